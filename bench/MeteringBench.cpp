@@ -1,0 +1,77 @@
+#include "BenchHelpers.h"
+#include "effects/eq/LockFreeQueue.h"
+#include "engine/RunningRMS.h"
+#include "engine/skipFader.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace
+{
+constexpr int blockSize = 256;
+
+std::vector<float> noiseBlock()
+{
+    juce::Random rng (1);
+    std::vector<float> block (blockSize);
+    for (auto& s : block)
+        s = rng.nextFloat() * 2.0f - 1.0f;
+    return block;
+}
+} // namespace
+
+// One channel's meter feed: the audio thread writes, a reader drains.
+static void BM_LockFreeQueue_WriteRead (benchmark::State& state)
+{
+    LockFreeQueue queue;
+    const auto block = noiseBlock();
+    std::vector<float> out (blockSize);
+    for (auto _ : state)
+    {
+        queue.writeTo (block.data(), blockSize);
+        queue.readFrom (out.data(), blockSize);
+        benchmark::DoNotOptimize (out.data());
+    }
+    reportRealTimeFraction (state, blockSize);
+}
+BENCHMARK (BM_LockFreeQueue_WriteRead);
+
+// One channel of a strip meter: push a block, fold it into a 100 ms window.
+static void BM_RunningRMS_PushAndUpdate (benchmark::State& state)
+{
+    RunningRMS meter;
+    meter.setWinSize (4800);
+    const auto block = noiseBlock();
+    for (auto _ : state)
+    {
+        meter.queue->writeTo (block.data(), blockSize);
+        meter.update();
+        benchmark::DoNotOptimize (meter.getRMS());
+    }
+    reportRealTimeFraction (state, blockSize);
+}
+BENCHMARK (BM_RunningRMS_PushAndUpdate);
+
+// A stereo jump every block: capture a 10 ms tail and fade the new material in.
+static void BM_SkipFader_JumpEveryBlock (benchmark::State& state)
+{
+    SkipFader fader;
+    fader.setFadeLength (480);
+    juce::AudioBuffer<float> source (2, 48000);
+    juce::Random rng (2);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            source.setSample (c, i, rng.nextFloat() - 0.5f);
+
+    juce::AudioBuffer<float> out (2, blockSize);
+    double position = 1000.0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, 0, source, c, 0, blockSize);
+        fader.addFade (position, source, 1.0f, 0.0f, 0);
+        fader.processFades (juce::dsp::AudioBlock<float> (out).getSubBlock (0, blockSize));
+        position = position > 40000.0 ? 1000.0 : position + 777.0;
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+    reportRealTimeFraction (state, blockSize);
+}
+BENCHMARK (BM_SkipFader_JumpEveryBlock);

@@ -1,0 +1,16 @@
+# Sourced by the other scripts: shared build settings.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${VARNOCK_JOBS:-$(nproc)}
+# Lets clones and worktrees share one ccache for JUCE's long compile.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+
+# Runs a command on a virtual display when there is no real one.
+with_display() {
+    if [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+    else
+        "$@"
+    fi
+}

@@ -1,0 +1,118 @@
+#include "engine/RunningRMS.h"
+
+RunningRMS::RunningRMS (int)
+    : queue (new LockFreeQueue())
+{
+    // Sized once for the largest window, so later window changes (a new sample
+    // rate, a compressor's time constant) never allocate on the audio thread.
+    const int maxRing = 2 * maxPreparedWindow;
+    samples.reserve ((size_t) maxRing);
+    squares.reserve ((size_t) maxRing);
+    peakQueue.resize ((size_t) maxRing);
+    queue->setTotalSize (maxRing);
+    setWinSize (1024);
+}
+
+void RunningRMS::setWinSize (int newWinSize)
+{
+    newWinSize = juce::jmax (1, newWinSize);
+    if (newWinSize == winSize)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    writeIndex = (writeIndex % 2 == 0) ? 0 : newWinSize;
+    winSize = newWinSize;
+    sumOfSquares = 0.0;
+
+    const int ring = 2 * winSize;
+    samples.assign ((size_t) ring, 0.0f);
+    squares.assign ((size_t) ring, 0.0);
+    if ((int) peakQueue.size() < ring)
+        peakQueue.resize ((size_t) ring);
+
+    queue->setTotalSize (ring);
+    rms = 0.0;
+    peakFront = peakCount = 0;
+    peakIndex = -1;
+}
+
+float RunningRMS::getPeak() const noexcept
+{
+    return juce::isPositiveAndBelow (peakIndex, (int) samples.size()) ? samples[(size_t) peakIndex] : 0.0f;
+}
+
+void RunningRMS::update()
+{
+    const juce::ScopedLock sl (lock);
+    const int ring = (int) samples.size();
+    const int n = queue->readToArray (samples.data(), ring, writeIndex);
+    if (n == 0)
+        return;
+
+    if (n > winSize)
+    {
+        // The older window is gone entirely: rebuild from the newest samples alone.
+        sumOfSquares = 0.0;
+        rms = 0.0;
+        peakFront = peakCount = 0;
+        writeIndex = (writeIndex + n - winSize) % ring;
+        fold (winSize, true);
+    }
+    else
+    {
+        fold (n, false);
+    }
+
+    sumOfSquares = juce::jlimit (0.0, (double) winSize, sumOfSquares);
+    rms = std::sqrt (sumOfSquares / winSize);
+}
+
+void RunningRMS::fold (int numToFold, bool refilling) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int ring = (int) samples.size();
+    const int half = ring / 2;
+    const float* data = samples.data();
+
+    for (int k = 0; k < numToFold; ++k)
+    {
+        const int i = writeIndex;
+        const float x = data[i];
+        const double s = juce::jmin (1.0, (double) x * (double) x);
+
+        if (! refilling)
+            sumOfSquares -= squares[(size_t) ((i + half) % ring)];
+        sumOfSquares += s;
+        squares[(size_t) i] = s;
+
+        pushPeakCandidate (i, std::abs (x));
+        writeIndex = (i + 1) % ring;
+    }
+}
+
+void RunningRMS::pushPeakCandidate (int position, float magnitude) noexcept
+{
+    const int capacity = (int) peakQueue.size();
+    const float* data = samples.data();
+
+    while (peakCount > 0)
+    {
+        const int back = peakQueue[(size_t) ((peakFront + peakCount - 1) % capacity)];
+        if (std::abs (data[back]) >= magnitude)
+            break;
+        --peakCount;
+    }
+
+    peakQueue[(size_t) ((peakFront + peakCount) % capacity)] = position;
+    ++peakCount;
+
+    // The ring holds two windows, so a candidate's age is unambiguous.
+    const int ring = (int) samples.size();
+    while (peakCount > 0 && (position - peakQueue[(size_t) peakFront] + ring) % ring >= winSize)
+    {
+        peakFront = (peakFront + 1) % capacity;
+        --peakCount;
+    }
+
+    peakIndex = peakQueue[(size_t) peakFront];
+}

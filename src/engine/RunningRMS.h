@@ -1,0 +1,51 @@
+#pragma once
+
+#include "effects/eq/LockFreeQueue.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+/** RMS and peak of the last winSize samples of a stream.
+    The audio thread only pushes samples into `queue`; whoever reads the level folds them in with update(). */
+class RunningRMS
+{
+public:
+    /** The largest window that needs no allocation: 100 ms at 192 kHz. */
+    static constexpr int maxPreparedWindow = 19200;
+
+    /** Sets a window of 1024 samples; the argument is kept for callers and has no effect. */
+    explicit RunningRMS (int unused = 0);
+
+    /** Changes the window length, discarding pending samples; no allocation up to maxPreparedWindow. */
+    void setWinSize (int newWinSize);
+
+    /** Folds the samples pushed since the last call into the window and recomputes rms and peak. */
+    void update();
+
+    /** The window's RMS after the last update, 0..1. */
+    double getRMS() const noexcept { return rms; }
+
+    /** The window's sample of largest magnitude after the last update, signed. */
+    float getPeak() const noexcept;
+
+    int getWinSize() const noexcept { return winSize; }
+
+    /** Writers push one block per channel here with writeTo. */
+    LockFreeQueue::Ptr queue;
+
+private:
+    void fold (int numToFold, bool refilling) noexcept;
+    void pushPeakCandidate (int position, float magnitude) noexcept;
+
+    juce::CriticalSection lock;
+    std::vector<float> samples;   // std::vector: juce::Array would give back storage when shrunk
+    std::vector<double> squares;
+    std::vector<int> peakQueue;   // fixed ring of candidate positions, magnitudes falling front to back
+    int peakFront = 0, peakCount = 0;
+    int writeIndex = 0;
+    int winSize = 0;
+    double sumOfSquares = 0.0;
+    int peakIndex = -1;
+    double rms = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RunningRMS)
+};

@@ -1,0 +1,153 @@
+#include "engine/skipFader.h"
+
+namespace
+{
+constexpr float silenceDb = -100.0f;
+
+float dbToGainOrSilence (float db) noexcept
+{
+    return db > silenceDb ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}
+
+// Linear interpolation that is exact at both ends and never overshoots b.
+float exactLerp (float a, float b, float t) noexcept
+{
+    if (t == 1.0f)
+        return b;
+    if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
+        return t * b + (1.0f - t) * a;
+    const float x = a + t * (b - a);
+    return (t > 1.0f) == (b > a) ? juce::jmax (b, x) : juce::jmin (b, x);
+}
+} // namespace
+
+SkipFader::SkipFader()
+{
+    fadeBuffer.setSize (2, 10 * fadeLength);
+    fadeBuffer.clear();
+    fadeInGain.reset (fadeLength);
+    fadeInGain.setCurrentAndTargetValue (0.0f);
+}
+
+void SkipFader::setFadeLength (int samples)
+{
+    fadeLength = juce::jmax (1, samples);
+    fadeBuffer.setSize (2, 10 * fadeLength, false, true, true);
+    fadeBuffer.clear();
+
+    // A ring that shrank below the old position would otherwise stop declicking for good.
+    fadePosition %= fadeBuffer.getNumSamples();
+
+    fadeInGain.reset (fadeLength);   // also ends a running ramp at its target
+}
+
+void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source, float rate, float, int offset) noexcept
+{
+    fadeInGain.setCurrentAndTargetValue (-80.0f);
+    fadeInGain.setTargetValue (0.0f);
+
+    const int sourceLength = source.getNumSamples();
+    if (position < 0.0 || position >= sourceLength || std::abs (rate) < 0.001f)
+        return;
+
+    float tailLength = (float) fadeLength;
+    if ((double) fadeLength + position >= sourceLength)
+        tailLength = (float) (sourceLength - position);
+    const int numChannels = juce::jmin (2, source.getNumChannels());
+    if (tailLength <= 0.0f || numChannels == 0)
+        return;
+
+    const int ringLength = fadeBuffer.getNumSamples();
+    float p = (float) position;
+
+    for (int i = 0; (float) i < tailLength; ++i)
+    {
+        p += rate;
+        // Within two samples of either end there is nothing safe to interpolate.
+        if (p <= 1.0f || p + 1.0f >= (float) (sourceLength - 1))
+            continue;
+
+        const float gain = dbToGainOrSilence (silenceDb * (float) i / tailLength);
+        const int k = (int) (((juce::int64) i + offset + fadePosition + ringLength) % ringLength);
+        const int lower = (int) std::floor (p);
+        const int upper = (int) std::ceil (p);
+        const float t = p - std::trunc (p);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* src = source.getReadPointer (c);
+            fadeBuffer.setSample (c, k, exactLerp (src[lower], src[upper], t) * gain);
+        }
+    }
+}
+
+void SkipFader::processFades (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const int ringLength = fadeBuffer.getNumSamples();
+    const int numSamples = (int) block.getNumSamples();
+    if (fadePosition >= ringLength || numSamples == 0)
+        return;
+
+    const int numChannels = juce::jmin (2, (int) block.getNumChannels());
+    float* ring[2] = { fadeBuffer.getWritePointer (0), fadeBuffer.getWritePointer (1) };
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const float gain = dbToGainOrSilence (fadeInGain.getNextValue());
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* out = block.getChannelPointer ((size_t) c);
+            out[s] = out[s] * gain + ring[c][fadePosition];
+            ring[c][fadePosition] = 0.0f;
+        }
+        fadePosition = (fadePosition + 1) % ringLength;
+    }
+}
+
+void SkipFader::processFades (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Blocks longer than the ring are mixed a ring at a time.
+    for (int start = 0; start < buffer.getNumSamples();)
+    {
+        const int n = juce::jmin (buffer.getNumSamples() - start, fadeBuffer.getNumSamples());
+        mixTails (buffer, start, n);
+        start += n;
+    }
+}
+
+void SkipFader::mixTails (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    const int ringLength = fadeBuffer.getNumSamples();
+    if (fadePosition >= ringLength)
+        return;
+
+    const int firstRun = juce::jmin (numSamples, ringLength - fadePosition);
+    const int secondRun = numSamples - firstRun;
+
+    if (! fadeBuffer.hasBeenCleared())
+    {
+        const int numChannels = juce::jmin (2, buffer.getNumChannels());
+        for (int c = 0; c < numChannels; ++c)
+        {
+            buffer.addFrom (c, startSample, fadeBuffer, c, fadePosition, firstRun);
+            if (secondRun > 0)
+                buffer.addFrom (c, startSample + firstRun, fadeBuffer, c, 0, secondRun);
+        }
+
+        if (fadePosition == 0 && numSamples == ringLength)
+        {
+            fadeBuffer.clear();
+        }
+        else
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                fadeBuffer.clear (c, fadePosition, firstRun);
+                if (secondRun > 0)
+                    fadeBuffer.clear (c, 0, secondRun);
+            }
+        }
+    }
+
+    fadePosition = (fadePosition + numSamples) % ringLength;
+}

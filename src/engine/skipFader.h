@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** Removes the click of a jump in played audio: the old material's next few milliseconds
+    are captured as a tail falling to silence, mixed into the output while the new
+    material fades in from -80 dB. Audio-thread only; allocates only in setFadeLength. */
+class SkipFader
+{
+public:
+    SkipFader();
+
+    /** Sets the longest tail, resizing the ring to ten tails; call from prepare. */
+    void setFadeLength (int samples);
+
+    /** Captures the tail at a jump from `position` in `source` (moving `rate` source samples per
+        output sample) landing `offset` samples into the next block, and restarts the fade-in. */
+    void addFade (double position, const juce::AudioBuffer<float>& source, float rate, float unused, int offset) noexcept;
+
+    /** Fades the block in and adds the pending tails: one call per stretch after a jump. */
+    void processFades (juce::dsp::AudioBlock<float> block) noexcept;
+
+    /** Adds the pending tails to the buffer without the fade-in. */
+    void processFades (juce::AudioBuffer<float>& buffer) noexcept;
+
+    int getFadeLength() const noexcept { return fadeLength; }
+    int getRingLength() const noexcept { return fadeBuffer.getNumSamples(); }
+
+private:
+    void mixTails (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    juce::AudioBuffer<float> fadeBuffer;
+    int fadePosition = 0;
+    int fadeLength = 2000;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fadeInGain;
+
+    JUCE_LEAK_DETECTOR (SkipFader)
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
+
+namespace testing_helpers
+{
+/** Runs the message loop until the condition holds or the time-out passes; returns the condition. */
+inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    auto* mm = juce::MessageManager::getInstance();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        mm->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+/** Runs the message loop for a fixed time, so posted calls and timers get their turn. */
+inline void runMessageLoopFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** A host transport that tests set by hand. */
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    double bpm = 120.0;
+    int numerator = 4, denominator = 4;
+    double ppqPosition = 0.0;
+    double ppqPositionOfLastBarStart = 0.0;
+    juce::int64 timeInSamples = 0;
+    bool playing = true, recording = false, looping = false;
+    bool hasPosition = true;   // false: the host reports no position at all
+    bool givesTempo = true, givesTimeSignature = true, givesPpq = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+
+        PositionInfo info;
+        if (givesTempo)
+            info.setBpm (bpm);
+        if (givesTimeSignature)
+            info.setTimeSignature (TimeSignature { numerator, denominator });
+        if (givesPpq)
+        {
+            info.setPpqPosition (ppqPosition);
+            info.setPpqPositionOfLastBarStart (ppqPositionOfLastBarStart);
+        }
+        info.setTimeInSamples (timeInSamples);
+        info.setTimeInSeconds ((double) timeInSamples / 48000.0);
+        info.setIsPlaying (playing);
+        info.setIsRecording (recording);
+        info.setIsLooping (looping);
+        return info;
+    }
+
+    /** Moves the transport on by one block, as a playing host does between callbacks. */
+    void advance (int numSamples, double sampleRate)
+    {
+        if (! playing)
+            return;
+        timeInSamples += numSamples;
+        ppqPosition += numSamples / sampleRate * bpm / 60.0;
+        const double barLength = numerator * 4.0 / denominator;
+        ppqPositionOfLastBarStart = std::floor (ppqPosition / barLength) * barLength;
+    }
+};
+} // namespace testing_helpers

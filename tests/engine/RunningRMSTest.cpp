@@ -1,0 +1,111 @@
+#include "engine/RunningRMS.h"
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+void push (RunningRMS& meter, const std::vector<float>& samples)
+{
+    meter.queue->writeTo (samples.data(), (int) samples.size());
+}
+
+double referenceRms (const std::vector<float>& all, int window)
+{
+    double sum = 0.0;
+    for (size_t i = all.size() - (size_t) window; i < all.size(); ++i)
+        sum += juce::jmin (1.0, (double) all[i] * all[i]);
+    return std::sqrt (sum / window);
+}
+} // namespace
+
+TEST (RunningRMS, MatchesReferenceOverSlidingWindow)
+{
+    RunningRMS meter;
+    meter.setWinSize (480);
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-0.8f, 0.8f);
+    std::vector<float> all;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        std::vector<float> samples (128);
+        for (auto& s : samples)
+            s = dist (rng) * (block % 5 == 0 ? 0.1f : 1.0f);
+        all.insert (all.end(), samples.begin(), samples.end());
+        push (meter, samples);
+        meter.update();
+
+        if ((int) all.size() >= 480)
+        {
+            EXPECT_NEAR (meter.getRMS(), referenceRms (all, 480), 1.0e-9) << block;
+            float peak = 0.0f;
+            for (size_t i = all.size() - 480; i < all.size(); ++i)
+                if (std::abs (all[i]) > std::abs (peak))
+                    peak = all[i];
+            EXPECT_EQ (meter.getPeak(), peak) << block;
+        }
+    }
+}
+
+TEST (RunningRMS, FullScaleAndLouderCountAsOne)
+{
+    for (float level : { 1.0f, 2.0f, -3.0f })
+    {
+        RunningRMS meter;
+        meter.setWinSize (256);
+        push (meter, std::vector<float> (256, level));
+        meter.update();
+        EXPECT_DOUBLE_EQ (meter.getRMS(), 1.0) << level;
+        EXPECT_EQ (meter.getPeak(), level) << "peaks keep their sign";
+    }
+}
+
+TEST (RunningRMS, SilenceAfterLoudPassageClearsLevelAndPeak)
+{
+    RunningRMS meter;
+    meter.setWinSize (100);
+    push (meter, std::vector<float> (100, 0.9f));
+    meter.update();
+    push (meter, std::vector<float> (60, 0.0f));
+    meter.update();
+    EXPECT_GT (meter.getRMS(), 0.5);
+    EXPECT_EQ (meter.getPeak(), 0.9f);
+
+    push (meter, std::vector<float> (40, 0.0f));
+    meter.update();
+    EXPECT_EQ (meter.getRMS(), 0.0);
+    EXPECT_EQ (meter.getPeak(), 0.0f);
+}
+
+TEST (RunningRMS, MoreThanAWindowInOneUpdateUsesOnlyTheNewest)
+{
+    RunningRMS meter;
+    meter.setWinSize (100);
+    push (meter, std::vector<float> (100, 1.0f));
+    meter.update();
+
+    std::vector<float> burst (150, 1.0f);
+    std::fill (burst.begin() + 50, burst.end(), 0.5f);
+    push (meter, burst);
+    meter.update();
+    EXPECT_NEAR (meter.getRMS(), 0.5, 1.0e-12);
+    EXPECT_EQ (meter.getPeak(), 0.5f);
+}
+
+TEST (RunningRMS, WindowChangeDiscardsPendingAndResets)
+{
+    RunningRMS meter;
+    meter.setWinSize (64);
+    push (meter, std::vector<float> (64, 0.5f));
+    meter.update();
+    meter.setWinSize (64);   // same size: nothing happens
+    EXPECT_NEAR (meter.getRMS(), 0.5, 1.0e-12);
+
+    push (meter, std::vector<float> (64, 0.5f));
+    meter.setWinSize (RunningRMS::maxPreparedWindow);
+    EXPECT_EQ (meter.getRMS(), 0.0);
+    meter.update();
+    EXPECT_EQ (meter.getRMS(), 0.0);
+    EXPECT_EQ (meter.queue->getTotalSize(), 2 * RunningRMS::maxPreparedWindow);
+}

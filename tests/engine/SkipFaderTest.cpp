@@ -1,0 +1,123 @@
+#include "engine/skipFader.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::AudioBuffer<float> rampSource (int length)
+{
+    juce::AudioBuffer<float> source (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        source.setSample (0, i, (float) i);
+        source.setSample (1, i, -(float) i);
+    }
+    return source;
+}
+
+float dbOf (float gain) { return juce::Decibels::gainToDecibels (gain, -200.0f); }
+} // namespace
+
+TEST (SkipFader, RingIsTenFadeLengths)
+{
+    SkipFader fader;
+    EXPECT_EQ (fader.getFadeLength(), 2000);
+    EXPECT_EQ (fader.getRingLength(), 20000);
+    fader.setFadeLength (441);
+    EXPECT_EQ (fader.getRingLength(), 4410);
+}
+
+TEST (SkipFader, TailFallsToSilenceWhileNewMaterialFadesIn)
+{
+    SkipFader fader;
+    fader.setFadeLength (480);
+    const auto source = rampSource (10000);
+    fader.addFade (1000.0, source, 1.0f, 0.0f, 0);
+
+    // Tail only: the old material continues from 1001 and falls linearly in dB to -100.
+    juce::AudioBuffer<float> tail (2, 480);
+    tail.clear();
+    fader.processFades (tail);
+    EXPECT_FLOAT_EQ (tail.getSample (0, 0), 1001.0f);
+    EXPECT_FLOAT_EQ (tail.getSample (1, 0), -1001.0f);
+    for (int i : { 1, 120, 240, 479 })
+        EXPECT_NEAR (dbOf (tail.getSample (0, i) / (1001.0f + (float) i)), -100.0f * (float) i / 480.0f, 0.01f) << i;
+
+    // New material: a constant 1 rises from -80 dB to exactly unity over the fade length.
+    fader.addFade (5000.0, source, 0.0f, 0.0f, 0);   // rate 0: no tail, ramp only
+    juce::AudioBuffer<float> next (2, 480);
+    next.clear();
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (next.getWritePointer (c), 1.0f, 480);
+    fader.processFades (juce::dsp::AudioBlock<float> (next));
+    EXPECT_NEAR (dbOf (next.getSample (0, 0)), -80.0f + 80.0f / 480.0f, 0.01f);
+    EXPECT_NEAR (dbOf (next.getSample (0, 240)), -80.0f + 80.0f * 241.0f / 480.0f, 0.01f);
+    EXPECT_EQ (next.getSample (0, 479), 1.0f);
+}
+
+TEST (SkipFader, TailIsHeardOnceAndReadsBackwardsAtNegativeRate)
+{
+    SkipFader fader;
+    fader.setFadeLength (100);
+    const auto source = rampSource (4000);
+    fader.addFade (1000.0, source, -1.0f, 0.0f, -1);
+
+    juce::AudioBuffer<float> out (2, 1000);
+    out.clear();
+    fader.processFades (out);
+    // Offset -1: the slot before the block got the first sample (999), so the block starts at 998.
+    EXPECT_FLOAT_EQ (out.getSample (0, 0), 998.0f * std::pow (10.0f, -100.0f / 100.0f / 20.0f));
+
+    // The ring wraps round to the same slots: they must be empty now.
+    juce::AudioBuffer<float> again (2, 1000);
+    again.clear();
+    fader.processFades (again);
+    EXPECT_EQ (again.getMagnitude (0, 1000), 0.0f);
+}
+
+TEST (SkipFader, CaptureNearTheEndIsShortenedAndEdgesAreSkipped)
+{
+    SkipFader fader;
+    fader.setFadeLength (100);
+    const auto source = rampSource (1000);
+    fader.addFade (960.0, source, 1.0f, 0.0f, 0);
+
+    juce::AudioBuffer<float> out (2, 100);
+    out.clear();
+    fader.processFades (out);
+    // Reads 961 .. 997: positions within two samples of the end write nothing.
+    EXPECT_GT (out.getSample (0, 36), 0.0f);
+    EXPECT_EQ (out.getMagnitude (0, 37, 63), 0.0f);
+}
+
+TEST (SkipFader, ShrinkingTheRingKeepsDeclicking)
+{
+    SkipFader fader;
+    juce::AudioBuffer<float> block (2, 5000);
+    block.clear();
+    for (int i = 0; i < 3; ++i)
+        fader.processFades (block);   // position now 15000 of 20000
+
+    fader.setFadeLength (441);   // ring of 4410, below the old position
+    const auto source = rampSource (4000);
+    fader.addFade (1000.0, source, 1.0f, 0.0f, 0);
+    juce::AudioBuffer<float> out (2, 441);
+    out.clear();
+    fader.processFades (out);
+    EXPECT_FLOAT_EQ (out.getSample (0, 0), 1001.0f);
+}
+
+TEST (SkipFader, WholeRingBlockMixesAndClearsInOnePass)
+{
+    SkipFader fader;
+    fader.setFadeLength (50);
+    const auto source = rampSource (1000);
+    fader.addFade (100.0, source, 1.0f, 0.0f, 10);
+
+    juce::AudioBuffer<float> out (2, 500);
+    out.clear();
+    fader.processFades (out);
+    EXPECT_FLOAT_EQ (out.getSample (0, 10), 101.0f);
+    out.clear();
+    fader.processFades (out);
+    EXPECT_EQ (out.getMagnitude (0, 500), 0.0f);
+}

@@ -1,0 +1,96 @@
+#include "framework/CustomPlayHead.h"
+#include "TestHelpers.h"
+#include <gtest/gtest.h>
+
+using testing_helpers::FakePlayHead;
+
+TEST (CustomPlayHead, StartsAt120Bpm4_4Playing)
+{
+    CustomPlayHead head;
+    const auto pos = *head.getPosition();
+    EXPECT_EQ (*pos.getBpm(), 120.0);
+    EXPECT_EQ (pos.getTimeSignature()->numerator, 4);
+    EXPECT_EQ (pos.getTimeSignature()->denominator, 4);
+    EXPECT_EQ (*pos.getPpqPosition(), 0.0);
+    EXPECT_TRUE (pos.getIsPlaying());
+    EXPECT_FALSE (pos.getTimeInSamples().hasValue());
+    EXPECT_FALSE (pos.getTimeInSeconds().hasValue());
+}
+
+TEST (CustomPlayHead, MoveMarkersAdvancesAtStoredTempo)
+{
+    struct Case { double bpm; int samples; float rate; double beats; };
+    const Case cases[] = { { 120.0, 44100, 44100.0f, 2.0 }, { 90.0, 48000, 48000.0f, 1.5 }, { 120.0, 512, 48000.0f, 512.0 / 24000.0 } };
+
+    for (const auto& c : cases)
+    {
+        CustomPlayHead head;
+        head.position.setBpm (c.bpm);
+        head.moveMarkers (c.samples, c.rate);
+        const auto pos = *head.getPosition();
+        EXPECT_NEAR (*pos.getPpqPosition(), c.beats, 1.0e-5) << c.bpm;
+        EXPECT_EQ (*pos.getTimeInSamples(), c.samples);
+        EXPECT_NEAR (*pos.getTimeInSeconds(), c.samples / (double) c.rate, 1.0e-6);
+
+        head.moveMarkers (c.samples, c.rate);
+        EXPECT_NEAR (*head.getPosition()->getPpqPosition(), 2.0 * c.beats, 1.0e-5);
+        EXPECT_EQ (head.lastPpqPosition, *pos.getPpqPosition());
+    }
+}
+
+TEST (CustomPlayHead, MoveMarkersWithZeroRateNeverDivides)
+{
+    CustomPlayHead head;
+    head.moveMarkers (512, 0.0f);
+    const auto pos = *head.getPosition();
+    EXPECT_FALSE (pos.getTimeInSeconds().hasValue());
+    EXPECT_TRUE (std::isfinite (*pos.getPpqPosition()));
+}
+
+TEST (CustomPlayHead, UpdateFromNullOrSilentHostChangesNothing)
+{
+    CustomPlayHead head;
+    head.position.setBpm (97.0);
+    head.updateFromDAW (nullptr);
+
+    FakePlayHead silent;
+    silent.hasPosition = false;
+    head.updateFromDAW (&silent);
+
+    EXPECT_EQ (*head.getPosition()->getBpm(), 97.0);
+    EXPECT_TRUE (head.getPosition()->getIsPlaying());
+}
+
+TEST (CustomPlayHead, UpdateFromDawCopiesTransportAndKeepsFallbacks)
+{
+    CustomPlayHead head;
+    FakePlayHead host;
+    host.bpm = 133.0;
+    host.numerator = 7;
+    host.denominator = 8;
+    host.ppqPosition = 10.5;
+    host.ppqPositionOfLastBarStart = 7.0;
+    host.playing = false;
+    host.recording = true;
+    head.updateFromDAW (&host);
+
+    auto pos = *head.getPosition();
+    EXPECT_EQ (*pos.getBpm(), 133.0);
+    EXPECT_EQ (pos.getTimeSignature()->numerator, 7);
+    EXPECT_EQ (*pos.getPpqPosition(), 10.5);
+    EXPECT_EQ (*pos.getPpqPositionOfLastBarStart(), 7.0);
+    EXPECT_FALSE (pos.getIsPlaying());
+    EXPECT_TRUE (pos.getIsRecording());
+
+    // A host that stops giving tempo and position leaves the last ones in place.
+    host.givesTempo = host.givesPpq = host.givesTimeSignature = false;
+    head.updateFromDAW (&host);
+    pos = *head.getPosition();
+    EXPECT_EQ (*pos.getBpm(), 133.0);
+    EXPECT_EQ (*pos.getPpqPosition(), 10.5);
+    EXPECT_EQ (*pos.getPpqPositionOfLastBarStart(), 0.0);
+    EXPECT_EQ (pos.getTimeSignature()->numerator, 7);
+
+    head.moveMarkers (100, 48000.0f);
+    EXPECT_TRUE (head.getPosition()->getIsPlaying());
+}
