@@ -1,0 +1,124 @@
+#include "framework/MySharedData.h"
+#include "framework/ArchiveUnpacker.h"
+#include "framework/NativePluginList.h"
+#include "framework/ProductInfo.h"
+#include "framework/globals.h"
+#include "library/AudioPlayer.h"
+#include "library/LibraryManager.h"
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+std::atomic<int> liveInstances { 0 };
+constexpr int midiHistorySize = 20;
+} // namespace
+
+MySharedData::MySharedData()
+{
+    ++liveInstances;
+
+    // The look and feel deletes itself at shut-down; juce owns it, not us.
+    juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+
+    directory = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    deviceSetup.sampleRate = 44100.0;
+    deviceSetup.bufferSize = 512;
+
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+
+    // The library starts its work from the message thread: this constructor runs
+    // under the shared pointer's spin lock and must never wait for that thread.
+    library = std::make_unique<LibraryManager>();
+
+    for (int i = 0; i < midiHistorySize; ++i)
+        midiHistory.add (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 127));
+
+    knownPluginList.addChangeListener (this);
+
+    formatManager.addFormat (new juce::VST3PluginFormat());
+   #if JUCE_PLUGINHOST_LV2
+    formatManager.addFormat (new juce::LV2PluginFormat());
+   #endif
+
+    readKnownPluginList();
+    AddNativePlugs (&knownPluginList);
+
+    installCrashHandler();
+
+    readUserData();
+
+    getProductNode().setProperty ("version", (double) productVersion, nullptr);
+
+    ArchiveUnpacker::unpackAll (appDir, { settingsDir, libraryDir, appDir.getChildFile ("plugins.xml") });
+
+    emptyUpdateFolder();
+}
+
+MySharedData::~MySharedData()
+{
+    knownPluginList.removeChangeListener (this);
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener (this);
+
+    saveUserData();
+
+    // Declaration order would destroy the library first anyway; spelled out
+    // because its index files must be written while everything else still exists.
+    library.reset();
+    --liveInstances;
+}
+
+int MySharedData::getNumLiveInstances() noexcept
+{
+    return liveInstances.load();
+}
+
+void MySharedData::readKnownPluginList()
+{
+    const auto file = appDir.getChildFile ("plugins.xml");
+    if (! file.existsAsFile())
+    {
+        file.create();
+        return;
+    }
+
+    if (auto xml = juce::XmlDocument::parse (file))
+        knownPluginList.recreateFromXml (*xml);
+}
+
+void MySharedData::readUserData()
+{
+    const auto file = getUserDataFile();
+    if (! file.existsAsFile())
+        file.create();
+
+    juce::FileInputStream in (file);
+    if (in.openedOk())
+        userData = juce::ValueTree::readFromStream (in);
+
+    if (! userData.isValid())
+        userData = juce::ValueTree ("userData");
+
+    // A password from an older file is dropped: it is never kept on disk again.
+    for (int i = userData.getNumProperties(); --i >= 0;)
+        if (isSecretKey (userData.getPropertyName (i)))
+            userData.removeProperty (userData.getPropertyName (i), nullptr);
+
+    const auto stored = userData.getProperty ("directory").toString();
+    if (juce::File::isAbsolutePath (stored) && juce::File (stored).exists())
+        directory = juce::File (stored);
+}
+
+void MySharedData::installCrashHandler()
+{
+    // The crash handler installs itself here once it exists; until then a fatal
+    // signal is left to the host.
+}
+
+void MySharedData::emptyUpdateFolder()
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (updateDir, false, "*", juce::File::findFiles))
+        entry.getFile().deleteFile();
+}
