@@ -5,6 +5,7 @@
 #include "framework/globals.h"
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
+#include "online/API_Adaptor.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -63,6 +64,10 @@ MySharedData::~MySharedData()
         deviceManager->removeChangeListener (this);
 
     saveUserData();
+
+    // The web client's handle must not keep the tree alive once the shared state has gone.
+    if (::userData == userData)
+        ::userData = juce::ValueTree();
 
     // Declaration order would destroy the library first anyway; spelled out
     // because its index files must be written while everything else still exists.
