@@ -1,5 +1,6 @@
 #include "framework/MySharedData.h"
 #include "framework/ArchiveUnpacker.h"
+#include "framework/CrashHandler.h"
 #include "framework/NativePluginList.h"
 #include "framework/ProductInfo.h"
 #include "framework/globals.h"
@@ -18,8 +19,11 @@ MySharedData::MySharedData()
 {
     ++liveInstances;
 
-    // The look and feel deletes itself at shut-down; juce owns it, not us.
-    juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+    // The look and feel deletes itself at shut-down; juce owns it, not us. Off the
+    // message thread it is installed from there: this constructor runs under the
+    // shared pointer's spin lock and must never wait for the message thread.
+    auto* styleSheet = new StyleSheet();
+    runOnMessageThread ([styleSheet] { juce::LookAndFeel::setDefaultLookAndFeel (styleSheet); });
 
     directory = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
@@ -36,7 +40,14 @@ MySharedData::MySharedData()
     for (int i = 0; i < midiHistorySize; ++i)
         midiHistory.add (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 127));
 
-    knownPluginList.addChangeListener (this);
+    // Posted before the list is filled, so it is in place when the list's first
+    // change message arrives.
+    juce::WeakReference<MySharedData> weakThis (this);
+    runOnMessageThread ([weakThis]
+    {
+        if (auto* shared = weakThis.get())
+            shared->knownPluginList.addChangeListener (shared);
+    });
 
     formatManager.addFormat (new juce::VST3PluginFormat());
    #if JUCE_PLUGINHOST_LV2
@@ -46,6 +57,8 @@ MySharedData::MySharedData()
     readKnownPluginList();
     AddNativePlugs (&knownPluginList);
 
+    // One hold per shared state: the handler goes again with the last one, so the
+    // host's own crash handling is back once no instance is left.
     installCrashHandler();
 
     readUserData();
@@ -59,11 +72,13 @@ MySharedData::MySharedData()
 
 MySharedData::~MySharedData()
 {
+    masterReference.clear();
     knownPluginList.removeChangeListener (this);
     if (deviceManager != nullptr)
         deviceManager->removeChangeListener (this);
 
     saveUserData();
+    removeCrashHandler();
 
     // The web client's handle must not keep the tree alive once the shared state has gone.
     if (::userData == userData)
@@ -73,6 +88,15 @@ MySharedData::~MySharedData()
     // because its index files must be written while everything else still exists.
     library.reset();
     --liveInstances;
+}
+
+void MySharedData::runOnMessageThread (std::function<void()> work)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
+        work();
+    else
+        juce::MessageManager::callAsync (std::move (work));
 }
 
 int MySharedData::getNumLiveInstances() noexcept
@@ -114,12 +138,6 @@ void MySharedData::readUserData()
     const auto stored = userData.getProperty ("directory").toString();
     if (juce::File::isAbsolutePath (stored) && juce::File (stored).exists())
         directory = juce::File (stored);
-}
-
-void MySharedData::installCrashHandler()
-{
-    // The crash handler installs itself here once it exists; until then a fatal
-    // signal is left to the host.
 }
 
 void MySharedData::emptyUpdateFolder()

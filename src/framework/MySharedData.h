@@ -101,11 +101,12 @@ public:
     std::unique_ptr<LibraryManager> library;
 
 private:
+    /** Runs work now when this thread may touch the message thread's objects, else posts it there. */
+    static void runOnMessageThread (std::function<void()> work);
     void readKnownPluginList();
     void readUserData();
-    /** Where the crash handler of the process is installed. */
-    void installCrashHandler();
     void emptyUpdateFolder();
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MySharedData)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySharedData)
 };

@@ -3,7 +3,6 @@
 StyleSheet::StyleSheet()
 {
     setSeedColour (seedColour);
-    buildIcons();
 }
 
 StyleSheet::~StyleSheet() = default;
@@ -27,25 +26,54 @@ void StyleSheet::setSeedColour (juce::Colour seed)
     setColour (accentColourId, seed);
 }
 
-void StyleSheet::buildIcons()
+const juce::Path& StyleSheet::getEnableIcon()
 {
-    enableIcon.clear();
-    enableIcon.addCentredArc (0.5f, 0.55f, 0.38f, 0.38f, 0.0f,
-                              juce::MathConstants<float>::pi * 0.2f,
-                              juce::MathConstants<float>::twoPi - juce::MathConstants<float>::pi * 0.2f, true);
-    enableIcon.startNewSubPath (0.5f, 0.05f);
-    enableIcon.lineTo (0.5f, 0.5f);
+    static const juce::Path icon = []
+    {
+        juce::Path p;
+        p.addCentredArc (0.5f, 0.55f, 0.38f, 0.38f, 0.0f,
+                         juce::MathConstants<float>::pi * 0.2f,
+                         juce::MathConstants<float>::twoPi - juce::MathConstants<float>::pi * 0.2f, true);
+        p.startNewSubPath (0.5f, 0.05f);
+        p.lineTo (0.5f, 0.5f);
+        return p;
+    }();
+    return icon;
+}
 
-    liveIcon.clear();
-    liveIcon.addEllipse (0.05f, 0.05f, 0.9f, 0.9f);
-    liveIcon.addEllipse (0.3f, 0.3f, 0.4f, 0.4f);
+const juce::Path& StyleSheet::getLiveIcon()
+{
+    static const juce::Path icon = []
+    {
+        juce::Path p;
+        p.addEllipse (0.05f, 0.05f, 0.9f, 0.9f);
+        p.addEllipse (0.3f, 0.3f, 0.4f, 0.4f);
+        return p;
+    }();
+    return icon;
+}
 
-    switchIcon.clear();
-    switchIcon.addRoundedRectangle (0.05f, 0.3f, 0.9f, 0.4f, 0.2f);
-    switchIcon.addEllipse (0.55f, 0.33f, 0.34f, 0.34f);
+const juce::Path& StyleSheet::getSwitchIcon()
+{
+    static const juce::Path icon = []
+    {
+        juce::Path p;
+        p.addRoundedRectangle (0.05f, 0.3f, 0.9f, 0.4f, 0.2f);
+        p.addEllipse (0.55f, 0.33f, 0.34f, 0.34f);
+        return p;
+    }();
+    return icon;
+}
 
-    crossedCircleIcon.clear();
-    crossedCircleIcon.addEllipse (0.05f, 0.05f, 0.9f, 0.9f);
-    crossedCircleIcon.startNewSubPath (0.18f, 0.82f);
-    crossedCircleIcon.lineTo (0.82f, 0.18f);
+const juce::Path& StyleSheet::getCrossedCircleIcon()
+{
+    static const juce::Path icon = []
+    {
+        juce::Path p;
+        p.addEllipse (0.05f, 0.05f, 0.9f, 0.9f);
+        p.startNewSubPath (0.18f, 0.82f);
+        p.lineTo (0.82f, 0.18f);
+        return p;
+    }();
+    return icon;
 }

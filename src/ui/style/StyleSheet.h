@@ -23,23 +23,23 @@ public:
     /** The colour the palette was last built from. */
     juce::Colour getSeedColour() const noexcept { return seedColour; }
 
+    // The icons are the same for every style sheet, so parameters may take them
+    // before any style sheet is installed, on any thread.
+
     /** Icon of an "Enabled" switch: a power symbol. */
-    const juce::Path& getEnableIcon() const noexcept { return enableIcon; }
+    static const juce::Path& getEnableIcon();
     /** Icon of a "Live" switch: a dot within a ring. */
-    const juce::Path& getLiveIcon() const noexcept { return liveIcon; }
+    static const juce::Path& getLiveIcon();
     /** Icon of a generic switch: a toggle lever. */
-    const juce::Path& getSwitchIcon() const noexcept { return switchIcon; }
+    static const juce::Path& getSwitchIcon();
     /** Circle with a diagonal stroke from its lower left to its upper right. */
-    const juce::Path& getCrossedCircleIcon() const noexcept { return crossedCircleIcon; }
+    static const juce::Path& getCrossedCircleIcon();
 
     /** The style sheet that is juce's default look and feel, or null when another one is. */
     static StyleSheet* getDefault();
 
 private:
-    void buildIcons();
-
     juce::Colour seedColour { 0xff3a7bd5 };
-    juce::Path enableIcon, liveIcon, switchIcon, crossedCircleIcon;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StyleSheet)
 };
