@@ -73,9 +73,16 @@ MySharedData::MySharedData()
 MySharedData::~MySharedData()
 {
     masterReference.clear();
-    knownPluginList.removeChangeListener (this);
-    if (deviceManager != nullptr)
-        deviceManager->removeChangeListener (this);
+    // The last holder may go on a host thread, under the shared pointer's spin lock,
+    // where the message thread cannot be waited for. The list and the device manager
+    // die with this object a moment later, so off that thread the listeners are left
+    // in place rather than removed without the lock.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm == nullptr || mm->currentThreadHasLockedMessageManager())
+    {
+        knownPluginList.removeChangeListener (this);
+        if (deviceManager != nullptr)
+            deviceManager->removeChangeListener (this);
+    }
 
     saveUserData();
     removeCrashHandler();

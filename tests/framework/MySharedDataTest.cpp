@@ -152,3 +152,25 @@ TEST (ArchiveUnpacker, SkipsLinkEntries)
     folder.deleteRecursively();
     source.deleteRecursively();
 }
+
+TEST (MySharedData, StartsOnAHostThreadWithoutWaitingForTheMessageThread)
+{
+    std::atomic<bool> built { false };
+    std::unique_ptr<juce::SharedResourcePointer<MySharedData>> holder;
+
+    // The message thread (this one) is busy waiting and dispatches nothing meanwhile.
+    juce::Thread::launch ([&]
+    {
+        holder = std::make_unique<juce::SharedResourcePointer<MySharedData>>();
+        built = true;
+    });
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! built && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (built);
+
+    // What belongs to the message thread follows once it runs again.
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return StyleSheet::getDefault() != nullptr && (*holder)->library->hasStarted(); }));
+    holder.reset();
+    EXPECT_EQ (MySharedData::getNumLiveInstances(), 0);
+}
