@@ -3,7 +3,7 @@
 juce::Array<PluginWindow*> activePluginWindows;
 
 PluginWindow::PluginWindow (const juce::String& title, juce::AudioProcessor* shownProcessor)
-    : DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton),
+    : DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton, false),
       processor (shownProcessor)
 {
     activePluginWindows.add (this);

@@ -3,7 +3,7 @@
 juce::Array<SettingsWindow*> activeSettingsWindows;
 
 SettingsWindow::SettingsWindow (const juce::String& title)
-    : DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
+    : DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton, false)
 {
     activeSettingsWindows.add (this);
 }
