@@ -18,7 +18,8 @@ bool MySharedData::isSecretKey (const juce::Identifier& key)
 
 bool MySharedData::isLocalOnlyKey (const juce::Identifier& key)
 {
-    return key == juce::Identifier ("directory") || key == juce::Identifier ("email") || isSecretKey (key);
+    return key == juce::Identifier ("directory") || key == juce::Identifier ("email")
+        || key.toString().toLowerCase().contains ("token") || isSecretKey (key);
 }
 
 void MySharedData::saveUserData()

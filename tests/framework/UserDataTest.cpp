@@ -64,6 +64,7 @@ TEST (UserData, ServiceAnswersOnlyTouchProfileFields)
     info.setProperty ("email", "attacker@else.org", nullptr);
     info.setProperty ("directory", "/tmp/elsewhere", nullptr);
     info.setProperty ("password", "hunter2", nullptr);
+    info.setProperty ("sessionToken", "forged", nullptr);
     info.appendChild (juce::ValueTree ("badge"), nullptr);
 
     shared->update_TW_UserData (info);
@@ -75,6 +76,7 @@ TEST (UserData, ServiceAnswersOnlyTouchProfileFields)
     EXPECT_EQ (shared->getEmail(), "me@here.org");
     EXPECT_FALSE (tree.hasProperty ("directory") && tree["directory"] == "/tmp/elsewhere");
     EXPECT_FALSE (tree.hasProperty ("password"));
+    EXPECT_FALSE (tree.hasProperty ("sessionToken"));
     EXPECT_EQ (shared->directory, directoryBefore);
 
     int badges = 0;
