@@ -142,7 +142,12 @@ void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool)
     {
         // A loader that stopped accepting is on its way out; let it finish first.
         waitForThreadToExit (10000);
-        startThread();
+        if (! startThread())
+        {
+            const juce::ScopedLock sl (lock);
+            loaderAccepting = false;
+            isLoading = false;
+        }
     }
 }
 

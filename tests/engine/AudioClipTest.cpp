@@ -563,3 +563,60 @@ TEST (AudioClip, CleanFilePath)
                            Case { "", "" } })
         EXPECT_EQ (AudioClip::cleanFilePath (c.in), juce::String (c.out)) << c.in;
 }
+
+TEST (AudioClip, AudioThreadReadsNeverMeetAReplacedBuffer)
+{
+    const auto a = writeFixture (scratchDir().getChildFile ("a.wav"), toneBuffer (20000, 300.0, 48000.0, 0.5f), 48000.0);
+    const auto b = writeFixture (scratchDir().getChildFile ("b.wav"), toneBuffer (3000, 600.0, 48000.0, 0.5f), 48000.0);
+
+    AudioClip clip;
+    clip.sampleRate = 48000.0f;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksRead { 0 }, blocksSkipped { 0 };
+
+    // Plays the clip the way a player's block processing does: try the lock, skip when busy.
+    std::thread audio ([&] {
+        while (running)
+        {
+            const juce::ScopedTryLock sl (clip.audioLock);
+            if (! sl.isLocked())
+            {
+                ++blocksSkipped;
+                continue;
+            }
+            const int length = clip.buffer.getNumSamples();
+            float sum = 0.0f;
+            for (int ch = 0; ch < clip.buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < length; i += 7)
+                    sum += clip.buffer.getReadPointer (ch)[i];
+            juce::ignoreUnused (sum);
+            ++blocksRead;
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        clip.loadFileToClip (round % 2 == 0 ? a : b);
+        ASSERT_TRUE (waitForLoad (clip));
+        EXPECT_EQ (clip.getNumSamples(), round % 2 == 0 ? 20000 : 3000);
+        if (round % 5 == 4)
+            clip.clear();
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocksRead.load(), 0);
+}
+
+TEST (AudioClip, DestroyingALoadingClipReturnsPromptly)
+{
+    const auto longFile = writeFixture (scratchDir().getChildFile ("long.flac"), toneBuffer (44100 * 30, 220.0, 44100.0, 0.5f), 44100.0);
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    {
+        AudioClip clip;
+        clip.sampleRate = 48000.0f;
+        clip.loadFileToClip (longFile);
+        juce::Thread::sleep (5);
+    }
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
+}
