@@ -28,6 +28,38 @@ bool isMessageThread()
     return mm != nullptr && mm->isThisTheMessageThread();
 }
 
+/** Two channels of silence; false when the memory is not there. */
+bool allocateSilence (juce::AudioBuffer<float>& audio, int length)
+{
+    try
+    {
+        audio.setSize (2, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    audio.clear();
+    return true;
+}
+
+void normaliseShortClip (juce::AudioBuffer<float>& audio, double rate)
+{
+    // Short clips (one-shots, loops) are brought to a common level; the peak is the largest
+    // magnitude, so a clip whose loudest excursion is negative is not driven past full scale.
+    const int length = audio.getNumSamples();
+    if ((double) length >= normaliseBelowSeconds * rate)
+        return;
+
+    const float peak = audio.getMagnitude (0, length);
+    if (peak > 0.0f)
+    {
+        const double gain = normaliseTarget / (double) peak;
+        if (gain <= maxNormaliseGain)
+            audio.applyGain ((float) gain);
+    }
+}
+
 void applyEdgeFades (juce::AudioBuffer<float>& audio, double rate)
 {
     const int length = audio.getNumSamples();
@@ -207,16 +239,11 @@ bool AudioClip::loadPass (const juce::File& source, int id)
     const double rate = targetRate > 0.0 ? targetRate : fileRate;
 
     juce::AudioBuffer<float> audio;
-    try
-    {
-        audio.setSize (2, length);
-    }
-    catch (const std::bad_alloc&)
+    if (! allocateSilence (audio, length))
     {
         failLoad (id);
         return false;
     }
-    audio.clear();
 
     for (int start = 0; start < length; start += readChunk)
     {
@@ -229,83 +256,14 @@ bool AudioClip::loadPass (const juce::File& source, int id)
 
     if (targetRate > 0.0 && targetRate != fileRate)
     {
-        const double newLength = std::ceil (targetRate * (double) length / fileRate);
-        if (newLength > (double) maxClipSamples || newLength < 1.0)
-        {
+        const auto step = convertToRate (audio, fileRate, targetRate, id);
+        if (step == PassStep::failed)
             failLoad (id);
+        if (step != PassStep::done)
             return false;
-        }
-
-        const int outLength = (int) newLength;
-        juce::AudioBuffer<float> converted;
-        try
-        {
-            converted.setSize (2, outLength);
-        }
-        catch (const std::bad_alloc&)
-        {
-            failLoad (id);
-            return false;
-        }
-        converted.clear();
-
-        LiveResampler resampler;
-        resampler.prepareToPlay ((int) targetRate);
-        const float r = (float) length / (float) outLength;
-        resampler.refreshCoefficients (r);
-        resampler.resetFilters();
-
-        if (resampler.filterEnabled && r > 1.0001f)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int start = 0; start < length; start += readChunk)
-                {
-                    if (! stillWanted (id))
-                        return false;
-                    resampler.filterChannel (ch, audio.getWritePointer (ch, start), juce::jmin (readChunk, length - start));
-                }
-        }
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            juce::LagrangeInterpolator interpolator;
-            interpolator.reset();
-            const float* in = audio.getReadPointer (ch);
-            float* out = converted.getWritePointer (ch);
-            int inPos = 0;
-
-            for (int start = 0; start < outLength; start += convertChunk)
-            {
-                if (! stillWanted (id))
-                    return false;
-                const int n = juce::jmin (convertChunk, outLength - start);
-                const int available = juce::jmax (0, length - inPos);
-                inPos += interpolator.process ((double) r, in + juce::jmin (inPos, length), out + start, n, available, 0);
-            }
-        }
-
-        if (resampler.filterEnabled && r <= 1.0001f)
-            for (int ch = 0; ch < 2; ++ch)
-                resampler.filterChannel (ch, converted.getWritePointer (ch), outLength);
-
-        audio = std::move (converted);
     }
 
-    const int finalLength = audio.getNumSamples();
-
-    // Short clips (one-shots, loops) are brought to a common level; the peak is the largest
-    // magnitude, so a clip whose loudest excursion is negative is not driven past full scale.
-    if ((double) finalLength < normaliseBelowSeconds * rate)
-    {
-        const float peak = audio.getMagnitude (0, finalLength);
-        if (peak > 0.0f)
-        {
-            const double gain = normaliseTarget / (double) peak;
-            if (gain <= maxNormaliseGain)
-                audio.applyGain ((float) gain);
-        }
-    }
-
+    normaliseShortClip (audio, rate);
     applyEdgeFades (audio, rate);
 
     {
@@ -324,6 +282,63 @@ bool AudioClip::loadPass (const juce::File& source, int id)
 
     sendChangeMessage();
     return true; // the previous audio, now in `audio`, is freed here on the loader thread
+}
+
+AudioClip::PassStep AudioClip::convertToRate (juce::AudioBuffer<float>& audio, double fileRate, double targetRate, int id)
+{
+    const int length = audio.getNumSamples();
+    const double newLength = std::ceil (targetRate * (double) length / fileRate);
+    if (newLength > (double) maxClipSamples || newLength < 1.0)
+        return PassStep::failed;
+
+    const int outLength = (int) newLength;
+    juce::AudioBuffer<float> converted;
+    if (! allocateSilence (converted, outLength))
+        return PassStep::failed;
+
+    LiveResampler resampler;
+    resampler.prepareToPlay ((int) targetRate);
+    const float r = (float) length / (float) outLength;
+    resampler.refreshCoefficients (r);
+    resampler.resetFilters();
+
+    // Against aliasing the source is low-passed before decimating ...
+    if (resampler.filterEnabled && r > 1.0001f)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int start = 0; start < length; start += readChunk)
+            {
+                if (! stillWanted (id))
+                    return PassStep::cancelled;
+                resampler.filterChannel (ch, audio.getWritePointer (ch, start), juce::jmin (readChunk, length - start));
+            }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.reset();
+        const float* in = audio.getReadPointer (ch);
+        float* out = converted.getWritePointer (ch);
+        int inPos = 0;
+
+        for (int start = 0; start < outLength; start += convertChunk)
+        {
+            if (! stillWanted (id))
+                return PassStep::cancelled;
+            const int n = juce::jmin (convertChunk, outLength - start);
+            const int available = juce::jmax (0, length - inPos);
+            inPos += interpolator.process ((double) r, in + juce::jmin (inPos, length), out + start, n, available, 0);
+        }
+    }
+
+    // ... and against imaging the result is low-passed after interpolating.
+    if (resampler.filterEnabled && r <= 1.0001f)
+        for (int ch = 0; ch < 2; ++ch)
+            resampler.filterChannel (ch, converted.getWritePointer (ch), outLength);
+
+    audio = std::move (converted);
+    return PassStep::done;
 }
 
 //==============================================================================

@@ -68,7 +68,15 @@ private:
         float left = 0.0f, right = 0.0f;
     };
 
+    enum class PassStep
+    {
+        done,
+        cancelled,
+        failed
+    };
+
     bool loadPass (const juce::File& source, int requestId);
+    PassStep convertToRate (juce::AudioBuffer<float>& audio, double fileRate, double targetRate, int requestId);
     void failLoad (int requestId);
     bool stillWanted (int requestId) const noexcept;
     Levels levelsOf (int startSample, int numSamples) const noexcept;
