@@ -620,3 +620,39 @@ TEST (AudioClip, DestroyingALoadingClipReturnsPromptly)
     }
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
 }
+
+TEST (AudioClip, ReadsMp3WithJucesOwnDecoder)
+{
+    // No MP3 encoder is at hand, so the fixture is built frame by frame: MPEG-1 layer III,
+    // 128 kbit/s, 44.1 kHz, joint stereo, with empty side information, which decodes to silence.
+    juce::MemoryBlock data;
+    const int numFrames = 40;
+    for (int frame = 0; frame < numFrames; ++frame)
+    {
+        const unsigned char header[4] = { 0xFF, 0xFB, 0x90, 0x64 };
+        data.append (header, sizeof (header));
+        juce::HeapBlock<char> body (413, true);
+        data.append (body, 413);
+    }
+    const auto f = scratchDir().getChildFile ("silence.mp3");
+    ASSERT_TRUE (f.replaceWithData (data.getData(), data.getSize()));
+
+    AudioClip clip;
+    clip.sampleRate = 44100.0f;
+    clip.loadFileToClip (f);
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_EQ (clip.getFile(), f);
+    EXPECT_GT (clip.getNumSamples(), 1152 * (numFrames / 2));
+    EXPECT_LE (clip.getNumSamples(), 1152 * numFrames);
+    EXPECT_EQ (clip.buffer.getMagnitude (0, clip.getNumSamples()), 0.0f);
+
+    // Junk under an MP3 name is refused without harm.
+    const auto junk = scratchDir().getChildFile ("junk.mp3");
+    juce::Random rng (9);
+    juce::MemoryBlock noise (20000);
+    rng.fillBitsRandomly (noise.getData(), noise.getSize());
+    ASSERT_TRUE (junk.replaceWithData (noise.getData(), noise.getSize()));
+    clip.loadFileToClip (junk);
+    ASSERT_TRUE (waitForLoad (clip));
+    SUCCEED();
+}
