@@ -123,7 +123,7 @@ juce::String AudioClip::cleanFilePath (juce::String path)
 juce::File AudioClip::getFile() const
 {
     const juce::ScopedLock sl (lock);
-    return file;
+    return pendingClear.load() != 0 ? juce::File() : file;
 }
 
 int AudioClip::getNumSamples() const noexcept
@@ -143,6 +143,7 @@ void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool)
 {
     {
         const juce::ScopedLock sl (lock);
+        applyPendingClear();
         if (fileToLoad == file && file != juce::File())
             return;
     }
@@ -278,6 +279,7 @@ bool AudioClip::loadPass (const juce::File& source, int id)
 
         isLoading = false;
         buildCachedArray (cacheResolution);
+        applyPendingClear();
     }
 
     sendChangeMessage();
@@ -468,6 +470,7 @@ void AudioClip::buildCachedArray (float resolution)
     }
 
     cacheResolution = resolution;
+    applyPendingClear();
     sendChangeMessage();
 }
 
@@ -506,6 +509,7 @@ bool AudioClip::rebuildCacheRegion (int startSample, int numSamples)
         storePoint (p, levelsOf ((int) s % length, n));
     }
 
+    applyPendingClear();
     return true;
 }
 

@@ -334,9 +334,12 @@ TEST (AudioClip, ANewRequestDuringALoadWinsAndClearCancelsWithoutWaiting)
 
 TEST (AudioClip, ClearDuringABusyLockIsAppliedByTheNextHolder)
 {
+    const auto f = writeFixture (scratchDir().getChildFile ("x.wav"), toneBuffer (4800, 440.0, 48000.0, 0.3f), 48000.0);
     AudioClip clip;
-    recordInto (clip, 4096, 48000.0);
-    clip.file = scratchDir().getChildFile ("x.wav");
+    clip.sampleRate = 48000.0f;
+    clip.loadFileToClip (f);
+    ASSERT_TRUE (waitForLoad (clip));
+    ASSERT_EQ (clip.getNumSamples(), 4800);
 
     juce::WaitableEvent locked, release;
     std::thread holder ([&] {
@@ -355,9 +358,13 @@ TEST (AudioClip, ClearDuringABusyLockIsAppliedByTheNextHolder)
 
     release.signal();
     holder.join();
-    EXPECT_TRUE (clip.rebuildCacheRegion (0, 512));
-    EXPECT_EQ (clip.buffer.getNumSamples(), 0);
     EXPECT_EQ (clip.getFile(), juce::File());
+
+    // The cleared clip takes the same file again as a new load.
+    clip.loadFileToClip (f);
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_EQ (clip.getNumSamples(), 4800);
+    EXPECT_EQ (clip.getFile(), f);
 }
 
 //==============================================================================

@@ -74,6 +74,21 @@ TEST (LiveResampler, StretchDownFiltersSourceThenTakesEverySecondSample)
     EXPECT_TRUE (sourceChanged) << "decimation low-passes the source first";
 }
 
+TEST (LiveResampler, StretchAtSpeedOneIsExact)
+{
+    // 1001 samples into 1000 is a ratio of exactly 1: no filtering, every sample passes as it is.
+    LiveResampler r;
+    r.prepareToPlay (48000);
+    r.refreshCoefficients (2.0f);
+    auto source = noiseBuffer (1001, 5);
+    const auto original = source;
+    juce::AudioBuffer<float> dest (2, 1000);
+    r.resampleBufferNewPlaySpeed (source, dest);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (dest.getSample (ch, i), original.getSample (ch, i)) << ch << " " << i;
+}
+
 TEST (LiveResampler, StretchUpInterpolatesThenFilters)
 {
     auto source = noiseBuffer (101, 4);
