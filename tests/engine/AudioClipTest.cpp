@@ -78,6 +78,14 @@ bool waitForLoad (AudioClip& clip)
     return testing_helpers::runMessageLoopUntil ([&] { return ! clip.isLoading && ! clip.isThreadRunning(); }, 30000);
 }
 
+/** Sets the processing rate, loads the file and waits for the loader to finish. */
+bool loadInto (AudioClip& clip, const juce::File& f, double rate)
+{
+    clip.sampleRate = (float) rate;
+    clip.loadFileToClip (f);
+    return waitForLoad (clip);
+}
+
 struct MessageCounter : juce::ChangeListener
 {
     int count = 0;
@@ -111,9 +119,8 @@ TEST (AudioClip, LoadsEachFormatConvertedToTheProcessingRate)
         const auto f = writeFixture (scratchDir().getChildFile ("tone" + extension), toneBuffer (length, 1000.0, 44100.0, 0.5f), 44100.0);
 
         AudioClip clip;
-        clip.sampleRate = 48000.0f;
-        clip.loadFileToClip (f);
-        ASSERT_TRUE (waitForLoad (clip)) << extension;
+
+        ASSERT_TRUE (loadInto (clip, f, 48000.0)) << extension;
 
         const int expected = (int) std::ceil (48000.0 * length / 44100.0);
         EXPECT_EQ (clip.getNumSamples(), expected) << extension;
@@ -134,9 +141,7 @@ TEST (AudioClip, MonoFilesFillBothChannelsAndSameRateKeepsLength)
 {
     const auto f = writeFixture (scratchDir().getChildFile ("mono.wav"), toneBuffer (4800, 440.0, 48000.0, 0.3f, 1), 48000.0);
     AudioClip clip;
-    clip.sampleRate = 48000.0f;
-    clip.loadFileToClip (f);
-    ASSERT_TRUE (waitForLoad (clip));
+    ASSERT_TRUE (loadInto (clip, f, 48000.0));
     ASSERT_EQ (clip.getNumSamples(), 4800);
     for (int i = 0; i < 4800; i += 97)
         EXPECT_EQ (clip.buffer.getSample (0, i), clip.buffer.getSample (1, i));
@@ -166,9 +171,8 @@ TEST (AudioClip, PeakNormalisingUsesTheLargestMagnitude)
         const auto f = writeFixture (scratchDir().getChildFile (juce::String (c.name) + ".wav"), audio, rate, 32);
 
         AudioClip clip;
-        clip.sampleRate = (float) rate;
-        clip.loadFileToClip (f);
-        ASSERT_TRUE (waitForLoad (clip)) << c.name;
+
+        ASSERT_TRUE (loadInto (clip, f, rate)) << c.name;
         ASSERT_EQ (clip.getNumSamples(), length) << c.name;
         EXPECT_NEAR (clip.buffer.getSample (0, length / 2), c.positivePeak * c.expectedGain, 1.0e-3f) << c.name;
         EXPECT_NEAR (clip.buffer.getSample (1, length / 3), c.negativePeak * c.expectedGain, 1.0e-3f) << c.name;
@@ -197,9 +201,8 @@ TEST (AudioClip, EdgeFadesCoverTenMilliseconds)
         const auto f = writeFixture (scratchDir().getChildFile (juce::String (c.name) + ".wav"), audio, rate, 32);
 
         AudioClip clip;
-        clip.sampleRate = (float) rate;
-        clip.loadFileToClip (f);
-        ASSERT_TRUE (waitForLoad (clip)) << c.name;
+
+        ASSERT_TRUE (loadInto (clip, f, rate)) << c.name;
         const auto* x = clip.buffer.getReadPointer (1);
 
         if (c.fadeIn)
@@ -257,9 +260,7 @@ TEST (AudioClip, LoadingTheCurrentFileAgainDoesNothing)
 {
     const auto f = writeFixture (scratchDir().getChildFile ("again.wav"), toneBuffer (4800, 440.0, 48000.0, 0.3f), 48000.0);
     AudioClip clip;
-    clip.sampleRate = 48000.0f;
-    clip.loadFileToClip (f);
-    ASSERT_TRUE (waitForLoad (clip));
+    ASSERT_TRUE (loadInto (clip, f, 48000.0));
     testing_helpers::runMessageLoopFor (50);
 
     MessageCounter counter;
@@ -296,9 +297,8 @@ TEST (AudioClip, PreviewSiblingsAreDeletedOnlyInOurDownloadFolders)
             preview.replaceWithText ("preview");
 
         AudioClip clip;
-        clip.sampleRate = 48000.0f;
-        clip.loadFileToClip (audio);
-        ASSERT_TRUE (waitForLoad (clip));
+
+        ASSERT_TRUE (loadInto (clip, audio, 48000.0));
         EXPECT_EQ (! preview.exists(), c.deleted) << c.folder.getFullPathName();
         preview.deleteRecursively();
     }
@@ -336,9 +336,7 @@ TEST (AudioClip, ClearDuringABusyLockIsAppliedByTheNextHolder)
 {
     const auto f = writeFixture (scratchDir().getChildFile ("x.wav"), toneBuffer (4800, 440.0, 48000.0, 0.3f), 48000.0);
     AudioClip clip;
-    clip.sampleRate = 48000.0f;
-    clip.loadFileToClip (f);
-    ASSERT_TRUE (waitForLoad (clip));
+    ASSERT_TRUE (loadInto (clip, f, 48000.0));
     ASSERT_EQ (clip.getNumSamples(), 4800);
 
     juce::WaitableEvent locked, release;
@@ -389,9 +387,8 @@ TEST (AudioClip, SavedClipsReloadWithTheSameSamples)
         EXPECT_EQ (formatNameOf (target), juce::String (c.formatName)) << c.name;
 
         AudioClip reloaded;
-        reloaded.sampleRate = 48000.0f;
-        reloaded.loadFileToClip (target);
-        ASSERT_TRUE (waitForLoad (reloaded)) << c.name;
+
+        ASSERT_TRUE (loadInto (reloaded, target, 48000.0)) << c.name;
         ASSERT_EQ (reloaded.getNumSamples(), length) << c.name;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
@@ -645,9 +642,8 @@ TEST (AudioClip, ReadsMp3WithJucesOwnDecoder)
     ASSERT_TRUE (f.replaceWithData (data.getData(), data.getSize()));
 
     AudioClip clip;
-    clip.sampleRate = 44100.0f;
-    clip.loadFileToClip (f);
-    ASSERT_TRUE (waitForLoad (clip));
+
+    ASSERT_TRUE (loadInto (clip, f, 44100.0));
     EXPECT_EQ (clip.getFile(), f);
     EXPECT_GT (clip.getNumSamples(), 1152 * (numFrames / 2));
     EXPECT_LE (clip.getNumSamples(), 1152 * numFrames);
