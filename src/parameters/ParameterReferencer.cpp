@@ -3,39 +3,48 @@
 
 #include <cmath>
 
-/** Sends what the value path leaves for the message thread: the host notification and the
-    paramState update. Several requests before delivery give one send, so the audio thread
-    posts at most one message per parameter and never allocates for it. */
-class MidiParam::MessageThreadDrain : public juce::AsyncUpdater
+/** Sends what the value path leaves for the message thread: the host notification, the
+    paramState update and the change message. Requests only raise flags, so the audio thread
+    neither allocates nor posts a message per change; several requests give one send. */
+class MidiParam::MessageThreadDrain : public DeferredNotifier::Client
 {
 public:
     explicit MessageThreadDrain (MidiParam& p) : param (p) {}
-    ~MessageThreadDrain() override { cancelPendingUpdate(); }
+    ~MessageThreadDrain() override { stopDeferredWork(); }
 
-    void requestHostNotification()
+    void requestHostNotification() noexcept
     {
-        hostPending = true;
-        triggerAsyncUpdate();
+        hostPending.store (true);
+        requestDeferredWork();
     }
 
-    void requestStatePublish()
+    void requestStatePublish() noexcept
     {
-        statePending = true;
-        triggerAsyncUpdate();
+        statePending.store (true);
+        requestDeferredWork();
     }
 
-    void handleAsyncUpdate() override
+    void requestChangeMessage() noexcept
+    {
+        changePending.store (true);
+        requestDeferredWork();
+    }
+
+    void handleDeferredWork() override
     {
         if (statePending.exchange (false))
             param.publishState();
 
         if (hostPending.exchange (false))
-            param.sendValueChangedMessageToListeners (param.getValue());
+            param.sendValueChangedMessageToListeners (param.MidiParam::getValue());
+
+        if (changePending.exchange (false))
+            param.sendChangeMessage();
     }
 
 private:
     MidiParam& param;
-    std::atomic<bool> hostPending { false }, statePending { false };
+    std::atomic<bool> hostPending { false }, statePending { false }, changePending { false };
 };
 
 namespace
@@ -90,10 +99,10 @@ MidiParam::MidiParam (juce::String parameterName, MidiParam& other)
 
 MidiParam::~MidiParam()
 {
+    drain.reset();
     stopListeningTo (*valueObject);
     masterReference.clear();
     stopTimer();
-    drain.reset();
 }
 
 void MidiParam::listenTo (ParameterValueObject& vo)
@@ -225,13 +234,21 @@ void MidiParam::updateValue (float normalisedValue, bool notify, double time)
         const float newHostValue = isInverted ? 1.0f - b : b;
         if (old != newHostValue)
             notifyHost();
-        sendChangeMessage();
+        announceChange();
     }
 }
 
 void MidiParam::publishState()
 {
-    paramState.setProperty ("value", (double) getValue(), nullptr);
+    paramState.setProperty ("value", (double) MidiParam::getValue(), nullptr);
+}
+
+void MidiParam::announceChange()
+{
+    if (isOnMessageThreadOrHasNone())
+        sendChangeMessage();
+    else
+        drain->requestChangeMessage();
 }
 
 void MidiParam::setParamValue (float userValue)
@@ -262,7 +279,7 @@ void MidiParam::PVO_Changed (ParameterValueObject& object)
     if ((input != pos || std::isnan (pos)) && depthSum == 0.0f && isRegistered())
         notifyHost();
 
-    sendChangeMessage();
+    announceChange();
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/DeferredNotifier.h"
 #include "parameters/MidiLearners.h"
 #include "parameters/ParameterValueObject.h"
 #include "parameters/ValueObjectSlot.h"
@@ -157,6 +158,8 @@ private:
     void listenTo (ParameterValueObject& vo);
     void stopListeningTo (ParameterValueObject& vo);
     void publishState();
+    /** Sends the change message now on the message thread, else from the next deferred tick. */
+    void announceChange();
 
     std::unique_ptr<MessageThreadDrain> drain;
 

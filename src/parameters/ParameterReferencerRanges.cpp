@@ -48,7 +48,7 @@ void MidiParam::linkToParam (MidiParam* other, bool takeName, bool)
         setName ({});
     }
 
-    sendChangeMessage();
+    announceChange();
 }
 
 void MidiParam::setParam (ParameterValueObject* object, bool)
@@ -64,7 +64,7 @@ void MidiParam::setParam (ParameterValueObject* object, bool)
     valueObject.reset (replacement);
     listenTo (*valueObject);
 
-    sendChangeMessage();
+    announceChange();
 }
 
 void MidiParam::setRange (float min, float max)
@@ -90,7 +90,7 @@ void MidiParam::setRange (float min, float max)
     const float clamped = v < min ? min : (v > max ? max : v);
     updateValue (toNormalised (clamped), true, 0.0);
 
-    sendChangeMessage();
+    announceChange();
 }
 
 void MidiParam::setUnits (juce::String newUnits)
@@ -115,5 +115,5 @@ bool MidiParam::isEnabled() const
 void MidiParam::setEnabled (bool shouldBeEnabled)
 {
     if (valueObject->setEnabledState (shouldBeEnabled))
-        sendChangeMessage();
+        announceChange();
 }

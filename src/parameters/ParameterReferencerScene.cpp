@@ -176,7 +176,7 @@ void MidiParam::loadScene (juce::ValueTree scene)
     }
 
     notifyHost();
-    sendChangeMessage();
+    announceChange();
 }
 
 void MidiParam::saveSettings (juce::ValueTree settingsTree)

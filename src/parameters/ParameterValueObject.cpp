@@ -3,6 +3,7 @@
 #include <cmath>
 
 ParameterValueObject::ParameterValueObject()
+    : valueSync (std::make_unique<ValueSync> (*this))
 {
     pitchProps.fullRange = pitchProps.currentRange = juce::NormalisableRange<float> (-24.0f, 24.0f);
     pitchProps.units = "semis";
@@ -14,6 +15,7 @@ ParameterValueObject::ParameterValueObject()
 
 ParameterValueObject::~ParameterValueObject()
 {
+    valueSync.reset();
     cancelPendingUpdate();
     masterReference.clear();
 }
@@ -268,10 +270,31 @@ std::unique_ptr<juce::DrawablePath> ParameterValueObject::getOnIcon() const
     return makeIcon (onIcon, onIconFill, onIconStroke);
 }
 
+namespace
+{
+bool isOnMessageThreadOrHasNone()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+} // namespace
+
+void ParameterValueObject::syncValues()
+{
+    gesture = gestureOn.load();
+    enabled = enabledOn.load();
+}
+
 void ParameterValueObject::setGesture (bool on)
 {
     gestureOn = on;
-    gesture = on;
+
+    // juce::Value posts to its listeners when set; off the message thread that would be a
+    // posted message per gesture, so the value is brought up to date from the message thread.
+    if (isOnMessageThreadOrHasNone())
+        gesture = on;
+    else
+        valueSync->requestDeferredWork();
 }
 
 bool ParameterValueObject::setEnabledState (bool on)
@@ -279,6 +302,9 @@ bool ParameterValueObject::setEnabledState (bool on)
     if (enabledOn.exchange (on) == on)
         return false;
 
-    enabled = on;
+    if (isOnMessageThreadOrHasNone())
+        enabled = on;
+    else
+        valueSync->requestDeferredWork();
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "parameters/DeferredNotifier.h"
+
 #include <atomic>
 #include <memory>
 
@@ -127,11 +129,12 @@ public:
     /** Tells every listener on the message thread, later; callable from any thread. */
     void announceAsync() { triggerAsyncUpdate(); }
 
-    /** Sets the shared gesture state (also mirrored for lock-free reads). */
+    /** Sets the shared gesture state: at once for lock-free readers, and for the `gesture`
+        value's listeners on the message thread (later, when called from another thread). */
     void setGesture (bool on);
     /** True while a gesture runs on any parameter sharing this object. */
     bool isGestureOn() const noexcept { return gestureOn.load(); }
-    /** Sets the shared enabled state; returns false when it already held that state. */
+    /** Sets the shared enabled state like setGesture; returns false when it already held that state. */
     bool setEnabledState (bool on);
     /** The shared enabled state. */
     bool isEnabledOn() const noexcept { return enabledOn.load(); }
@@ -168,6 +171,19 @@ public:
     static constexpr int reservedModScalars = 16;
 
 private:
+    /** Copies the lock-free states into the juce::Values on the message thread. */
+    class ValueSync : public DeferredNotifier::Client
+    {
+    public:
+        explicit ValueSync (ParameterValueObject& o) : owner (o) {}
+        ~ValueSync() override { stopDeferredWork(); }
+        void handleDeferredWork() override { owner.syncValues(); }
+
+    private:
+        ParameterValueObject& owner;
+    };
+
+    void syncValues();
     void handleAsyncUpdate() override;
     void callListeners();
     void clampIntoActiveRange();
@@ -175,6 +191,7 @@ private:
     // Listeners may be added on the message thread while the audio thread announces.
     juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
     std::atomic<bool> gestureOn { false }, enabledOn { true };
+    std::unique_ptr<ValueSync> valueSync;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterValueObject)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterValueObject)

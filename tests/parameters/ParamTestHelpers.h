@@ -3,6 +3,7 @@
 #include "parameters/ParameterReferencer.h"
 #include "TestHelpers.h"
 
+#include <optional>
 #include <vector>
 
 namespace param_test
@@ -12,6 +13,8 @@ class HostProcessor : public juce::AudioProcessor
 {
 public:
     HostProcessor() : AudioProcessor (BusesProperties()) {}
+
+    using AudioProcessor::processBlock;
 
     /** Registers the parameter; the processor then owns it. */
     MidiParam* registerParam (MidiParam* p)
@@ -38,7 +41,8 @@ public:
     void setStateInformation (const void*, int) override {}
 };
 
-/** Records what a host hears: values and gesture begins/ends with their times. */
+/** Records what a host hears: values and gesture begins/ends with their times. Hosts call it
+    from the audio thread too, so it locks and records into reserved storage. */
 struct HostRecorder : juce::AudioProcessorListener
 {
     struct Event
@@ -47,37 +51,42 @@ struct HostRecorder : juce::AudioProcessorListener
         float value;
         juce::uint32 ms;
     };
-    std::vector<Event> events;
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float v) override
-    {
-        events.push_back ({ 'v', v, juce::Time::getMillisecondCounter() });
-    }
+    HostRecorder() { events.reserve (100000); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float v) override { record ('v', v); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
-    {
-        events.push_back ({ 'b', 0.0f, juce::Time::getMillisecondCounter() });
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
-    {
-        events.push_back ({ 'e', 0.0f, juce::Time::getMillisecondCounter() });
-    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { record ('b', 0.0f); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { record ('e', 0.0f); }
 
     int count (char kind) const
     {
+        const juce::ScopedLock sl (lock);
         int n = 0;
         for (auto& e : events)
             n += e.kind == kind ? 1 : 0;
         return n;
     }
 
-    const Event* last (char kind) const
+    std::optional<Event> last (char kind) const
     {
+        const juce::ScopedLock sl (lock);
         for (auto it = events.rbegin(); it != events.rend(); ++it)
             if (it->kind == kind)
-                return &*it;
-        return nullptr;
+                return *it;
+        return std::nullopt;
     }
+
+private:
+    void record (char kind, float v)
+    {
+        const juce::ScopedLock sl (lock);
+        if (events.size() < events.capacity())
+            events.push_back ({ kind, v, juce::Time::getMillisecondCounter() });
+    }
+
+    juce::CriticalSection lock;
+    std::vector<Event> events;
 };
 
 /** Counts change messages of a broadcaster once they are delivered. */
