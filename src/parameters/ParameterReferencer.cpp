@@ -240,7 +240,32 @@ void MidiParam::updateValue (float normalisedValue, bool notify, double time)
 
 void MidiParam::publishState()
 {
+    juce::ValueTree replacement;
+    {
+        const juce::ScopedLock sl (pendingStateLock);
+        std::swap (replacement, pendingState);
+    }
+
+    if (replacement.isValid())
+        paramState = replacement;
+
     paramState.setProperty ("value", (double) MidiParam::getValue(), nullptr);
+}
+
+void MidiParam::replaceState (juce::ValueTree loadedCopy)
+{
+    // paramState belongs to the message thread, where controls listen to it.
+    if (isOnMessageThreadOrHasNone())
+    {
+        paramState = loadedCopy;
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (pendingStateLock);
+        pendingState = loadedCopy;
+    }
+    drain->requestStatePublish();
 }
 
 void MidiParam::announceChange()

@@ -136,6 +136,8 @@ public:
     using MidiLearner::inverted;
     using MidiLearner::name;
 
+    /** Observable state: "value" holds the host-visible value. Message thread only: changes made
+        on other threads reach it from the message thread. */
     juce::ValueTree paramState { "paramState" };
     ValueObjectSlot valueObject;
     bool metaParameter = false;
@@ -158,9 +160,12 @@ private:
     void listenTo (ParameterValueObject& vo);
     void stopListeningTo (ParameterValueObject& vo);
     void publishState();
+    void replaceState (juce::ValueTree loadedCopy);
     /** Sends the change message now on the message thread, else from the next deferred tick. */
     void announceChange();
 
+    juce::CriticalSection pendingStateLock;
+    juce::ValueTree pendingState;
     std::unique_ptr<MessageThreadDrain> drain;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)

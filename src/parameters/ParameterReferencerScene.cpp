@@ -101,7 +101,7 @@ void MidiParam::loadScene (juce::ValueTree scene)
         return;
 
     auto node = findOrAppendChild (scene, nodeTypeFor (id));
-    paramState = node.createCopy();
+    replaceState (node.createCopy());
 
     if (! node.hasProperty ("value"))
     {

@@ -2,6 +2,8 @@
 
 #include "ParamTestHelpers.h"
 
+#include <thread>
+
 using namespace param_test;
 
 namespace
@@ -227,4 +229,23 @@ TEST (ParamSettings, ScopeStoresTheSceneInSettings)
     loaded.settingsScope = 2;
     loaded.loadSettings (settings);
     EXPECT_FLOAT_EQ (loaded.getValueObject()->value.load(), 4.0f);
+}
+
+TEST (ParamScene, LoadOnTheLoadSaveThreadHandsTheStateToTheMessageThread)
+{
+    MidiParam p ("p", { 0.0f, 10.0f });
+    juce::ValueTree scene ("state");
+    juce::ValueTree node ("p");
+    node.setProperty ("value", 4.0, nullptr);
+    node.setProperty ("marker", "loaded", nullptr);
+    scene.appendChild (node, nullptr);
+
+    std::thread loader ([&] { p.loadScene (scene); });
+    loader.join();
+    EXPECT_FALSE (p.paramState.hasProperty ("marker")) << "not swapped under the message thread's feet";
+
+    drainMessages();
+    EXPECT_EQ (p.paramState["marker"].toString(), "loaded");
+    EXPECT_NEAR ((double) p.paramState["value"], 0.4, 1.0e-6);
+    EXPECT_FALSE (p.paramState == node) << "a deep copy, not the scene's node";
 }
