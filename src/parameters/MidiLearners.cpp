@@ -292,7 +292,7 @@ bool MidiLearner::anyEntryLastValueIs (float normalised) const noexcept
     return std::any_of (entries->begin(), entries->end(), [normalised] (const MidiMessageParsed& e) { return e.lastNormalised == normalised; });
 }
 
-juce::PopupMenu MidiLearner::getMidiLearnMenu() const
+juce::PopupMenu MidiLearner::buildLearnMenu (std::optional<juce::Colour> learnedColour) const
 {
     juce::PopupMenu menu;
     menu.addItem (221, "Add Midi Trigger");
@@ -303,10 +303,21 @@ juce::PopupMenu MidiLearner::getMidiLearnMenu() const
     {
         menu.addSectionHeader ("Mapped:");
         for (int i = (int) learned.size(); --i >= 0;)
-            menu.addItem (i + 3, learned[(size_t) i].message.getDescription());
+        {
+            const auto text = learned[(size_t) i].message.getDescription();
+            if (learnedColour.has_value())
+                menu.addColouredItem (i + 3, text, *learnedColour);
+            else
+                menu.addItem (i + 3, text);
+        }
     }
 
     return menu;
+}
+
+juce::PopupMenu MidiLearner::getMidiLearnMenu() const
+{
+    return buildLearnMenu (std::nullopt);
 }
 
 bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
@@ -322,17 +333,7 @@ bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
     if (! (mods.isRightButtonDown() || mods.isCtrlDown()))
         return false;
 
-    juce::PopupMenu menu;
-    menu.addItem (221, "Add Midi Trigger");
-    menu.addItem (222, "Clear Shortcuts");
-
-    const auto learned = getMessages();
-    if (! learned.empty())
-    {
-        menu.addSectionHeader ("Mapped:");
-        for (int i = (int) learned.size(); --i >= 0;)
-            menu.addColouredItem (i + 3, learned[(size_t) i].message.getDescription(), juce::Colours::green);
-    }
+    auto menu = buildLearnMenu (juce::Colours::green);
 
     juce::WeakReference<MidiLearner> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** Gives an object a list of learned MIDI messages and turns matching incoming messages
@@ -86,6 +87,7 @@ private:
 
     class LearnPoster;
 
+    juce::PopupMenu buildLearnMenu (std::optional<juce::Colour> learnedColour) const;
     std::unique_ptr<EntryList> copyEntries (size_t extraCapacity) const;
     void swapEntries (std::unique_ptr<EntryList>& replacement);
     void learnOnMessageThread();

@@ -192,3 +192,31 @@ TEST (MidiLearner, MatchingRunsWhileTheMapChanges)
     audio.join();
     EXPECT_EQ (p.getNumMessages(), 0);
 }
+
+TEST (MidiLearner, MenuListsLearnedMessagesNewestFirst)
+{
+    MidiLearner learner;
+    learner.setName ("p");
+    learner.mapMidiCommand ({ {}, juce::MidiMessage::controllerEvent (1, 1, 0), 0, 0.0f });
+    learner.mapMidiCommand ({ {}, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 0, 0.0f });
+
+    juce::Array<int> ids;
+    juce::StringArray texts;
+    auto menu = learner.getMidiLearnMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        ids.add (it.getItem().itemID);
+        texts.add (it.getItem().text);
+    }
+
+    EXPECT_EQ (ids, juce::Array<int> ({ 221, 222, 0, 4, 3 }));
+    EXPECT_EQ (texts[2], "Mapped:");
+    EXPECT_TRUE (texts[3].startsWith ("Note on"));
+
+    MidiLearner::myMenuCallback (221, &learner);
+    EXPECT_TRUE (learner.armed.load());
+    MidiLearner::myMenuCallback (222, &learner);
+    EXPECT_FALSE (learner.armed.load());
+    EXPECT_EQ (learner.getNumMessages(), 0);
+    MidiLearner::myMenuCallback (221, nullptr);
+}
