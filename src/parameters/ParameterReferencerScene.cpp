@@ -181,7 +181,7 @@ void MidiParam::loadScene (juce::ValueTree scene)
 
 void MidiParam::saveSettings (juce::ValueTree settingsTree)
 {
-    auto node = findOrAppendChild (settingsTree, id);
+    auto node = findOrAppendChild (settingsTree, nodeTypeFor (id));
     if (! node.isValid())
         return;
 

@@ -96,8 +96,19 @@ TEST (ParamLinking, RepointingWhileTheAudioThreadUpdatesIsSafe)
 
     stop = true;
     audio.join();
-    testing_helpers::runMessageLoopFor (1300); // the release pool lets the old objects go
-    EXPECT_EQ (a.getValueObject()->getReferenceCount() >= 1, true);
+    EXPECT_EQ (focused.getValueObject(), a.getValueObject()) << "the last re-point (to A) holds";
+}
+
+TEST (ParamLinking, ReplacedValueObjectIsReleasedLaterOnTheMessageThread)
+{
+    MidiParam target ("Target", { 0.0f, 1.0f });
+    MidiParam p ("p", { 0.0f, 1.0f });
+    juce::WeakReference<ParameterValueObject> old (p.getValueObject());
+
+    p.setParam (target.getValueObject());
+    EXPECT_NE (old.get(), nullptr) << "an audio callback may still be using it";
+
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return old.get() == nullptr; }, 3000));
 }
 
 namespace
