@@ -39,7 +39,9 @@ public:
     void linkToOtherParamArray (ObjectWithParamArray* other);
 
     juce::Array<ParamGroup> groups;
-    /** Append with params.add (new MidiParam (...)); the list owns what is added. */
+    /** Append with params.add (new MidiParam (...)); the list owns what is added. A processor that
+        registers an entry with the host (whose parameter tree then deletes it) first calls
+        params.releaseOwnership on it. */
     ParamList params;
 
 private:
