@@ -75,5 +75,8 @@ void DeferredNotifier::flushPending()
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (auto* hub = DeferredNotifierHub::getInstanceWithoutCreating())
-        hub->forEachPending ([] (Client& c) { return c.pending.exchange (false, std::memory_order_acq_rel); });
+        hub->forEachPending ([] (Client& c) {
+            // A plain load first: most clients have nothing to do, and a load leaves their cache line clean.
+            return c.pending.load (std::memory_order_acquire) && c.pending.exchange (false, std::memory_order_acq_rel);
+        });
 }

@@ -76,19 +76,30 @@ bool ParamList::owns (const MidiParam* param) const noexcept
 
 void ParamList::clear()
 {
-    const juce::ScopedLock sl (appendLock);
-
-    for (int i = count.load(); --i >= 0;)
+    juce::Array<MidiParam*> toDelete;
+    juce::Array<Chunk*> chunksToDelete;
     {
-        auto* entry = entryAt (i);
-        auto* param = entry->param.exchange (nullptr);
-        const bool owned = entry->owned.exchange (false);
-        count.store (i, std::memory_order_release);
+        const juce::ScopedLock sl (appendLock);
 
-        if (owned)
-            delete param;
+        for (int i = count.load(); --i >= 0;)
+        {
+            auto* entry = entryAt (i);
+            auto* param = entry->param.exchange (nullptr);
+            if (entry->owned.exchange (false))
+                toDelete.add (param);
+        }
+
+        count.store (0, std::memory_order_release);
+
+        for (auto& chunk : chunks)
+            if (auto* c = chunk.exchange (nullptr))
+                chunksToDelete.add (c);
     }
 
-    for (auto& chunk : chunks)
-        delete chunk.exchange (nullptr);
+    // Deleted outside the lock: a parameter's destructor may wait for the message thread's
+    // notifier, whose work may append to this list.
+    for (auto* param : toDelete)
+        delete param;
+    for (auto* chunk : chunksToDelete)
+        delete chunk;
 }
