@@ -121,10 +121,9 @@ TEST (MidiParam, HostFaceTextAndDefaults)
 
 TEST (MidiParam, HostValueIsNotEchoedAndNotificationsAreCoalesced)
 {
-    HostProcessor host;
-    HostRecorder recorder;
-    host.addListener (&recorder);
-    auto* p = host.registerParam (new MidiParam ("Gain", { 0.0f, 1.0f }));
+    HostedParam hosted ("Gain");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
     ChangeCounter changes;
     p->addChangeListener (&changes);
 
@@ -146,16 +145,14 @@ TEST (MidiParam, HostValueIsNotEchoedAndNotificationsAreCoalesced)
     EXPECT_FLOAT_EQ (recorder.last ('v')->value, 1.0f);
     EXPECT_DOUBLE_EQ ((double) p->paramState.getProperty ("value"), 1.0) << "state follows on the message thread";
 
-    host.removeListener (&recorder);
     p->removeChangeListener (&changes);
 }
 
 TEST (MidiParam, ModulationDepthKeepsSharedChangesFromTheHost)
 {
-    HostProcessor host;
-    HostRecorder recorder;
-    host.addListener (&recorder);
-    auto* p = host.registerParam (new MidiParam ("Cut", { 0.0f, 1.0f }));
+    HostedParam hosted ("Cut");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
     auto& vo = *p->getValueObject();
     vo.mod_scalars.add (0.5f);
 
@@ -172,7 +169,6 @@ TEST (MidiParam, ModulationDepthKeepsSharedChangesFromTheHost)
     EXPECT_FLOAT_EQ (recorder.last ('v')->value, 0.5f);
     EXPECT_FLOAT_EQ (vo.value.load(), 0.7f);
 
-    host.removeListener (&recorder);
 }
 
 TEST (MidiParam, UnregisteredParameterNeverCallsTheHost)
@@ -203,10 +199,9 @@ TEST (MidiParam, UnregisteredParameterNeverCallsTheHost)
 TEST (MidiParam, GesturesGoToTheHostAtOnceWithoutSyncAutomation)
 {
     DawSupportsSyncAutomation = false;
-    HostProcessor host;
-    HostRecorder recorder;
-    host.addListener (&recorder);
-    auto* p = host.registerParam (new MidiParam ("p", { 0.0f, 1.0f }));
+    HostedParam hosted ("p");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
     MidiParam proxy ("proxy", *p);
 
     p->startGesture();
@@ -219,16 +214,14 @@ TEST (MidiParam, GesturesGoToTheHostAtOnceWithoutSyncAutomation)
     EXPECT_EQ (recorder.count ('b'), 1);
     EXPECT_EQ (recorder.count ('e'), 1);
 
-    host.removeListener (&recorder);
 }
 
 TEST (MidiParam, SyncAutomationDelaysTheGestureEndUntil100msAfterTheLastChange)
 {
     DawSupportsSyncAutomation = true;
-    HostProcessor host;
-    HostRecorder recorder;
-    host.addListener (&recorder);
-    auto* p = host.registerParam (new MidiParam ("p", { 0.0f, 1.0f }));
+    HostedParam hosted ("p");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
 
     p->startGesture();
     EXPECT_EQ (recorder.count ('b'), 0) << "the begin comes from the message thread";
@@ -252,7 +245,6 @@ TEST (MidiParam, SyncAutomationDelaysTheGestureEndUntil100msAfterTheLastChange)
     testing_helpers::runMessageLoopFor (100);
     EXPECT_EQ (recorder.count ('e'), 1) << "the timer stops after sending the end";
 
-    host.removeListener (&recorder);
     DawSupportsSyncAutomation = false;
 }
 

@@ -89,6 +89,21 @@ private:
     std::vector<Event> events;
 };
 
+/** A processor with a host recorder listening and one registered parameter. */
+struct HostedParam
+{
+    explicit HostedParam (const juce::String& name, juce::NormalisableRange<float> range = { 0.0f, 1.0f })
+    {
+        host.addListener (&recorder);
+        param = host.registerParam (new MidiParam (name, range));
+    }
+    ~HostedParam() { host.removeListener (&recorder); }
+
+    HostProcessor host;
+    HostRecorder recorder;
+    MidiParam* param = nullptr;
+};
+
 /** Counts change messages of a broadcaster once they are delivered. */
 struct ChangeCounter : juce::ChangeListener
 {
