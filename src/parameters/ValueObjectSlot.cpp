@@ -24,7 +24,7 @@ public:
             startTimer (250);
     }
 
-    JUCE_DECLARE_SINGLETON (ValueObjectReleasePool, false)
+    JUCE_DECLARE_SINGLETON (ValueObjectReleasePool, true)
 
 private:
     struct Parked
@@ -63,11 +63,12 @@ JUCE_IMPLEMENT_SINGLETON (ValueObjectReleasePool)
 
 void releaseLater (ParameterValueObject::Ptr object)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || object == nullptr)
-        return; // no message loop, so no audio callback either: release now
+    // Without a message loop (or once shut down) no audio callback runs either: release now.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || object == nullptr)
+        return;
 
-    ValueObjectReleasePool::getInstance()->park (std::move (object));
+    if (auto* pool = ValueObjectReleasePool::getInstance())
+        pool->park (std::move (object));
 }
 } // namespace
 
