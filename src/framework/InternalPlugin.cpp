@@ -129,6 +129,11 @@ InternalPlugin::~InternalPlugin()
     // Calls posted earlier now find no object.
     masterReference.clear();
 
+    // The registered parameters outlive this body by a moment (the processor base
+    // deletes them) and may still be told of changes from the message thread.
+    for (auto* p : getParameters())
+        p->removeListener (this);
+
     {
         // Only while the listeners go: no thread is waited for under this lock.
         const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());

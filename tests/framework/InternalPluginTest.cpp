@@ -282,3 +282,47 @@ TEST (PluginEntry, OnlyTheProductClosesOpenPluginWindowsWhenItGoes)
     product.reset();
     EXPECT_TRUE (activePluginWindows.isEmpty());
 }
+
+namespace
+{
+/** An effect-like subclass that shows the base's "Mix" to the host through a proxy. */
+class MixShowingEffect : public InternalPlugin
+{
+public:
+    MixShowingEffect()
+        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+        pluginType = 43;
+        params.add (new MidiParam ("Mix", mixParam));
+        params.add (new MidiParam ("Drive", juce::NormalisableRange<float> (0.0f, 1.0f)));
+        initParams();
+    }
+    void prepareToPlay_internal (double, int) override {}
+    void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::Component* createNativeUI() override { return new juce::Component(); }
+};
+} // namespace
+
+TEST (InternalPlugin, InitParamsRegistersEachArrayParameterOnce)
+{
+    auto effect = std::make_unique<MixShowingEffect>();
+    effect->initParams();
+    ASSERT_EQ (effect->getParameters().size(), 2);
+    EXPECT_EQ (effect->getParameters()[0], effect->getControlParameter (0));
+    EXPECT_EQ (effect->getParameters()[1], effect->getControlParameter (1));
+
+    // The proxy moves the base's own parameter.
+    effect->getControlParameter (0)->setValueNotifyingHost (0.25f);
+    EXPECT_NEAR (effect->mixParam.getValue(), 0.25f, 1.0e-6f);
+
+    juce::PluginDescription d;
+    effect->fillInPluginDescription (d);
+    EXPECT_EQ (d.uniqueId, 43);
+    EXPECT_EQ (d.name, "Plugin");
+
+    // Registered parameters belong to the processor: going away deletes each once.
+    testing_helpers::runMessageLoopFor (50);
+    effect.reset();
+    testing_helpers::runMessageLoopFor (50);
+}
