@@ -41,7 +41,9 @@ public:
         }
     }
 
-    JUCE_DECLARE_SINGLETON (DeferredNotifierHub, true)
+    // Re-creatable: a host that scans a plug-in shuts JUCE down inside it and starts it again
+    // for the real instance, whose parameters still need their notifications.
+    JUCE_DECLARE_SINGLETON (DeferredNotifierHub, false)
 
 private:
     void timerCallback() override { DeferredNotifier::flushPending(); }

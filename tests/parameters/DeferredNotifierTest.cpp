@@ -40,3 +40,20 @@ TEST (DeferredNotifier, ManyRequestsFromAnotherThreadGiveOneCallOnTheMessageThre
     DeferredNotifier::flushPending();
     EXPECT_EQ (client.calls, 2) << "flushPending runs pending work at once";
 }
+
+TEST (DeferredNotifier, WorksAgainAfterJuceShutsDownAndRestarts)
+{
+    {
+        CountingClient before;
+        before.requestDeferredWork();
+        DeferredNotifier::flushPending();
+        EXPECT_EQ (before.calls, 1);
+    }
+
+    // What a host's scan does to the plug-in's JUCE before the real instance is made.
+    juce::DeletedAtShutdown::deleteAll();
+
+    CountingClient after;
+    after.requestDeferredWork();
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return after.calls == 1; }, 1000));
+}
