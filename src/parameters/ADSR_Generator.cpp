@@ -1,0 +1,195 @@
+#include "parameters/ADSR_Generator.h"
+
+float ADSR_Generator::getPhaseLength (EnvPhase phaseToRead) const noexcept
+{
+    switch (phaseToRead)
+    {
+        case attack:  return attackMs.load();
+        case decay:   return decayMs.load();
+        case release: return releaseMs.load();
+        case idle:
+        case sustain:
+        default:      return 0.0f;
+    }
+}
+
+float ADSR_Generator::getEnvelopeAtTime (EnvPhase phaseToRead, float timeMs) const noexcept
+{
+    if (phaseToRead == sustain)
+        return sustainLevel.load();
+    if (phaseToRead != attack && phaseToRead != decay && phaseToRead != release)
+        return 0.0f;
+
+    const double length = getPhaseLength (phaseToRead);
+    const double x = juce::jlimit (0.0, 1.0, length > 0.0 ? (double) timeMs / length : 1.0);
+    const double bend = x - x * x;
+
+    if (phaseToRead == attack)
+        return (float) (x * x + 2.0 * (1.0 - (double) attackSlope.load()) * bend);
+
+    const double s = phaseToRead == decay ? decaySlope.load() : releaseSlope.load();
+    return (float) (1.0 - (x * x + 2.0 * s * bend));
+}
+
+float ADSR_Generator::getValueAfter (int numSamples) noexcept
+{
+    // A rate of 0 would stop time for good; the default rate keeps the envelope moving.
+    const float rate = sampleRate.load() > 0.0f ? sampleRate.load() : 44100.0f;
+    float time = phaseTimeMs.load() + (float) numSamples * 1000.0f / rate;
+    const float sustainNow = sustainLevel.load();
+    float next = value.load();
+
+    switch (phase.load())
+    {
+        case idle:
+            phaseTimeMs = time;
+            return next;
+
+        case attack:
+            if (time >= attackMs.load())
+            {
+                time -= attackMs.load();
+                if (decaySustainEnabled.load())
+                {
+                    phase = decay;
+                    next = sustainNow + (1.0f - sustainNow) * getEnvelopeAtTime (decay, time);
+                }
+                else
+                {
+                    phase = idle;
+                    next = 0.0f;
+                }
+            }
+            else
+            {
+                next = getEnvelopeAtTime (attack, time);
+            }
+            break;
+
+        case decay:
+            if (time >= decayMs.load() && (double) (value.load() - sustainNow) <= 0.001)
+            {
+                time = 0.0f;
+                phase = sustain;
+                next = sustainNow;
+            }
+            else
+            {
+                next = sustainNow + (1.0f - sustainNow) * getEnvelopeAtTime (decay, time);
+            }
+            break;
+
+        case sustain:
+            next = sustainNow;
+            break;
+
+        case release:
+            if (time >= releaseMs.load())
+            {
+                phase = idle;
+                gate = false;
+                time = 0.0f;
+                next = 0.0f;
+            }
+            else
+            {
+                next = getEnvelopeAtTime (release, time);
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    phaseTimeMs = time;
+    value = next;
+    return next;
+}
+
+float ADSR_Generator::calculatePhaseTimeFromEnv() const noexcept
+{
+    const auto current = phase.load();
+    const float level = value.load();
+
+    if (current == attack)
+    {
+        const float length = attackMs.load();
+        if (level == 0.0f)
+            return 0.0f;
+        if (level == 1.0f)
+            return length;
+        for (int i = 0; i <= 100; ++i)
+        {
+            const float t = (float) i * length / 100.0f;
+            if (getEnvelopeAtTime (attack, t) > level)
+                return t;
+        }
+        return length;
+    }
+
+    if (current == release)
+    {
+        const float length = releaseMs.load();
+        if (level == 0.0f)
+            return length;
+        for (int i = 0; i <= 100; ++i)
+        {
+            const float t = (float) i * length / 100.0f;
+            if (getEnvelopeAtTime (release, t) < level)
+                return t;
+        }
+        return length;
+    }
+
+    return 0.0f;
+}
+
+float ADSR_Generator::processInputLevel (float level, int numSamples) noexcept
+{
+    inputLevel = level;
+
+    const auto current = phase.load();
+    if (current != idle && current != attack && value.load() <= 0.0f)
+    {
+        gate = false;
+        phase = idle;
+    }
+
+    const auto now = phase.load();
+    const bool holding = now == attack || now == decay || now == sustain;
+
+    if (level > triggerLevel.load() && (now == idle || now == release || ! gate.load()))
+    {
+        phase = attack;
+        gate = true;
+        phaseTimeMs = calculatePhaseTimeFromEnv();
+    }
+    else if (gate.load() && level < triggerLevel.load() && holding)
+    {
+        phase = release;
+        phaseTimeMs = calculatePhaseTimeFromEnv();
+    }
+
+    return getValueAfter (numSamples);
+}
+
+void ADSR_Generator::trigger() noexcept
+{
+    value = 0.0f;
+    phase = attack;
+    gate = true;
+    phaseTimeMs = calculatePhaseTimeFromEnv();
+}
+
+void ADSR_Generator::releaseFromCurrentLevel() noexcept
+{
+    phase = release;
+    phaseTimeMs = calculatePhaseTimeFromEnv();
+}
+
+void ADSR_Generator::resetEnvelope() noexcept
+{
+    phase = idle;
+    gate = false;
+    value = 0.0f;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <atomic>
+
+/** An attack, decay, sustain and release envelope.
+
+    As a modulator its gate is the level of the audio it is given; loop players and effects own
+    one and drive it themselves: they set the phase, ask for the phase time that continues the
+    curve from the current level, and advance it block by block. */
+class ADSR_Generator
+{
+public:
+    enum EnvPhase : int32_t
+    {
+        idle = 0,
+        attack,
+        decay,
+        sustain,
+        release
+    };
+
+    ADSR_Generator() = default;
+
+    /** The shape of one phase at a time in ms: attack rises 0..1, decay and release fall 1..0,
+        sustain is the sustain level. Changes nothing. */
+    float getEnvelopeAtTime (EnvPhase phaseToRead, float timeMs) const noexcept;
+
+    /** Advances the envelope by a block and returns its new level. */
+    float getValueAfter (int numSamples) noexcept;
+
+    /** The time in the current phase at which its curve passes the current level, so that a phase
+        just entered goes on without a jump. Changes nothing. */
+    float calculatePhaseTimeFromEnv() const noexcept;
+
+    /** The modulator's gate: opens, closes or leaves the envelope by a block's input level, then
+        advances it by the block. Returns the new level. */
+    float processInputLevel (float level, int numSamples) noexcept;
+
+    /** Owner's trigger: restarts the attack from silence. */
+    void trigger() noexcept;
+
+    /** Owner's release: enters the release from the current level. */
+    void releaseFromCurrentLevel() noexcept;
+
+    /** Owner's reset: idle, gate closed, level 0. */
+    void resetEnvelope() noexcept;
+
+    // Derived lengths (ms), clamped to 0.1..10000, and the sustain level (0..1).
+    std::atomic<float> attackMs { 1000.0f }, decayMs { 1000.0f }, releaseMs { 1000.0f };
+    std::atomic<float> sustainLevel { 0.1f };
+
+    // Slopes as normalised values: 0 is -100 %, 0.5 is 0 % (straight), 1 is +100 %.
+    std::atomic<float> attackSlope { 0.5f }, decaySlope { 0.5f }, releaseSlope { 0.5f };
+
+    std::atomic<float> inputLevel { 0.0f };   // RMS of the last measured block
+    std::atomic<float> triggerLevel { 0.5f }; // gate threshold, linear
+
+    // Envelope state: written by the thread that drives the envelope, read by its views.
+    std::atomic<EnvPhase> phase { idle };
+    std::atomic<float> value { 0.0f };
+    std::atomic<float> phaseTimeMs { 0.0f };
+    std::atomic<float> sampleRate { 44100.0f };
+    std::atomic<bool> gate { false };
+    std::atomic<bool> decaySustainEnabled { true };
+
+private:
+    float getPhaseLength (EnvPhase phaseToRead) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSR_Generator)
+};
