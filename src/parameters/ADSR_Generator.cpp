@@ -1,4 +1,5 @@
 #include "parameters/ADSR_Generator.h"
+#include "parameters/BarPosition.h"
 
 float ADSR_Generator::getPhaseLength (EnvPhase phaseToRead) const noexcept
 {
@@ -192,4 +193,26 @@ void ADSR_Generator::resetEnvelope() noexcept
     phase = idle;
     gate = false;
     value = 0.0f;
+}
+
+float ADSR_Generator::deriveLengthMs (const juce::String& units, float value,
+                                      const juce::AudioPlayHead::PositionInfo& transport, float previousMs) noexcept
+{
+    double length = previousMs;
+    if (units == "ms")
+        length = value;
+    else if (units == "meas")
+        length = (double) value * BarPosition::quartersPerBar (transport) * 60.0 / BarPosition::tempo (transport) * 1000.0;
+
+    return (float) juce::jlimit (0.1, 10000.0, std::isfinite (length) ? length : (double) previousMs);
+}
+
+float ADSR_Generator::deriveSustainLevel (const juce::String& units, float value) noexcept
+{
+    float level = value;
+    if (units == "dB")
+        level = value > -100.0f ? std::pow (10.0f, value / 20.0f) : 0.0f;
+    else if (units == "%")
+        level = value / 100.0f;
+    return juce::jlimit (0.0f, 1.0f, level);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 
 /** An attack, decay, sustain and release envelope.
@@ -36,6 +37,14 @@ public:
     /** The modulator's gate: opens, closes or leaves the envelope by a block's input level, then
         advances it by the block. Returns the new level. */
     float processInputLevel (float level, int numSamples) noexcept;
+
+    /** A phase length in ms from a time parameter's value and shown units ("ms" or "meas", bars
+        at the shared transport's tempo), clamped to 0.1..10000; other units keep the previous length. */
+    static float deriveLengthMs (const juce::String& units, float value,
+                                 const juce::AudioPlayHead::PositionInfo& transport, float previousMs) noexcept;
+
+    /** A sustain level 0..1 from the sustain parameter's value and units ("dB" or "%"). */
+    static float deriveSustainLevel (const juce::String& units, float value) noexcept;
 
     /** Owner's trigger: restarts the attack from silence. */
     void trigger() noexcept;

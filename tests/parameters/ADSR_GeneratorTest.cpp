@@ -161,3 +161,34 @@ TEST (ADSR_Generator, InputLevelOpensAndClosesTheGate)
     EXPECT_EQ (env.phase.load(), ADSR_Generator::idle);
     EXPECT_FALSE (env.gate.load());
 }
+
+TEST (ADSR_Generator, LengthsInMsAndMeasures)
+{
+    const auto transport = [] (double bpm, int numerator)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+        return info;
+    };
+
+    struct Case { const char* units; float value; double bpm; int numerator; float expected; };
+    const Case cases[] = {
+        { "ms", 250.0f, 120.0, 4, 250.0f },
+        { "ms", 0.0f, 120.0, 4, 0.1f },
+        { "meas", 1.0f, 120.0, 4, 2000.0f },
+        { "meas", 0.25f, 120.0, 3, 375.0f },
+        { "meas", 8.0f, 60.0, 4, 10000.0f }, // 32 s, clamped
+        { "meas", 1.0f, 0.0, 0, 2000.0f },   // no tempo, no metre: 120 bpm in 4/4
+        { "sec", 3.0f, 120.0, 4, 777.0f },   // unknown units keep the previous length
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (ADSR_Generator::deriveLengthMs (c.units, c.value, transport (c.bpm, c.numerator), 777.0f), c.expected)
+            << c.units << " " << c.value;
+
+    EXPECT_NEAR (ADSR_Generator::deriveSustainLevel ("dB", -80.0f), 0.0001f, 1.0e-9f);
+    EXPECT_NEAR (ADSR_Generator::deriveSustainLevel ("dB", -6.0f), 0.501f, 1.0e-3f);
+    EXPECT_FLOAT_EQ (ADSR_Generator::deriveSustainLevel ("dB", -120.0f), 0.0f);
+    EXPECT_FLOAT_EQ (ADSR_Generator::deriveSustainLevel ("%", 50.0f), 0.5f);
+    EXPECT_FLOAT_EQ (ADSR_Generator::deriveSustainLevel ("", 3.0f), 1.0f);
+}
