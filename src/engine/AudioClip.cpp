@@ -1,0 +1,591 @@
+#include "engine/AudioClip.h"
+
+#include "engine/Resampler.h"
+#include "framework/globals.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+// Longer files (about 6 hours of 48 kHz audio) are refused rather than half-allocated.
+constexpr juce::int64 maxClipSamples = (juce::int64) 1 << 30;
+constexpr double normaliseBelowSeconds = 60.0;
+constexpr double normaliseTarget = 0.707;
+constexpr double maxNormaliseGain = 100.0;
+constexpr float edgeFadeMs = 10.0f;
+constexpr double fallbackSampleRate = 44100.0;
+
+bool isOwnDownload (const juce::File& f)
+{
+    return f.isAChildOf (downloadDirectory) || f.isAChildOf (mediaDirectory);
+}
+
+bool isMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+/** Two channels of silence; false when the memory is not there. */
+bool allocateSilence (juce::AudioBuffer<float>& audio, int length)
+{
+    try
+    {
+        audio.setSize (2, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    audio.clear();
+    return true;
+}
+
+void normaliseShortClip (juce::AudioBuffer<float>& audio, double rate)
+{
+    // Short clips (one-shots, loops) are brought to a common level; the peak is the largest
+    // magnitude, so a clip whose loudest excursion is negative is not driven past full scale.
+    const int length = audio.getNumSamples();
+    if ((double) length >= normaliseBelowSeconds * rate)
+        return;
+
+    const float peak = audio.getMagnitude (0, length);
+    if (peak > 0.0f)
+    {
+        const double gain = normaliseTarget / (double) peak;
+        if (gain <= maxNormaliseGain)
+            audio.applyGain ((float) gain);
+    }
+}
+
+void applyEdgeFades (juce::AudioBuffer<float>& audio, double rate)
+{
+    const int length = audio.getNumSamples();
+    const auto fadeLength = (float) (rate * edgeFadeMs / 1000.0);
+    const int n = (int) fadeLength;
+    if (n < 1 || 2.0f * fadeLength > (float) length)
+        return;
+
+    const float step = 1.0f / (float) n;
+
+    if (audio.getSample (0, 0) != 0.0f || audio.getSample (1, 0) != 0.0f)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* x = audio.getWritePointer (ch);
+            float g = 0.0f;
+            for (int k = 0; k < n; ++k, g += step)
+                x[k] *= g;
+        }
+    }
+
+    if (audio.getSample (0, length - 1) != 0.0f || audio.getSample (1, length - 1) != 0.0f)
+    {
+        const int start = (int) ((float) length - fadeLength);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* x = audio.getWritePointer (ch, start);
+            float g = 1.0f;
+            for (int k = 0; k < n; ++k, g -= step)
+                x[k] *= g;
+        }
+    }
+}
+} // namespace
+
+//==============================================================================
+AudioClip::AudioClip() : juce::Thread ("Clip Loader"), buffer (2, 0)
+{
+}
+
+AudioClip::~AudioClip()
+{
+    shuttingDown = true;
+    ++requestCounter;
+    signalThreadShouldExit();
+    // The loader looks at the request counter every chunk, so this returns quickly.
+    stopThread (4000);
+}
+
+juce::String AudioClip::cleanFilePath (juce::String path)
+{
+    if (! path.containsChar ('\\'))
+        return path;
+
+    path = path.replaceCharacter ('\\', '/');
+    if (path.startsWith ("C:"))
+        path = path.replace ("C:/", "/");
+    return path;
+}
+
+juce::File AudioClip::getFile() const
+{
+    const juce::ScopedLock sl (lock);
+    return pendingClear.load() != 0 ? juce::File() : file;
+}
+
+int AudioClip::getNumSamples() const noexcept
+{
+    if (isLoading || pendingClear.load() != 0)
+        return 0;
+    return buffer.getNumSamples();
+}
+
+bool AudioClip::stillWanted (int requestId) const noexcept
+{
+    return requestCounter.load() == requestId && ! shuttingDown;
+}
+
+//==============================================================================
+void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        applyPendingClear();
+        if (fileToLoad == file && file != juce::File())
+            return;
+    }
+
+    if (! fileToLoad.existsAsFile())
+    {
+        clear();
+        return;
+    }
+
+    // A downloaded preview is superseded by the full file. Only our own download folders
+    // hold previews; a "_p.mp3" among the user's own files is theirs to keep.
+    const auto preview = fileToLoad.getSiblingFile (fileToLoad.getFileNameWithoutExtension() + "_p.mp3");
+    if (preview != fileToLoad && preview.existsAsFile() && isOwnDownload (preview))
+        preview.deleteFile();
+
+    bool needsStart = false;
+    {
+        const juce::ScopedLock sl (lock);
+        applyPendingClear();
+        file = fileToLoad;
+        isLoading = true;
+        ++requestCounter;
+        needsStart = ! loaderAccepting;
+        loaderAccepting = true;
+    }
+
+    if (needsStart)
+    {
+        // A loader that stopped accepting is on its way out; let it finish first.
+        waitForThreadToExit (10000);
+        if (! startThread())
+        {
+            const juce::ScopedLock sl (lock);
+            loaderAccepting = false;
+            isLoading = false;
+        }
+    }
+}
+
+void AudioClip::run()
+{
+    int done = -1;
+
+    for (;;)
+    {
+        juce::File source;
+        int id = 0;
+        {
+            const juce::ScopedLock sl (lock);
+            id = requestCounter.load();
+            source = file;
+            if (shuttingDown || id == done || ! isLoading)
+            {
+                loaderAccepting = false;
+                break;
+            }
+        }
+
+        loadPass (source, id);
+        done = id;
+    }
+
+    sendChangeMessage();
+}
+
+void AudioClip::failLoad (int requestId)
+{
+    const juce::ScopedLock sl (lock);
+    if (! stillWanted (requestId))
+        return;
+
+    isLoading = false;
+    emptyUnderLock();
+    sendChangeMessage();
+}
+
+bool AudioClip::loadPass (const juce::File& source, int id)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0
+        || reader->lengthInSamples > maxClipSamples)
+    {
+        failLoad (id);
+        return false;
+    }
+
+    const int length = (int) reader->lengthInSamples;
+    const double fileRate = reader->sampleRate;
+    const double targetRate = (double) sampleRate.load();
+    const double rate = targetRate > 0.0 ? targetRate : fileRate;
+
+    juce::AudioBuffer<float> audio;
+    if (! allocateSilence (audio, length))
+    {
+        failLoad (id);
+        return false;
+    }
+
+    for (int start = 0; start < length; start += readChunk)
+    {
+        if (! stillWanted (id))
+            return false;
+        const int n = juce::jmin (readChunk, length - start);
+        reader->read (&audio, start, n, start, true, true);
+    }
+    reader.reset();
+
+    if (targetRate > 0.0 && targetRate != fileRate)
+    {
+        const auto step = convertToRate (audio, fileRate, targetRate, id);
+        if (step == PassStep::failed)
+            failLoad (id);
+        if (step != PassStep::done)
+            return false;
+    }
+
+    normaliseShortClip (audio, rate);
+    applyEdgeFades (audio, rate);
+
+    {
+        const juce::ScopedLock sl (lock);
+        if (! stillWanted (id))
+            return false;
+
+        {
+            const juce::ScopedLock al (audioLock);
+            std::swap (buffer, audio);
+        }
+
+        isLoading = false;
+        buildCachedArray (cacheResolution);
+        applyPendingClear();
+    }
+
+    sendChangeMessage();
+    return true; // the previous audio, now in `audio`, is freed here on the loader thread
+}
+
+AudioClip::PassStep AudioClip::convertToRate (juce::AudioBuffer<float>& audio, double fileRate, double targetRate, int id)
+{
+    const int length = audio.getNumSamples();
+    const double newLength = std::ceil (targetRate * (double) length / fileRate);
+    if (newLength > (double) maxClipSamples || newLength < 1.0)
+        return PassStep::failed;
+
+    const int outLength = (int) newLength;
+    juce::AudioBuffer<float> converted;
+    if (! allocateSilence (converted, outLength))
+        return PassStep::failed;
+
+    LiveResampler resampler;
+    resampler.prepareToPlay ((int) targetRate);
+    const float r = (float) length / (float) outLength;
+    resampler.refreshCoefficients (r);
+    resampler.resetFilters();
+
+    // Against aliasing the source is low-passed before decimating ...
+    if (resampler.filterEnabled && r > 1.0001f)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int start = 0; start < length; start += readChunk)
+            {
+                if (! stillWanted (id))
+                    return PassStep::cancelled;
+                resampler.filterChannel (ch, audio.getWritePointer (ch, start), juce::jmin (readChunk, length - start));
+            }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.reset();
+        const float* in = audio.getReadPointer (ch);
+        float* out = converted.getWritePointer (ch);
+        int inPos = 0;
+
+        for (int start = 0; start < outLength; start += convertChunk)
+        {
+            if (! stillWanted (id))
+                return PassStep::cancelled;
+            const int n = juce::jmin (convertChunk, outLength - start);
+            const int available = juce::jmax (0, length - inPos);
+            inPos += interpolator.process ((double) r, in + juce::jmin (inPos, length), out + start, n, available, 0);
+        }
+    }
+
+    // ... and against imaging the result is low-passed after interpolating.
+    if (resampler.filterEnabled && r <= 1.0001f)
+        for (int ch = 0; ch < 2; ++ch)
+            resampler.filterChannel (ch, converted.getWritePointer (ch), outLength);
+
+    audio = std::move (converted);
+    return PassStep::done;
+}
+
+//==============================================================================
+void AudioClip::clear()
+{
+    if (juce::Thread::getCurrentThread() == this && isLoading)
+        return;
+
+    isLoading = false;
+    ++requestCounter;
+    pendingClear = 1;
+
+    {
+        // Never wait: the audio thread may call this. When someone holds the lock, the
+        // pending clear is applied by the next holder, and the length reads 0 until then.
+        const juce::ScopedTryLock sl (lock);
+        if (sl.isLocked())
+            applyPendingClear();
+    }
+
+    sendChangeMessage();
+}
+
+void AudioClip::applyPendingClear()
+{
+    if (pendingClear.exchange (0) != 0)
+        emptyUnderLock();
+}
+
+void AudioClip::emptyUnderLock()
+{
+    // Freeing a long clip's storage is left to threads that may take their time; the
+    // audio thread keeps the allocation, which the next recording reuses.
+    const bool mayFree = isMessageThread() || juce::Thread::getCurrentThread() == this;
+
+    juce::AudioBuffer<float> old;
+    {
+        const juce::ScopedLock al (audioLock);
+        if (mayFree)
+            std::swap (buffer, old);
+        buffer.setSize (2, 0, false, false, true);
+    }
+
+    cacheResolution = 0.0f;
+    if (mayFree)
+    {
+        cachedLevelsLeft.clear();
+        cachedLevelsRight.clear();
+    }
+    else
+    {
+        cachedLevelsLeft.clearQuick();
+        cachedLevelsRight.clearQuick();
+    }
+    file = juce::File();
+    pendingClear = 0;
+}
+
+//==============================================================================
+AudioClip::Levels AudioClip::levelsOf (int startSample, int numSamples) const noexcept
+{
+    const int length = buffer.getNumSamples();
+    startSample = juce::jlimit (0, length, startSample);
+    numSamples = juce::jmin (numSamples, length - startSample);
+
+    if (numSamples < 1 || buffer.hasBeenCleared() || buffer.getNumChannels() == 0)
+        return {};
+
+    const auto rms = [startSample, numSamples] (const float* x)
+    {
+        double sum = 0.0;
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const float v = x[startSample + k];
+            sum += (double) (v * v);
+        }
+        return (float) std::sqrt (sum / numSamples);
+    };
+
+    Levels levels;
+    levels.left = rms (buffer.getReadPointer (0));
+    if (buffer.getNumChannels() > 1)
+        levels.right = rms (buffer.getReadPointer (1));
+    return levels;
+}
+
+void AudioClip::storePoint (int index, Levels levels)
+{
+    if (index < 0)
+        return;
+
+    // Each point lives at its own index; a gap before it reads as silence, never as a
+    // neighbour's level drawn in the wrong place.
+    if (index >= cachedLevelsLeft.size())
+        cachedLevelsLeft.resize (index + 1);
+    if (index >= cachedLevelsRight.size())
+        cachedLevelsRight.resize (index + 1);
+
+    cachedLevelsLeft.setUnchecked (index, levels.left);
+    cachedLevelsRight.setUnchecked (index, levels.right);
+}
+
+void AudioClip::buildCachedArray (float resolution)
+{
+    if (resolution <= 0.0f || isLoading)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    applyPendingClear();
+
+    const int length = buffer.getNumSamples();
+    if (length == 0)
+        return;
+
+    const float points = (float) length / resolution;
+    const int numPoints = (int) std::ceil (points);
+
+    // A rebuild describes the whole clip: no stale points from an earlier, longer one.
+    cachedLevelsLeft.resize (numPoints);
+    cachedLevelsRight.resize (numPoints);
+
+    for (int i = 0; i < numPoints; ++i)
+    {
+        const float start = (float) i * resolution;
+        const int n = start + resolution < (float) length ? (int) resolution : (int) ((float) length - start - 1.0f);
+        storePoint (i, levelsOf ((int) start, n));
+    }
+
+    cacheResolution = resolution;
+    applyPendingClear();
+    sendChangeMessage();
+}
+
+bool AudioClip::rebuildCacheRegion (int startSample, int numSamples)
+{
+    const juce::ScopedTryLock sl (lock);
+    if (! sl.isLocked())
+        return false;
+
+    applyPendingClear();
+
+    if (cacheResolution == 0.0f)
+        cacheResolution = 512.0f;
+
+    const int length = buffer.getNumSamples();
+    if (length == 0)
+        return true;
+
+    const float resolution = cacheResolution;
+    const int needed = (int) ((float) length / resolution) + 1;
+    cachedLevelsLeft.ensureStorageAllocated (needed);
+    cachedLevelsRight.ensureStorageAllocated (needed);
+
+    if (startSample < 0)
+        startSample = juce::jmax (0, startSample + length);
+
+    const int first = (int) ((float) startSample / resolution);
+    const int last = juce::jmax (first, (int) ((float) (startSample + juce::jmax (1, numSamples) - 1) / resolution));
+
+    for (int p = first; p <= last; ++p)
+    {
+        const float s = (float) p * resolution;
+        const int n = s + resolution > (float) length ? (int) ((float) length - s) : (int) resolution;
+        if (n < 0)
+            continue;
+        storePoint (p, levelsOf ((int) s % length, n));
+    }
+
+    applyPendingClear();
+    return true;
+}
+
+//==============================================================================
+bool AudioClip::saveClipToFile (juce::File target)
+{
+    if (target == juce::File())
+        return false;
+
+    juce::AudioBuffer<float> copy;
+    {
+        const juce::ScopedLock sl (lock);
+        applyPendingClear();
+        copy.makeCopyOf (buffer);
+    }
+
+    // An empty clip written over a file would lose whatever the file held.
+    if (copy.getNumSamples() == 0 || copy.getNumChannels() < 2)
+        return false;
+
+    const auto extension = target.getFileExtension().toLowerCase();
+    std::unique_ptr<juce::AudioFormat> format;
+    int bitsPerSample = 24;
+
+    if (extension == ".wav")
+    {
+        format = std::make_unique<juce::WavAudioFormat>();
+        bitsPerSample = 32;
+    }
+    else if (extension == ".aif" || extension == ".aiff")
+    {
+        format = std::make_unique<juce::AiffAudioFormat>();
+    }
+    else
+    {
+        format = std::make_unique<juce::FlacAudioFormat>();
+    }
+
+    const double rate = sampleRate.load() > 0.0f ? (double) sampleRate.load() : fallbackSampleRate;
+
+    if (! target.getParentDirectory().createDirectory())
+        return false;
+
+    // The new content goes to a temporary file first, so a failed save leaves the old file.
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 16384);
+    if (! stream->openedOk())
+        return false;
+
+    auto* rawStream = stream.get();
+    const int qualityOption = 0;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (rawStream, rate, 2, bitsPerSample, {}, qualityOption));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+
+    const int length = copy.getNumSamples();
+    for (int start = 0; start < length; start += writeChunk)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            return false;
+
+        const int n = juce::jmin (writeChunk, length - start);
+        if (! writer->writeFromAudioSampleBuffer (copy, start, n))
+            return false;
+    }
+
+    writer->flush();
+    const bool streamOk = rawStream->getStatus().wasOk();
+    writer.reset(); // completes the header and closes the file
+
+    if (! streamOk || temp.getFile().getSize() == 0 || ! temp.overwriteTargetFileWithTemporary())
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    file = target;
+    return true;
+}

@@ -1,0 +1,431 @@
+#include "engine/Resampler.h"
+
+#include <cmath>
+
+namespace
+{
+// Elliptic design: 1 dB of pass-band ripple, 48 dB of stop band, a transition 2.5 % of the rate wide.
+constexpr float ellipticStopbandDb = -48.0f;
+constexpr float ellipticPassbandDb = -1.0f;
+constexpr float ellipticTransitionWidth = 0.025f;
+constexpr float decimationThreshold = 1.0001f;
+} // namespace
+
+//==============================================================================
+SimpleResampler::SimpleResampler()
+{
+    inputWork.ensureStorageAllocated (1024);
+    outputWork.ensureStorageAllocated (1024);
+}
+
+SimpleResampler::~SimpleResampler() = default;
+
+int SimpleResampler::getFilterOrder() const noexcept
+{
+    int order = 0;
+    for (auto* s : sections)
+        order += (int) s->getFilterOrder();
+    return order;
+}
+
+void SimpleResampler::refreshCoefficients (float newRatio)
+{
+    const auto mean = (float) ((ratio + (double) newRatio) * 0.5);
+    if (mean < 0.01f || std::abs (ratio - (double) newRatio) < 0.05 * (double) mean)
+        return;
+
+    ratio = newRatio;
+
+    const double r = juce::jlimit (0.0001, 10000.0, (double) newRatio);
+    const double c = r <= 1.0 ? r * 0.5 : 0.5 / r;
+    const double f = c < 0.025 ? 1200.0 : nominalRate * juce::jmin (c, 0.45);
+    cutoffHz = (float) f;
+
+    sections = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderEllipticMethod (
+        (float) f, nominalRate, ellipticTransitionWidth, ellipticPassbandDb, ellipticStopbandDb);
+
+    while (sectionFilters.size() > sections.size())
+        sectionFilters.removeLast();
+    while (sectionFilters.size() < sections.size())
+        sectionFilters.add (new juce::dsp::IIR::Filter<float>());
+    for (int i = 0; i < sections.size(); ++i)
+        sectionFilters.getUnchecked (i)->coefficients = sections.getUnchecked (i);
+
+    while (smoothingFilters.size() < 2)
+    {
+        auto* svf = smoothingFilters.add (new juce::dsp::StateVariableTPTFilter<float>());
+        svf->setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        svf->setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
+        svf->prepare ({ nominalRate, 512, 1 });
+    }
+    for (auto* svf : smoothingFilters)
+        svf->setCutoffFrequency ((float) f);
+}
+
+void SimpleResampler::reset (float) noexcept
+{
+    sampleIndexA = sampleIndexB = -1;
+    sampleValueA = sampleValueB = 0.0f;
+    readPosition = 0;
+    for (auto* f : sectionFilters)
+        f->reset();
+    for (auto* f : smoothingFilters)
+        f->reset();
+}
+
+float SimpleResampler::smooth (float x) noexcept
+{
+    for (auto* f : smoothingFilters)
+        x = f->processSample (0, x);
+    return x;
+}
+
+void SimpleResampler::stepInputTo (const float* source, int sourceLength, int target, int direction) noexcept
+{
+    // Normally the pair trails the reading by about one step; after a jump only the
+    // target itself is fed, so a stale position never makes us filter the whole source.
+    const int maxDistance = 2 * (int) std::ceil (std::abs (ratio)) + 64;
+    const int distance = (target - readPosition) * direction;
+    if (distance < 0 || distance > maxDistance)
+        readPosition = target - direction;
+
+    while (readPosition != target)
+    {
+        const int next = readPosition + direction;
+        readPosition = next;
+        if (next < 0 || next >= sourceLength)
+            break;
+
+        sampleIndexA = sampleIndexB;
+        sampleValueA = sampleValueB;
+        sampleIndexB = next;
+        sampleValueB = smooth (source[next]);
+    }
+}
+
+void SimpleResampler::resample (float* dest, const float* source, int sourceLength, float position,
+                                juce::Array<float>& speeds)
+{
+    const int numOut = speeds.size();
+    if (dest == nullptr || numOut <= 0)
+        return;
+
+    if (source == nullptr || sourceLength <= 0)
+    {
+        juce::FloatVectorOperations::clear (dest, numOut);
+        return;
+    }
+
+    const auto clampIndex = [sourceLength] (int i) { return juce::jlimit (0, sourceLength - 1, i); };
+
+    if (sampleIndexA < 0 || sampleIndexB < 0)
+    {
+        const int i = clampIndex ((int) position);
+        sampleIndexA = sampleIndexB = i;
+        sampleValueA = sampleValueB = source[i];
+    }
+
+    double p = position;
+    float s = 0.0f;
+
+    for (int n = 0; n < numOut; ++n)
+    {
+        s = speeds.getUnchecked (n);
+        const float speed = std::abs (s);
+        const auto frac = (float) std::abs (p - std::trunc (p));
+
+        int base, step;
+        float t;
+        if (s >= 0.0f)
+        {
+            base = (int) std::floor (p);
+            step = 1;
+            t = frac;
+        }
+        else
+        {
+            // On a whole position reading backwards the sample itself is the value.
+            base = (int) std::ceil (p);
+            step = -1;
+            t = frac == 0.0f ? 0.0f : 1.0f - frac;
+        }
+
+        const int ia = clampIndex (base);
+        const int ib = clampIndex (base + step);
+
+        refreshCoefficients (speed);
+        const bool designed = smoothingFilters.size() >= 2;
+        const bool decimating = speed > decimationThreshold && filterEnabled && designed;
+
+        if (! decimating)
+        {
+            readPosition = (int) p;
+            if (sampleIndexA != ia)
+            {
+                sampleIndexA = ia;
+                sampleValueA = source[ia];
+            }
+            if (sampleIndexB != ib)
+            {
+                sampleIndexB = ib;
+                sampleValueB = source[ib];
+            }
+        }
+        else
+        {
+            stepInputTo (source, sourceLength, ib, step);
+        }
+
+        float out = sampleValueA + t * (sampleValueB - sampleValueA);
+
+        if (speed < 0.01f)
+            out *= speed / 0.01f;
+
+        if (! decimating && filterEnabled && designed)
+            out = smooth (out);
+
+        dest[n] = out;
+        p += s;
+    }
+
+    if (std::abs (s) > decimationThreshold && filterEnabled && smoothingFilters.size() >= 2)
+    {
+        const int direction = s >= 0.0f ? 1 : -1;
+        int target = direction > 0 ? (int) std::ceil (p) : (int) std::floor (p);
+        target = ((target % sourceLength) + sourceLength) % sourceLength;
+        stepInputTo (source, sourceLength, target, direction);
+    }
+
+    for (auto* f : smoothingFilters)
+        f->snapToZero();
+}
+
+void SimpleResampler::resampleBuffer (juce::Array<float>& dest, juce::Array<float>& source)
+{
+    const int n = source.size();
+    const int m = dest.size();
+    if (n == 0 || m == 0)
+        return;
+
+    const float offset = source.getUnchecked (0);
+    inputWork.resize (3 * n);
+    for (int k = 0; k < 3 * n; ++k)
+        inputWork.setUnchecked (k, source.getUnchecked (k % n) - offset);
+
+    outputWork.clearQuick();
+    outputWork.insertMultiple (0, 0.0f, 3 * m);
+
+    // The filters keep a 5 % hysteresis, but the stretch itself always uses the exact ratio:
+    // a period of n samples has to become exactly m samples.
+    const double exactRatio = (double) n / (double) m;
+    refreshCoefficients ((float) exactRatio);
+
+    const bool decimating = exactRatio > decimationThreshold;
+    const auto runSections = [this] (juce::Array<float>& work)
+    {
+        auto* data = work.getRawDataPointer();
+        for (auto* f : sectionFilters)
+            for (int k = 0; k < work.size(); ++k)
+                data[k] = f->processSample (data[k]);
+    };
+
+    if (filterEnabled && decimating)
+    {
+        reset();
+        runSections (inputWork);
+    }
+
+    juce::Interpolators::WindowedSinc interpolator;
+    interpolator.reset();
+    interpolator.process (exactRatio, inputWork.getRawDataPointer(), outputWork.getRawDataPointer(), 3 * m, 3 * n, 0);
+
+    if (filterEnabled && ! decimating)
+        runSections (outputWork);
+
+    double sum = 0.0;
+    for (int k = 0; k < m; ++k)
+    {
+        const float v = outputWork.getUnchecked (m / 2 + k);
+        dest.setUnchecked (k, v);
+        sum += v;
+    }
+
+    const auto mean = (float) (sum / m);
+    for (int k = 0; k < m; ++k)
+        dest.setUnchecked (k, dest.getUnchecked (k) - mean);
+}
+
+//==============================================================================
+LiveResampler::LiveResampler()
+{
+    jumpPositions.ensureStorageAllocated (maxJumpPositions);
+    coefficients.add (filters[0].coefficients);
+}
+
+LiveResampler::~LiveResampler() = default;
+
+void LiveResampler::prepareToPlay (int newSampleRate)
+{
+    readFraction = 0.0f;
+    if (newSampleRate == 0)
+        return;
+
+    sampleRate = (float) newSampleRate;
+    refreshCoefficients (1.0f);
+    resetFilters();
+}
+
+void LiveResampler::refreshCoefficients (float newRatio)
+{
+    if (newRatio == ratio)
+        return;
+
+    ratio = newRatio;
+
+    juce::dsp::IIR::Coefficients<float>::Ptr next;
+    const double c = newRatio > 1.0f ? 0.5 / (double) newRatio : 0.5 * (double) newRatio;
+
+    // At half the rate the bilinear low-pass puts its pole on the unit circle (and float
+    // rounding of tan(pi/2) pushes it outside): pass the audio unchanged instead.
+    if (c >= 0.4999 || c <= 0.0)
+    {
+        next = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 1.0f, 0.0f);
+    }
+    else
+    {
+        const auto k = (float) std::tan (juce::MathConstants<double>::pi * c);
+        next = new juce::dsp::IIR::Coefficients<float> (k, k, k + 1.0f, k - 1.0f);
+    }
+
+    coefficients.clear();
+    coefficients.add (next);
+    for (auto& f : filters)
+        f.coefficients = next;
+}
+
+void LiveResampler::resetFilters() noexcept
+{
+    readFraction = 0.0f;
+    for (auto& pair : channelPairs)
+        pair.fill (0.0f);
+    for (auto& f : filters)
+        f.reset();
+}
+
+void LiveResampler::filterChannel (int channel, float* data, int numSamples) noexcept
+{
+    jassert (channel >= 0 && channel < (int) filters.size());
+    auto& f = filters[(size_t) juce::jlimit (0, (int) filters.size() - 1, channel)];
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = f.processSample (data[i]);
+}
+
+std::array<float, 3> LiveResampler::getCoefficients() const noexcept
+{
+    const auto* c = filters[0].coefficients->getRawCoefficients();
+    return { c[0], c[1], c[2] };
+}
+
+void LiveResampler::resampleBufferNewPlaySpeed (juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& dest)
+{
+    const int sourceLength = source.getNumSamples();
+    const int destLength = dest.getNumSamples();
+    const int numChannels = juce::jmin ((int) filters.size(), source.getNumChannels(), dest.getNumChannels());
+    if (sourceLength < 1 || destLength < 1 || numChannels < 1)
+        return;
+
+    const float r = (float) (sourceLength - 1) / (float) destLength;
+    refreshCoefficients (r);
+    resetFilters();
+
+    if (filterEnabled && r > decimationThreshold)
+        for (int ch = numChannels; --ch >= 0;)
+            filterChannel (ch, source.getWritePointer (ch), sourceLength);
+
+    auto* thread = juce::Thread::getCurrentThread();
+
+    for (int ch = numChannels; --ch >= 0;)
+    {
+        const float* in = source.getReadPointer (ch);
+        float* out = dest.getWritePointer (ch);
+
+        for (int i = 0; i < destLength; ++i)
+        {
+            if ((i & 1023) == 0 && thread != nullptr && thread->threadShouldExit())
+                return;
+
+            const float pos = (float) i * r;
+            const int lo = (int) pos;
+            const int hi = (int) std::ceil (pos);
+            if (hi >= sourceLength)
+                break;
+
+            const float t = pos - (float) lo;
+            out[i] = in[lo] + t * (in[hi] - in[lo]);
+        }
+    }
+
+    if (filterEnabled && r <= decimationThreshold)
+        for (int ch = numChannels; --ch >= 0;)
+            filterChannel (ch, dest.getWritePointer (ch), destLength);
+
+    source.setNotClear();
+    dest.setNotClear();
+}
+
+void LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circular, juce::AudioBuffer<float>& dest,
+                                                const float* increments, float startPosition, int numSamples) noexcept
+{
+    const int length = circular.getNumSamples();
+    const int numChannels = juce::jmin (circular.getNumChannels(), dest.getNumChannels());
+    numSamples = juce::jmin (numSamples, dest.getNumSamples());
+
+    double p = startPosition;
+    readFraction = (float) (p - std::trunc (p));
+    jumpPositions.clearQuick();
+    circular.setNotClear();
+    dest.setNotClear();
+
+    if (length <= 0 || increments == nullptr)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float d = increments[i];
+
+        if (std::abs (d) > jumpThreshold)
+        {
+            gain = 0.0f;
+            if (jumpPositions.size() < maxJumpPositions)
+                jumpPositions.add ((float) i);
+        }
+        else if (gain < 1.0f)
+        {
+            gain = juce::jmin (1.0f, gain + 0.001f);
+        }
+
+        if (p >= 0.0 && p < (double) length)
+        {
+            const int index = (int) p;
+            // The value at the read position lies between the sample at it and the next
+            // one, whichever way the head moves.
+            const int next = index + 1 >= length ? 0 : index + 1;
+
+            for (int ch = numChannels; --ch >= 0;)
+            {
+                const float* in = circular.getReadPointer (ch);
+                const float a = in[index];
+                const float value = readFraction == 0.0f ? a : a + readFraction * (in[next] - a);
+                dest.getWritePointer (ch)[i] = value * gain;
+            }
+        }
+
+        p += d;
+        if (p < 0.0)
+            p += length;
+        p = std::fmod (p, (double) length);
+        if (p < 0.0)
+            p += length;
+        readFraction = (float) (p - std::trunc (p));
+    }
+}

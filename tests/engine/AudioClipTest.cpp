@@ -1,0 +1,661 @@
+#include "engine/AudioClip.h"
+#include "engine/SignalTestHelpers.h"
+#include "framework/globals.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <unistd.h>
+
+using namespace signal_helpers;
+
+namespace
+{
+juce::File scratchDir()
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("clip-fixtures");
+    dir.createDirectory();
+    return dir;
+}
+
+juce::AudioBuffer<float> toneBuffer (int length, double frequency, double rate, float amplitude, int channels = 2)
+{
+    juce::AudioBuffer<float> b (channels, length);
+    const auto left = sine (length, frequency, rate, amplitude);
+    const auto right = sine (length, frequency, rate, amplitude, 1.0);
+    for (int i = 0; i < length; ++i)
+    {
+        b.setSample (0, i, left[(size_t) i]);
+        if (channels > 1)
+            b.setSample (1, i, right[(size_t) i]);
+    }
+    return b;
+}
+
+std::unique_ptr<juce::AudioFormat> formatFor (const juce::String& extension)
+{
+    if (extension == ".aif" || extension == ".aiff")
+        return std::make_unique<juce::AiffAudioFormat>();
+    if (extension == ".flac")
+        return std::make_unique<juce::FlacAudioFormat>();
+    return std::make_unique<juce::WavAudioFormat>();
+}
+
+/** Writes a fixture with JUCE's own writer. */
+juce::File writeFixture (const juce::File& f, const juce::AudioBuffer<float>& audio, double rate, int bits = 24)
+{
+    f.deleteFile();
+    auto format = formatFor (f.getFileExtension().toLowerCase());
+    auto* stream = new juce::FileOutputStream (f);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream, rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    EXPECT_NE (writer, nullptr) << f.getFullPathName();
+    if (writer == nullptr)
+    {
+        delete stream;
+        return f;
+    }
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return f;
+}
+
+/** The format that can read the file's content, whatever its name says. */
+juce::String formatNameOf (const juce::File& f)
+{
+    for (const juce::String extension : { ".wav", ".aif", ".flac" })
+    {
+        auto format = formatFor (extension);
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (f.createInputStream().release(), true));
+        if (reader != nullptr)
+            return reader->getFormatName();
+    }
+    return {};
+}
+
+bool waitForLoad (AudioClip& clip)
+{
+    return testing_helpers::runMessageLoopUntil ([&] { return ! clip.isLoading && ! clip.isThreadRunning(); }, 30000);
+}
+
+/** Sets the processing rate, loads the file and waits for the loader to finish. */
+bool loadInto (AudioClip& clip, const juce::File& f, double rate)
+{
+    clip.sampleRate = (float) rate;
+    clip.loadFileToClip (f);
+    return waitForLoad (clip);
+}
+
+struct MessageCounter : juce::ChangeListener
+{
+    int count = 0;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+};
+
+/** A recorded clip: a tone whose peak is exactly the normalising target and whose ends are
+    silent, so reloading it applies neither gain nor fades. */
+void recordInto (AudioClip& clip, int length, double rate)
+{
+    clip.sampleRate = (float) rate;
+    clip.buffer.setSize (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            clip.buffer.setSample (ch, i, 0.6f * (float) std::sin (0.05 * i + ch));
+    clip.buffer.setSample (0, 100, 0.707f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        clip.buffer.setSample (ch, 0, 0.0f);
+        clip.buffer.setSample (ch, length - 1, 0.0f);
+    }
+}
+} // namespace
+
+//==============================================================================
+TEST (AudioClip, LoadsEachFormatConvertedToTheProcessingRate)
+{
+    for (const juce::String extension : { ".wav", ".aif", ".flac" })
+    {
+        const int length = 44100;
+        const auto f = writeFixture (scratchDir().getChildFile ("tone" + extension), toneBuffer (length, 1000.0, 44100.0, 0.5f), 44100.0);
+
+        AudioClip clip;
+
+        ASSERT_TRUE (loadInto (clip, f, 48000.0)) << extension;
+
+        const int expected = (int) std::ceil (48000.0 * length / 44100.0);
+        EXPECT_EQ (clip.getNumSamples(), expected) << extension;
+        EXPECT_EQ (clip.buffer.getNumChannels(), 2);
+        EXPECT_EQ (clip.getFile(), f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (measureFrequency (clip.buffer.getReadPointer (ch), 1000, expected - 1000, 48000.0), 1000.0, 1.0)
+                << extension << " channel " << ch;
+
+        // Short clips are normalised to 0.707 and faded in from 0 over 10 ms.
+        EXPECT_NEAR (clip.buffer.getMagnitude (0, expected), 0.707f, 0.01f) << extension;
+        EXPECT_EQ (clip.buffer.getSample (0, 0), 0.0f);
+    }
+}
+
+TEST (AudioClip, MonoFilesFillBothChannelsAndSameRateKeepsLength)
+{
+    const auto f = writeFixture (scratchDir().getChildFile ("mono.wav"), toneBuffer (4800, 440.0, 48000.0, 0.3f, 1), 48000.0);
+    AudioClip clip;
+    ASSERT_TRUE (loadInto (clip, f, 48000.0));
+    ASSERT_EQ (clip.getNumSamples(), 4800);
+    for (int i = 0; i < 4800; i += 97)
+        EXPECT_EQ (clip.buffer.getSample (0, i), clip.buffer.getSample (1, i));
+}
+
+TEST (AudioClip, PeakNormalisingUsesTheLargestMagnitude)
+{
+    struct Case
+    {
+        const char* name;
+        float positivePeak, negativePeak;
+        double seconds;
+        float expectedGain;
+    };
+    const double rate = 8000.0;
+    for (const auto& c : { Case { "half", 0.5f, 0.0f, 10.0, 1.414f },
+                           Case { "mostly negative", 0.1f, -0.9f, 10.0, 0.707f / 0.9f },
+                           Case { "all negative", 0.0f, -0.5f, 10.0, 1.414f },
+                           Case { "too quiet", 0.005f, 0.0f, 10.0, 1.0f },
+                           Case { "long", 0.5f, 0.0f, 61.0, 1.0f } })
+    {
+        const int length = (int) (c.seconds * rate);
+        juce::AudioBuffer<float> audio (2, length);
+        audio.clear();
+        audio.setSample (0, length / 2, c.positivePeak);
+        audio.setSample (1, length / 3, c.negativePeak);
+        const auto f = writeFixture (scratchDir().getChildFile (juce::String (c.name) + ".wav"), audio, rate, 32);
+
+        AudioClip clip;
+
+        ASSERT_TRUE (loadInto (clip, f, rate)) << c.name;
+        ASSERT_EQ (clip.getNumSamples(), length) << c.name;
+        EXPECT_NEAR (clip.buffer.getSample (0, length / 2), c.positivePeak * c.expectedGain, 1.0e-3f) << c.name;
+        EXPECT_NEAR (clip.buffer.getSample (1, length / 3), c.negativePeak * c.expectedGain, 1.0e-3f) << c.name;
+        EXPECT_LE (clip.buffer.getMagnitude (0, length), 0.7071f) << c.name;
+    }
+}
+
+TEST (AudioClip, EdgeFadesCoverTenMilliseconds)
+{
+    struct Case
+    {
+        const char* name;
+        int length;
+        bool silentStart, fadeIn, fadeOut;
+    };
+    const double rate = 44100.0;
+    for (const auto& c : { Case { "faded", 2000, false, true, true }, Case { "too short", 881, false, false, false },
+                           Case { "silent start", 2000, true, false, true } })
+    {
+        juce::AudioBuffer<float> audio (2, c.length);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (ch), 0.707f, c.length);
+        if (c.silentStart)
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, 0, 0.0f);
+        const auto f = writeFixture (scratchDir().getChildFile (juce::String (c.name) + ".wav"), audio, rate, 32);
+
+        AudioClip clip;
+
+        ASSERT_TRUE (loadInto (clip, f, rate)) << c.name;
+        const auto* x = clip.buffer.getReadPointer (1);
+
+        if (c.fadeIn)
+        {
+            EXPECT_EQ (x[0], 0.0f) << c.name;
+            EXPECT_NEAR (x[220], 0.707f * 220.0f / 441.0f, 1.0e-4f) << c.name;
+            EXPECT_NEAR (x[441], 0.707f, 1.0e-6f) << c.name;
+        }
+        else
+        {
+            EXPECT_NEAR (x[1], 0.707f, 1.0e-6f) << c.name;
+        }
+
+        const int fadeStart = c.length - 441;
+        if (c.fadeOut)
+        {
+            EXPECT_NEAR (x[fadeStart - 1], 0.707f, 1.0e-6f) << c.name;
+            EXPECT_NEAR (x[fadeStart + 440], 0.707f / 441.0f, 1.0e-4f) << c.name;
+        }
+        else
+        {
+            EXPECT_NEAR (x[c.length - 1], 0.707f, 1.0e-6f) << c.name;
+        }
+    }
+}
+
+TEST (AudioClip, MissingFilesAndFoldersLeaveTheClipEmptyAndCreateNothing)
+{
+    AudioClip clip;
+    clip.sampleRate = 48000.0f;
+    recordInto (clip, 1000, 48000.0);
+    const auto missing = scratchDir().getChildFile ("missing.wav");
+    clip.loadFileToClip (missing);
+    ASSERT_TRUE (waitForLoad (clip));
+    testing_helpers::runMessageLoopFor (50);
+    EXPECT_EQ (clip.getNumSamples(), 0);
+    EXPECT_EQ (clip.getFile(), juce::File());
+    EXPECT_FALSE (missing.exists());
+
+    clip.loadFileToClip (scratchDir());
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_EQ (clip.getNumSamples(), 0);
+    EXPECT_EQ (clip.getFile(), juce::File());
+
+    // Not audio at all: the load fails and the clip ends empty.
+    const auto text = scratchDir().getChildFile ("notes.wav");
+    text.replaceWithText ("not a sound");
+    clip.loadFileToClip (text);
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_EQ (clip.getNumSamples(), 0);
+    EXPECT_EQ (clip.getFile(), juce::File());
+}
+
+TEST (AudioClip, LoadingTheCurrentFileAgainDoesNothing)
+{
+    const auto f = writeFixture (scratchDir().getChildFile ("again.wav"), toneBuffer (4800, 440.0, 48000.0, 0.3f), 48000.0);
+    AudioClip clip;
+    ASSERT_TRUE (loadInto (clip, f, 48000.0));
+    testing_helpers::runMessageLoopFor (50);
+
+    MessageCounter counter;
+    clip.addChangeListener (&counter);
+    clip.loadFileToClip (juce::File (f.getFullPathName()));
+    EXPECT_FALSE (clip.isLoading);
+    EXPECT_FALSE (clip.isThreadRunning());
+    testing_helpers::runMessageLoopFor (100);
+    EXPECT_EQ (counter.count, 0);
+    clip.removeChangeListener (&counter);
+}
+
+TEST (AudioClip, PreviewSiblingsAreDeletedOnlyInOurDownloadFolders)
+{
+    const auto tone = toneBuffer (480, 440.0, 48000.0, 0.3f);
+    struct Case
+    {
+        juce::File folder;
+        bool previewIsFolder;
+        bool deleted;
+    };
+    const auto userFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music");
+    for (const auto& c : { Case { downloadDirectory.getChildFile ("pack"), false, true },
+                           Case { mediaDirectory, false, true },
+                           Case { userFolder, false, false },
+                           Case { downloadDirectory, true, false } })
+    {
+        c.folder.createDirectory();
+        const auto audio = writeFixture (c.folder.getChildFile ("loop.wav"), tone, 48000.0);
+        const auto preview = c.folder.getChildFile ("loop_p.mp3");
+        if (c.previewIsFolder)
+            preview.createDirectory();
+        else
+            preview.replaceWithText ("preview");
+
+        AudioClip clip;
+
+        ASSERT_TRUE (loadInto (clip, audio, 48000.0));
+        EXPECT_EQ (! preview.exists(), c.deleted) << c.folder.getFullPathName();
+        preview.deleteRecursively();
+    }
+}
+
+TEST (AudioClip, ANewRequestDuringALoadWinsAndClearCancelsWithoutWaiting)
+{
+    const auto longFile = writeFixture (scratchDir().getChildFile ("long.wav"), toneBuffer (44100 * 30, 220.0, 44100.0, 0.5f), 44100.0);
+    const auto shortFile = writeFixture (scratchDir().getChildFile ("short.wav"), toneBuffer (4410, 440.0, 44100.0, 0.5f), 44100.0);
+
+    AudioClip clip;
+    clip.sampleRate = 48000.0f;
+    clip.loadFileToClip (longFile);
+    clip.loadFileToClip (shortFile);
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_EQ (clip.getFile(), shortFile);
+    EXPECT_EQ (clip.getNumSamples(), (int) std::ceil (48000.0 * 4410 / 44100.0));
+
+    clip.loadFileToClip (longFile);
+    EXPECT_EQ (clip.getNumSamples(), 0) << "a loading clip counts as empty";
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    clip.clear();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 5.0);
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_EQ (clip.getNumSamples(), 0);
+    EXPECT_EQ (clip.getFile(), juce::File());
+
+    // The clip can load again after a cancelled pass.
+    clip.loadFileToClip (shortFile);
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_GT (clip.getNumSamples(), 0);
+}
+
+TEST (AudioClip, ClearDuringABusyLockIsAppliedByTheNextHolder)
+{
+    const auto f = writeFixture (scratchDir().getChildFile ("x.wav"), toneBuffer (4800, 440.0, 48000.0, 0.3f), 48000.0);
+    AudioClip clip;
+    ASSERT_TRUE (loadInto (clip, f, 48000.0));
+    ASSERT_EQ (clip.getNumSamples(), 4800);
+
+    juce::WaitableEvent locked, release;
+    std::thread holder ([&] {
+        const juce::ScopedLock sl (clip.lock);
+        locked.signal();
+        release.wait (5000);
+    });
+    locked.wait (5000);
+
+    // As an audio thread would: nothing here may wait for the holder.
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    clip.clear();
+    EXPECT_FALSE (clip.rebuildCacheRegion (0, 512));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 5.0);
+    EXPECT_EQ (clip.getNumSamples(), 0);
+
+    release.signal();
+    holder.join();
+    EXPECT_EQ (clip.getFile(), juce::File());
+
+    // The cleared clip takes the same file again as a new load.
+    clip.loadFileToClip (f);
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_EQ (clip.getNumSamples(), 4800);
+    EXPECT_EQ (clip.getFile(), f);
+}
+
+//==============================================================================
+TEST (AudioClip, SavedClipsReloadWithTheSameSamples)
+{
+    struct Case
+    {
+        const char* name;
+        const char* formatName;
+        float tolerance;
+    };
+    const int length = 3000; // more than one write chunk, not a multiple of it
+    for (const auto& c : { Case { "take.wav", "WAV file", 0.0f }, Case { "take.WAV", "WAV file", 0.0f },
+                           Case { "take.aif", "AIFF file", 2.0e-6f }, Case { "take.AIFF", "AIFF file", 2.0e-6f },
+                           Case { "take.flac", "FLAC file", 2.0e-6f }, Case { "take.Flac", "FLAC file", 2.0e-6f } })
+    {
+        AudioClip recorded;
+        recordInto (recorded, length, 48000.0);
+        const auto target = scratchDir().getChildFile (c.name);
+        ASSERT_TRUE (recorded.saveClipToFile (target)) << c.name;
+        EXPECT_EQ (recorded.getFile(), target);
+        EXPECT_EQ (formatNameOf (target), juce::String (c.formatName)) << c.name;
+
+        AudioClip reloaded;
+
+        ASSERT_TRUE (loadInto (reloaded, target, 48000.0)) << c.name;
+        ASSERT_EQ (reloaded.getNumSamples(), length) << c.name;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_NEAR (reloaded.buffer.getSample (ch, i), recorded.buffer.getSample (ch, i), c.tolerance)
+                    << c.name << " channel " << ch << " sample " << i;
+        target.deleteFile();
+    }
+
+    // Any other name gets FLAC content.
+    {
+        AudioClip recorded;
+        recordInto (recorded, 100, 48000.0);
+        const auto other = scratchDir().getChildFile ("take.take");
+        ASSERT_TRUE (recorded.saveClipToFile (other));
+        EXPECT_EQ (formatNameOf (other), "FLAC file");
+    }
+
+    // A 32-bit float WAV: the stored format, bit for bit.
+    AudioClip recorded;
+    recordInto (recorded, 100, 48000.0);
+    const auto target = scratchDir().getChildFile ("short.wav");
+    ASSERT_TRUE (recorded.saveClipToFile (target));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->lengthInSamples, 100);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+}
+
+TEST (AudioClip, AFailedSaveKeepsThePreviousFile)
+{
+    AudioClip clip;
+    recordInto (clip, 3000, 48000.0);
+
+    // An empty clip is never written over a file.
+    AudioClip empty;
+    const auto untouched = scratchDir().getChildFile ("untouched.wav");
+    EXPECT_FALSE (empty.saveClipToFile (untouched));
+    EXPECT_FALSE (untouched.exists());
+
+    // A folder we may not write to. Root writes anywhere, so drop to an ordinary user for the save.
+    const auto base = juce::File ("/tmp").getNonexistentChildFile ("varnock-save", "");
+    const auto folder = base.getChildFile ("locked");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (target.replaceWithText ("previous take"));
+    ASSERT_TRUE (folder.setReadOnly (true));
+    base.setReadOnly (true, false);
+
+    const bool wasRoot = geteuid() == 0;
+    if (wasRoot)
+    {
+        ASSERT_EQ (seteuid (65534), 0);
+    }
+    const bool saved = clip.saveClipToFile (target);
+    if (wasRoot)
+    {
+        ASSERT_EQ (seteuid (0), 0);
+    }
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (target.loadFileAsString(), "previous take");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_NE (clip.getFile(), target);
+
+    // A name too long for the file system: the temporary file cannot be made either.
+    folder.setReadOnly (false);
+    const auto longName = folder.getChildFile (juce::String::repeatedString ("n", 244) + ".wav");
+    {
+        juce::FileOutputStream out (longName);
+        ASSERT_TRUE (out.openedOk());
+        out.writeText ("previous", false, false, nullptr);
+    }
+    EXPECT_FALSE (clip.saveClipToFile (longName));
+    EXPECT_EQ (longName.loadFileAsString(), "previous");
+    base.deleteRecursively();
+}
+
+//==============================================================================
+TEST (AudioClip, LevelCachePointsAndResolution)
+{
+    AudioClip clip;
+    struct Case
+    {
+        int length;
+        int secondPointSamples;
+    };
+    // The last point leaves out the clip's final sample.
+    for (const auto& c : { Case { 1000, 487 }, Case { 1024, 511 } })
+    {
+        clip.buffer.setSize (2, c.length);
+        clip.buffer.clear();
+        for (int i = 0; i < c.length; ++i)
+        {
+            clip.buffer.setSample (0, i, i < 512 ? 0.5f : 1.0f);
+            clip.buffer.setSample (1, i, i < c.length - 1 ? 0.0f : 1.0f);
+        }
+        clip.buildCachedArray (512.0f);
+        ASSERT_EQ (clip.cachedLevelsLeft.size(), 2) << c.length;
+        EXPECT_FLOAT_EQ (clip.cachedLevelsLeft[0], 0.5f);
+        EXPECT_FLOAT_EQ (clip.cachedLevelsLeft[1], 1.0f);
+        EXPECT_FLOAT_EQ (clip.cachedLevelsRight[1], 0.0f) << "the final sample is left out";
+        EXPECT_FLOAT_EQ (clip.cacheResolution, 512.0f);
+    }
+
+    // A finer rebuild never leaves stale points from the earlier one.
+    clip.buildCachedArray (100.0f);
+    EXPECT_EQ (clip.cachedLevelsLeft.size(), 11);
+    clip.buildCachedArray (1000.0f);
+    EXPECT_EQ (clip.cachedLevelsLeft.size(), 2);
+
+    clip.buildCachedArray (0.0f);
+    EXPECT_FLOAT_EQ (clip.cacheResolution, 1000.0f);
+
+    clip.isLoading = true;
+    clip.buildCachedArray (10.0f);
+    EXPECT_FLOAT_EQ (clip.cacheResolution, 1000.0f) << "a loading clip is never rebuilt";
+    clip.isLoading = false;
+
+    MessageCounter counter;
+    clip.addChangeListener (&counter);
+    clip.buildCachedArray (256.0f);
+    testing_helpers::runMessageLoopUntil ([&] { return counter.count > 0; }, 1000);
+    EXPECT_EQ (counter.count, 1);
+    clip.removeChangeListener (&counter);
+
+    clip.clear();
+    EXPECT_EQ (clip.cachedLevelsLeft.size(), 0);
+    EXPECT_FLOAT_EQ (clip.cacheResolution, 0.0f);
+}
+
+TEST (AudioClip, RegionRebuildStoresEachPointAtItsOwnIndex)
+{
+    AudioClip clip;
+    clip.buffer.setSize (2, 4096);
+    for (int i = 0; i < 4096; ++i)
+    {
+        clip.buffer.setSample (0, i, (float) (i / 512 + 1) * 0.1f);
+        clip.buffer.setSample (1, i, -0.25f);
+    }
+
+    // No cache yet: the resolution becomes 512 and point 3 lands at index 3, zeros before it.
+    EXPECT_TRUE (clip.rebuildCacheRegion (1600, 100));
+    EXPECT_FLOAT_EQ (clip.cacheResolution, 512.0f);
+    ASSERT_EQ (clip.cachedLevelsLeft.size(), 4);
+    EXPECT_FLOAT_EQ (clip.cachedLevelsLeft[0], 0.0f);
+    EXPECT_FLOAT_EQ (clip.cachedLevelsLeft[3], 0.4f);
+    EXPECT_FLOAT_EQ (clip.cachedLevelsRight[3], 0.25f);
+
+    // A negative start counts from the end: -512 is the point that starts at 3584.
+    EXPECT_TRUE (clip.rebuildCacheRegion (-512, 512));
+    ASSERT_EQ (clip.cachedLevelsLeft.size(), 8);
+    EXPECT_FLOAT_EQ (clip.cachedLevelsLeft[7], 0.8f);
+    EXPECT_FLOAT_EQ (clip.cachedLevelsLeft[6], 0.0f);
+
+    // A region across a point boundary refreshes both points.
+    EXPECT_TRUE (clip.rebuildCacheRegion (1000, 100));
+    EXPECT_FLOAT_EQ (clip.cachedLevelsLeft[1], 0.2f);
+    EXPECT_FLOAT_EQ (clip.cachedLevelsLeft[2], 0.3f);
+}
+
+TEST (AudioClip, CleanFilePath)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    for (const auto& c : { Case { "C:\\Users\\me\\loop.wav", "/Users/me/loop.wav" },
+                           Case { "D:\\loops\\a.wav", "D:/loops/a.wav" },
+                           Case { "/home/me/C:/x.wav", "/home/me/C:/x.wav" },
+                           Case { "", "" } })
+        EXPECT_EQ (AudioClip::cleanFilePath (c.in), juce::String (c.out)) << c.in;
+}
+
+TEST (AudioClip, AudioThreadReadsNeverMeetAReplacedBuffer)
+{
+    const auto a = writeFixture (scratchDir().getChildFile ("a.wav"), toneBuffer (20000, 300.0, 48000.0, 0.5f), 48000.0);
+    const auto b = writeFixture (scratchDir().getChildFile ("b.wav"), toneBuffer (3000, 600.0, 48000.0, 0.5f), 48000.0);
+
+    AudioClip clip;
+    clip.sampleRate = 48000.0f;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksRead { 0 }, blocksSkipped { 0 };
+
+    // Plays the clip the way a player's block processing does: try the lock, skip when busy.
+    std::thread audio ([&] {
+        while (running)
+        {
+            const juce::ScopedTryLock sl (clip.audioLock);
+            if (! sl.isLocked())
+            {
+                ++blocksSkipped;
+                continue;
+            }
+            const int length = clip.buffer.getNumSamples();
+            float sum = 0.0f;
+            for (int ch = 0; ch < clip.buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < length; i += 7)
+                    sum += clip.buffer.getReadPointer (ch)[i];
+            juce::ignoreUnused (sum);
+            ++blocksRead;
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        clip.loadFileToClip (round % 2 == 0 ? a : b);
+        ASSERT_TRUE (waitForLoad (clip));
+        EXPECT_EQ (clip.getNumSamples(), round % 2 == 0 ? 20000 : 3000);
+        if (round % 5 == 4)
+            clip.clear();
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocksRead.load(), 0);
+}
+
+TEST (AudioClip, DestroyingALoadingClipReturnsPromptly)
+{
+    const auto longFile = writeFixture (scratchDir().getChildFile ("long.flac"), toneBuffer (44100 * 30, 220.0, 44100.0, 0.5f), 44100.0);
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    {
+        AudioClip clip;
+        clip.sampleRate = 48000.0f;
+        clip.loadFileToClip (longFile);
+        juce::Thread::sleep (5);
+    }
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
+}
+
+TEST (AudioClip, ReadsMp3WithJucesOwnDecoder)
+{
+    // No MP3 encoder is at hand, so the fixture is built frame by frame: MPEG-1 layer III,
+    // 128 kbit/s, 44.1 kHz, joint stereo, with empty side information, which decodes to silence.
+    juce::MemoryBlock data;
+    const int numFrames = 40;
+    for (int frame = 0; frame < numFrames; ++frame)
+    {
+        const unsigned char header[4] = { 0xFF, 0xFB, 0x90, 0x64 };
+        data.append (header, sizeof (header));
+        juce::HeapBlock<char> body (413, true);
+        data.append (body, 413);
+    }
+    const auto f = scratchDir().getChildFile ("silence.mp3");
+    ASSERT_TRUE (f.replaceWithData (data.getData(), data.getSize()));
+
+    AudioClip clip;
+
+    ASSERT_TRUE (loadInto (clip, f, 44100.0));
+    EXPECT_EQ (clip.getFile(), f);
+    EXPECT_GT (clip.getNumSamples(), 1152 * (numFrames / 2));
+    EXPECT_LE (clip.getNumSamples(), 1152 * numFrames);
+    EXPECT_EQ (clip.buffer.getMagnitude (0, clip.getNumSamples()), 0.0f);
+
+    // Junk under an MP3 name is refused without harm.
+    const auto junk = scratchDir().getChildFile ("junk.mp3");
+    juce::Random rng (9);
+    juce::MemoryBlock noise (20000);
+    rng.fillBitsRandomly (noise.getData(), noise.getSize());
+    ASSERT_TRUE (junk.replaceWithData (noise.getData(), noise.getSize()));
+    clip.loadFileToClip (junk);
+    ASSERT_TRUE (waitForLoad (clip));
+    SUCCEED();
+}
