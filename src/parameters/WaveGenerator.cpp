@@ -1,4 +1,5 @@
 #include "parameters/WaveGenerator.h"
+#include "engine/Resampler.h"
 
 #include <cmath>
 
@@ -184,22 +185,17 @@ void WaveGenerator::WaveRenderer::buildStepTable (float depth)
         steps.setSize (1, length);
     steps.clear();
 
-    // The residual at the table's rate: source position k * rate, read between neighbours and
-    // held at the last point beyond the end.
+    // The residual at the table's rate, read in equal steps of `rate` source points; the
+    // resampler low-passes the residual when it steps over more than one point.
     resampleSource.assign (residual.begin(), residual.end());
     juce::FloatVectorOperations::add (resampleSource.data(), -1.0f, (int) resampleSource.size());
 
+    juce::Array<float> speeds;
+    speeds.insertMultiple (0, rate, length);
+    SimpleResampler resampler;
+    resampler.reset();
     auto* out = steps.getWritePointer (0);
-    const int last = (int) resampleSource.size() - 1;
-    for (int k = 0; k < length; ++k)
-    {
-        const float position = (float) k * rate;
-        const int i = juce::jmin ((int) position, last);
-        const float fraction = i >= last ? 0.0f : position - (float) i;
-        const float a = resampleSource[(size_t) i];
-        const float b = resampleSource[(size_t) juce::jmin (i + 1, last)];
-        out[k] = a + fraction * (b - a);
-    }
+    resampler.resample (out, resampleSource.data(), (int) resampleSource.size(), 0.0f, speeds);
     juce::FloatVectorOperations::add (out, 1.0f, length);
 
     if (! std::isfinite (steps.getRMSLevel (0, 0, length)))
