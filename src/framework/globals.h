@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <atomic>
 
 // Folders the system reads and writes. They are only paths: nothing here
 // creates a folder. Computed once when the library loads, so HOME must be set
@@ -42,3 +43,7 @@ inline const juce::NormalisableRange<float> AudioSpectrumMel { 20.0f, 20000.0f,
                                                                convertSpectrumFullRange_Mel,
                                                                convertSpectrumNormalized_Mel };
 inline const juce::NormalisableRange<float> buttonRange { 0.0f, 1.0f, nullptr, nullptr, buttonSnap };
+
+/** Set once the host is known to want gesture ends after the last change (read on every
+    parameter gesture, set from prepareToPlay, so it is atomic). */
+inline std::atomic<bool> DawSupportsSyncAutomation { false };

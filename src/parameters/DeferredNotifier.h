@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <atomic>
+
+/** Carries work that the audio thread may not do (telling the host, change messages, value
+    listeners) over to the message thread without posting a message per change.
+
+    A client raises its flag with requestDeferredWork(), which is a lock-free atomic store;
+    one process-wide message-thread timer looks at every client's flag a few times per frame
+    and calls handleDeferredWork() for those that raised it. Many requests between two ticks
+    give one call.
+*/
+class DeferredNotifier
+{
+public:
+    /** An object with work for the message thread. Registers itself for its lifetime. */
+    class Client
+    {
+    public:
+        Client();
+        virtual ~Client();
+
+        /** Asks for handleDeferredWork on the message thread; any thread, lock-free, no allocation. */
+        void requestDeferredWork() noexcept { pending.store (true, std::memory_order_release); }
+
+        /** Runs on the message thread after one or more requests. */
+        virtual void handleDeferredWork() {}
+
+    protected:
+        /** Leaves the notifier; a derived destructor calls it first, so no work runs on a half-destroyed object. */
+        void stopDeferredWork();
+
+    private:
+        friend class DeferredNotifier;
+        std::atomic<bool> pending { false };
+
+        JUCE_DECLARE_NON_COPYABLE (Client)
+    };
+
+    /** Runs every pending client's work now; message thread only. */
+    static void flushPending();
+
+    /** How often the message thread looks for work. */
+    static constexpr int intervalMs = 10;
+};

@@ -1,0 +1,400 @@
+#include "parameters/ParameterReferencer.h"
+#include "framework/globals.h"
+
+#include <cmath>
+
+/** Sends what the value path leaves for the message thread: the host notification, the
+    paramState update and the change message. Requests only raise flags, so the audio thread
+    neither allocates nor posts a message per change; several requests give one send. */
+class MidiParam::MessageThreadDrain : public DeferredNotifier::Client
+{
+public:
+    explicit MessageThreadDrain (MidiParam& p) : param (p) {}
+    ~MessageThreadDrain() override { stopDeferredWork(); }
+
+    void requestHostNotification() noexcept
+    {
+        hostPending.store (true);
+        requestDeferredWork();
+    }
+
+    void requestStatePublish() noexcept
+    {
+        statePending.store (true);
+        requestDeferredWork();
+    }
+
+    void requestChangeMessage() noexcept
+    {
+        changePending.store (true);
+        requestDeferredWork();
+    }
+
+    void handleDeferredWork() override
+    {
+        if (statePending.exchange (false))
+            param.publishState();
+
+        if (hostPending.exchange (false))
+            param.sendValueChangedMessageToListeners (param.MidiParam::getValue());
+
+        if (changePending.exchange (false))
+            param.sendChangeMessage();
+    }
+
+private:
+    MidiParam& param;
+    std::atomic<bool> hostPending { false }, statePending { false }, changePending { false };
+};
+
+namespace
+{
+bool isOnMessageThreadOrHasNone()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
+float convertFromNormalised (const juce::NormalisableRange<float>& range, float normalised) noexcept
+{
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+}
+
+float convertToNormalised (const juce::NormalisableRange<float>& range, float userValue) noexcept
+{
+    if (! (range.end > range.start))
+        return 0.0f;
+    return range.convertTo0to1 (range.snapToLegalValue (userValue));
+}
+} // namespace
+
+MidiParam::MidiParam (juce::String parameterName, juce::NormalisableRange<float> range)
+    : RangedAudioParameter (juce::ParameterID { parameterName, 907 }, parameterName),
+      valueObject (new ParameterValueObject()),
+      drain (std::make_unique<MessageThreadDrain> (*this))
+{
+    setId (parameterName);
+
+    auto& props = valueObject->unQProps;
+    props.fullRange = range;
+    props.currentRange = range;
+
+    listenTo (*valueObject);
+}
+
+MidiParam::MidiParam (juce::String parameterName, MidiParam& other)
+    : RangedAudioParameter (juce::ParameterID { parameterName, 907 }, parameterName),
+      valueObject (other.valueObject.get()),
+      drain (std::make_unique<MessageThreadDrain> (*this))
+{
+    if (parameterName.isNotEmpty())
+        setId (parameterName);
+    else if (other.id.isNotEmpty())
+        setId (other.id);
+    else
+        setId ("invalid");
+
+    linkToParam (&other, true);
+}
+
+MidiParam::~MidiParam()
+{
+    drain.reset();
+    stopListeningTo (*valueObject);
+    masterReference.clear();
+    stopTimer();
+}
+
+void MidiParam::listenTo (ParameterValueObject& vo)
+{
+    vo.add_PVO_Listener (this);
+    vo.gesture.addListener (this);
+    vo.enabled.addListener (this);
+}
+
+void MidiParam::stopListeningTo (ParameterValueObject& vo)
+{
+    vo.remove_PVO_Listener (this);
+    vo.gesture.removeListener (this);
+    vo.enabled.removeListener (this);
+}
+
+//==============================================================================
+juce::String MidiParam::getName (int) const
+{
+    return MidiLearner::name;
+}
+
+float MidiParam::getDefaultValue() const
+{
+    const auto& vo = *valueObject;
+    if (vo.QIndex.load() != 0)
+        return vo.beatProps.defaultValue;
+    if (vo.pitch_QIndex.load() == 1)
+        return vo.unQProps.defaultValue;
+    return vo.pitchProps.defaultValue;
+}
+
+const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
+{
+    return valueObject->getActiveProps().fullRange;
+}
+
+float MidiParam::getValueForText (const juce::String& text) const
+{
+    return toNormalised ((float) text.getDoubleValue());
+}
+
+juce::String MidiParam::getLabel() const { return valueObject->units; }
+bool MidiParam::isDiscrete() const { return false; }
+
+bool MidiParam::isBoolean() const
+{
+    const auto& range = getNormalisableRange();
+    return range.start == 0.0f && range.end == 1.0f && valueObject->integersOnly.load();
+}
+
+bool MidiParam::isAutomatable() const { return true; }
+bool MidiParam::isMetaParameter() const { return metaParameter; }
+
+juce::String MidiParam::getCurrentValueAsText() const
+{
+    return juce::String (valueObject->value.load(), 2);
+}
+
+juce::String MidiParam::getText (float normalisedValue, int) const
+{
+    return juce::String (convertFromNormalised (getNormalisableRange(), normalisedValue));
+}
+
+bool MidiParam::isOrientationInverted() const { return inverted.load(); }
+
+float MidiParam::getValue() const
+{
+    const float base = valueObject->normalisedBase.load();
+    return inverted.load() ? 1.0f - base : base;
+}
+
+void MidiParam::setValue (float newValue)
+{
+    if (newValue != getValue())
+        updateValue (newValue, false, 0.0);
+}
+
+float MidiParam::toNormalised (float userValue) const noexcept
+{
+    return convertToNormalised (getNormalisableRange(), userValue);
+}
+
+//==============================================================================
+float MidiParam::toUserUnits (const ParameterValueObject& vo, float normalised) const noexcept
+{
+    const auto& props = vo.getActiveProps();
+    float u = convertFromNormalised (props.fullRange, normalised);
+    u = props.currentRange.snapToLegalValue (u);
+    u = vo.quantizeValue (u);
+    return props.fullRange.snapToLegalValue (u);
+}
+
+void MidiParam::updateValue (float normalisedValue, bool notify, double time)
+{
+    auto& vo = *valueObject;
+
+    lastUpdateMs = juce::Time::getMillisecondCounter();
+    lastUpdateInput = normalisedValue;
+
+    const bool isInverted = inverted.load();
+    const float n = isInverted ? 1.0f - normalisedValue : normalisedValue;
+
+    const float u = toUserUnits (vo, n);
+    const float b = convertToNormalised (vo.getActiveProps().fullRange, u);
+    const float old = getValue();
+
+    // Adding and taking away 0.1 in single precision drops the base's last bits, so bases
+    // below about 4e-9 become exactly 0 and hosts see clean values.
+    volatile float shifted = 0.1f + b;
+    vo.normalisedBase = shifted - 0.1f;
+
+    float e = toUserUnits (vo, vo.normalisedBase.load() + vo.modOffset.load());
+    if (vo.integersOnly.load())
+        e = std::trunc (e);
+
+    vo.setValue (e, notify);
+
+    if (vo.recordRealTime.load())
+        vo.addRealTimePoint (e, (float) time);
+
+    if (isOnMessageThreadOrHasNone())
+        publishState();
+    else
+        drain->requestStatePublish();
+
+    if (notify)
+    {
+        const float newHostValue = isInverted ? 1.0f - b : b;
+        if (old != newHostValue)
+            notifyHost();
+        announceChange();
+    }
+}
+
+void MidiParam::publishState()
+{
+    juce::ValueTree replacement;
+    {
+        const juce::ScopedLock sl (pendingStateLock);
+        std::swap (replacement, pendingState);
+    }
+
+    if (replacement.isValid())
+        paramState = replacement;
+
+    paramState.setProperty ("value", (double) MidiParam::getValue(), nullptr);
+}
+
+void MidiParam::replaceState (juce::ValueTree loadedCopy)
+{
+    // paramState belongs to the message thread, where controls listen to it.
+    if (isOnMessageThreadOrHasNone())
+    {
+        paramState = loadedCopy;
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (pendingStateLock);
+        pendingState = loadedCopy;
+    }
+    drain->requestStatePublish();
+}
+
+void MidiParam::announceChange()
+{
+    if (isOnMessageThreadOrHasNone())
+        sendChangeMessage();
+    else
+        drain->requestChangeMessage();
+}
+
+void MidiParam::setParamValue (float userValue)
+{
+    updateValue (toNormalised (userValue), true, 0.0);
+}
+
+void MidiParam::notifyHost()
+{
+    drain->requestHostNotification();
+}
+
+void MidiParam::PVO_Changed (ParameterValueObject& object)
+{
+    auto& vo = *valueObject;
+    if (&object != &vo)
+        return;
+
+    const auto& current = vo.getActiveProps().currentRange;
+    const float pos = (vo.value.load() - current.start) / (current.end - current.start);
+    const float input = lastUpdateInput.load();
+
+    float depthSum = 0.0f;
+    for (auto depth : vo.mod_scalars)
+        depthSum += depth;
+
+    // While modulation depths are set the host would see every modulated step: keep it out.
+    if ((input != pos || std::isnan (pos)) && depthSum == 0.0f && isRegistered())
+        notifyHost();
+
+    announceChange();
+}
+
+//==============================================================================
+void MidiParam::startGesture()
+{
+    auto& vo = *valueObject;
+    if (vo.isGestureOn())
+        return;
+
+    if (! DawSupportsSyncAutomation.load() && isRegistered())
+        beginChangeGesture();
+
+    vo.setGesture (true);
+}
+
+void MidiParam::endGesture()
+{
+    auto& vo = *valueObject;
+    if (! vo.isGestureOn())
+        return;
+
+    if (! DawSupportsSyncAutomation.load() && isRegistered())
+        endChangeGesture();
+
+    vo.setGesture (false);
+}
+
+void MidiParam::valueChanged (juce::Value& changedValue)
+{
+    auto& vo = *valueObject;
+
+    if (changedValue.refersToSameSourceAs (vo.gesture))
+    {
+        if (! isRegistered() || ! DawSupportsSyncAutomation.load())
+            return;
+
+        juce::WeakReference<MidiParam> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis] {
+            auto* param = safeThis.get();
+            if (param == nullptr)
+                return;
+
+            if (param->valueObject->isGestureOn())
+                param->beginChangeGesture();
+            else
+                param->startTimer (10);
+        });
+    }
+    else if (changedValue.refersToSameSourceAs (vo.enabled))
+    {
+        sendChangeMessage();
+    }
+}
+
+void MidiParam::timerCallback()
+{
+    if (juce::Time::getMillisecondCounter() - lastUpdateMs.load() >= 100)
+    {
+        endChangeGesture();
+        stopTimer();
+    }
+}
+
+//==============================================================================
+void MidiParam::onMidiMatched (float value, double time)
+{
+    switch (triggerMode.load())
+    {
+        case 1: // toggle: a press flips the parameter, the release is ignored
+        {
+            if (value == 0.0f)
+                return;
+            const float current = valueObject->value.load();
+            value = (current < 0.5f || std::isnan (current)) ? 1.0f : 0.0f;
+            break;
+        }
+        case 2: // momentary: stays down while any learned trigger is still held
+            if (value == 0.0f && anyEntryLastValueIs (1.0f))
+                return;
+            break;
+        default:
+            break;
+    }
+
+    startGesture();
+    updateValue (value, true, time);
+    endGesture();
+}
+
+int MidiParam::getMidiValue()
+{
+    return (int) (getValue() * 127.0f);
+}

@@ -1,0 +1,205 @@
+#include "parameters/ParameterReferencer.h"
+
+namespace
+{
+juce::ValueTree findOrAppendChild (juce::ValueTree tree, const juce::String& type)
+{
+    if (! tree.isValid())
+        return {};
+
+    for (auto child : tree)
+        if (child.getType().toString() == type)
+            return child;
+
+    juce::ValueTree child (type);
+    tree.appendChild (child, nullptr);
+    return child;
+}
+
+struct RangeKeys
+{
+    const char* min;
+    const char* max;
+};
+
+void writeCurrentRange (juce::ValueTree& node, const ParameterValueObject::QuantProperties& props, RangeKeys keys)
+{
+    if (props.currentRange.start != props.fullRange.start)
+        node.setProperty (keys.min, (double) props.currentRange.start, nullptr);
+    if (props.currentRange.end != props.fullRange.end)
+        node.setProperty (keys.max, (double) props.currentRange.end, nullptr);
+}
+
+void readCurrentRange (const juce::ValueTree& node, ParameterValueObject::QuantProperties& props, RangeKeys keys)
+{
+    props.currentRange = props.fullRange;
+    props.currentRange.start = (float) (double) node.getProperty (keys.min, (double) props.fullRange.start);
+    props.currentRange.end = (float) (double) node.getProperty (keys.max, (double) props.fullRange.end);
+}
+
+constexpr RangeKeys unQKeys { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_CurrentRange_max" };
+constexpr RangeKeys beatKeys { "Beat_Prop_CurrentRange_min", "Beat_Prop_CurrentRange_max" };
+constexpr RangeKeys pitchKeys { "Pitch_Prop_CurrentRange_min", "Pitch_Prop_CurrentRange_max" };
+
+constexpr int savedModDepths = 8;
+
+// Scenes come from files and the network: only divisions this system offers are applied.
+int legalBeatIndex (int index)
+{
+    switch (index)
+    {
+        case BeatQuantizations::none:
+        case BeatQuantizations::dotted:
+        case BeatQuantizations::straight:
+        case BeatQuantizations::triplets:
+        case BeatQuantizations::common:
+        case BeatQuantizations::allInts:
+            return index;
+        default:
+            return BeatQuantizations::none;
+    }
+}
+
+int legalScaleMask (int mask)
+{
+    return (mask & 0xfff) != 0 ? (mask & 0xfff) : (int) MusicalScales::noScale;
+}
+
+juce::String nodeTypeFor (const juce::String& learnerId)
+{
+    return learnerId.isNotEmpty() ? learnerId : juce::String ("invalid");
+}
+} // namespace
+
+void MidiParam::saveScene (juce::ValueTree scene)
+{
+    auto node = findOrAppendChild (scene, nodeTypeFor (id));
+    if (! node.isValid())
+        return;
+
+    auto& vo = *valueObject;
+    writeCurrentRange (node, vo.unQProps, unQKeys);
+    writeCurrentRange (node, vo.beatProps, beatKeys);
+    writeCurrentRange (node, vo.pitchProps, pitchKeys);
+
+    node.setProperty ("units", vo.units, nullptr);
+    node.setProperty ("QIndex", vo.QIndex.load(), nullptr);
+    node.setProperty ("pitch_QIndex", vo.pitch_QIndex.load(), nullptr);
+    node.setProperty ("value", (double) convertFrom0to1 (getValue()), nullptr);
+
+    findOrAppendChild (node, "Automator");
+
+    juce::Array<juce::var> depths;
+    for (int i = 0; i < savedModDepths; ++i)
+        depths.add (i < vo.mod_scalars.size() ? (double) vo.mod_scalars[i] : 0.0);
+    node.setProperty ("mod_scalars", depths, nullptr);
+}
+
+void MidiParam::loadScene (juce::ValueTree scene)
+{
+    if (! scene.isValid() || isMetaParameter() || juce::Thread::currentThreadShouldExit())
+        return;
+
+    auto node = findOrAppendChild (scene, nodeTypeFor (id));
+    replaceState (node.createCopy());
+
+    if (! node.hasProperty ("value"))
+    {
+        float d = juce::jlimit (0.0f, 1.0f, getDefaultValue());
+        const float skew = getNormalisableRange().skew;
+        if (skew != 1.0f && d != 0.0f)
+        {
+            d = std::pow (d, skew);
+            d = std::isnan (d) ? 0.0f : juce::jlimit (0.0f, 1.0f, d);
+        }
+        updateValue (d, true, 0.0);
+        return;
+    }
+
+    setEnabled (true);
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    auto& vo = *valueObject;
+    readCurrentRange (node, vo.unQProps, unQKeys);
+    readCurrentRange (node, vo.beatProps, beatKeys);
+    readCurrentRange (node, vo.pitchProps, pitchKeys);
+
+    int beat = legalBeatIndex ((int) node.getProperty ("QIndex", 0));
+    const int scale = legalScaleMask ((int) node.getProperty ("pitch_QIndex", 1));
+
+    const auto displayName = getName (0);
+    if (vo.units == "%" && displayName.containsIgnoreCase ("Mix"))
+    {
+        auto& props = vo.getActiveProps();
+        props.fullRange.start = props.currentRange.start = 0.0f;
+        props.fullRange.end = props.currentRange.end = 100.0f;
+        beat = BeatQuantizations::none;
+    }
+
+    if (displayName.equalsIgnoreCase ("Pan"))
+    {
+        auto& props = vo.getActiveProps();
+        props.fullRange.start = props.currentRange.start = -100.0f;
+        props.fullRange.end = props.currentRange.end = 100.0f;
+        beat = BeatQuantizations::none;
+    }
+
+    if (vo.beatProps.enabled && beat != vo.QIndex.load())
+        vo.setBeatQuant ((BeatQuantizations::Beat) beat);
+    if (vo.pitchProps.enabled && scale != vo.pitch_QIndex.load())
+    {
+        vo.setPitchQuant ((MusicalScales::Scale) scale);
+        // Choosing a scale opens the pitch range to its full span; the stored range wins.
+        readCurrentRange (node, vo.pitchProps, pitchKeys);
+    }
+
+    const auto storedUnits = node.getProperty ("units", vo.units).toString();
+    if (storedUnits != vo.units)
+        setUnits (storedUnits);
+
+    // A stored range that is empty or upside down would pin the value to one end.
+    auto& active = vo.getActiveProps();
+    if (! (active.currentRange.start < active.currentRange.end))
+        active.currentRange = active.fullRange;
+
+    updateValue (toNormalised ((float) (double) node.getProperty ("value")), true, 0.0);
+
+    if (const auto* depths = node.getProperty ("mod_scalars").getArray())
+    {
+        for (int i = 0; i < depths->size(); ++i)
+        {
+            while (vo.mod_scalars.size() <= i)
+                vo.mod_scalars.add (0.0f);
+            vo.mod_scalars.set (i, (float) (double) depths->getReference (i));
+        }
+    }
+
+    notifyHost();
+    announceChange();
+}
+
+void MidiParam::saveSettings (juce::ValueTree settingsTree)
+{
+    auto node = findOrAppendChild (settingsTree, nodeTypeFor (id));
+    if (! node.isValid())
+        return;
+
+    node.setProperty ("inverted", inverted.load(), nullptr);
+
+    if (settingsScope == 1 || settingsScope == 2)
+        saveScene (settingsTree);
+}
+
+void MidiParam::loadSettings (juce::ValueTree settingsTree)
+{
+    auto node = findOrAppendChild (settingsTree, nodeTypeFor (id));
+    if (! node.isValid())
+        return;
+
+    loadMap (node);
+    inverted = (bool) node.getProperty ("inverted", false);
+
+    if (settingsScope == 1 || settingsScope == 2)
+        loadScene (settingsTree);
+}

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "ParamTestHelpers.h"
+#include "framework/globals.h"
+
+#include <thread>
+
+using namespace param_test;
+
+TEST (MidiParam, ConstructionTakesNameIdAndRange)
+{
+    MidiParam p ("Low Cut", { 20.0f, 20000.0f });
+    auto& vo = *p.getValueObject();
+
+    EXPECT_EQ (vo.unQProps.fullRange.start, 20.0f);
+    EXPECT_EQ (vo.unQProps.currentRange.end, 20000.0f);
+    EXPECT_EQ (p.getName (3), "Low Cut");
+    EXPECT_EQ (p.id, "LowCut");
+    EXPECT_EQ (p.getParameterID(), "Low Cut");
+    EXPECT_EQ (p.getValue(), 0.0f);
+    EXPECT_EQ (p.lastUpdateInput.load(), -1.0f);
+    EXPECT_FALSE (p.isRegistered());
+}
+
+namespace
+{
+struct ValuePathCase
+{
+    const char* what;
+    juce::NormalisableRange<float> full;
+    float currentStart, currentEnd;
+    bool inverted;
+    float input;
+    float expectedValue;
+    float expectedBase;
+};
+
+inline void PrintTo (const ValuePathCase& c, std::ostream* os) { *os << c.what; }
+
+class ValuePath : public ::testing::TestWithParam<ValuePathCase> {};
+} // namespace
+
+TEST_P (ValuePath, StoresSnappedValueAndBase)
+{
+    const auto c = GetParam();
+    MidiParam p ("p", c.full);
+    auto& vo = *p.getValueObject();
+    vo.unQProps.currentRange.start = c.currentStart;
+    vo.unQProps.currentRange.end = c.currentEnd;
+    p.inverted = c.inverted;
+
+    p.updateValue (c.input, false, 0.0);
+
+    EXPECT_FLOAT_EQ (vo.value.load(), c.expectedValue) << c.what;
+    EXPECT_EQ (vo.normalisedBase.load(), c.expectedBase) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ValuePath,
+    ::testing::Values (
+        ValuePathCase { "interval snaps", { 0.0f, 10.0f, 1.0f }, 0.0f, 10.0f, false, 0.44f, 4.0f, 0.4f },
+        ValuePathCase { "current range limits", { 0.0f, 10.0f }, 2.0f, 8.0f, false, 0.9f, 8.0f, 0.8f },
+        ValuePathCase { "inverted stores the complement", { 0.0f, 1.0f }, 0.0f, 1.0f, true, 0.25f, 0.75f, 0.75f },
+        ValuePathCase { "0.25 kept exactly", { 0.0f, 1.0f }, 0.0f, 1.0f, false, 0.25f, 0.25f, 0.25f },
+        ValuePathCase { "0.2 loses its last bits", { 0.0f, 1.0f }, 0.0f, 1.0f, false, 0.2f, 0.2f, 0.20000002f },
+        ValuePathCase { "tiny bases become 0", { 0.0f, 1.0f }, 0.0f, 1.0f, false, 3.0e-9f, 0.0f, 0.0f },
+        ValuePathCase { "out of range is clamped", { 0.0f, 10.0f }, 0.0f, 10.0f, false, 1.5f, 10.0f, 1.0f },
+        ValuePathCase { "empty current range yields its start", { 0.0f, 10.0f }, 6.0f, 6.0f, false, 0.9f, 6.0f, 0.6f }));
+
+TEST (MidiParam, InvertedParameterReportsTheHostValue)
+{
+    MidiParam p ("p", { 0.0f, 1.0f });
+    p.inverted = true;
+    p.updateValue (0.25f, false, 0.0);
+    EXPECT_EQ (p.getValue(), 0.25f);
+    EXPECT_EQ (p.getMidiValue(), 31);
+}
+
+TEST (MidiParam, IntegersOnlyCutsTheModulatedValue)
+{
+    MidiParam p ("p", { 0.0f, 10.0f });
+    auto& vo = *p.getValueObject();
+    vo.integersOnly = true;
+    vo.modOffset = 0.07f;
+    p.updateValue (0.3f, false, 0.0);
+    EXPECT_EQ (vo.value.load(), 3.0f);
+    EXPECT_FLOAT_EQ (vo.normalisedBase.load(), 0.3f) << "the base excludes modulation";
+}
+
+TEST (MidiParam, BeatQuantisationAppliesInTheValuePath)
+{
+    MidiParam p ("Len", { 0.0f, 1.0f });
+    p.setQProps (beatQuantized, { 0.015625f, 4.0f }, 0);
+    p.getValueObject()->setBeatQuant (BeatQuantizations::straight);
+
+    p.updateValue (p.toNormalised (0.3f), false, 0.0);
+    EXPECT_EQ (p.getValueObject()->value.load(), 0.25f);
+    EXPECT_EQ (p.getLabel(), "meas");
+}
+
+TEST (MidiParam, HostFaceTextAndDefaults)
+{
+    MidiParam p ("p", { 0.0f, 100.0f });
+    EXPECT_EQ (p.getText (0.5f, 4), "50");
+    EXPECT_FLOAT_EQ (p.getValueForText ("50 %"), 0.5f);
+    p.setParamValue (50.0f);
+    EXPECT_EQ (p.getCurrentValueAsText(), "50.00");
+
+    auto& vo = *p.getValueObject();
+    vo.unQProps.defaultValue = 0.3f;
+    vo.beatProps.defaultValue = 0.7f;
+    EXPECT_FLOAT_EQ (p.getDefaultValue(), 0.3f);
+    vo.QIndex = 3;
+    EXPECT_FLOAT_EQ (p.getDefaultValue(), 0.7f);
+
+    MidiParam flag ("flag", { 0.0f, 1.0f });
+    EXPECT_FALSE (flag.isBoolean());
+    flag.getValueObject()->integersOnly = true;
+    EXPECT_TRUE (flag.isBoolean());
+}
+
+TEST (MidiParam, HostValueIsNotEchoedAndNotificationsAreCoalesced)
+{
+    HostedParam hosted ("Gain");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
+    ChangeCounter changes;
+    p->addChangeListener (&changes);
+
+    p->setValue (0.6f);
+    drainMessages();
+    EXPECT_FLOAT_EQ (p->getValue(), 0.6f);
+    EXPECT_EQ (recorder.count ('v'), 0) << "a host value is not sent back";
+    EXPECT_EQ (changes.count, 0);
+
+    // Many changes from another thread reach the host as one message with the latest value.
+    std::thread audio ([p] {
+        for (int i = 1; i <= 100; ++i)
+            p->updateValue ((float) i / 100.0f, true, 0.0);
+    });
+    audio.join();
+    drainMessages();
+    ASSERT_GE (recorder.count ('v'), 1);
+    EXPECT_LE (recorder.count ('v'), 2);
+    EXPECT_FLOAT_EQ (recorder.last ('v')->value, 1.0f);
+    EXPECT_DOUBLE_EQ ((double) p->paramState.getProperty ("value"), 1.0) << "state follows on the message thread";
+
+    p->removeChangeListener (&changes);
+}
+
+TEST (MidiParam, ModulationDepthKeepsSharedChangesFromTheHost)
+{
+    HostedParam hosted ("Cut");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
+    auto& vo = *p->getValueObject();
+    vo.mod_scalars.add (0.5f);
+
+    // A modulator moves the effective value only: nothing for the host.
+    vo.modOffset = 0.2f;
+    p->updateValue (p->getValue(), true, 0.0);
+    drainMessages();
+    EXPECT_EQ (recorder.count ('v'), 0);
+
+    // A real change of the base value still reaches it.
+    p->updateValue (0.5f, true, 0.0);
+    drainMessages();
+    ASSERT_EQ (recorder.count ('v'), 1);
+    EXPECT_FLOAT_EQ (recorder.last ('v')->value, 0.5f);
+    EXPECT_FLOAT_EQ (vo.value.load(), 0.7f);
+
+}
+
+TEST (MidiParam, UnregisteredParameterNeverCallsTheHost)
+{
+    for (bool sync : { false, true })
+    {
+        struct GestureCounter : juce::AudioProcessorParameter::Listener
+        {
+            int gestures = 0;
+            void parameterValueChanged (int, float) override {}
+            void parameterGestureChanged (int, bool) override { ++gestures; }
+        } counter;
+
+        DawSupportsSyncAutomation = sync;
+        MidiParam p ("p", { 0.0f, 1.0f });
+        p.addListener (&counter);
+        p.startGesture();
+        p.updateValue (0.5f, true, 0.0);
+        p.endGesture();
+        drainMessages (150);
+        EXPECT_FALSE (p.getValueObject()->isGestureOn());
+        EXPECT_EQ (counter.gestures, 0) << "sync " << sync;
+        p.removeListener (&counter);
+    }
+    DawSupportsSyncAutomation = false;
+}
+
+TEST (MidiParam, GesturesGoToTheHostAtOnceWithoutSyncAutomation)
+{
+    DawSupportsSyncAutomation = false;
+    HostedParam hosted ("p");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
+    MidiParam proxy ("proxy", *p);
+
+    p->startGesture();
+    proxy.startGesture();
+    EXPECT_EQ (recorder.count ('b'), 1) << "one gesture per shared value object";
+    EXPECT_TRUE (proxy.isEnabled());
+    p->endGesture();
+    EXPECT_EQ (recorder.count ('e'), 1);
+    drainMessages();
+    EXPECT_EQ (recorder.count ('b'), 1);
+    EXPECT_EQ (recorder.count ('e'), 1);
+
+}
+
+TEST (MidiParam, SyncAutomationDelaysTheGestureEndUntil100msAfterTheLastChange)
+{
+    DawSupportsSyncAutomation = true;
+    HostedParam hosted ("p");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
+
+    p->startGesture();
+    EXPECT_EQ (recorder.count ('b'), 0) << "the begin comes from the message thread";
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('b') == 1; }, 1000));
+
+    p->updateValue (0.3f, true, 0.0);
+    const auto lastChange = p->lastUpdateMs.load();
+    p->endGesture();
+
+    // A modulator-like change 50 ms after the end pushes the end back.
+    testing_helpers::runMessageLoopFor (50);
+    p->updateValue (0.4f, true, 0.0);
+    const auto laterChange = p->lastUpdateMs.load();
+    EXPECT_GE (laterChange - lastChange, 45u);
+
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('e') == 1; }, 2000));
+    const auto endAt = recorder.last ('e')->ms;
+    EXPECT_GE (endAt - laterChange, 100u);
+    EXPECT_LE (endAt - laterChange, 250u);
+
+    testing_helpers::runMessageLoopFor (100);
+    EXPECT_EQ (recorder.count ('e'), 1) << "the timer stops after sending the end";
+
+    DawSupportsSyncAutomation = false;
+}
+
+namespace
+{
+struct TriggerCase
+{
+    int mode;
+    float start;
+    float trigger;
+    float expected;
+};
+inline void PrintTo (const TriggerCase& c, std::ostream* os)
+{
+    *os << "mode " << c.mode << " from " << c.start << " trigger " << c.trigger;
+}
+
+class TriggerModes : public ::testing::TestWithParam<TriggerCase> {};
+} // namespace
+
+TEST_P (TriggerModes, ApplyAMatchedTrigger)
+{
+    const auto c = GetParam();
+    MidiParam p ("p", { 0.0f, 1.0f });
+    p.triggerMode = c.mode;
+    p.updateValue (c.start, false, 0.0);
+    p.onMidiMatched (c.trigger, 0.0);
+    EXPECT_FLOAT_EQ (p.getValueObject()->value.load(), c.expected) << "mode " << c.mode << " from " << c.start << " trigger " << c.trigger;
+    EXPECT_FALSE (p.getValueObject()->isGestureOn()) << "the trigger is a complete gesture";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, TriggerModes,
+    ::testing::Values (TriggerCase { 0, 0.3f, 0.8f, 0.8f }, TriggerCase { 0, 0.3f, 0.0f, 0.0f },
+                       TriggerCase { 1, 0.3f, 0.8f, 1.0f }, TriggerCase { 1, 0.7f, 0.8f, 0.0f },
+                       TriggerCase { 1, 0.7f, 0.0f, 0.7f },
+                       TriggerCase { 2, 0.3f, 0.6f, 0.6f }, TriggerCase { 2, 1.0f, 0.0f, 0.0f }));
+
+TEST (MidiParam, MomentaryReleaseWaitsForEveryHeldTrigger)
+{
+    MidiParam p ("Play", { 0.0f, 1.0f });
+    p.triggerMode = 2;
+    p.mapMidiCommand ({ {}, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0, 1.0f });
+    p.mapMidiCommand ({ {}, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 127), 0, 1.0f });
+
+    juce::MidiBuffer out;
+    auto play = [&] (const juce::MidiMessage& m) {
+        juce::MidiBuffer in;
+        in.addEvent (m, 0);
+        p.processMidi (in, out, {}, p.getValue());
+    };
+
+    play (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
+    play (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 127));
+    play (juce::MidiMessage::noteOff (1, 60));
+    EXPECT_EQ (p.getValueObject()->value.load(), 1.0f) << "the other trigger still holds";
+    play (juce::MidiMessage::noteOff (1, 62));
+    EXPECT_EQ (p.getValueObject()->value.load(), 0.0f);
+}
