@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include "framework/CustomPlayHead.h"
+
+class MidiParam;
+class EffectsHost;
+class LibraryManager;
+class AudioPlayer;
+
+/** State that every plug-in instance of the process shares: the user data, the
+    per-plug-in settings trees, the known plug-ins with their formats, the shared
+    play head, the current sample rate and block size, the commands, the content
+    library and the preview player.
+
+    Never made directly: every holder keeps a juce::SharedResourcePointer to it,
+    the first holder creates it and the last one destroys it. Its constructor runs
+    under that pointer's spin lock, so it never waits on the message thread. */
+class MySharedData : public juce::ChangeListener,
+                     public juce::ApplicationCommandTarget
+{
+public:
+    MySharedData();
+    ~MySharedData() override;
+
+    //==============================================================================
+    // Commands and the known-plug-in list.
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info) override;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+
+    //==============================================================================
+    // User data and product queries.
+
+    /** Writes the user data tree to its file, without the password, atomically. */
+    void saveUserData();
+    /** The product's display name, "Varnock". */
+    juce::String getCurrentProductName() const;
+    /** The settings tree of one plug-in, read from its file on first request (shared, not a copy). */
+    juce::ValueTree getSettingsFor (const juce::String& pluginName);
+    /** The product's own child of the user data tree, made when missing. */
+    juce::ValueTree getProductNode();
+    /** The account e-mail, or noAccountEmail when nobody has signed in. */
+    juce::String getEmail() const;
+    /** The account id, or -1. */
+    int getUserId() const;
+    /** Merges a user-information answer of the web service into the profile fields. */
+    void update_TW_UserData (juce::ValueTree info);
+    /** The display name, or empty. */
+    juce::String getUserName() const;
+    /** Every loadable effect of the known-plug-in list (no instruments), last added first. */
+    juce::Array<juce::PluginDescription> getEffectsList();
+    /** The process's preview player, made on first request; never null. */
+    AudioPlayer* getPreviewPlayer();
+
+    /** The identity used in place of an e-mail when nobody has signed in. */
+    static const juce::String noAccountEmail;
+
+    /** The user data file. */
+    static juce::File getUserDataFile();
+
+    /** Property keys of the user data tree that only this machine sets: the web service
+        never changes them, and those that are secret never reach the disk. */
+    static bool isLocalOnlyKey (const juce::Identifier& key);
+    /** Keys that never reach the user data file. */
+    static bool isSecretKey (const juce::Identifier& key);
+
+    /** How many shared states are alive in the process (0 or 1). */
+    static int getNumLiveInstances() noexcept;
+
+    //==============================================================================
+    juce::ValueTree userData { "userData" };
+    juce::ValueTree allSettings { "ALLSettings" };
+
+    bool debugMode = false;
+    bool noGraphPainting = false;
+    bool noAudioProcessing = false;
+
+    juce::WeakReference<MidiParam> lastTouchedParam;
+    juce::WeakReference<EffectsHost, juce::ReferenceCountedObject> focusedEffectsHost;
+
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPluginList;
+
+    juce::Array<juce::MidiMessage> midiHistory;
+    int midiHistoryPosition = 0;
+
+    CustomPlayHead playHead;
+
+    juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
+
+    juce::File directory;
+
+    std::unique_ptr<AudioPlayer> previewPlayer;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+
+    juce::ApplicationCommandManager commandManager;
+
+    std::unique_ptr<LibraryManager> library;
+
+private:
+    /** Runs work now when this thread may touch the message thread's objects, else posts it there. */
+    static void runOnMessageThread (std::function<void()> work);
+    void readKnownPluginList();
+    void readUserData();
+    void emptyUpdateFolder();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MySharedData)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySharedData)
+};

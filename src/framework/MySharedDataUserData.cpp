@@ -1,0 +1,148 @@
+#include "framework/MySharedData.h"
+#include "framework/ProductInfo.h"
+#include "framework/globals.h"
+#include "library/AudioPlayer.h"
+
+const juce::String MySharedData::noAccountEmail { "guest@accounts.tarnwick.invalid" };
+
+juce::File MySharedData::getUserDataFile()
+{
+    return settingsDir.getChildFile ("user");
+}
+
+bool MySharedData::isSecretKey (const juce::Identifier& key)
+{
+    const auto k = key.toString().toLowerCase();
+    return k.contains ("password") || k.contains ("secret");
+}
+
+bool MySharedData::isLocalOnlyKey (const juce::Identifier& key)
+{
+    return key == juce::Identifier ("directory") || key == juce::Identifier ("email")
+        || key.toString().toLowerCase().contains ("token") || isSecretKey (key);
+}
+
+void MySharedData::saveUserData()
+{
+    // Right after boot the clock cannot tell this save from a stale one; keep the old file.
+    if (juce::Time::getMillisecondCounter() < 10000)
+        return;
+
+    userData.setProperty ("directory", directory.getFullPathName(), nullptr);
+
+    auto toWrite = userData.createCopy();
+    for (int i = toWrite.getNumProperties(); --i >= 0;)
+        if (isSecretKey (toWrite.getPropertyName (i)))
+            toWrite.removeProperty (toWrite.getPropertyName (i), nullptr);
+
+    const auto file = getUserDataFile();
+    if (! file.getParentDirectory().createDirectory())
+        return;
+
+    // The old file stays until the new one is complete.
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+        if (! out.openedOk())
+            return;
+        toWrite.writeToStream (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+    temp.overwriteTargetFileWithTemporary();
+}
+
+juce::String MySharedData::getCurrentProductName() const
+{
+    auto name = productName;
+    if (name.startsWith ("TW "))
+        name = name.substring (3);
+    return name;
+}
+
+juce::ValueTree MySharedData::getSettingsFor (const juce::String& pluginName)
+{
+    const juce::Identifier type (pluginName.isNotEmpty() ? pluginName : juce::String ("unnamed"));
+    auto existing = allSettings.getChildWithName (type);
+    if (existing.isValid())
+        return existing;
+
+    juce::ValueTree settings (type);
+    allSettings.appendChild (settings, nullptr);
+
+    const auto file = settingsDir.getChildFile (juce::File::createLegalFileName (pluginName) + ".settings");
+    if (file.existsAsFile())
+    {
+        juce::FileInputStream in (file);
+        if (in.openedOk())
+        {
+            const auto stored = juce::ValueTree::readFromStream (in);
+            if (stored.isValid())
+                settings.copyPropertiesAndChildrenFrom (stored, nullptr);
+        }
+    }
+    return settings;
+}
+
+juce::ValueTree MySharedData::getProductNode()
+{
+    const auto name = getCurrentProductName().retainCharacters (
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
+    return userData.getOrCreateChildWithName (name, nullptr);
+}
+
+juce::String MySharedData::getEmail() const
+{
+    if (userData.hasProperty ("email"))
+        return userData.getProperty ("email").toString();
+    return noAccountEmail;
+}
+
+int MySharedData::getUserId() const
+{
+    return (int) userData.getProperty ("id", -1);
+}
+
+void MySharedData::update_TW_UserData (juce::ValueTree info)
+{
+    if (! info.isValid())
+        return;
+
+    // The service describes the profile; where our files live, who signed in and
+    // the credentials stay under this machine's control.
+    for (int i = 0; i < info.getNumProperties(); ++i)
+    {
+        const auto key = info.getPropertyName (i);
+        if (! isLocalOnlyKey (key))
+            userData.setProperty (key, info.getProperty (key), nullptr);
+    }
+
+    for (const auto& child : info)
+        userData.appendChild (child.createCopy(), nullptr);
+}
+
+juce::String MySharedData::getUserName() const
+{
+    if (userData.hasProperty ("name"))
+        return userData.getProperty ("name").toString();
+    if (userData.hasProperty ("user_name"))
+        return userData.getProperty ("user_name").toString();
+    return {};
+}
+
+juce::Array<juce::PluginDescription> MySharedData::getEffectsList()
+{
+    juce::KnownPluginList effects;
+    for (const auto& description : knownPluginList.getTypes())
+        if (! description.isInstrument)
+            effects.addType (description);
+    return effects.getTypes();
+}
+
+AudioPlayer* MySharedData::getPreviewPlayer()
+{
+    if (previewPlayer == nullptr)
+        previewPlayer = std::make_unique<AudioPlayer>();
+    return previewPlayer.get();
+}

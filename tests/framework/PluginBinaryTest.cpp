@@ -1,0 +1,53 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+// These load what the build produced, as a host and as a user would.
+
+TEST (PluginBinary, Vst3LoadsInAJuceHost)
+{
+    const juce::File bundle (VARNOCK_VST3_BUNDLE);
+    if (! bundle.exists())
+        GTEST_SKIP() << "no VST3 bundle built at " << bundle.getFullPathName();
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+
+    const auto& d = *found[0];
+    EXPECT_EQ (d.name, "Varnock");
+    EXPECT_EQ (d.manufacturerName, "Tarnwick Software");
+    EXPECT_EQ (d.version, "9.0.7");
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (d, 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    EXPECT_EQ (instance->getName(), "Varnock");
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_EQ (instance->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
+
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    buffer.setSample (0, 10, 0.5f);
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
+    instance->releaseResources();
+}
+
+TEST (PluginBinary, StandaloneStartsAndQuitsCleanly)
+{
+    const juce::File app (VARNOCK_STANDALONE_APP);
+    if (! app.existsAsFile())
+        GTEST_SKIP() << "no standalone app built at " << app.getFullPathName();
+
+    // JUCE apps quit through their normal shut-down on SIGINT; a hang is killed after 20 s.
+    const auto command = "timeout --preserve-status -k 20 -s INT 4 '" + app.getFullPathName() + "' > /dev/null 2>&1";
+    const int status = std::system (command.toRawUTF8());
+    ASSERT_TRUE (WIFEXITED (status)) << "status " << status;
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+}
