@@ -1,6 +1,128 @@
 #include "parameters/ADSR_Generator.h"
 #include "parameters/BarPosition.h"
 
+ADSR_Generator::ADSR_Generator()
+{
+    modType = adsrMod;
+
+    // No message-manager lock here: a state load builds envelopes on its own thread while the
+    // message thread may be waiting for that load.
+    ParameterSetup::configure (attackParam, "A", "ms", 0.1f, 6000.0f, 0.3f, 0.05f);
+    attackParam.setValue (0.3f);
+    ParameterSetup::configure (decayParam, "D", "ms", 0.1f, 5000.0f, 0.3f, 0.1f);
+    decayParam.setValue (0.3f);
+    ParameterSetup::configure (sustainParam, "S", "dB", -80.0f, 0.0f, ParameterSetup::skewForCentre (-80.0f, 0.0f, -6.0f), 0.66f);
+    sustainParam.setParamValue (-12.0f);
+    ParameterSetup::configure (releaseParam, "R", "ms", 1.0f, 5000.0f, 0.3f, 0.3f);
+    releaseParam.setParamValue (500.0f);
+    ParameterSetup::configure (attackSlopeParam, "slope", "%", -100.0f, 100.0f, 1.0f, 0.3f);
+    attackSlopeParam.setValue (0.5f);
+    ParameterSetup::configure (decaySlopeParam, "slope", "%", -100.0f, 100.0f, 1.0f, 0.7f);
+    decaySlopeParam.setValue (0.5f);
+    ParameterSetup::configure (releaseSlopeParam, "slope", "%", -100.0f, 100.0f, 1.0f, 0.7f);
+    releaseSlopeParam.setValue (0.5f);
+
+    registerOnMessageThread ([this]
+    {
+        for (auto* p : { &releaseSlopeParam, &decaySlopeParam, &attackSlopeParam, &releaseParam,
+                         &sustainParam, &attackParam, &decayParam })
+            p->addChangeListener (this);
+    });
+
+    refreshAllParams();
+}
+
+ADSR_Generator::~ADSR_Generator()
+{
+    detachRegistrations();
+}
+
+void ADSR_Generator::refreshLength (MidiParam& param, std::atomic<float>& lengthMs)
+{
+    lengthMs = deriveLengthMs (param.getValueObject()->units, valueOf (param),
+                               sharedData->playHead.position, lengthMs.load());
+}
+
+void ADSR_Generator::refreshSustain()
+{
+    const float level = deriveSustainLevel (sustainParam.getValueObject()->units, valueOf (sustainParam));
+    if (level != sustainLevel.load())
+        sustainLevel = level;
+}
+
+void ADSR_Generator::refreshAllParams()
+{
+    refreshLength (attackParam, attackMs);
+    refreshLength (decayParam, decayMs);
+    refreshLength (releaseParam, releaseMs);
+    refreshSustain();
+}
+
+void ADSR_Generator::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (sampleRate.load() == 0.0f)
+        return;
+
+    if (source == &attackParam)
+        refreshLength (attackParam, attackMs);
+    else if (source == &decayParam)
+        refreshLength (decayParam, decayMs);
+    else if (source == &releaseParam)
+        refreshLength (releaseParam, releaseMs);
+    else if (source == &sustainParam)
+        refreshSustain();
+
+    sendChangeMessage();
+}
+
+void ADSR_Generator::processAutomation (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int n = buffer.getNumSamples();
+    const auto position = updatePlayHead (n);
+    if (! position.getIsPlaying())
+        return;
+
+    if (const double rate = getSharedSampleRate(); rate > 0.0)
+        sampleRate = (float) rate;
+
+    float level = 0.0f;
+    if (n > 0 && ! buffer.hasBeenCleared() && buffer.getNumChannels() > 0)
+    {
+        const auto rms = [&buffer, n] (int channel)
+        {
+            if (channel >= buffer.getNumChannels())
+                return 0.0;
+            const float* data = buffer.getReadPointer (channel);
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+                sum += (double) (data[i] * data[i]);
+            return std::sqrt (sum / n);
+        };
+        level = (float) (0.5 * rms (0) + 0.5 * rms (1));
+    }
+
+    output = processInputLevel (level, n);
+}
+
+void ADSR_Generator::saveScene (juce::ValueTree tree)
+{
+    for (auto* p : { &attackParam, &decayParam, &sustainParam, &releaseParam, &attackSlopeParam,
+                     &decaySlopeParam, &releaseSlopeParam, &range, &sync })
+        p->saveScene (tree);
+
+    tree.setProperty ("triggerLevel", (double) triggerLevel.load(), nullptr);
+}
+
+void ADSR_Generator::loadScene (juce::ValueTree tree)
+{
+    for (auto* p : { &attackParam, &decayParam, &sustainParam, &releaseParam, &attackSlopeParam,
+                     &decaySlopeParam, &releaseSlopeParam, &range, &sync })
+        p->loadScene (tree);
+
+    triggerLevel = (float) (double) tree.getProperty ("triggerLevel", (double) triggerLevel.load());
+    refreshAllParams();
+}
+
 float ADSR_Generator::getPhaseLength (EnvPhase phaseToRead) const noexcept
 {
     switch (phaseToRead)
@@ -26,9 +148,9 @@ float ADSR_Generator::getEnvelopeAtTime (EnvPhase phaseToRead, float timeMs) con
     const double bend = x - x * x;
 
     if (phaseToRead == attack)
-        return (float) (x * x + 2.0 * (1.0 - (double) attackSlope.load()) * bend);
+        return (float) (x * x + 2.0 * (1.0 - (double) attackSlopeParam.getValue()) * bend);
 
-    const double s = phaseToRead == decay ? decaySlope.load() : releaseSlope.load();
+    const double s = phaseToRead == decay ? decaySlopeParam.getValue() : releaseSlopeParam.getValue();
     return (float) (1.0 - (x * x + 2.0 * s * bend));
 }
 

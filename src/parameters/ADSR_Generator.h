@@ -4,12 +4,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 
+#include "parameters/ParameterAutomator.h"
+
 /** An attack, decay, sustain and release envelope.
 
     As a modulator its gate is the level of the audio it is given; loop players and effects own
     one and drive it themselves: they set the phase, ask for the phase time that continues the
     curve from the current level, and advance it block by block. */
-class ADSR_Generator
+class ADSR_Generator : public AutoMod,
+                       private juce::ChangeListener,
+                       public juce::ChangeBroadcaster
 {
 public:
     enum EnvPhase : int32_t
@@ -21,7 +25,20 @@ public:
         release
     };
 
-    ADSR_Generator() = default;
+    ADSR_Generator();
+    ~ADSR_Generator() override;
+
+    /** As a modulator: the block's RMS level opens and closes the gate; the output is the level. */
+    void processAutomation (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    /** Restores the parameters and "triggerLevel", then the derived lengths. */
+    void loadScene (juce::ValueTree tree) override;
+
+    /** Writes the parameters and "triggerLevel". */
+    void saveScene (juce::ValueTree tree) override;
+
+    /** Derives the three lengths and the sustain level from the parameters again. */
+    void refreshAllParams();
 
     /** The shape of one phase at a time in ms: attack rises 0..1, decay and release fall 1..0,
         sustain is the sustain level. Changes nothing. */
@@ -59,9 +76,6 @@ public:
     std::atomic<float> attackMs { 1000.0f }, decayMs { 1000.0f }, releaseMs { 1000.0f };
     std::atomic<float> sustainLevel { 0.1f };
 
-    // Slopes as normalised values: 0 is -100 %, 0.5 is 0 % (straight), 1 is +100 %.
-    std::atomic<float> attackSlope { 0.5f }, decaySlope { 0.5f }, releaseSlope { 0.5f };
-
     std::atomic<float> inputLevel { 0.0f };   // RMS of the last measured block
     std::atomic<float> triggerLevel { 0.5f }; // gate threshold, linear
 
@@ -73,7 +87,19 @@ public:
     std::atomic<bool> gate { false };
     std::atomic<bool> decaySustainEnabled { true };
 
+    MidiParam attackParam { "Attack", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam decayParam { "Decay", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam sustainParam { "Sustain", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam releaseParam { "Release", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    // Slopes read normalised: 0 is -100 %, 0.5 is 0 % (straight), 1 is +100 %.
+    MidiParam attackSlopeParam { "Attack Slope", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam decaySlopeParam { "Decay Slope", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam releaseSlopeParam { "Release Slope", juce::NormalisableRange<float> (0.0f, 1.0f) };
+
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void refreshLength (MidiParam& param, std::atomic<float>& lengthMs);
+    void refreshSustain();
     float getPhaseLength (EnvPhase phaseToRead) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSR_Generator)

@@ -38,6 +38,16 @@ inline double samplesPerBar (const juce::AudioPlayHead::PositionInfo& info, doub
     return quartersPerBar (info) * 60.0 / tempo (info) * sampleRate;
 }
 
+/** The rate in Hz of a cycle that lasts a number of bars; never slower than 1/256 Hz, so a tiny
+    or zero length never divides by zero. */
+inline double barsPerCycleToHz (double barsPerCycle, const juce::AudioPlayHead::PositionInfo& info) noexcept
+{
+    constexpr double slowest = 1.0 / 256.0;
+    if (! (barsPerCycle >= slowest))
+        return slowest;
+    return tempo (info) / 60.0 / (quartersPerBar (info) * barsPerCycle);
+}
+
 /** Where a position in bars sits in a repeating length of bars, always in [0, 1). */
 inline double fractionOfLength (double positionInBars, double lengthInBars) noexcept
 {

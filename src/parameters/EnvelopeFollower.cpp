@@ -94,7 +94,8 @@ float EnvelopeFollower::process (const juce::AudioBuffer<float>& buffer, const S
 
         smoother.setTargetValue (held);
         const float s = juce::jlimit (0.0f, 1.0f, smoother.getNextValue());
-        shaped = std::pow (s, attacking ? attackExponent : releaseExponent);
+        const float exponent = attacking ? attackExponent : releaseExponent;
+        shaped = exponent == 1.0f ? s : std::pow (s, exponent);
     }
 
     inputPeak = peak;

@@ -29,8 +29,8 @@ TEST (ADSR_Generator, CurvesFollowTheirSlopes)
     };
     for (const auto& c : cases)
     {
-        env.attackSlope = c.slope;
-        env.releaseSlope = c.slope;
+        env.attackSlopeParam.setValue (c.slope);
+        env.releaseSlopeParam.setValue (c.slope);
         EXPECT_NEAR (env.getEnvelopeAtTime (ADSR_Generator::attack, 25.0f), c.attackAtQuarter, 1.0e-6f);
         EXPECT_NEAR (env.getEnvelopeAtTime (ADSR_Generator::release, 25.0f), c.releaseAtQuarter, 1.0e-6f);
     }
