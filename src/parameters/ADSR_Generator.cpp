@@ -7,20 +7,12 @@ ADSR_Generator::ADSR_Generator()
 
     // No message-manager lock here: a state load builds envelopes on its own thread while the
     // message thread may be waiting for that load.
-    ParameterSetup::configure (attackParam, "A", "ms", 0.1f, 6000.0f, 0.3f, 0.05f);
-    attackParam.setValue (0.3f);
+    ParameterSetup::configureAttackRelease (attackParam, releaseParam, attackSlopeParam, releaseSlopeParam);
     ParameterSetup::configure (decayParam, "D", "ms", 0.1f, 5000.0f, 0.3f, 0.1f);
     decayParam.setValue (0.3f);
     ParameterSetup::configure (sustainParam, "S", "dB", -80.0f, 0.0f, ParameterSetup::skewForCentre (-80.0f, 0.0f, -6.0f), 0.66f);
     sustainParam.setParamValue (-12.0f);
-    ParameterSetup::configure (releaseParam, "R", "ms", 1.0f, 5000.0f, 0.3f, 0.3f);
-    releaseParam.setParamValue (500.0f);
-    ParameterSetup::configure (attackSlopeParam, "slope", "%", -100.0f, 100.0f, 1.0f, 0.3f);
-    attackSlopeParam.setValue (0.5f);
-    ParameterSetup::configure (decaySlopeParam, "slope", "%", -100.0f, 100.0f, 1.0f, 0.7f);
-    decaySlopeParam.setValue (0.5f);
-    ParameterSetup::configure (releaseSlopeParam, "slope", "%", -100.0f, 100.0f, 1.0f, 0.7f);
-    releaseSlopeParam.setValue (0.5f);
+    ParameterSetup::configureSlope (decaySlopeParam, 0.7f);
 
     registerOnMessageThread ([this]
     {

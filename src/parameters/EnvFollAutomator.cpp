@@ -4,14 +4,7 @@ EnvFollAutomator::EnvFollAutomator()
 {
     modType = envelopeFollowerMod;
 
-    ParameterSetup::configure (attack, "A", "ms", 0.1f, 6000.0f, 0.3f, 0.05f);
-    attack.setValue (0.3f);
-    ParameterSetup::configure (release, "R", "ms", 1.0f, 5000.0f, 0.3f, 0.3f);
-    release.setParamValue (500.0f);
-    ParameterSetup::configure (attackSlope, "slope", "%", -100.0f, 100.0f, 1.0f, 0.3f);
-    attackSlope.setValue (0.5f);
-    ParameterSetup::configure (releaseSlope, "slope", "%", -100.0f, 100.0f, 1.0f, 0.7f);
-    releaseSlope.setValue (0.5f);
+    ParameterSetup::configureAttackRelease (attack, release, attackSlope, releaseSlope);
     ParameterSetup::configure (hold, "hold", "ms", 0.1f, 100.0f, 0.3f, 0.05f);
     hold.setValue (0.3f);
 

@@ -28,6 +28,24 @@ inline void configure (MidiParam& param, const juce::String& displayName, const 
     props.defaultValue = defaultNormalised;
 }
 
+/** A curve slope, -100..100 %, starting straight (0 %). */
+inline void configureSlope (MidiParam& slope, float defaultNormalised)
+{
+    configure (slope, "slope", "%", -100.0f, 100.0f, 1.0f, defaultNormalised);
+    slope.setValue (0.5f);
+}
+
+/** The attack and release times and curves that the envelope modulators share. */
+inline void configureAttackRelease (MidiParam& attack, MidiParam& release, MidiParam& attackSlope, MidiParam& releaseSlope)
+{
+    configure (attack, "A", "ms", 0.1f, 6000.0f, 0.3f, 0.05f);
+    attack.setValue (0.3f);
+    configure (release, "R", "ms", 1.0f, 5000.0f, 0.3f, 0.3f);
+    release.setParamValue (500.0f);
+    configureSlope (attackSlope, 0.3f);
+    configureSlope (releaseSlope, 0.7f);
+}
+
 /** Makes a parameter take whole numbers only. The range snaps to the nearest whole number before
     the value object truncates, so a skewed range's round trip (16 coming back as 15.99999) can't
     lose one. */

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ModulatorTestHelpers.h"
+#include "WaveGeneratorWait.h"
 #include "parameters/WaveGenAutomator.h"
 
 using namespace modulator_testing;
@@ -8,19 +9,6 @@ using namespace modulator_testing;
 namespace
 {
 using Ptr = juce::ReferenceCountedObjectPtr<WaveGenAutomator>;
-
-// Waits until the generator has handed over every table asked for so far.
-void settle (WaveGenerator& generator)
-{
-    int last = -1;
-    for (int quiet = 0; quiet < 20;)
-    {
-        const int now = generator.getNumTablesHandedOver();
-        quiet = now == last ? quiet + 1 : 0;
-        last = now;
-        juce::Thread::sleep (10);
-    }
-}
 
 Ptr makeBarSyncedSine (double phaseDegrees)
 {
@@ -30,7 +18,7 @@ Ptr makeBarSyncedSine (double phaseDegrees)
     lfo->frequency.setParamValue (1.0f);
     lfo->generator->phaseAngleTarget = (float) (phaseDegrees / 180.0 * juce::MathConstants<double>::pi);
     lfo->generator->setWaveType (WaveGenerator::Sine);
-    settle (*lfo->generator);
+    wave_testing::waitUntilSettled (*lfo->generator);
     return lfo;
 }
 } // namespace
@@ -96,7 +84,7 @@ TEST (WaveGenAutomator, OutputIsWavePlusOffsetTimesHalfTheVolume)
     lfo->frequency.getValueObject()->setBeatQuant (BeatQuantizations::straight);
     lfo->frequency.setParamValue (1.0f);
     lfo->generator->setWaveType (WaveGenerator::Square);
-    settle (*lfo->generator);
+    wave_testing::waitUntilSettled (*lfo->generator);
 
     struct Case { bool bipolar; float amp; double ppq; float expected; };
     const Case cases[] = {
