@@ -1,38 +1,22 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "effectshost/EffectsHost.h"
+#include "engine/PluginProcessor.h"
 
-// Stand-in until the internal plug-in base and the looper processor exist: the
-// plug-in target needs a processor to link. It passes audio through untouched.
-namespace
-{
-class PassThroughProcessor : public juce::AudioProcessor
-{
-public:
-    PassThroughProcessor()
-        : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
-    {
-    }
-
-    const juce::String getName() const override { return "Varnock"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-} // namespace
-
+// The host's only way in: every processor the host talks to is made here.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new PassThroughProcessor();
+    auto* processor = new VarnockProcessor();
+    processor->isProductProcessor = true;
+
+    if (processor->effectsHost == nullptr)
+    {
+        auto* chain = processor->getEffectsHost();
+        chain->setName ("FXHost");
+        chain->displayName = "Effects Host";
+        while (chain->getNumSlots() < 4)
+            chain->addEffect();
+    }
+
+    processor->loadSettingsIfNeeded();
+    processor->initParams();
+    return processor;
 }

@@ -18,7 +18,9 @@ TEST (NativePluginList, TwentyEntriesOnceEach)
         for (int unlisted : { 1, 3, 12, 19, 21, 31, 32 })
             EXPECT_NE (d.uniqueId, unlisted);
         if (d.uniqueId == 5)
+        {
             EXPECT_EQ (d.name, "Multi Band EQ");
+        }
     }
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/MySharedData.h"
+#include "parameters/ObjectWithParamArray.h"
+#include "parameters/ParameterReferencer.h"
+
+class PluginReferencer;
+
+/** One ordered chain of effect slots, with the chain-level "FX Mix" and "FX Enable".
+    Slots are only ever appended. The slot array's own lock is the chain lock: it is
+    held only while one slot pointer is read or appended, never across a call into a
+    slot. The block pass, views and layout memory grow here later. */
+class EffectsHost : public juce::ChangeBroadcaster,
+                    public juce::ChangeListener,
+                    public ObjectWithParamArray
+{
+public:
+    using SlotPtr = juce::ReferenceCountedObjectPtr<PluginReferencer>;
+
+    /** A chain named "Effect Host " + its process-wide number, with one empty slot. */
+    EffectsHost();
+    ~EffectsHost() override;
+
+    /** Hosted parameter k of slot s, addressed as 2000 + 50 s + k; null outside the chain. */
+    MidiParam* getControlParameter (int controlId) override;
+    /** The display name of that parameter; "hmmm" while its slot hosts nothing. */
+    juce::String getControlParameterName (int controlId) override;
+    /** Controls offered by the chain's views; none for a plain chain. */
+    virtual juce::StringArray getListOfControls();
+    /** One of those controls; null for a plain chain. */
+    virtual juce::Component* createCustomControl (int index);
+    /** Makes this the focused chain; does nothing for a plain chain. */
+    virtual void focus();
+    /** Re-sends any slot's change as the chain's own. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Appends one empty slot while holding the message-manager lock; adds nothing
+        when the calling thread is asked to exit before it gets the lock. */
+    void addEffect();
+    /** Loads a description into the first slot that hosts nothing, or into a new last slot. */
+    void loadEffect (std::unique_ptr<juce::PluginDescription> description);
+    /** Slot i, adding slots up to it when missing; null for a negative index or when no slot could be added. */
+    SlotPtr getPluginRef (int index);
+    /** The instance hosted by slot i, or null. Adds no slot. */
+    juce::AudioPluginInstance* getPlugin (int index);
+    /** The slot at index i fetched under the chain lock, or null. Adds no slot. */
+    SlotPtr getSlot (int index) const;
+    /** Number of slots. */
+    int getNumSlots() const;
+    /** Prepares every hosted instance and sets the chain's 50 ms wet ramp. */
+    void prepareToPlay (double sampleRate, int blockSize);
+    /** Hands the play head to every hosted instance. */
+    void setPlayHead (juce::AudioPlayHead* playHead);
+    /** Renames the chain and gives every slot the new name as its host name. */
+    void setName (const juce::String& newName);
+    /** The chain's name. */
+    juce::String getName() const { return name.toString(); }
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::Value name;
+    juce::ValueTree uiState { "UIState" };
+    MidiParam fxMix { "FX Mix", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam fxEnable { "FX Enable", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp { 1.0f };
+    juce::AudioBuffer<float> dryBuffer;
+    juce::String displayName;
+
+private:
+    juce::ReferenceCountedArray<PluginReferencer, juce::CriticalSection> slots;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EffectsHost)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsHost)
+};

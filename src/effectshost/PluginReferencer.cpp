@@ -1,0 +1,129 @@
+#include "effectshost/PluginReferencer.h"
+#include "effectshost/PluginEffect.h"
+#include "effectshost/PluginWindow.h"
+#include "framework/NativePluginList.h"
+
+PluginReferencer::PluginReferencer (const juce::PluginDescription& initialDescription)
+    : description (initialDescription)
+{
+    loadRequest.addChangeListener (this);
+}
+
+PluginReferencer::~PluginReferencer()
+{
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    masterReference.clear();
+    loadRequest.removeChangeListener (this);
+    if (effect != nullptr)
+        effect->removeChangeListener (this);
+    effect = nullptr;
+}
+
+void PluginReferencer::setEffect (PluginEffect* newEffect)
+{
+    jassert (effect == nullptr);
+    effect = newEffect;
+    if (effect != nullptr)
+        effect->addChangeListener (this);
+}
+
+juce::PluginDescription PluginReferencer::getDescription() const
+{
+    const juce::ScopedLock sl (descriptionLock);
+    return description;
+}
+
+void PluginReferencer::loadPlugin (const juce::PluginDescription& desc, bool resetState)
+{
+    if (desc.name.isEmpty())
+        return;
+
+    if (resetState && effect != nullptr)
+    {
+        effect->sceneNode = juce::ValueTree();
+        effect->enabled.updateValue (1.0f, true, 0.0);
+    }
+
+    {
+        const juce::ScopedLock sl (descriptionLock);
+        description = desc;
+    }
+
+    // An empty native description asks for the internal effects to be listed afresh.
+    // Only the native entries are replaced: the user's scanned plug-ins stay.
+    if (desc.uniqueId == 0 && desc.category == "Native")
+        refreshNativePlugs (sharedData->knownPluginList);
+
+    loadRequest.sendChangeMessage();
+}
+
+void PluginReferencer::loadPlugin (int menuItemId, bool, bool)
+{
+    const int index = menuItemId - firstMenuItemId;
+    const auto effects = sharedData->getEffectsList();
+    if (juce::isPositiveAndBelow (index, effects.size()))
+        loadPlugin (effects.getReference (index), true);
+}
+
+void PluginReferencer::removePlugin()
+{
+    if (effect == nullptr || ! effect->hasPlugin())
+        return;
+
+    effect->getPlugin()->suspendProcessing (true);
+    effect->enabled.updateValue (0.0f, true, 0.0);
+    {
+        const juce::ScopedLock sl (descriptionLock);
+        description = juce::PluginDescription();
+    }
+    effect->sceneNode = juce::ValueTree();
+    loadRequest.sendChangeMessage();
+}
+
+void PluginReferencer::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &loadRequest)
+    {
+        refreshLoadedPlugin();
+    }
+    else if (effect != nullptr && source == effect.get())
+    {
+        const bool on = effect->hasPlugin() && effect->enabled.getValue() != 0.0f;
+        for (auto* p : params)
+            p->setEnabled (on);
+    }
+    sendChangeMessage();
+}
+
+void PluginReferencer::refreshLoadedPlugin()
+{
+    // Creating instances comes with the effect factory and the hosted-effect
+    // loading; until then a slot can only be emptied.
+    if (effect == nullptr || getDescription().uniqueId != 0)
+        return;
+    destroyPlugin();
+}
+
+void PluginReferencer::destroyPlugin()
+{
+    if (effect == nullptr)
+        return;
+
+    const juce::ScopedLock sl (effect->slotLock);
+    if (! effect->hasPlugin())
+        return;
+
+    effect->getPlugin()->suspendProcessing (true);
+    PluginWindow::closeWindowsFor (effect->getPlugin());
+    effect->removePlugin();
+
+    for (int k = 0; k < getNumParams(); ++k)
+        if (auto* p = getControlParameter (k))
+        {
+            p->setName ("p." + juce::String (k));
+            p->setRange (0.0f, 1.0f);
+            p->setUnits ({});
+            p->sendChangeMessage();
+        }
+    sendChangeMessage();
+}

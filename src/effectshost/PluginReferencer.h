@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/MySharedData.h"
+#include "parameters/ObjectWithParamArray.h"
+
+class PluginEffect;
+
+/** One slot of an effects chain: records which plug-in it should hold and, on the
+    message thread after its load request, makes the hosted instance match. Load and
+    remove requests may come from any thread; the work never runs on the caller's. */
+class PluginReferencer : public juce::ChangeBroadcaster,
+                         public juce::ReferenceCountedObject,
+                         public juce::ChangeListener,
+                         public ObjectWithParamArray
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<PluginReferencer>;
+
+    /** An empty slot that should hold the given description. */
+    explicit PluginReferencer (const juce::PluginDescription& initialDescription);
+    ~PluginReferencer() override;
+
+    /** Asks the slot to hold a description; returns at once. An empty name is ignored. */
+    void loadPlugin (const juce::PluginDescription& desc, bool resetState);
+    /** The same for an item chosen from a menu of the shared effect list. */
+    void loadPlugin (int menuItemId, bool, bool);
+    /** Asks the slot to become empty; returns at once. */
+    void removePlugin();
+    /** Reacts to the slot's own load request and to its effect. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Attaches the slot's effect; the chain does it once, when it builds the slot. */
+    void setEffect (PluginEffect* newEffect);
+    /** The slot's effect (never replaced once set). */
+    PluginEffect* getEffect() const noexcept { return effect.get(); }
+
+    /** The description the slot should hold; unique id 0 means empty. */
+    juce::PluginDescription getDescription() const;
+    /** The title the chain last gave this slot; "host" until then. */
+    juce::String hostName { "host" };
+
+    /** The first item id that juce's KnownPluginList::addToMenu hands out. */
+    static constexpr int firstMenuItemId = 843383796;
+
+    /** Posting its change message is how a load or removal is requested. */
+    juce::ChangeBroadcaster loadRequest;
+
+private:
+    /** Makes the hosted instance match the description; message thread. */
+    void refreshLoadedPlugin();
+    /** Deletes the hosted instance; message thread. */
+    void destroyPlugin();
+
+    juce::ReferenceCountedObjectPtr<PluginEffect> effect;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::PluginDescription description;
+    juce::CriticalSection descriptionLock;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginReferencer)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginReferencer)
+};

@@ -1,0 +1,361 @@
+#include "framework/InternalPlugin.h"
+#include "effectshost/EffectsHost.h"
+#include "effectshost/PluginWindow.h"
+#include "framework/PlugLoadSave.h"
+#include "framework/ProductInfo.h"
+#include "library/PresetScanner.h"
+#include "library/PresetSearcher.h"
+#include "ui/frame/AP_Editor.h"
+#include "ui/style/SettingsWindow.h"
+#include "ui/style/StyleSheet.h"
+
+namespace
+{
+void installStyleSheetIfMissing()
+{
+    // Deleted at shut-down by juce, never by us.
+    if (StyleSheet::getDefault() == nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+}
+
+void makeSwitch (MidiParam& p, const juce::Path& icon, const juce::Path& onIcon, juce::Colour colour)
+{
+    p.getValueObject()->integersOnly = true;
+    p.getValueObject()->icon = icon;
+    p.getValueObject()->onIcon = onIcon;
+    p.getValueObject()->setColor (colour, false);
+}
+} // namespace
+
+InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& layout)
+    : juce::AudioPluginInstance (layout)
+{
+    // Hosts may build processors on their own thread. Listeners and the look and feel
+    // belong to the message thread, so the wiring below runs with it locked; nothing
+    // here waits for anything else.
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+
+    installStyleSheetIfMissing();
+
+    // Subclass names are not in force yet: every strip starts as the base's name.
+    inNode.setName (InternalPlugin::getName());
+    outNode.setName (InternalPlugin::getName());
+
+    lastStateLoadTime = 0;
+
+    gainParam.setName ("Gain");
+    gainParam.updateValue (1.0f, false, 0.0);
+    gainParam.setRange (-20.0f, 20.0f);
+    gainParam.setUnits ("dB");
+
+    mixParam.setName ("Mix");
+    mixParam.setRange (0.0f, 100.0f);
+    mixParam.updateValue (1.0f, false, 0.0);
+    mixParam.getValueObject()->getProps (unquantized).defaultValue = 1.0f;
+    mixParam.setUnits ("%");
+
+    liveParam.setName ("Live");
+    liveParam.updateValue (0.0f, false, 0.0);
+    liveParam.midiButtonMode = 1;
+    liveParam.setRange (0.0f, 1.0f);
+    makeSwitch (liveParam, StyleSheet::getLiveIcon(), StyleSheet::getLiveIcon(), juce::Colours::lightblue);
+    liveParam.addChangeListener (this);
+
+    enabledParam.setName ("Enabled");
+    enabledParam.updateValue (1.0f, false, 0.0);
+    makeSwitch (enabledParam, StyleSheet::getEnableIcon(), StyleSheet::getEnableIcon(), juce::Colours::gold);
+    enabledParam.midiButtonMode = 1;
+    enabledParam.setRange (0.0f, 1.0f);
+    enabledParam.getValueObject()->getProps (unquantized).defaultValue = 1.0f;
+    enabledParam.settingsScope = 1;
+    enabledParam.addChangeListener (this);
+    enabledParam.sendChangeMessage();
+
+    placeholderBeatParam.addChangeListener (this);
+    placeholderBeatParam.setQProps (beatQuantized, juce::NormalisableRange<float> (0.25f, 4.0f), 1, true);
+    placeholderBeatParam.getValueObject()->setBeatQuant (BeatQuantizations::straight);
+    placeholderBeatParam.setParamValue (1.0f);
+    // Puts 1 measure at the centre of the control.
+    placeholderBeatParam.getValueObject()->getProps (beatQuantized).fullRange.skew =
+        (float) (std::log (0.5) / std::log ((1.0 - 0.25) / (4.0 - 0.25)));
+    placeholderBeatParam.valueNames = { "1/4", "1/2", "1", "2", "4" };
+    placeholderBeatParam.valueStyle = "1/";
+
+    makeSwitch (placeholderSwitchParam, StyleSheet::getSwitchIcon(), StyleSheet::getSwitchIcon(), juce::Colours::gold);
+    placeholderSwitchParam.addChangeListener (this);
+
+    pluginType = -1;
+
+    plugLoadSave = std::make_unique<PlugLoadSave> (*this);
+    presetSearcher = std::make_unique<PresetSearcher> (*this);
+    presetSearcher->startTimer (400);
+
+    loadDefaultPreset = true;
+
+    apiAdaptor.addChangeListener (this);
+    loadRequest.addChangeListener (this);
+
+    userData = sharedData->userData;
+}
+
+InternalPlugin::~InternalPlugin()
+{
+    if (isProductProcessor && ! activePluginWindows.isEmpty())
+    {
+        // Windows belong to the message thread; hosts may delete us on another one.
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        PluginWindow::closeAll();
+    }
+
+    if (presetSearcher != nullptr)
+    {
+        presetSearcher->stopTimer();
+        presetSearcher->signalThreadShouldExit();
+        presetSearcher->stopThread (3000);
+    }
+
+    if (contentScanner != nullptr)
+    {
+        contentScanner->signalThreadShouldExit();
+        contentScanner->stopThread (10000);
+    }
+
+    if (plugLoadSave != nullptr && plugLoadSave->isThreadRunning())
+    {
+        plugLoadSave->signalThreadShouldExit();
+        plugLoadSave->stopThread (3000);
+    }
+
+    // Calls posted earlier now find no object.
+    masterReference.clear();
+
+    {
+        // Only while the listeners go: no thread is waited for under this lock.
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        liveParam.removeChangeListener (this);
+        enabledParam.removeChangeListener (this);
+        placeholderBeatParam.removeChangeListener (this);
+        placeholderSwitchParam.removeChangeListener (this);
+        metaTree.removeListener (this);
+        stateTree.removeListener (this);
+        apiAdaptor.removeChangeListener (this);
+        loadRequest.removeChangeListener (this);
+        if (effectsHost != nullptr)
+            effectsHost->removeChangeListener (this);
+    }
+
+    apiAdaptor.signalThreadShouldExit();
+    apiAdaptor.stopThread (10000);
+
+    if (isProductProcessor)
+    {
+        {
+            const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+            for (auto* window : activeSettingsWindows)
+                window->removeFromDesktop();
+        }
+        saveSettings();
+    }
+
+    // Registered parameters belong to the processor's tree; the array deletes only the rest.
+    params.clear();
+}
+
+//==============================================================================
+const juce::String InternalPlugin::getName() const { return "Plugin"; }
+
+void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // Below 44.1 kHz every internal processor runs as if at 44.1 kHz.
+    currentSampleRate = (float) juce::jmax (44100.0, sampleRate);
+
+    if (isProductProcessor && sampleRate > 0.0)
+    {
+        sharedData->deviceSetup.sampleRate = sampleRate;
+        sharedData->deviceSetup.bufferSize = samplesPerBlock;
+    }
+
+    workBuffer.setSize (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()), samplesPerBlock, false, true, true);
+    dryBuffer.setSize (workBuffer.getNumChannels(), samplesPerBlock, false, true, true);
+
+    prepareToPlay_internal (currentSampleRate, samplesPerBlock);
+
+    if (auto* chain = getEffectsHost())
+        chain->prepareToPlay (currentSampleRate, samplesPerBlock);
+}
+
+void InternalPlugin::releaseResources() {}
+
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (sharedData->noAudioProcessing)
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    // The host's play head is only valid during this call.
+    if (isProductProcessor)
+    {
+        if (followHostTransport)
+            sharedData->playHead.updateFromDAW (getPlayHead());
+        else
+            sharedData->playHead.moveMarkers (buffer.getNumSamples(), currentSampleRate);
+    }
+
+    processBlock_internal (buffer, midi);
+}
+
+void InternalPlugin::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+
+double InternalPlugin::getTailLengthSeconds() const { return 1.0; }
+bool InternalPlugin::acceptsMidi() const { return true; }
+bool InternalPlugin::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* InternalPlugin::createEditor()
+{
+    return new AP_Editor (createNativeUI(), this);
+}
+
+bool InternalPlugin::hasEditor() const { return true; }
+int InternalPlugin::getNumPrograms() { return 1; }
+int InternalPlugin::getCurrentProgram() { return 1; }
+void InternalPlugin::setCurrentProgram (int) {}
+const juce::String InternalPlugin::getProgramName (int) { return {}; }
+void InternalPlugin::changeProgramName (int, const juce::String&) {}
+
+void InternalPlugin::getStateInformation (juce::MemoryBlock&) {}
+void InternalPlugin::setStateInformation (const void*, int) {}
+
+void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    // JUCE's players hand over a play head that lives for one block and then null;
+    // keeping the last one would leave a dangling pointer.
+    juce::AudioProcessor::setPlayHead (newPlayHead);
+}
+
+bool InternalPlugin::isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const int n = in.size(), m = out.size();
+
+    if (n > 2 || m > 2 || in != out)
+        return false;
+    return n != 0;
+}
+
+const juce::String InternalPlugin::getInputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+const juce::String InternalPlugin::getOutputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
+{
+    d.name = d.descriptiveName = d.fileOrIdentifier = getName();
+    d.pluginFormatName = "custom";
+    d.category = "Native";
+    d.manufacturerName = manufacturerName;
+    d.version = productVersionText;
+    d.uniqueId = pluginType;
+    d.lastFileModTime = juce::Time (0);
+    d.numInputChannels = getTotalNumInputChannels();
+    d.numOutputChannels = getTotalNumOutputChannels();
+    d.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+}
+
+//==============================================================================
+bool InternalPlugin::loadEffect (std::unique_ptr<juce::PluginDescription> description)
+{
+    if (auto* chain = getEffectsHost())
+        chain->loadEffect (std::move (description));
+    return true;
+}
+
+bool InternalPlugin::isLoading()
+{
+    return plugLoadSave != nullptr && plugLoadSave->isThreadRunning();
+}
+
+bool InternalPlugin::isSaving() { return false; }
+juce::String InternalPlugin::getCurrentPresetDebug() { return {}; }
+void InternalPlugin::refreshPreset() {}
+void InternalPlugin::uploadAssets (bool) {}
+void InternalPlugin::valueChanged (juce::Value&) {}
+void InternalPlugin::parameterValueChanged (int, float) {}
+void InternalPlugin::parameterGestureChanged (int, bool) {}
+
+juce::Component* InternalPlugin::getDebugView()
+{
+    sharedData->debugMode = true;
+    return nullptr;
+}
+
+void InternalPlugin::loadAudio (juce::File) {}
+void InternalPlugin::settingsLoaded (juce::ValueTree) {}
+void InternalPlugin::API_InfoFinished (API_Adaptor::Response) {}
+void InternalPlugin::API_DownloadFinished (API_Adaptor::Response) {}
+void InternalPlugin::loadSettings() {}
+void InternalPlugin::saveSettings() {}
+void InternalPlugin::loadScene (juce::ValueTree) {}
+void InternalPlugin::saveScene (juce::ValueTree) {}
+void InternalPlugin::loadSession (juce::ValueTree) {}
+void InternalPlugin::saveSession (juce::ValueTree) {}
+
+void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &enabledParam || source == &liveParam)
+        sendChangeMessage();
+}
+
+void InternalPlugin::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { sendChangeMessage(); }
+void InternalPlugin::valueTreeParentChanged (juce::ValueTree&) { sendChangeMessage(); }
+void InternalPlugin::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
+void InternalPlugin::valueTreeRedirected (juce::ValueTree&) {}
+void InternalPlugin::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) {}
+void InternalPlugin::valueTreeChildOrderChanged (juce::ValueTree&, int, int) {}
+
+//==============================================================================
+EffectsHost* InternalPlugin::getEffectsHost()
+{
+    if (effectsHost == nullptr && isProductProcessor)
+    {
+        effectsHost = std::make_unique<EffectsHost>();
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        effectsHost->addChangeListener (this);
+    }
+    return effectsHost.get();
+}
+
+void InternalPlugin::initParams()
+{
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* p = getControlParameter (i);
+        if (p == nullptr || p->isRegistered())
+            continue;
+
+        // From here on the processor's parameter tree owns it. AudioPluginInstance hides
+        // addParameter for hosted wrappers; our own parameters are plain ranged ones.
+        params.releaseOwnership (p);
+        juce::AudioProcessor::addParameter (p);
+        p->addListener (this);
+    }
+}
+
+void InternalPlugin::loadSettingsIfNeeded()
+{
+    if (! isProductProcessor || settingsTree.getNumProperties() > 0)
+        return;
+
+    settingsTree.setProperty ("loaded", true, nullptr);
+    plugLoadSave->startJob (PlugLoadSave::loadSettingsJob);
+}

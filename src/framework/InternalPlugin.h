@@ -1,0 +1,210 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/AudioNode.h"
+#include "framework/MySharedData.h"
+#include "online/API_Adaptor.h"
+#include "parameters/ParameterReferencer.h"
+#include "parameters/ObjectWithParamArray.h"
+
+class EffectsHost;
+
+/** The type number of every internal processor; also the unique id of its plug-in description. */
+using INTERNAL_PLUGIN_TYPE = int;
+
+/** The one processor class of the system: the looper, every loop player and every
+    internal effect derive from it, and the host talks to the product processor
+    through it. It owns what every processor has in common: the channel strips,
+    the built-in parameters, the state trees, its own web client, the shared state,
+    the load-save and preset-searching threads and an optional effects chain.
+
+    A subclass passes its bus layout, sets pluginType, appends its parameters,
+    calls initParams and defines the three pure hooks. */
+class InternalPlugin : public juce::AudioPluginInstance,
+                       public juce::Value::Listener,
+                       public juce::ChangeBroadcaster,
+                       public ObjectWithParamArray,
+                       public juce::ChangeListener,
+                       public juce::ValueTree::Listener,
+                       public juce::AudioProcessorParameter::Listener
+{
+public:
+    class PlugLoadSave;
+    class PresetSearcher;
+    class Preset_Scanner;
+
+    /** Builds the base with the subclass's bus layout. */
+    explicit InternalPlugin (const juce::AudioProcessor::BusesProperties& layout);
+    /** Stops every owned thread, then lets the members go. */
+    ~InternalPlugin() override;
+
+    //==============================================================================
+    // The juce processor interface.
+
+    /** The processor's name; "Plugin" for the base. */
+    const juce::String getName() const override;
+    /** Prepares strips, subclass and chain for playback. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Does nothing. */
+    void releaseResources() override;
+    // Double-precision blocks keep juce's default handling.
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    /** The common block callback. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** Leaves the block as the host gave it. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** One second. */
+    double getTailLengthSeconds() const override;
+    /** True. */
+    bool acceptsMidi() const override;
+    /** False. */
+    bool producesMidi() const override;
+    /** A new editor frame around the subclass's own component; the host owns it. */
+    juce::AudioProcessorEditor* createEditor() override;
+    /** True. */
+    bool hasEditor() const override;
+    /** One program. */
+    int getNumPrograms() override;
+    /** Always 1. */
+    int getCurrentProgram() override;
+    /** Does nothing. */
+    void setCurrentProgram (int index) override;
+    /** Empty. */
+    const juce::String getProgramName (int index) override;
+    /** Does nothing. */
+    void changeProgramName (int index, const juce::String& newName) override;
+    /** Writes the host state chunk. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Reads the host state chunk. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    /** Stores the host's play head, null included: hosts hand one over per block. */
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    /** Mono/mono or stereo/stereo, with an input. */
+    bool isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts) const override;
+    /** "1", "2", ... */
+    const juce::String getInputChannelName (int channelIndex) const override;
+    /** "1", "2", ... */
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    /** Describes this object as an internal ("Native") plug-in of type pluginType. */
+    void fillInPluginDescription (juce::PluginDescription& description) const override;
+
+    //==============================================================================
+    // Own operations.
+
+    /** Hands a description to the object's effects chain; always true. */
+    virtual bool loadEffect (std::unique_ptr<juce::PluginDescription> description);
+    /** True while state is being loaded or applied. */
+    virtual bool isLoading();
+    /** True while state is being saved. */
+    virtual bool isSaving();
+    /** The subclass's preparation. */
+    virtual void prepareToPlay_internal (double sampleRate, int blockSize) = 0;
+    /** The subclass's block processing. */
+    virtual void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+    /** Diagnostic text about the current preset. */
+    virtual juce::String getCurrentPresetDebug();
+    /** Re-applies the current state. */
+    virtual void refreshPreset();
+    /** Uploads the object's assets; the loop player overrides it. */
+    virtual void uploadAssets (bool);
+    void valueChanged (juce::Value& value) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    /** A new editor component of the subclass. */
+    virtual juce::Component* createNativeUI() = 0;
+    /** Raises the shared debug flag; the base has no view. */
+    virtual juce::Component* getDebugView();
+    /** Loads a dropped or chosen audio file; the loop player overrides it. */
+    virtual void loadAudio (juce::File file);
+    /** Called after the settings tree was read. */
+    virtual void settingsLoaded (juce::ValueTree settings);
+    /** A web answer about the object's preset or asset. */
+    virtual void API_InfoFinished (API_Adaptor::Response response);
+    /** A finished download for the object. */
+    virtual void API_DownloadFinished (API_Adaptor::Response response);
+    /** Reads the per-effect settings file. */
+    virtual void loadSettings();
+    /** Writes the per-effect settings file. */
+    virtual void saveSettings();
+    /** Restores the subclass's own keys from its scene. */
+    virtual void loadScene (juce::ValueTree scene);
+    /** Writes the subclass's own keys into its scene. */
+    virtual void saveScene (juce::ValueTree scene);
+    /** Restores the subclass's part of the session. */
+    virtual void loadSession (juce::ValueTree session);
+    /** Writes the subclass's part of the session. */
+    virtual void saveSession (juce::ValueTree session);
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeParentChanged (juce::ValueTree& tree) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+
+    //==============================================================================
+    /** The object's effects chain; the product processor makes its own on first use. Null otherwise. */
+    EffectsHost* getEffectsHost();
+    /** Registers every parameter of the array not registered yet, and listens to each. */
+    void initParams();
+    /** On the product processor only: reads the settings file in the background, once. */
+    void loadSettingsIfNeeded();
+
+    //==============================================================================
+    std::unique_ptr<Preset_Scanner> contentScanner;
+    AudioNode inNode { "in" };
+    AudioNode outNode { "out" };
+    bool followHostTransport = true;
+    float currentSampleRate = 44100.0f;
+    bool recordingAutomation = false;
+    MidiParam placeholderBeatParam { "none", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam placeholderSwitchParam { "none", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    bool isInEffectSlot = false;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> loadingFade { 0.0f };
+    juce::int64 lastStateLoadTime = 0;
+    float midiLevels[2] = { 0.0f, 0.0f };
+    juce::String pendingPresetName;
+    juce::ChangeBroadcaster loadRequest;
+    std::unique_ptr<PresetSearcher> presetSearcher;
+    std::atomic<float> cpuLoad { 0.0f };
+    bool isProductProcessor = false;
+    juce::Array<int> touchedParams;
+    bool armToRec = false;
+    int lastProgramChange = -1;
+    juce::AudioBuffer<float> workBuffer;
+    std::unique_ptr<PlugLoadSave> plugLoadSave;
+    juce::CriticalSection stateLock;
+    juce::ValueTree packsTree { "packs" };
+    juce::ValueTree presetsTree { "presets" };
+    juce::ValueTree metaTree { "meta" };
+    juce::ValueTree stateTree { "state" };
+    juce::ValueTree settingsTree { "settings" };
+    juce::ValueTree presetTree { "preset" };
+    juce::StringArray allPresetNames;
+    juce::StringArray presetNames;
+    juce::StringArray favorites;
+    bool loadDefaultPreset = true;
+    juce::String defaultPresetName { "Default" };
+    bool presetLoadAsked = false;
+    INTERNAL_PLUGIN_TYPE pluginType = -1;
+    API_Adaptor apiAdaptor;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::ChangeBroadcaster modsChanged;
+    std::unique_ptr<EffectsHost> effectsHost;
+    bool isSamplePlayer = false;
+    bool usesBaseMix = false;
+    MidiParam enabledParam { "intPlugEnabled", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam gainParam { "Gain", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam mixParam { "Mix", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 0.0f };
+    MidiParam liveParam { "live", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    juce::String notificationText;
+    float notificationProgress = 0.0f;
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
+};

@@ -1,0 +1,284 @@
+#include "effectshost/EffectsHost.h"
+#include "effectshost/PluginReferencer.h"
+#include "effectshost/PluginWindow.h"
+#include "engine/PluginProcessor.h"
+#include "framework/InternalPlugin.h"
+#include "framework/MySharedData.h"
+#include "TestHelpers.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+std::unique_ptr<InternalPlugin> makeProduct()
+{
+    return std::unique_ptr<InternalPlugin> (dynamic_cast<InternalPlugin*> (createPluginFilter()));
+}
+
+/** A subclass that sets nothing: no type, no input bus. */
+class BareInstrument : public InternalPlugin
+{
+public:
+    BareInstrument() : InternalPlugin (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)) {}
+    void prepareToPlay_internal (double, int) override {}
+    void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::Component* createNativeUI() override { return new juce::Component(); }
+};
+
+juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out, bool hasInputBus = true)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    if (hasInputBus)
+        layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+class CountingListener : public juce::ChangeListener
+{
+public:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+TEST (InternalPlugin, BusLayoutsAcceptMatchingMonoOrStereoWithInput)
+{
+    VarnockProcessor looper;
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto three = juce::AudioChannelSet::createLCR();
+
+    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    const Case cases[] = {
+        { "mono/mono", layoutOf (mono, mono), true },
+        { "stereo/stereo", layoutOf (stereo, stereo), true },
+        { "stereo in, mono out", layoutOf (stereo, mono), false },
+        { "mono in, stereo out", layoutOf (mono, stereo), false },
+        { "no input bus", layoutOf ({}, stereo, false), false },
+        { "disabled input", layoutOf (juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled()), false },
+        { "three channels", layoutOf (three, three), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (looper.isBusesLayoutSupported (c.layout), c.accepted) << c.what;
+}
+
+TEST (InternalPlugin, DescribesItselfAsNativePluginOfItsType)
+{
+    auto product = makeProduct();
+    juce::PluginDescription d;
+    d.pluginFormatName = "left alone";
+    d.hasSharedContainer = true;
+    product->fillInPluginDescription (d);
+
+    EXPECT_EQ (d.name, "Varnock");
+    EXPECT_EQ (d.descriptiveName, "Varnock");
+    EXPECT_EQ (d.fileOrIdentifier, "Varnock");
+    EXPECT_EQ (d.pluginFormatName, "custom");
+    EXPECT_EQ (d.category, "Native");
+    EXPECT_EQ (d.manufacturerName, "Tarnwick Software");
+    EXPECT_EQ (d.version, "9.0.7");
+    EXPECT_EQ (d.uniqueId, 30);
+    EXPECT_EQ (d.lastFileModTime, juce::Time (0));
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_TRUE (d.hasSharedContainer);
+
+    BareInstrument bare;
+    juce::PluginDescription b;
+    bare.fillInPluginDescription (b);
+    EXPECT_EQ (b.uniqueId, -1);
+    EXPECT_EQ (b.name, "Plugin");
+    EXPECT_TRUE (b.isInstrument);
+}
+
+TEST (InternalPlugin, FixedAnswersOfTheProcessorInterface)
+{
+    VarnockProcessor looper;
+    EXPECT_EQ (looper.getNumPrograms(), 1);
+    EXPECT_EQ (looper.getCurrentProgram(), 1);
+    EXPECT_EQ (looper.getProgramName (3), "");
+    EXPECT_EQ (looper.getInputChannelName (0), "1");
+    EXPECT_EQ (looper.getOutputChannelName (1), "2");
+    EXPECT_DOUBLE_EQ (looper.getTailLengthSeconds(), 1.0);
+    EXPECT_TRUE (looper.acceptsMidi());
+    EXPECT_FALSE (looper.producesMidi());
+    EXPECT_TRUE (looper.hasEditor());
+
+    // Both strips carry the base's name, whatever the subclass is called.
+    EXPECT_EQ (looper.inNode.getName(), "Plugin");
+    EXPECT_EQ (looper.outNode.getName(), "Plugin");
+}
+
+TEST (InternalPlugin, BuiltInParametersStartAsDocumentedAndStayOffTheHostList)
+{
+    VarnockProcessor looper;
+    EXPECT_EQ (looper.enabledParam.getName (100), "Enabled");
+    EXPECT_EQ (looper.enabledParam.id, "intPlugEnabled");
+    EXPECT_EQ (looper.enabledParam.getValue(), 1.0f);
+    EXPECT_TRUE (looper.enabledParam.isBoolean());
+    EXPECT_EQ (looper.enabledParam.settingsScope, 1);
+    EXPECT_EQ (looper.enabledParam.midiButtonMode.load(), 1);
+
+    EXPECT_EQ (looper.mixParam.getValueObject()->value.load(), 100.0f);
+    EXPECT_EQ (looper.mixParam.getLabel(), "%");
+    EXPECT_EQ (looper.mixParam.getDefaultValue(), 1.0f);
+
+    EXPECT_EQ (looper.liveParam.id, "live");
+    EXPECT_EQ (looper.liveParam.getName (100), "Live");
+    EXPECT_EQ (looper.liveParam.getValue(), 0.0f);
+    EXPECT_TRUE (looper.liveParam.isBoolean());
+
+    EXPECT_EQ (looper.gainParam.getLabel(), "dB");
+    EXPECT_EQ (looper.gainParam.getNormalisableRange().start, -20.0f);
+    EXPECT_EQ (looper.gainParam.getNormalisableRange().end, 20.0f);
+
+    EXPECT_NEAR (looper.placeholderBeatParam.getValueObject()->value.load(), 1.0f, 1.0e-6f);
+    EXPECT_EQ (looper.placeholderBeatParam.getLabel(), "meas");
+    EXPECT_EQ (looper.placeholderBeatParam.valueStyle, "1/");
+    EXPECT_EQ (looper.placeholderBeatParam.valueNames.size(), 5);
+    EXPECT_TRUE (looper.placeholderSwitchParam.isBoolean());
+
+    for (auto* p : looper.getParameters())
+        for (auto* builtIn : { &looper.enabledParam, &looper.gainParam, &looper.mixParam, &looper.liveParam })
+            EXPECT_NE (p, builtIn);
+}
+
+TEST (InternalPlugin, EnabledParameterAnnouncesTheObjectOnceConstructed)
+{
+    VarnockProcessor looper;
+    CountingListener listener;
+    looper.addChangeListener (&listener);
+    testing_helpers::runMessageLoopUntil ([&] { return listener.count > 0; }, 2000);
+    looper.removeChangeListener (&listener);
+    EXPECT_EQ (listener.count, 1);
+}
+
+TEST (InternalPlugin, NullPlayHeadIsAcceptedBecauseHostsPassOnePerBlock)
+{
+    VarnockProcessor looper;
+    testing_helpers::FakePlayHead host;
+    looper.setPlayHead (&host);
+    EXPECT_EQ (looper.getPlayHead(), &host);
+    looper.setPlayHead (nullptr);
+    EXPECT_EQ (looper.getPlayHead(), nullptr);
+}
+
+TEST (PluginEntry, ProductHasFourSlotMasterChain)
+{
+    auto product = makeProduct();
+    ASSERT_NE (product, nullptr);
+    EXPECT_TRUE (product->isProductProcessor);
+
+    auto* chain = product->getEffectsHost();
+    ASSERT_NE (chain, nullptr);
+    EXPECT_EQ (chain->getName(), "FXHost");
+    EXPECT_EQ (chain->displayName, "Effects Host");
+    ASSERT_EQ (chain->getNumSlots(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (chain->getPlugin (i), nullptr) << i;
+        EXPECT_EQ (chain->getSlot (i)->hostName, i == 0 ? "FXHost" : "Effects Host") << i;
+    }
+
+    // The background settings job is asked for exactly once.
+    EXPECT_TRUE ((bool) product->settingsTree["loaded"]);
+    EXPECT_EQ (product->settingsTree.getNumProperties(), 1);
+}
+
+TEST (PluginEntry, OnlyTheProductIsMarkedAndGetsAChainOfItsOwn)
+{
+    auto product = makeProduct();
+    VarnockProcessor inner;
+    EXPECT_TRUE (product->isProductProcessor);
+    EXPECT_FALSE (inner.isProductProcessor);
+    EXPECT_EQ (inner.getEffectsHost(), nullptr);
+    EXPECT_NE (product->getEffectsHost(), nullptr);
+}
+
+TEST (PluginEntry, InstancesShareOneSharedStateDestroyedWithTheLast)
+{
+    ASSERT_EQ (MySharedData::getNumLiveInstances(), 0);
+    auto first = makeProduct();
+    auto second = makeProduct();
+    EXPECT_EQ (MySharedData::getNumLiveInstances(), 1);
+    EXPECT_EQ (&first->sharedData.get(), &second->sharedData.get());
+    EXPECT_NE (first->getEffectsHost(), second->getEffectsHost());
+    EXPECT_EQ (second->getEffectsHost()->getName(), "FXHost");
+
+    first.reset();
+    EXPECT_EQ (MySharedData::getNumLiveInstances(), 1);
+    second.reset();
+    EXPECT_EQ (MySharedData::getNumLiveInstances(), 0);
+}
+
+TEST (PluginEntry, ProductPassesAudioAndFollowsTheHostTransport)
+{
+    auto product = makeProduct();
+    product->prepareToPlay (48000.0, 256);
+    EXPECT_EQ (product->sharedData->deviceSetup.sampleRate, 48000.0);
+    EXPECT_EQ (product->sharedData->deviceSetup.bufferSize, 256);
+
+    testing_helpers::FakePlayHead host;
+    host.bpm = 97.0;
+    product->setPlayHead (&host);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (c, i, std::sin (0.05f * (float) i + (float) c));
+    const juce::AudioBuffer<float> input (buffer);
+    juce::MidiBuffer midi;
+    product->processBlock (buffer, midi);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i));
+    EXPECT_EQ (product->sharedData->playHead.position.getBpm().orFallback (0.0), 97.0);
+}
+
+TEST (PluginEntry, EditorOpensAroundTheNativeView)
+{
+    auto product = makeProduct();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (product->createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+}
+
+TEST (PluginEntry, HostThreadCanCreateAndDeleteTheProduct)
+{
+    std::atomic<bool> done { false };
+    std::unique_ptr<InternalPlugin> product;
+    juce::Thread::launch ([&]
+    {
+        product = makeProduct();
+        done = true;
+    });
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return done.load(); }, 10000));
+    ASSERT_NE (product, nullptr);
+    EXPECT_EQ (product->getEffectsHost()->getNumSlots(), 4);
+
+    done = false;
+    juce::Thread::launch ([&]
+    {
+        product.reset();
+        done = true;
+    });
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return done.load(); }, 10000));
+    EXPECT_EQ (MySharedData::getNumLiveInstances(), 0);
+}
+
+TEST (PluginEntry, OnlyTheProductClosesOpenPluginWindowsWhenItGoes)
+{
+    auto product = makeProduct();
+    auto inner = std::make_unique<VarnockProcessor>();
+    new PluginWindow ("hosted", inner.get());
+    new PluginWindow ("another", nullptr);
+    ASSERT_EQ (activePluginWindows.size(), 2);
+
+    inner.reset();
+    EXPECT_EQ (activePluginWindows.size(), 2);
+    product.reset();
+    EXPECT_TRUE (activePluginWindows.isEmpty());
+}
