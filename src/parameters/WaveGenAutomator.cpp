@@ -23,7 +23,7 @@ WaveGenAutomator::WaveGenAutomator()
     amplitude.setParamValue (50.0f);
     ParameterSetup::configure (offset, "Offset", "", 0.0f, 1.0f, 1.0f, 0.0f);
     offset.setParamValue (0.0f);
-    ParameterSetup::configure (phase, "Phase", "°", -180.0f, 180.0f, 1.0f, 0.5f);
+    ParameterSetup::configure (phase, "Phase", juce::String::fromUTF8 ("\xc2\xb0"), -180.0f, 180.0f, 1.0f, 0.5f);
     phase.setParamValue (0.0f);
     ParameterSetup::configure (skew, "Skew", "%", -100.0f, 100.0f, 1.0f, 0.5f);
     skew.setParamValue (0.0f);
