@@ -162,3 +162,21 @@ TEST (WaveGenProcessor, SceneLivesInItsOwnChild)
     EXPECT_EQ (other.lfo->generator->waveType.load(), WaveGenerator::Triangle);
     EXPECT_TRUE (other.lfo->generator->stereo.load());
 }
+
+TEST (WaveGenProcessor, BarSyncedRateStartsEachTakeAtTheBarsPhase)
+{
+    LfoRig rig;
+    rig.lfo->frequency->getValueObject()->setBeatQuant (BeatQuantizations::straight);
+    rig.lfo->frequency->setParamValue (1.0f);
+
+    rig.host.playing = false;
+    rig.run();
+
+    // The transport starts a quarter of the way into a bar: a one-bar cycle starts at pi/2.
+    rig.host.playing = true;
+    rig.host.ppqPosition = 1.0;
+    rig.run();
+    const float step = rig.lfo->generator->angleIncrement.load();
+    EXPECT_NEAR (step, juce::MathConstants<float>::twoPi * 0.5f / 48000.0f, 1.0e-9f);
+    EXPECT_NEAR (rig.lfo->generator->currentAngle.load(), juce::MathConstants<float>::halfPi + step * blockSize, 1.0e-3f);
+}
