@@ -221,7 +221,9 @@ void WaveGenProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
     sendChangeMessage();
 }
 
-void WaveGenProcessor::loadScene (juce::ValueTree tree)
+namespace
+{
+juce::ValueTree getOrCreateGeneratorNode (juce::ValueTree tree)
 {
     auto node = tree.getChildWithName ("WaveGenProcessor");
     if (! node.isValid())
@@ -229,17 +231,17 @@ void WaveGenProcessor::loadScene (juce::ValueTree tree)
         node = juce::ValueTree ("WaveGenProcessor");
         tree.appendChild (node, nullptr);
     }
-    generator->loadScene (node);
+    return node;
+}
+} // namespace
+
+void WaveGenProcessor::loadScene (juce::ValueTree tree)
+{
+    generator->loadScene (getOrCreateGeneratorNode (tree));
     sendChangeMessage();
 }
 
 void WaveGenProcessor::saveScene (juce::ValueTree tree)
 {
-    auto node = tree.getChildWithName ("WaveGenProcessor");
-    if (! node.isValid())
-    {
-        node = juce::ValueTree ("WaveGenProcessor");
-        tree.appendChild (node, nullptr);
-    }
-    generator->saveScene (node);
+    generator->saveScene (getOrCreateGeneratorNode (tree));
 }
