@@ -1,0 +1,247 @@
+#include "parameters/WaveGenProcessor.h"
+#include "parameters/BarPosition.h"
+#include "parameters/ParameterSetup.h"
+
+namespace
+{
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+float decibelsToGain (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}
+} // namespace
+
+WaveGenProcessor::WaveGenProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    pluginType = typeCode;
+    enabledParam.setValue (1.0f);
+    renderBuffer.clear();
+
+    frequency = addParameter ("Freq", "Freq", "Hz", 0.1f, 10.0f, 0.5f, 1.0f, 0.5f, false);
+    juce::NormalisableRange<float> bars (0.015625f, 2.0f);
+    bars.skew = 0.32448631f; // a quarter of a bar at the middle
+    frequency->setQProps (beatQuantized, bars, 0);
+    frequency->getValueObject()->getProps (beatQuantized).defaultValue = 0.5f;
+
+    amplitude = addParameter ("Amp", "Amp", "%", 0.0f, 100.0f, 1.0f, 100.0f, 0.9f, false);
+    warp = addParameter ("Warp", "Skew", "%", -100.0f, 100.0f, 1.0f, 0.0f, 0.5f, false);
+    phase = addParameter ("Phase", "Phase", juce::String::fromUTF8 ("\xc2\xb0"), -180.0f, 180.0f, 1.0f, 0.0f, 0.5f, true);
+    tone = addParameter ("Tone", "Tone", "", 0.0f, 24.0f, 1.0f, 0.0f, 0.0f, true);
+    toneDepth = addParameter ("Tone Depth", "Tone Depth", "", 4.0f, 128.0f, 0.5f, 4.0f, 0.5f, true);
+    pitchOffset = addParameter ("Pitch Offset", "Pitch Offset", "semis", -24.0f, 24.0f, 1.0f, 0.0f, 0.5f, true);
+
+    {
+        // Listeners belong to the message thread; the base constructor already held its lock
+        // the same way for its own parameters.
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        for (auto* p : { frequency, amplitude, warp, phase, tone, toneDepth, pitchOffset })
+            p->addChangeListener (this);
+    }
+
+    generator->setWaveType (WaveGenerator::Sine);
+    initParams();
+}
+
+WaveGenProcessor::~WaveGenProcessor()
+{
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    for (auto* p : { frequency, amplitude, warp, phase, tone, toneDepth, pitchOffset })
+        p->removeChangeListener (this);
+}
+
+MidiParam* WaveGenProcessor::addParameter (const juce::String& name, const juce::String& learnName, const juce::String& units,
+                                           float start, float end, float skew, float initial, float defaultNormalised,
+                                           bool wholeNumbers)
+{
+    auto* p = new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f));
+    params.add (p);
+    ParameterSetup::configure (*p, learnName, units, start, end, skew, defaultNormalised);
+    if (wholeNumbers)
+        ParameterSetup::makeWholeNumbers (*p);
+    p->setParamValue (initial);
+    return p;
+}
+
+const juce::String WaveGenProcessor::getName() const { return "LFO"; }
+void WaveGenProcessor::releaseResources() {}
+juce::AudioProcessorEditor* WaveGenProcessor::createEditor() { return nullptr; }
+juce::Component* WaveGenProcessor::createNativeUI() { return nullptr; }
+
+void WaveGenProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    if (renderBuffer.getNumChannels() != 2 || renderBuffer.getNumSamples() != blockSize)
+        renderBuffer.setSize (2, blockSize, true, true, false);
+
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    generator->prepare (sampleRate);
+}
+
+float WaveGenProcessor::getRateInHz (const juce::AudioPlayHead::PositionInfo& transport) const
+{
+    const float v = ParameterSetup::valueOf (*frequency);
+
+    // The kind in use decides the units; the unit text itself belongs to the message thread.
+    switch (frequency->getValueObject()->qType.load())
+    {
+        case beatQuantized:
+            return (float) BarPosition::barsPerCycleToHz (v, transport);
+        case pitchQuantized:
+        {
+            const auto& current = frequency->getValueObject()->getProps (pitchQuantized).currentRange;
+            // A range like -24..24 is an offset from middle C; otherwise a MIDI note number.
+            const float note = (current.start <= 0.0f && current.end <= 24.0f) ? std::trunc (v + 60.0f) : std::trunc (v);
+            return 440.0f * std::pow (2.0f, (note - 69.0f) / 12.0f);
+        }
+        default:
+            return v;
+    }
+}
+
+void WaveGenProcessor::calculateAngleDelta (const juce::AudioPlayHead::PositionInfo& transport)
+{
+    const float hz = getRateInHz (transport);
+    if (std::isnan (hz))
+        return;
+
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    generator->setBaseAngleDelta ((float) (juce::jlimit (0.001, 20000.0, (double) hz) / rate) * twoPi);
+}
+
+void WaveGenProcessor::realignToBar (const juce::AudioPlayHead::PositionInfo& transport)
+{
+    // A tempo-synced LFO starts each take at the phase the bar position gives it.
+    const double barFraction = BarPosition::fractionOfLength (BarPosition::bars (transport), 1.0);
+    const double samplesPerBar = BarPosition::samplesPerBar (transport, getSampleRate());
+    float target = std::fmod ((float) (barFraction * samplesPerBar) * generator->toneAngleDelta.load()
+                                  + generator->phaseAngleTarget.load(),
+                              twoPi);
+    if (target < 0.0f)
+        target += twoPi;
+    generator->currentAngle = target;
+}
+
+void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int n = buffer.getNumSamples();
+    // Kept without reallocating when a block is shorter; grows only for a longer block.
+    renderBuffer.setSize (2, n, true, true, true);
+
+    juce::AudioPlayHead::PositionInfo transport;
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            transport = *position;
+
+    // Without a play head the rate still holds; only bar-based rates fall back to 120 bpm in 4/4.
+    calculateAngleDelta (transport);
+
+    const bool playing = transport.getIsPlaying();
+    if (playing != wasPlaying && playing && frequency->getValueObject()->qType.load() == beatQuantized)
+        realignToBar (transport);
+    wasPlaying = playing;
+
+    auto& gen = *generator;
+    auto* left = renderBuffer.getWritePointer (0);
+    auto* right = renderBuffer.getWritePointer (1);
+    float angle = gen.currentAngle.load();
+    const float increment = gen.angleIncrement.load();
+    const float volume = gen.volume.load();
+    const bool invertRight = gen.stereo.load();
+
+    const float pan = juce::jlimit (0.01f, 0.99f, gen.pan.load());
+    gen.pan = pan;
+    const float leftTarget = decibelsToGain (6.0f - 3.0f / (1.0f - pan)) * volume;
+    const float rightTarget = decibelsToGain (6.0f - 3.0f / pan) * volume;
+    gen.leftGain.setTargetValue (leftTarget);
+    gen.rightGain.setTargetValue (rightTarget);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = gen.getValueAt (angle);
+        left[i] = gen.leftGain.getNextValue() * v;
+        const float r = gen.rightGain.getNextValue() * v;
+        right[i] = invertRight ? -r : r;
+        angle = std::fmod (angle + increment + twoPi, twoPi);
+    }
+    gen.currentAngle = angle;
+
+    const float target = juce::jlimit (0.0f, 1.0f, ParameterSetup::valueOf (*amplitude) / 100.0f);
+    for (int c = 0; c < 2; ++c)
+        renderBuffer.applyGainRamp (c, 0, n, lastGain, target);
+    lastGain = target;
+
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+        buffer.copyFrom (c, 0, renderBuffer, c, 0, n);
+}
+
+void WaveGenProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    InternalPlugin::changeListenerCallback (source);
+
+    auto& gen = *generator;
+    const auto semitones = [] (float ratio) { return 12.0f * std::log2 (ratio); };
+
+    if (source == warp)
+    {
+        gen.skew = ParameterSetup::valueOf (*warp) / 100.0f;
+        gen.requestRender();
+    }
+    else if (source == phase)
+    {
+        gen.phaseAngleTarget = ParameterSetup::valueOf (*phase) / 180.0f * juce::MathConstants<float>::pi;
+    }
+    else if (source == tone)
+    {
+        gen.hardSync = true;
+        gen.toneRatio = std::pow (2.0f, (ParameterSetup::valueOf (*tone) + semitones (gen.masterPitchOffset.load())) / 12.0f);
+        gen.requestRender();
+    }
+    else if (source == toneDepth)
+    {
+        gen.blepOvertoneDepth = ParameterSetup::valueOf (*toneDepth);
+        gen.requestRender();
+    }
+    else if (source == pitchOffset)
+    {
+        // The tone keeps its distance from the master pitch.
+        const float distance = semitones (gen.toneRatio.load()) - semitones (gen.masterPitchOffset.load());
+        const float offset = ParameterSetup::valueOf (*pitchOffset);
+        gen.masterPitchOffset = std::pow (2.0f, offset / 12.0f);
+        gen.toneRatio = std::pow (2.0f, (offset + distance) / 12.0f);
+        gen.requestRender();
+    }
+    else if (source != frequency && source != amplitude)
+    {
+        return;
+    }
+
+    // "Freq" and "Amp" are read by every block.
+    sendChangeMessage();
+}
+
+namespace
+{
+juce::ValueTree getOrCreateGeneratorNode (juce::ValueTree tree)
+{
+    auto node = tree.getChildWithName ("WaveGenProcessor");
+    if (! node.isValid())
+    {
+        node = juce::ValueTree ("WaveGenProcessor");
+        tree.appendChild (node, nullptr);
+    }
+    return node;
+}
+} // namespace
+
+void WaveGenProcessor::loadScene (juce::ValueTree tree)
+{
+    generator->loadScene (getOrCreateGeneratorNode (tree));
+    sendChangeMessage();
+}
+
+void WaveGenProcessor::saveScene (juce::ValueTree tree)
+{
+    generator->saveScene (getOrCreateGeneratorNode (tree));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "framework/InternalPlugin.h"
+#include "parameters/WaveGenerator.h"
+
+#include <memory>
+
+/** The internal plug-in "LFO" (type 9): renders a wave generator as a two-channel signal at a rate
+    in Hz, in bars of the host's tempo or as a pitch, with gain, phase warp, tone and band-limiting
+    controls. Never offered on its own: the chorus, flanger, ring modulator, tremolo and vibrato
+    each own one and use its output as their modulation or carrier. */
+class WaveGenProcessor : public InternalPlugin
+{
+public:
+    static constexpr INTERNAL_PLUGIN_TYPE typeCode = 9;
+
+    WaveGenProcessor();
+    ~WaveGenProcessor() override;
+
+    /** "LFO". */
+    const juce::String getName() const override;
+    /** Nothing to release. */
+    void releaseResources() override;
+    /** None: the embedding effect's editor draws the LFO. */
+    juce::AudioProcessorEditor* createEditor() override;
+    /** None: the embedding effect's editor draws the LFO. */
+    juce::Component* createNativeUI() override;
+
+    /** Sizes the render buffer and prepares the generator's ramps for the rate. */
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    /** Renders the block into both channels: wave x channel gain x output gain. */
+    void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    /** Restores the generator from the scene's "WaveGenProcessor" child (made when missing). */
+    void loadScene (juce::ValueTree tree) override;
+    /** Writes the generator into the scene's "WaveGenProcessor" child. */
+    void saveScene (juce::ValueTree tree) override;
+
+    /** Applies a parameter change to the generator (message thread). */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The rate in Hz that "Freq" asks for at a transport position; NaN when it has no rate. */
+    float getRateInHz (const juce::AudioPlayHead::PositionInfo& transport) const;
+
+    std::shared_ptr<WaveGenerator> generator { std::make_shared<WaveGenerator>() };
+    float lastGain = 0.0f;
+    bool wasPlaying = false;
+    juce::AudioBuffer<float> renderBuffer { 2, 1024 };
+
+    MidiParam* frequency = nullptr;
+    MidiParam* amplitude = nullptr;
+    MidiParam* warp = nullptr;
+    MidiParam* phase = nullptr;
+    MidiParam* tone = nullptr;
+    MidiParam* toneDepth = nullptr;
+    MidiParam* pitchOffset = nullptr;
+
+private:
+    void calculateAngleDelta (const juce::AudioPlayHead::PositionInfo& transport);
+    void realignToBar (const juce::AudioPlayHead::PositionInfo& transport);
+    MidiParam* addParameter (const juce::String& name, const juce::String& learnName, const juce::String& units,
+                             float start, float end, float skew, float initial, float defaultNormalised, bool wholeNumbers);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenProcessor)
+};
