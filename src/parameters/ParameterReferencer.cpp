@@ -217,7 +217,12 @@ void MidiParam::updateValue (float normalisedValue, bool notify, double time)
 
     float e = toUserUnits (vo, vo.normalisedBase.load() + vo.modOffset.load());
     if (vo.integersOnly.load())
-        e = std::trunc (e);
+    {
+        // A whole number that came back through a skewed range as 15.99999 is still 16;
+        // anything further from a whole number is cut towards zero.
+        const float nearest = std::round (e);
+        e = std::abs (e - nearest) < 1.0e-4f ? nearest : std::trunc (e);
+    }
 
     vo.setValue (e, notify);
 

@@ -87,6 +87,19 @@ TEST (MidiParam, IntegersOnlyCutsTheModulatedValue)
     EXPECT_FLOAT_EQ (vo.normalisedBase.load(), 0.3f) << "the base excludes modulation";
 }
 
+TEST (MidiParam, IntegersOnlyKeepsWholeNumbersThroughASkewedRange)
+{
+    MidiParam p ("Steps", { 1.0f, 128.0f, 0.0f, 0.3f });
+    p.getValueObject()->integersOnly = true;
+    for (float steps : { 2.0f, 16.0f, 37.0f, 100.0f, 128.0f })
+    {
+        p.updateValue (p.toNormalised (steps), false, 0.0);
+        EXPECT_EQ (p.getValueObject()->value.load(), steps);
+    }
+    p.updateValue (p.toNormalised (16.6f), false, 0.0);
+    EXPECT_EQ (p.getValueObject()->value.load(), 16.0f) << "a value between whole numbers is still cut";
+}
+
 TEST (MidiParam, BeatQuantisationAppliesInTheValuePath)
 {
     MidiParam p ("Len", { 0.0f, 1.0f });
