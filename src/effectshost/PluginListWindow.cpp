@@ -25,10 +25,10 @@ PluginListWindow::PluginListWindow()
     setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, true);
     setResizable (false, false);
 
-    auto& lookAndFeel = getLookAndFeel();
-    setBackgroundColour (paletteColour (lookAndFeel, StyleSheet::backgroundColourId, getBackgroundColour()));
+    auto& palette = getLookAndFeel();
+    setBackgroundColour (paletteColour (palette, StyleSheet::backgroundColourId, getBackgroundColour()));
     setColour (juce::DocumentWindow::textColourId,
-               paletteColour (lookAndFeel, StyleSheet::accentColourId, findColour (juce::DocumentWindow::textColourId)));
+               paletteColour (palette, StyleSheet::accentColourId, findColour (juce::DocumentWindow::textColourId)));
 }
 
 PluginListWindow::~PluginListWindow()
