@@ -291,7 +291,6 @@ bool InternalPlugin::isLoading()
 }
 
 bool InternalPlugin::isSaving() { return false; }
-juce::String InternalPlugin::getCurrentPresetDebug() { return {}; }
 void InternalPlugin::refreshPreset() {}
 void InternalPlugin::uploadAssets (bool) {}
 void InternalPlugin::valueChanged (juce::Value&) {}

@@ -103,7 +103,7 @@ public:
     virtual void prepareToPlay_internal (double sampleRate, int blockSize) = 0;
     /** The subclass's block processing. */
     virtual void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
-    /** Diagnostic text about the current preset. */
+    /** Which versions wrote the current preset and its audio asset: "<preset> <asset>", 0 where unknown. */
     virtual juce::String getCurrentPresetDebug();
     /** Re-applies the current state. */
     virtual void refreshPreset();
@@ -151,6 +151,17 @@ public:
     void initParams();
     /** On the product processor only: reads the settings file in the background, once. */
     void loadSettingsIfNeeded();
+
+    //==============================================================================
+    // Preset metadata and packs.
+
+    /** The current preset's metadata tree itself: what is set on it is the object's metadata. */
+    juce::ValueTree getCurrentMetadata();
+    /** The pack folders among this plug-in's factory and user presets, each name once, in natural order. */
+    juce::StringArray getPresetPacks();
+    /** The pack names found in the given preset folders, in that order of search: each direct
+        sub-folder's name without extension, each text once, in natural order. */
+    static juce::StringArray findPresetPacks (const juce::Array<juce::File>& presetFolders);
 
     //==============================================================================
     std::unique_ptr<Preset_Scanner> contentScanner;

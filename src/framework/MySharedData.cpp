@@ -65,7 +65,7 @@ MySharedData::MySharedData()
 
     getProductNode().setProperty ("version", (double) productVersion, nullptr);
 
-    ArchiveUnpacker::unpackAll (appDir, { settingsDir, libraryDir, appDir.getChildFile ("plugins.xml") });
+    ArchiveUnpacker::unpackAll (appDir, { settingsDir, libraryDir, getKnownPluginListFile() });
 
     emptyUpdateFolder();
 }
@@ -113,7 +113,7 @@ int MySharedData::getNumLiveInstances() noexcept
 
 void MySharedData::readKnownPluginList()
 {
-    const auto file = appDir.getChildFile ("plugins.xml");
+    const auto file = getKnownPluginListFile();
     if (! file.existsAsFile())
     {
         file.create();

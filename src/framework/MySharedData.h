@@ -60,6 +60,8 @@ public:
 
     /** The user data file. */
     static juce::File getUserDataFile();
+    /** "plugins.xml": the known-plug-in list as juce writes it, rewritten whole whenever the list changes. */
+    static juce::File getKnownPluginListFile();
 
     /** Property keys of the user data tree that only this machine sets: the web service
         never changes them, and those that are secret never reach the disk. */
@@ -104,6 +106,8 @@ private:
     /** Runs work now when this thread may touch the message thread's objects, else posts it there. */
     static void runOnMessageThread (std::function<void()> work);
     void readKnownPluginList();
+    void writeKnownPluginList();
+    void followAudioDevice();
     void readUserData();
     void emptyUpdateFolder();
 

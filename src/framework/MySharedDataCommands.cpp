@@ -1,17 +1,90 @@
 #include "framework/MySharedData.h"
+#include "effectshost/PluginListWindow.h"
+#include "framework/globals.h"
+#include "library/AudioPlayer.h"
+#include "platform/BrowserLauncher.h"
 
-// The effect menus' commands and the known-plug-in list's mirror in "plugins.xml"
-// come with the plug-in list window; until then the shared state offers no command.
-
-void MySharedData::changeListenerCallback (juce::ChangeBroadcaster*) {}
-
-void MySharedData::getAllCommands (juce::Array<juce::CommandID>&) {}
-
-void MySharedData::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-
-bool MySharedData::perform (const juce::ApplicationCommandTarget::InvocationInfo&)
+namespace
 {
-    return false;
+constexpr juce::CommandID managePluginsCommand = 204;
+constexpr juce::CommandID downloadPluginsCommand = 208;
+
+const juce::URL productsPage { "https://www.tarnwicksoftware.com/products/" };
+} // namespace
+
+juce::File MySharedData::getKnownPluginListFile()
+{
+    return appDir.getChildFile ("plugins.xml");
+}
+
+void MySharedData::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == nullptr)
+        return;
+
+    if (deviceManager != nullptr && source == deviceManager.get())
+        followAudioDevice();
+    else if (source == &knownPluginList)
+        writeKnownPluginList();
+}
+
+void MySharedData::followAudioDevice()
+{
+    const auto current = deviceManager->getAudioDeviceSetup();
+    if (current.sampleRate == 0.0)
+        return;   // no device is running: keep what we had
+
+    deviceSetup = current;
+
+    if (auto state = deviceManager->createStateXml())
+        getSettingsFor (getCurrentProductName()).setProperty ("audioDevice", state->toString(), nullptr);
+
+    if (previewPlayer != nullptr)
+        previewPlayer->prepareToPlay (deviceSetup.bufferSize, deviceSetup.sampleRate);
+}
+
+void MySharedData::writeKnownPluginList()
+{
+    const auto xml = knownPluginList.createXml();
+    const auto file = getKnownPluginListFile();
+
+    if (xml == nullptr || ! file.getParentDirectory().createDirectory())
+        return;
+
+    // writeTo goes through a temporary file beside the target and then replaces it,
+    // so a failed write leaves the previous list as it was.
+    xml->writeTo (file, {});
+}
+
+void MySharedData::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (managePluginsCommand, downloadPluginsCommand);
+}
+
+void MySharedData::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (commandID == managePluginsCommand)
+        result.setInfo ("Manage Plugins", "Manage the plugin list", "General", 0);
+    else if (commandID == downloadPluginsCommand)
+        result.setInfo ("Download Plugins", {}, "General", 0);
+}
+
+bool MySharedData::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case managePluginsCommand:
+            // Not kept anywhere: every window deletes itself when closed.
+            (new PluginListWindow())->showOnDesktop();
+            return true;
+
+        case downloadPluginsCommand:
+            openInDefaultBrowser (productsPage);
+            return true;
+
+        default:
+            return false;
+    }
 }
 
 juce::ApplicationCommandTarget* MySharedData::getNextCommandTarget()

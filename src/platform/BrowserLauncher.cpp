@@ -1,0 +1,34 @@
+#include "platform/BrowserLauncher.h"
+
+juce::StringArray getBrowserLaunchArguments (const juce::URL& address)
+{
+    const auto text = address.toString (true);
+    const auto scheme = address.getScheme().toLowerCase();
+
+    if ((scheme != "http" && scheme != "https") || address.getDomain().isEmpty())
+        return {};
+
+    // One argument, so blanks or control characters could only ever reach xdg-open
+    // as part of the address; refusing them keeps odd text out of the browser too.
+    for (auto c : text)
+        if (juce::CharacterFunctions::isWhitespace (c) || c < 0x20 || c == 0x7f)
+            return {};
+
+    return { "xdg-open", text };
+}
+
+bool openInDefaultBrowser (const juce::URL& address)
+{
+    const auto arguments = getBrowserLaunchArguments (address);
+    if (arguments.isEmpty())
+        return false;
+
+    auto process = std::make_shared<juce::ChildProcess>();
+    if (! process->start (arguments, 0))
+        return false;
+
+    // xdg-open hands the address to the browser and ends at once; waiting for it
+    // away from the caller's thread reaps it without holding anyone up.
+    juce::Thread::launch ([process] { process->waitForProcessToFinish (30000); });
+    return true;
+}
