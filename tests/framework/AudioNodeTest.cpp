@@ -72,8 +72,8 @@ TEST_F (StripFixture, SettledStripAppliesPanVolumeAndMuteToTheAudio)
     for (const auto& c : cases)
     {
         strip = std::make_unique<AudioNode> ("strip");
-        strip->pan.inverted = c.invertPan;
         strip->pan.updateValue (c.pan, false, 0.0);
+        strip->pan.inverted = c.invertPan;
         strip->volume.setParamValue (c.volumeDb);
         strip->mute.updateValue (c.mute ? 1.0f : 0.0f, false, 0.0);
         strip->solo.updateValue (1.0f, false, 0.0);   // kept for owners, never acted on
@@ -104,11 +104,12 @@ TEST_F (StripFixture, RampTakes4410SamplesAt44100)
     // 48 kHz: 4800 steps, restarted from where the ramp stands.
     shared->deviceSetup.sampleRate = 48000.0;
     strip->mute.updateValue (1.0f, false, 0.0);
-    runOnes (1, 2, 100);
     runOnes (47, 2, 100);
     EXPECT_TRUE (strip->gainLeft.isSmoothing());
+    runOnes (1, 2, 100);
+    EXPECT_FALSE (strip->gainLeft.isSmoothing());
     b = runOnes (1, 2, 100);
-    EXPECT_EQ (b.getSample (0, 99), 0.0f);
+    EXPECT_EQ (b.getMagnitude (0, 0, 100), 0.0f);
 }
 
 TEST_F (StripFixture, MetersAndQueuesSeeTheStripsOutput)
@@ -116,7 +117,7 @@ TEST_F (StripFixture, MetersAndQueuesSeeTheStripsOutput)
     strip->mute.updateValue (1.0f, false, 0.0);
     runOnes (12);
     // Muted output still reaches the meters and the scope queues, as silence.
-    EXPECT_EQ (strip->getOutputLevel (0), 0.0f);
+    EXPECT_EQ (strip->getOutputLevel (2), 0.0f);
     EXPECT_GT (strip->levelQueueLeft->getNumReady(), 0);
 
     strip->mute.updateValue (0.0f, false, 0.0);
@@ -132,6 +133,8 @@ TEST_F (StripFixture, MetersAndQueuesSeeTheStripsOutput)
     // A buffer marked clear is not touched but is still metered.
     juce::AudioBuffer<float> cleared (2, 441);
     cleared.clear();
+    std::vector<float> sink (AudioNode::levelQueueSize);
+    strip->levelQueueLeft->readFrom (sink.data(), AudioNode::levelQueueSize);
     const int leftBefore = strip->levelQueueLeft->getNumReady();
     strip->processAudio (cleared);
     EXPECT_TRUE (cleared.hasBeenCleared());
