@@ -24,23 +24,23 @@ void DefaultPresetPoster::handleAsyncUpdate()
 }
 
 //==============================================================================
-void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
+void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock callbackLock (getCallbackLock());
+    const juce::ScopedLock sl (getCallbackLock());
+    const int block = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     // Below 44.1 kHz every internal processor runs as if at 44.1 kHz.
     const double r = juce::jmax (44100.0, sampleRate);
     currentSampleRate = (float) r;
-    blockSize = juce::jmax (1, blockSize);
 
     preparedChannels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    preparedBlockSize = blockSize;
-    workBuffer.setSize (preparedChannels, blockSize, false, true, false);
-    dryBuffer.setSize (preparedChannels, blockSize, false, true, false);
+    preparedBlockSize = block;
+    workBuffer.setSize (preparedChannels, block, false, true, false);
+    dryBuffer.setSize (preparedChannels, block, false, true, false);
     for (auto* m : { &blockMidi, &pieceMidi, &pieceMidiOut })
         m->ensureSize (reservedMidiBytes);
 
-    setRateAndBufferSizeDetails (r, blockSize);
+    setRateAndBufferSizeDetails (r, block);
 
     // Every start of playback fades from the dry input to the processed signal over 10 ms.
     loadingFade.reset ((int) (currentSampleRate / 100.0f));
@@ -52,15 +52,15 @@ void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
             DawSupportsSyncAutomation = true;
 
         sharedData->deviceSetup.sampleRate = r;
-        sharedData->deviceSetup.bufferSize = blockSize;
+        sharedData->deviceSetup.bufferSize = block;
         if (auto* preview = sharedData->getPreviewPlayer())
-            preview->prepareToPlay (blockSize, r);
+            preview->prepareToPlay (block, r);
     }
 
     if (auto* chain = getEffectsHost())
-        chain->prepareToPlay (r, blockSize, preparedChannels);
+        chain->prepareToPlay (r, block, preparedChannels);
 
-    prepareToPlay_internal (r, blockSize);
+    prepareToPlay_internal (r, block);
 }
 
 //==============================================================================

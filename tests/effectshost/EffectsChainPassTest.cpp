@@ -1,9 +1,11 @@
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
+#include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
+#include <future>
 
 namespace
 {
@@ -26,6 +28,7 @@ public:
     const juce::String getName() const override { return "Times"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
+    using juce::AudioPluginInstance::processBlock;
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
     {
         b.applyGain (gain);
@@ -46,6 +49,22 @@ public:
 
     float gain;
     std::shared_ptr<int> calls = std::make_shared<int> (0);
+};
+
+/** An internal effect whose state load can be switched on by hand. */
+class LoadingEffect : public InternalPlugin
+{
+public:
+    LoadingEffect()
+        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+    void prepareToPlay_internal (double, int) override {}
+    void processBlock_internal (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override { b.applyGain (3.0f); }
+    juce::Component* createNativeUI() override { return new juce::Component(); }
+    bool isLoading() override { return loading; }
+    std::atomic<bool> loading { false };
 };
 
 struct ChainFixture : public ::testing::Test
@@ -195,20 +214,30 @@ TEST_F (ChainFixture, OneChannelEffectFeedsBothSidesOfAStereoChain)
     EXPECT_NEAR (out.getSample (1, 0), 3.0f, 1e-5);
 }
 
-TEST_F (ChainFixture, SlotsLoadedOrRemovedWhileTheAudioThreadRunsNeverStallIt)
+TEST_F (ChainFixture, AudioThreadNeverWaitsForABusySlot)
+{
+    host (0, 3.0f);
+    run (4);
+
+    // A worker restoring the instance's state holds the slot's lock: the block passes
+    // that slot instead of waiting for it.
+    const juce::ScopedLock busy (effectAt (0).slotLock);
+    auto done = std::async (std::launch::async, [&] { return run (1); });
+    ASSERT_EQ (done.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    EXPECT_EQ (done.get().getSample (0, 0), 1.0f);
+}
+
+TEST_F (ChainFixture, SlotsChangedWhileTheAudioThreadRuns)
 {
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::atomic<double> longestMs { 0.0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> b (2, 441);
         juce::MidiBuffer m;
         while (! stop)
         {
             b.clear();
-            const auto start = juce::Time::getMillisecondCounterHiRes();
             chain->processBlock (b, m);
-            longestMs = juce::jmax (longestMs.load(), juce::Time::getMillisecondCounterHiRes() - start);
             ++blocks;
         }
     });
@@ -223,5 +252,24 @@ TEST_F (ChainFixture, SlotsLoadedOrRemovedWhileTheAudioThreadRunsNeverStallIt)
     stop = true;
     audio.join();
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_LT (longestMs.load(), 50.0);
+    EXPECT_EQ (chain->getNumSlots(), 51);
+}
+
+TEST_F (ChainFixture, InternalEffectLoadingStateFadesItsShareOutOver1000Samples)
+{
+    auto created = std::make_unique<LoadingEffect>();
+    auto* native = created.get();
+    native->prepareToPlay (44100.0, 441);
+    effectAt (0).installPlugin (std::move (created));
+    EXPECT_TRUE (effectAt (0).isNativeEffect());
+    run (4);
+    EXPECT_EQ (effectAt (0).wetRamp.getCurrentValue(), 1.0f);
+
+    native->loading = true;
+    run (2);
+    EXPECT_EQ (effectAt (0).wetRamp.getTargetValue(), 0.0f);
+    EXPECT_GT (effectAt (0).wetRamp.getCurrentValue(), 0.0f);
+    run (1);
+    EXPECT_EQ (effectAt (0).wetRamp.getCurrentValue(), 0.0f);
+    EXPECT_EQ (run (1).getSample (0, 0), 1.0f);
 }

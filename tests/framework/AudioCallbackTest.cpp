@@ -44,8 +44,6 @@ public:
     juce::MidiBuffer midiToAdd;
 };
 
-float constantOne (int, juce::int64) { return 1.0f; }
-
 /** Runs n blocks of a constant through a processor; returns the last output. */
 juce::AudioBuffer<float> run (InternalPlugin& p, int blocks, int blockSize, float value = 1.0f, int channels = 2)
 {

@@ -50,9 +50,13 @@ TEST (AudioNodePanLaw, GainsAtTheDocumentedPositions)
         EXPECT_NEAR (l, c.left, 1e-4) << c.position;
         EXPECT_NEAR (r, c.right, 1e-4) << c.position;
         if (c.left == 0.0f)
+        {
             EXPECT_EQ (l, 0.0f);
+        }
         if (c.right == 0.0f)
+        {
             EXPECT_EQ (r, 0.0f);
+        }
     }
     EXPECT_NEAR (AudioNode::decibelsToGain (-80.0f), 0.0001f, 1e-9);
     EXPECT_EQ (AudioNode::decibelsToGain (-100.0f), 0.0f);
@@ -82,7 +86,9 @@ TEST_F (StripFixture, SettledStripAppliesPanVolumeAndMuteToTheAudio)
         EXPECT_NEAR (out.getSample (0, 440), c.left, 1e-4) << c.what;
         EXPECT_NEAR (out.getSample (1, 440), c.right, 1e-4) << c.what;
         if (c.right == 0.0f)
+        {
             EXPECT_EQ (out.getSample (1, 440), 0.0f) << c.what;
+        }
     }
 }
 
