@@ -160,15 +160,6 @@ int EffectsHost::getNumSlots() const
     return slots.size();
 }
 
-void EffectsHost::prepareToPlay (double sampleRate, int blockSize)
-{
-    for (int i = 0; i < getNumSlots(); ++i)
-        if (auto* instance = getPlugin (i))
-            instance->prepareToPlay (sampleRate, blockSize);
-
-    mixRamp.reset ((int) std::floor (sampleRate * 0.05));
-}
-
 void EffectsHost::setPlayHead (juce::AudioPlayHead* playHead)
 {
     for (int i = 0; i < getNumSlots(); ++i)

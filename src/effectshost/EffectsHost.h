@@ -48,8 +48,13 @@ public:
     SlotPtr getSlot (int index) const;
     /** Number of slots. */
     int getNumSlots() const;
-    /** Prepares every hosted instance and sets the chain's 50 ms wet ramp. */
-    void prepareToPlay (double sampleRate, int blockSize);
+    /** Prepares every hosted instance, sizes the chain's buffers for blocks of up to
+        blockSize samples and numChannels channels, and sets the chain's 50 ms wet ramp. */
+    void prepareToPlay (double sampleRate, int blockSize, int numChannels = 2);
+    /** Runs the slots over the owner's working buffer, then mixes the result with the
+        block as it entered by "FX Mix" and "FX Enable". Audio thread; no allocation
+        for blocks within the prepared size. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     /** Hands the play head to every hosted instance. */
     void setPlayHead (juce::AudioPlayHead* playHead);
     /** Renames the chain and gives every slot the new name as its host name. */
@@ -65,8 +70,15 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp { 1.0f };
     juce::AudioBuffer<float> dryBuffer;
     juce::String displayName;
+    /** The block size and channel count of the last prepareToPlay; 0 before it. */
+    std::atomic<int> preparedBlockSize { 0 }, preparedChannels { 2 };
 
 private:
+    /** Calls fn on every slot in order; references are taken under the chain lock a few
+        at a time and used without it. */
+    template <typename Fn>
+    void forEachSlot (Fn&& fn) const noexcept;
+
     juce::ReferenceCountedArray<PluginReferencer, juce::CriticalSection> slots;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EffectsHost)

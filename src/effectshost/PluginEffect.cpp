@@ -1,6 +1,7 @@
 #include "effectshost/PluginEffect.h"
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginReferencer.h"
+#include "framework/InternalPlugin.h"
 #include "ui/style/StyleSheet.h"
 
 PluginEffect::PluginEffect (EffectsHost* owner)
@@ -49,7 +50,6 @@ PluginEffect::~PluginEffect()
         if (auto* p = getControlParameter (i))
             p->removeChangeListener (this);
 
-    const juce::ScopedLock sl (slotLock);
     removePlugin();
 }
 
@@ -78,11 +78,137 @@ bool PluginEffect::isNativeEffect()
 
 void PluginEffect::removePlugin()
 {
-    const juce::ScopedLock sl (slotLock);
-    if (plugin != nullptr)
-        plugin->removeListener (this);
-    plugin.reset();
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    {
+        const juce::ScopedLock sl (slotLock);
+        old = std::move (plugin);
+        nativePlugin = nullptr;
+    }
+
+    if (old != nullptr)
+        old->removeListener (this);
+    old.reset();
     pluginIdentifier.clear();
+}
+
+int PluginEffect::channelsFor (const juce::AudioPluginInstance* instance, int numChannels) const noexcept
+{
+    const int instanceChannels = instance != nullptr
+                                   ? juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels())
+                                   : 0;
+    return instanceChannels > 0 ? instanceChannels : numChannels;
+}
+
+void PluginEffect::prepareBuffers (int numChannels, int blockSize)
+{
+    preparedChannels = juce::jmax (1, numChannels);
+    preparedBlockSize = juce::jmax (1, blockSize);
+    effectMidi.ensureSize (8192);
+
+    juce::AudioBuffer<float> fresh (juce::jmax (preparedChannels, channelsFor (plugin.get(), preparedChannels)), preparedBlockSize);
+    const juce::ScopedLock sl (slotLock);
+    std::swap (wetBuffer, fresh);
+}
+
+void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance)
+{
+    if (instance == nullptr)
+        return;
+
+    auto* native = dynamic_cast<InternalPlugin*> (instance.get());
+    pluginIdentifier = instance->getPluginDescription().createIdentifierString();
+    instance->addListener (this);
+
+    // The slot's switches and mirrors share the effect's own value objects from now on.
+    if (native != nullptr)
+    {
+        enabled.linkToParam (&native->enabledParam, false);
+        live.linkToParam (&native->liveParam, false);
+        mix.linkToParam (&native->mixParam, false);
+        linkToOtherParamArray (native);
+    }
+
+    // Everything that allocates happens before the swap, so the audio thread is only
+    // kept out of this slot for the exchange itself.
+    const int blockSize = preparedBlockSize > 0 ? preparedBlockSize : 512;
+    juce::AudioBuffer<float> fresh (juce::jmax (preparedChannels, channelsFor (instance.get(), preparedChannels)), blockSize);
+    effectMidi.ensureSize (8192);
+
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    {
+        const juce::ScopedLock sl (slotLock);
+        old = std::move (plugin);
+        plugin = std::move (instance);
+        nativePlugin = native;
+        std::swap (wetBuffer, fresh);
+    }
+
+    if (old != nullptr)
+    {
+        old->removeListener (this);
+        old.reset();
+    }
+
+    enabled.setEnabled (true);
+    if (native != nullptr)
+        native->sendChangeMessage();
+    sendChangeMessage();
+}
+
+void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept
+{
+    const int n = block.getNumSamples();
+    const int numChannels = block.getNumChannels();
+
+    effectMidi.clear();
+    effectMidi.addEvents (midi, 0, -1, 0);
+
+    mix.processMidi (effectMidi, effectMidi, {}, -1.0f);
+    enabled.processMidi (effectMidi, effectMidi, {}, -1.0f);
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getControlParameter (i))
+            p->processMidi (effectMidi, effectMidi, {}, -1.0f);
+
+    // Never wait here: the message thread holds this lock only to swap instances,
+    // and a worker restoring the instance's state may hold it longer.
+    const juce::ScopedTryLock sl (slotLock);
+    if (! sl.isLocked() || plugin == nullptr)
+        return;
+
+    const int slotChannels = channelsFor (plugin.get(), numChannels);
+    wetBuffer.setSize (slotChannels, n, false, false, true);
+    for (int c = 0; c < slotChannels; ++c)
+    {
+        if (c < numChannels)
+            wetBuffer.copyFrom (c, 0, block, c, 0, n);
+        else
+            wetBuffer.clear (c, 0, n);
+    }
+
+    calculateCurrentVolume();
+    plugin->processBlock (wetBuffer, effectMidi);
+
+    const bool on = enabled.getValueObject()->value.load() != 0.0f;
+    float target = on ? mix.getValue() : 0.0f;
+    if (nativePlugin != nullptr && nativePlugin->isLoading())
+        target = 0.0f;
+
+    const float w0 = wetRamp.getCurrentValue();
+    wetRamp.setTargetValue (target);
+    wetRamp.skip (n);
+    const float w1 = wetRamp.getCurrentValue();
+
+    // Only the first two channels take the effect's output; a one-channel effect feeds both.
+    const int wetChannels = wetBuffer.getNumChannels();
+    for (int c = 0; c < juce::jmin (2, numChannels); ++c)
+    {
+        if (wetChannels == 0)
+            break;
+        block.applyGainRamp (c, 0, n, 1.0f - w0, 1.0f - w1);
+        block.addFromWithRamp (c, 0, wetBuffer.getReadPointer (juce::jmin (c, wetChannels - 1)), n, w0, w1);
+    }
+
+    processAudio (wetBuffer);
 }
 
 int PluginEffect::getIndex() const

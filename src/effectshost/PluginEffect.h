@@ -6,6 +6,7 @@
 #include "parameters/ParameterReferencer.h"
 
 class EffectsHost;
+class InternalPlugin;
 
 /** The working half of an effect slot: owns the hosted instance, carries the slot's
     "enabled", "Mix" and "Live" parameters and the mirrors of the instance's parameters,
@@ -40,8 +41,18 @@ public:
     bool hasPlugin() const noexcept { return plugin != nullptr; }
     /** The hosted instance, or null. */
     juce::AudioPluginInstance* getPlugin() const noexcept { return plugin.get(); }
-    /** Deletes the hosted instance. */
+    /** Deletes the hosted instance; the audio thread is only kept out for the swap. */
     void removePlugin();
+    /** Makes a fully built instance the hosted one: links the slot parameters and mirrors,
+        then swaps it in under a short hold of the slot lock. The previous instance is
+        deleted outside the lock. Message thread. */
+    void installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance);
+    /** Sizes the slot buffer and MIDI copy for blocks of up to blockSize samples. */
+    void prepareBuffers (int numChannels, int blockSize);
+    /** The slot step: runs the hosted instance on a copy of the block and crossfades
+        channels 0 and 1 of the block towards its output by the slot's wet level.
+        Audio thread. A slot whose instance is being swapped passes this block. */
+    void processSlot (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept;
     /** The position of this effect in its chain, or -1. */
     int getIndex() const;
 
@@ -59,7 +70,15 @@ public:
     static constexpr int wetRampSamples = 1000;
 
 private:
+    /** Size of a slot buffer for an instance in a chain of numChannels channels. */
+    int channelsFor (const juce::AudioPluginInstance* instance, int numChannels) const noexcept;
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    /** The hosted instance when it is one of ours; read on the audio thread instead of
+        asking the instance for its description. */
+    InternalPlugin* nativePlugin = nullptr;
+    juce::MidiBuffer effectMidi;
+    int preparedChannels = 2, preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEffect)
 };

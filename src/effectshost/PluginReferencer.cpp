@@ -1,6 +1,8 @@
 #include "effectshost/PluginReferencer.h"
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginWindow.h"
+#include "effectshost/EffectsHost.h"
+#include "framework/InternalPlugin.h"
 #include "framework/NativePluginList.h"
 
 PluginReferencer::PluginReferencer (const juce::PluginDescription& initialDescription)
@@ -97,11 +99,43 @@ void PluginReferencer::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void PluginReferencer::refreshLoadedPlugin()
 {
-    // Creating instances comes with the effect factory and the hosted-effect
-    // loading; until then a slot can only be emptied.
-    if (effect == nullptr || getDescription().uniqueId != 0)
+    if (effect == nullptr)
         return;
-    destroyPlugin();
+
+    const auto wanted = getDescription();
+
+    if (auto* loaded = effect->getPlugin(); loaded != nullptr && loaded->getPluginDescription().uniqueId == wanted.uniqueId)
+        return;
+
+    if (wanted.uniqueId == 0)
+    {
+        destroyPlugin();
+        return;
+    }
+
+    // External plug-ins are hosted by the plug-in format manager; that path comes later.
+    if (wanted.category != "Native")
+        return;
+
+    // Built and prepared before the slot is touched: the audio thread keeps running the
+    // old instance meanwhile and never waits for this.
+    std::unique_ptr<juce::AudioPluginInstance> created (InternalPlugin::CreatePluginInstance (wanted.uniqueId));
+    auto* native = dynamic_cast<InternalPlugin*> (created.get());
+    if (native == nullptr)
+        return;
+
+    native->isInEffectSlot = true;
+
+    auto* chain = effect->host;
+    const int chainBlock = chain != nullptr ? chain->preparedBlockSize.load() : 0;
+    const int blockSize = chainBlock > 0 ? chainBlock : sharedData->deviceSetup.bufferSize;
+    native->prepareToPlay (juce::jmax (44100.0, sharedData->deviceSetup.sampleRate), juce::jmax (1, blockSize));
+    native->setPlayHead (&sharedData->playHead);
+
+    effect->installPlugin (std::move (created));
+    native->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+
+    linkToOtherParamArray (effect.get());
 }
 
 void PluginReferencer::destroyPlugin()

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "effects/eq/LockFreeQueue.h"
+#include "engine/RunningRMS.h"
+#include "parameters/ParameterReferencer.h"
 
 class MySharedData;
 
-/** A processor's input or output channel strip. Each strip holds the process-wide
-    shared state, so the first strip made in a process is what brings it to life.
-    Volume, pan, mute and metering grow here later. */
+/** A channel strip: volume, pan and mute applied in place to the first two channels of a
+    block with 100 ms linear ramps, a level meter and a scope queue per side, and MIDI
+    learning of its four parameters. "Solo" is kept for owners; the strip never reads it.
+    Each strip holds the process-wide shared state, so the first strip made in a process
+    is what brings it to life. */
 class AudioNode
 {
 public:
-    /** Makes a strip with the given name. */
+    /** Makes a strip with the given name; both gains start at 0 and fade in on first use. */
     explicit AudioNode (const juce::String& name);
     virtual ~AudioNode();
 
@@ -19,11 +24,53 @@ public:
     /** Renames the strip. */
     void setName (const juce::String& newName) { name = newName; }
 
-protected:
+    /** Applies the ramped gains to channels 0 and 1 in place and feeds meters and queues. Audio thread. */
+    void processAudio (juce::AudioBuffer<float>& buffer) noexcept;
+    /** MIDI learning of Volume, Pan, Mute and Solo over the block's events. Audio thread. */
+    void processMidi (juce::MidiBuffer& midiIn, juce::MidiBuffer& midiOut);
+    /** Recomputes both gain targets from Mute, Pan, Volume and trim. */
+    void calculateCurrentVolume() noexcept;
+    /** Re-derives meter windows and ramp lengths when the process-wide rate or block size changed. */
+    void refreshIfNeeded() noexcept;
+    /** RMS level of channel 0, of channel 1, or the mean of both for any other number. Message thread. */
+    float getOutputLevel (int channel);
+    /** Writes the four parameters' scenes as children of the tree. */
+    void saveScene (juce::ValueTree tree);
+    /** Reads the four parameters' scenes from the tree's children. */
+    void loadScene (juce::ValueTree tree);
+
+    /** Left and right gains of a pan position 0 (left) .. 1 (right), before volume. */
+    static std::pair<float, float> panGains (float position) noexcept;
+    /** 10^(dB/20), exactly 0 at or below -100 dB. */
+    static float decibelsToGain (float dB) noexcept;
+
     juce::SharedResourcePointer<MySharedData> sharedData;
+    RunningRMS rmsLeft { 1024 };
+    RunningRMS rmsRight { 1024 };
+    LockFreeQueue::Ptr levelQueueLeft;
+    LockFreeQueue::Ptr levelQueueRight;
+    /** Extra linear gain the owner sets (a loop player's envelope). */
+    std::atomic<float> trim { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainLeft { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainRight { 0.0f };
+    float rampLengthMs = 100.0f;
+    int lastBlockSize = 0;
 
 private:
     juce::String name;
+
+public:
+    MidiParam volume { "Volume", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam pan { "Pan", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam mute { "Mute", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    MidiParam solo { "Solo", juce::NormalisableRange<float> (0.0f, 1.0f) };
+    bool showSolo = false;
+
+    /** Capacity of each scope queue, in samples. */
+    static constexpr int levelQueueSize = 10000;
+
+private:
+    int rampSteps = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNode)
 };

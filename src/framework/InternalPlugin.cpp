@@ -128,6 +128,7 @@ InternalPlugin::~InternalPlugin()
 
     // Calls posted earlier now find no object.
     masterReference.clear();
+    defaultPresetPoster.cancelPendingUpdate();
 
     // The registered parameters outlive this body by a moment (the processor base
     // deletes them) and may still be told of changes from the message thread.
@@ -169,50 +170,7 @@ InternalPlugin::~InternalPlugin()
 //==============================================================================
 const juce::String InternalPlugin::getName() const { return "Plugin"; }
 
-void InternalPlugin::prepareToPlay (double sampleRate, int samplesPerBlock)
-{
-    // Below 44.1 kHz every internal processor runs as if at 44.1 kHz.
-    currentSampleRate = (float) juce::jmax (44100.0, sampleRate);
-
-    if (isProductProcessor && sampleRate > 0.0)
-    {
-        sharedData->deviceSetup.sampleRate = sampleRate;
-        sharedData->deviceSetup.bufferSize = samplesPerBlock;
-    }
-
-    workBuffer.setSize (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()), samplesPerBlock, false, true, true);
-    dryBuffer.setSize (workBuffer.getNumChannels(), samplesPerBlock, false, true, true);
-
-    prepareToPlay_internal (currentSampleRate, samplesPerBlock);
-
-    if (auto* chain = getEffectsHost())
-        chain->prepareToPlay (currentSampleRate, samplesPerBlock);
-}
-
 void InternalPlugin::releaseResources() {}
-
-void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    if (sharedData->noAudioProcessing)
-    {
-        buffer.clear();
-        midi.clear();
-        return;
-    }
-
-    // The host's play head is only valid during this call.
-    if (isProductProcessor)
-    {
-        if (followHostTransport)
-            sharedData->playHead.updateFromDAW (getPlayHead());
-        else
-            sharedData->playHead.moveMarkers (buffer.getNumSamples(), currentSampleRate);
-    }
-
-    processBlock_internal (buffer, midi);
-}
 
 void InternalPlugin::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "framework/AudioNode.h"
+#include "framework/DefaultPresetPoster.h"
 #include "framework/MySharedData.h"
 #include "online/API_Adaptor.h"
 #include "parameters/ParameterReferencer.h"
@@ -163,6 +164,21 @@ public:
         sub-folder's name without extension, each text once, in natural order. */
     static juce::StringArray findPresetPacks (const juce::Array<juce::File>& presetFolders);
 
+    // Audio path (InternalPluginAudio.cpp, InternalPluginFactory.cpp).
+
+    /** Mixes the dry copy of the block into a processed buffer by "Mix" and "Enabled". */
+    void mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept;
+    /** Modulators and MIDI learn of the object's own parameters, once per block. */
+    void processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** The product's output limiter: identity up to 1, bends to 1.25 at 1.5, flat above; NaN gives -1.25. */
+    static float softClip (float x) noexcept;
+    /** A new internal effect of the given type with its parameters registered, or null; the caller owns it. */
+    static InternalPlugin* CreatePluginInstance (INTERNAL_PLUGIN_TYPE type);
+    /** Loads a preset by name; without forceReload the current preset is not loaded again. */
+    virtual void loadPreset (const juce::String& presetName, bool forceReload);
+    /** The current preset's name, or empty. */
+    virtual juce::String getCurrentPresetName();
+
     //==============================================================================
     std::unique_ptr<Preset_Scanner> contentScanner;
     AudioNode inNode { "in" };
@@ -198,7 +214,7 @@ public:
     juce::StringArray favorites;
     bool loadDefaultPreset = true;
     juce::String defaultPresetName { "Default" };
-    bool presetLoadAsked = false;
+    std::atomic<bool> presetLoadAsked { false };
     INTERNAL_PLUGIN_TYPE pluginType = -1;
     API_Adaptor apiAdaptor;
     juce::SharedResourcePointer<MySharedData> sharedData;
@@ -216,6 +232,17 @@ public:
     float notificationProgress = 0.0f;
 
 private:
+    /** One block of at most the prepared length. */
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void applyLoadingFade (int numSamples) noexcept;
+    void updateMidiOutLevel (const juce::MidiBuffer& midi) noexcept;
+    void postDefaultPresetLoadIfDue();
+
+    DefaultPresetPoster defaultPresetPoster { *this };
+    juce::MidiBuffer blockMidi, pieceMidi, pieceMidiOut;
+    int preparedBlockSize = 0;
+    int preparedChannels = 2;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
 };

@@ -1,3 +1,5 @@
+// Preset entry points of the framework. Loading preset files comes with the preset
+// library; until then a load only records that one was asked for.
 #include "framework/InternalPlugin.h"
 #include "framework/globals.h"
 
@@ -43,4 +45,20 @@ juce::StringArray InternalPlugin::findPresetPacks (const juce::Array<juce::File>
 
     packs.sortNatural();
     return packs;
+}
+
+void InternalPlugin::loadPreset (const juce::String& presetName, bool forceReload)
+{
+    presetLoadAsked = true;
+    if (! forceReload && presetName == getCurrentPresetName())
+        return;
+    sendChangeMessage();
+}
+
+juce::String InternalPlugin::getCurrentPresetName()
+{
+    const auto metaName = metaTree.getProperty ("name").toString();
+    if (metaName.isNotEmpty())
+        return metaName;
+    return stateTree.getProperty ("loaded_preset").toString();
 }

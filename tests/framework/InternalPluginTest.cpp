@@ -223,13 +223,17 @@ TEST (PluginEntry, ProductPassesAudioAndFollowsTheHostTransport)
     host.bpm = 97.0;
     product->setPlayHead (&host);
 
-    juce::AudioBuffer<float> buffer (2, 256);
+    juce::AudioBuffer<float> buffer (2, 256), input (2, 256);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 256; ++i)
-            buffer.setSample (c, i, std::sin (0.05f * (float) i + (float) c));
-    const juce::AudioBuffer<float> input (buffer);
+            input.setSample (c, i, std::sin (0.05f * (float) i + (float) c));
     juce::MidiBuffer midi;
-    product->processBlock (buffer, midi);
+    // New strips fade in over 100 ms; after that the block passes unchanged.
+    for (int block = 0; block < 25; ++block)
+    {
+        buffer.makeCopyOf (input);
+        product->processBlock (buffer, midi);
+    }
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 256; ++i)

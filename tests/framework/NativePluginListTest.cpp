@@ -8,6 +8,24 @@ TEST (NativePluginList, TwentyEntriesOnceEach)
     AddNativePlugs (&list);
     ASSERT_EQ (list.getNumTypes(), 20);
 
+    const std::pair<const char*, int> listed[] = {
+        { "AutoFilter", 2 }, { "Multi Band EQ", 5 }, { "Compressor", 40 }, { "Reverb", 10 }, { "Flanger", 8 },
+        { "Tremolo", 37 }, { "Vibrato", 38 }, { "Hallmoth", 39 }, { "BitCrusher", 17 }, { "Chorus", 15 },
+        { "Limiter", 16 }, { "Delay", 4 }, { "Glitch Machine", 11 }, { "RingMod", 35 }, { "Overdrive 5", 18 },
+        { "Gain", 43 }, { "Graphic Equalizer", 42 }, { "Lumeth EQ", 6 }, { "Zestro", 41 }, { "Stutter", 52 },
+    };
+    const auto types = list.getTypes();
+    for (const auto& [name, id] : listed)
+    {
+        const auto found = std::find_if (types.begin(), types.end(),
+                                         [&] (const juce::PluginDescription& d) { return d.uniqueId == id; });
+        ASSERT_NE (found, types.end()) << name;
+        EXPECT_EQ (found->name, name);
+        EXPECT_EQ (found->descriptiveName, name);
+        EXPECT_EQ (found->fileOrIdentifier, name);
+        EXPECT_FALSE (found->isInstrument);
+    }
+
     for (const auto& d : list.getTypes())
     {
         EXPECT_EQ (d.pluginFormatName, "custom");

@@ -31,9 +31,15 @@ TEST (PluginBinary, Vst3LoadsInAJuceHost)
 
     instance->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    // The channel strips fade in over 100 ms after start; then an impulse passes unchanged.
+    for (int block = 0; block < 12; ++block)
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+    }
     buffer.clear();
     buffer.setSample (0, 10, 0.5f);
-    juce::MidiBuffer midi;
     instance->processBlock (buffer, midi);
     EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
     instance->releaseResources();

@@ -1,0 +1,83 @@
+#include "BenchHelpers.h"
+#include "effectshost/EffectsHost.h"
+#include "effectshost/PluginEffect.h"
+#include "effectshost/PluginReferencer.h"
+#include "framework/InternalPlugin.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+/** A transport that plays on at 120 bpm. */
+class RunningPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+/** The product as a host makes it, with `numGains` gain effects in its master chain. */
+void runProduct (benchmark::State& state, int numGains)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<InternalPlugin> product (dynamic_cast<InternalPlugin*> (createPluginFilter()));
+    RunningPlayHead host;
+    product->setPlayHead (&host);
+    product->prepareToPlay (sampleRate, blockSize);
+
+    auto* chain = product->getEffectsHost();
+    for (int i = 0; i < numGains; ++i)
+    {
+        std::unique_ptr<InternalPlugin> gain (InternalPlugin::CreatePluginInstance (43));
+        gain->isInEffectSlot = true;
+        gain->prepareToPlay (sampleRate, blockSize);
+        gain->setPlayHead (&host);
+        chain->getPluginRef (i)->getEffect()->installPlugin (std::move (gain));
+    }
+
+    // Let the background settings read finish and every fade settle.
+    for (int i = 0; i < 200 && product->isLoading(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random rng (7);
+    auto fill = [&] {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, rng.nextFloat() * 0.5f - 0.25f);
+    };
+    for (int i = 0; i < 100; ++i)
+    {
+        fill();
+        product->processBlock (buffer, midi);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    fill();
+    const juce::AudioBuffer<float> input (buffer);
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        product->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealTimeFraction (state, blockSize, sampleRate);
+}
+} // namespace
+
+// The product with an empty master chain: strips, fades, soft clip, play head.
+static void BM_ProductProcessor_Empty (benchmark::State& state) { runProduct (state, 0); }
+BENCHMARK (BM_ProductProcessor_Empty);
+
+// The same with four gain effects in the master chain.
+static void BM_ProductProcessor_FourGains (benchmark::State& state) { runProduct (state, 4); }
+BENCHMARK (BM_ProductProcessor_FourGains);

@@ -1,0 +1,94 @@
+// The chain's share of its owner's block callback: MIDI learn, the slots in order,
+// each with its own ramped wet level, then the chain's "FX Mix" / "FX Enable" fade.
+#include "effectshost/EffectsHost.h"
+#include "effectshost/PluginEffect.h"
+#include "effectshost/PluginReferencer.h"
+
+template <typename Fn>
+void EffectsHost::forEachSlot (Fn&& fn) const noexcept
+{
+    // Slots are only appended, so a batch taken under the lock stays valid; the
+    // references keep each slot alive while it is used outside the lock.
+    constexpr int batchSize = 16;
+    std::array<SlotPtr, batchSize> batch;
+
+    for (int start = 0;; start += batchSize)
+    {
+        int count = 0;
+        {
+            const juce::ScopedLock sl (slots.getLock());
+            count = juce::jlimit (0, batchSize, slots.size() - start);
+            for (int i = 0; i < count; ++i)
+                batch[(size_t) i] = slots.getUnchecked (start + i);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            fn (*batch[(size_t) i]);
+            batch[(size_t) i] = nullptr;
+        }
+
+        if (count < batchSize)
+            return;
+    }
+}
+
+void EffectsHost::prepareToPlay (double sampleRate, int blockSize, int numChannels)
+{
+    blockSize = juce::jmax (1, blockSize);
+    numChannels = juce::jmax (2, numChannels);
+    preparedBlockSize = blockSize;
+    preparedChannels = numChannels;
+
+    dryBuffer.setSize (numChannels, blockSize, false, true, false);
+
+    forEachSlot ([&] (PluginReferencer& slot) {
+        if (auto* effect = slot.getEffect())
+        {
+            if (auto* instance = effect->getPlugin())
+                instance->prepareToPlay (sampleRate, blockSize);
+            effect->prepareBuffers (numChannels, blockSize);
+        }
+    });
+
+    mixRamp.reset ((int) std::floor (sampleRate * 0.05));
+}
+
+void EffectsHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    for (int i = 0; i < ObjectWithParamArray::getNumParams(); ++i)
+        if (auto* p = ObjectWithParamArray::getControlParameter (i))
+            p->processMidi (midi, midi, {}, -1.0f);
+
+    forEachSlot ([&] (PluginReferencer& slot) {
+        for (int i = 0; i < slot.getNumParams(); ++i)
+            if (auto* p = slot.getControlParameter (i))
+                p->processMidi (midi, midi, {}, -1.0f);
+    });
+
+    const bool enabled = fxEnable.getValueObject()->value.load() != 0.0f;
+    if (! enabled && mixRamp.getCurrentValue() == 0.0f)
+        return;
+
+    const int n = buffer.getNumSamples();
+    dryBuffer.makeCopyOf (buffer, true);
+
+    forEachSlot ([&] (PluginReferencer& slot) {
+        if (PluginEffect::Ptr effect = slot.getEffect(); effect != nullptr && effect->hasPlugin())
+            effect->processSlot (buffer, midi);
+    });
+
+    const float g0 = mixRamp.getCurrentValue();
+    mixRamp.setTargetValue (enabled ? fxMix.getValue() : 0.0f);
+    mixRamp.skip (n);
+    const float g1 = mixRamp.getCurrentValue();
+
+    if (g0 == 1.0f && g1 == 1.0f)
+        return;
+
+    for (int c = 0; c < juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels()); ++c)
+    {
+        buffer.applyGainRamp (c, 0, n, g0, g1);
+        buffer.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - g0, 1.0f - g1);
+    }
+}

@@ -1,0 +1,67 @@
+#include "framework/GainProcessor.h"
+
+GainProcessor::GainProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    lastGain = 0.0;
+    pluginType = gainType;
+
+    auto* gain = params.add (new MidiParam ("Gain", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    gain->setUnits ("dB");
+    gain->setRange (-100.0f, 24.0f);
+
+    // 0 dB sits at the centre of the knob.
+    auto& props = gain->getValueObject()->getActiveProps();
+    props.fullRange.skew = (float) (std::log (0.5) / std::log (100.0 / 124.0));
+    props.fullRange.symmetricSkew = false;
+    // Defaults are kept as positions on the unskewed range: this one is 0 dB.
+    props.defaultValue = 100.0f / 124.0f;
+    gain->updateValue (gain->toNormalised (0.0f), false, 0.0);
+}
+
+GainProcessor::~GainProcessor() = default;
+
+const juce::String GainProcessor::getName() const { return "Gain"; }
+
+void GainProcessor::prepareToPlay_internal (double, int) {}
+
+double GainProcessor::targetGainFor (float dB) noexcept
+{
+    return dB > -100.0f ? std::pow (10.0, (double) dB * 0.05) : 0.0;
+}
+
+void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    auto* gain = getControlParameter (0);
+    const float dB = gain != nullptr ? gain->getValueObject()->value.load() : 0.0f;
+    const double target = targetGainFor (dB);
+
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0 || n == 0 || buffer.hasBeenCleared())
+    {
+        lastGain = target;
+        return;
+    }
+
+    const float step = (float) ((target - lastGain) / n);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* data = buffer.getWritePointer (c);
+        float g = (float) lastGain;
+        for (int i = 0; i < n; ++i)
+        {
+            data[i] *= g;
+            g += step;
+        }
+    }
+    lastGain = target;
+}
+
+juce::Component* GainProcessor::createNativeUI()
+{
+    // The one-knob editor comes with the effect editors' look and feel.
+    auto* view = new juce::Component ("Gain");
+    view->setSize (150, 150);
+    return view;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/InternalPlugin.h"
+
+/** The smallest internal effect: one "Gain" knob in decibels (-100 to +24, 0 dB at the
+    centre), applied to every channel with a linear ramp across each block. */
+class GainProcessor : public InternalPlugin
+{
+public:
+    /** Builds the effect with stereo "In" and "Out" and its one parameter. */
+    GainProcessor();
+    ~GainProcessor() override;
+
+    /** "Gain". */
+    const juce::String getName() const override;
+    /** Nothing to prepare: the ramp carries on from the last gain. */
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    /** Ramps the block from the previous block's gain to the parameter's gain. */
+    void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** The effect's editor component; the caller owns it. */
+    juce::Component* createNativeUI() override;
+
+    /** Linear gain of a level in dB: exactly 0 at or below -100 dB and for NaN. */
+    static double targetGainFor (float dB) noexcept;
+
+    /** The effect's type number. */
+    static constexpr INTERNAL_PLUGIN_TYPE gainType = 43;
+
+    /** The linear gain applied at the end of the last block. */
+    double lastGain = 0.0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainProcessor)
+};

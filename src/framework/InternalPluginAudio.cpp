@@ -1,0 +1,296 @@
+// The block callback every internal processor shares: strips, working and dry copies,
+// the subclass's processing, dry/wet, the loading crossfade, the effects chain and,
+// on the product processor, the default preset, play head, soft clip and MIDI out.
+#include "framework/InternalPlugin.h"
+#include "effectshost/EffectsHost.h"
+#include "framework/globals.h"
+#include "library/AudioPlayer.h"
+
+namespace
+{
+// MIDI storage reserved per block so that copying the host's events does not allocate.
+constexpr int reservedMidiBytes = 8192;
+
+float dBToFadeGain (float dB) noexcept
+{
+    return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+}
+} // namespace
+
+void DefaultPresetPoster::handleAsyncUpdate()
+{
+    if (! owner.presetLoadAsked.load())
+        owner.loadPreset (owner.defaultPresetName, false);
+}
+
+//==============================================================================
+void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+    const int block = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    // Below 44.1 kHz every internal processor runs as if at 44.1 kHz.
+    const double r = juce::jmax (44100.0, sampleRate);
+    currentSampleRate = (float) r;
+
+    preparedChannels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    preparedBlockSize = block;
+    workBuffer.setSize (preparedChannels, block, false, true, false);
+    dryBuffer.setSize (preparedChannels, block, false, true, false);
+    for (auto* m : { &blockMidi, &pieceMidi, &pieceMidiOut })
+        m->ensureSize (reservedMidiBytes);
+
+    setRateAndBufferSizeDetails (r, block);
+
+    // Every start of playback fades from the dry input to the processed signal over 10 ms.
+    loadingFade.reset ((int) (currentSampleRate / 100.0f));
+    loadingFade.setCurrentAndTargetValue (-100.0f);
+
+    if (isProductProcessor)
+    {
+        if (juce::PluginHostType().isBitwigStudio())
+            DawSupportsSyncAutomation = true;
+
+        sharedData->deviceSetup.sampleRate = r;
+        sharedData->deviceSetup.bufferSize = block;
+        if (auto* preview = sharedData->getPreviewPlayer())
+            preview->prepareToPlay (block, r);
+    }
+
+    if (auto* chain = getEffectsHost())
+        chain->prepareToPlay (r, block, preparedChannels);
+
+    prepareToPlay_internal (r, block);
+}
+
+//==============================================================================
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (sharedData->noAudioProcessing)
+    {
+        midi.clear();
+        buffer.clear();
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (getSampleRate() <= 0.0 || preparedBlockSize <= 0)
+        return;
+
+    const int n = buffer.getNumSamples();
+    if (n <= preparedBlockSize)
+    {
+        processPiece (buffer, midi);
+        return;
+    }
+
+    // A host block longer than promised is processed in prepared-size pieces, so no
+    // buffer grows on the audio thread; the pieces' MIDI is put back in host time.
+    pieceMidiOut.clear();
+    const int numChannels = juce::jmin (buffer.getNumChannels(), 32);
+    for (int start = 0; start < n; start += preparedBlockSize)
+    {
+        const int len = juce::jmin (preparedBlockSize, n - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, len);
+        pieceMidi.clear();
+        pieceMidi.addEvents (midi, start, len, -start);
+        processPiece (piece, pieceMidi);
+        pieceMidiOut.addEvents (pieceMidi, 0, len, start);
+    }
+
+    if (isProductProcessor)
+    {
+        midi.clear();
+        midi.addEvents (pieceMidiOut, 0, n, 0);
+    }
+}
+
+void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    inNode.processAudio (buffer);
+
+    const int n = buffer.getNumSamples();
+    const int numWork = juce::jmin (buffer.getNumChannels(), preparedChannels);
+    workBuffer.setSize (numWork, n, false, false, true);
+    for (int c = 0; c < numWork; ++c)
+        workBuffer.copyFrom (c, 0, buffer, c, 0, n);
+
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+
+    if (n == 0 || numWork == 0)
+        return;
+
+    if (isProductProcessor)
+    {
+        postDefaultPresetLoadIfDue();
+
+        // With no host play head the shared play head keeps its last transport.
+        if (followHostTransport)
+            sharedData->playHead.updateFromDAW (getPlayHead());
+        else
+            sharedData->playHead.moveMarkers (n, (float) getSampleRate());
+    }
+
+    blockMidi.clear();
+    blockMidi.addEvents (midi, 0, -1, 0);
+
+    processMods (workBuffer, blockMidi);
+
+    dryBuffer.makeCopyOf (workBuffer, true);
+
+    if (isLoading())
+    {
+        loadingFade.setTargetValue (-100.0f);
+        if (! workBuffer.hasBeenCleared())
+            workBuffer.clear();
+    }
+    else
+    {
+        loadingFade.setTargetValue (0.0f);
+        blockMidi.clear();
+        blockMidi.addEvents (midi, 0, -1, 0);
+
+        processBlock_internal (workBuffer, blockMidi);
+
+        if (usesBaseMix || isProductProcessor)
+            mixToBuffer (workBuffer);
+
+        if (isProductProcessor)
+            if (auto* preview = sharedData->getPreviewPlayer())
+                preview->getNextAudioBlock (juce::AudioSourceChannelInfo (&workBuffer, 0, n));
+    }
+
+    applyLoadingFade (n);
+
+    if (effectsHost != nullptr)
+        effectsHost->processBlock (workBuffer, midi);
+
+    outNode.processAudio (workBuffer);
+
+    if (isProductProcessor)
+    {
+        for (int c = 0; c < workBuffer.getNumChannels(); ++c)
+        {
+            auto* data = workBuffer.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                data[i] = softClip (data[i]);
+        }
+
+        midi.clear();
+        midi.addEvents (blockMidi, 0, n, 0);
+        updateMidiOutLevel (midi);
+    }
+
+    const auto endTicks = juce::Time::getHighResolutionTicks();
+    if (n > 64 && getSampleRate() > 0.0)
+        cpuLoad.store ((float) (juce::Time::highResolutionTicksToSeconds (endTicks - startTicks) / ((double) n / getSampleRate())));
+
+    // Host channel i takes working channel i mod 2: extra host channels repeat the pair.
+    const int pair = juce::jmin (2, numWork);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, workBuffer, c % pair, 0, n);
+}
+
+//==============================================================================
+void InternalPlugin::applyLoadingFade (int n) noexcept
+{
+    const float g0 = dBToFadeGain (loadingFade.getCurrentValue());
+    loadingFade.skip (n);
+    const float g1 = dBToFadeGain (loadingFade.getCurrentValue());
+
+    if (g0 == 1.0f && g1 == 1.0f)
+        return;
+
+    for (int c = 0; c < workBuffer.getNumChannels(); ++c)
+    {
+        workBuffer.applyGainRamp (c, 0, n, g0, g1);
+        workBuffer.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - g0, 1.0f - g1);
+    }
+}
+
+void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
+        return;
+
+    const float w = enabledParam.getValueObject()->value.load() != 0.0f
+                        ? mixParam.getValueObject()->value.load() / 100.0f
+                        : 0.0f;
+
+    const int n = juce::jmin (buffer.getNumSamples(), dryBuffer.getNumSamples());
+    const float c0 = mixSmoother.getCurrentValue();
+    mixSmoother.setTargetValue (w);
+    mixSmoother.skip (n);
+    const float c1 = mixSmoother.getCurrentValue();
+
+    for (int c = 0; c < juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels()); ++c)
+    {
+        buffer.applyGainRamp (c, 0, n, c0, c1);
+        buffer.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - c0, 1.0f - c1);
+    }
+}
+
+float InternalPlugin::softClip (float x) noexcept
+{
+    const float a = std::abs (x);
+    if (a <= 1.0f)
+        return x;
+
+    // NaN fails every comparison and lands on the negative ceiling.
+    const float sign = x > 0.0f ? 1.0f : -1.0f;
+    if (a < 1.5f)
+    {
+        const float over = a - 1.0f;
+        return sign * (float) ((double) a - (double) over * (double) over);
+    }
+    return sign * 1.25f;
+}
+
+void InternalPlugin::updateMidiOutLevel (const juce::MidiBuffer& midi) noexcept
+{
+    float& level = midiLevels[1];
+
+    if (midi.isEmpty())
+    {
+        if (level > 0.0f)
+        {
+            level *= 0.9f;
+            if (level < 0.1f)
+                level = 0.0f;
+        }
+        return;
+    }
+
+    float v = 0.0f;
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        const int size = metadata.numBytes;
+        if (size < 1)
+            continue;
+        const int status = data[0] & 0xf0;
+        if (status == 0x90 && size >= 3 && data[2] > 0)
+            v = data[2] * (1.0f / 127.0f);
+        else if ((status == 0xa0 || status == 0xb0) && size >= 3)
+            v = data[2] / 127.0f;
+        else if (status == 0xe0 && size >= 3)
+            v = (float) (data[2] * 128 + data[1]) / 16129.0f;
+    }
+
+    const float next = v > level ? v : (float) (v * 0.1 + level * 0.9);
+    level = next < 0.05f ? 0.0f : next;
+}
+
+void InternalPlugin::postDefaultPresetLoadIfDue()
+{
+    // The cheap flags first: once any preset load was asked, the trees are never read here.
+    if (! loadDefaultPreset || presetLoadAsked.load() || isLoading() || isSaving())
+        return;
+
+    // The preset name lives in trees that state jobs change under stateLock; a busy
+    // lock means a job is running, so this block does not post.
+    const juce::ScopedTryLock tl (stateLock);
+    if (tl.isLocked() && getCurrentPresetName().isEmpty())
+        defaultPresetPoster.triggerAsyncUpdate();
+}

@@ -1,0 +1,17 @@
+#include "framework/GainProcessor.h"
+#include "framework/InternalPlugin.h"
+
+InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
+{
+    // Types whose effect does not exist yet give null, like unknown types: a slot
+    // asking for one keeps what it holds rather than pass audio under a false name.
+    InternalPlugin* created = nullptr;
+    switch (type)
+    {
+        case GainProcessor::gainType: created = new GainProcessor(); break;
+        default: return nullptr;
+    }
+
+    created->initParams();
+    return created;
+}

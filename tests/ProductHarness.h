@@ -1,0 +1,105 @@
+#pragma once
+
+#include "TestHelpers.h"
+#include "effectshost/EffectsHost.h"
+#include "effectshost/PluginEffect.h"
+#include "effectshost/PluginReferencer.h"
+#include "framework/InternalPlugin.h"
+#include "framework/MySharedData.h"
+#include <functional>
+
+namespace testing_helpers
+{
+/** The whole product, built as a host builds it (createPluginFilter), prepared at a
+    sample rate and block size, driven block by block under a fake transport. */
+class ProductHarness
+{
+public:
+    using Signal = std::function<float (int channel, juce::int64 sample)>;
+
+    static float silence (int, juce::int64) { return 0.0f; }
+
+    ProductHarness (double sampleRate = 48000.0, int blockSize = 256, int numChannels = 2)
+        : rate (sampleRate),
+          product (dynamic_cast<InternalPlugin*> (createPluginFilter())),
+          buffer (numChannels, blockSize)
+    {
+        product->setPlayHead (&host);
+        product->prepareToPlay (sampleRate, blockSize);
+        midi.ensureSize (4096);
+        // The product reads its settings file in the background first.
+        runMessageLoopUntil ([this] { return ! product->isLoading(); }, 5000);
+    }
+
+    InternalPlugin& get() { return *product; }
+    EffectsHost& chain() { return *product->getEffectsHost(); }
+
+    /** Fills the buffer from the signal, processes one block and returns the output. */
+    juce::AudioBuffer<float>& processBlock (const Signal& input = silence)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, input (c, samplesProcessed + i));
+        product->setPlayHead (&host);
+        product->processBlock (buffer, midi);
+        samplesProcessed += buffer.getNumSamples();
+        host.advance (buffer.getNumSamples(), rate);
+        midi.clear();
+        return buffer;
+    }
+
+    /** Processes n blocks. */
+    void processBlocks (int n, const Signal& input = silence)
+    {
+        for (int i = 0; i < n; ++i)
+            processBlock (input);
+    }
+
+    /** Processes whole blocks until at least `bars` bars have passed at the host's tempo. */
+    void runBars (double bars, const Signal& input = silence)
+    {
+        const double samplesPerBar = rate * 60.0 / host.bpm * host.numerator * 4.0 / host.denominator;
+        const auto end = samplesProcessed + (juce::int64) std::ceil (bars * samplesPerBar);
+        while (samplesProcessed < end)
+            processBlock (input);
+    }
+
+    /** Sets a parameter to a normalised value as a control or host would. */
+    static void press (MidiParam& parameter, float normalised) { parameter.updateValue (normalised, true, 0.0); }
+
+    /** Sets the product's registered parameter with that id or name; false when there is none. */
+    bool pressParameter (const juce::String& idOrName, float normalised)
+    {
+        for (auto* p : product->getParameters())
+            if (auto* mp = dynamic_cast<MidiParam*> (p); mp != nullptr && (mp->id == idOrName || mp->getName (100) == idOrName))
+            {
+                press (*mp, normalised);
+                return true;
+            }
+        return false;
+    }
+
+    /** Loads the internal effect of that type into a master-chain slot and waits for it. */
+    InternalPlugin* loadEffect (int type, int slot)
+    {
+        juce::PluginDescription description;
+        for (const auto& d : product->sharedData->knownPluginList.getTypes())
+            if (d.uniqueId == type && d.category == "Native")
+                description = d;
+        if (description.uniqueId != type)
+            return nullptr;
+
+        auto ref = chain().getPluginRef (slot);
+        ref->loadPlugin (description, false);
+        runMessageLoopUntil ([&] { return chain().getPlugin (slot) != nullptr; }, 5000);
+        return dynamic_cast<InternalPlugin*> (chain().getPlugin (slot));
+    }
+
+    double rate;
+    FakePlayHead host;
+    std::unique_ptr<InternalPlugin> product;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    juce::int64 samplesProcessed = 0;
+};
+} // namespace testing_helpers

@@ -1,0 +1,325 @@
+#include "AllocationCounter.h"
+#include "ProductHarness.h"
+#include "effectshost/EffectsHost.h"
+#include "framework/InternalPlugin.h"
+#include "framework/MySharedData.h"
+#include <gtest/gtest.h>
+
+using testing_helpers::FakePlayHead;
+using testing_helpers::ProductHarness;
+
+namespace
+{
+/** A processor whose own processing is a fixed gain, with a switch for "loading". */
+class ScaleProcessor : public InternalPlugin
+{
+public:
+    explicit ScaleProcessor (float g = -1.0f)
+        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+          gain (g)
+    {
+    }
+    void prepareToPlay_internal (double, int) override {}
+    void processBlock_internal (juce::AudioBuffer<float>& b, juce::MidiBuffer& m) override
+    {
+        b.applyGain (gain);
+        ++calls;
+        for (const auto e : midiToAdd)
+            m.addEvent (e.getMessage(), e.samplePosition);
+    }
+    juce::Component* createNativeUI() override { return new juce::Component(); }
+    bool isLoading() override { return loading; }
+    void loadPreset (const juce::String& name, bool force) override
+    {
+        ++presetLoads;
+        lastPreset = name;
+        InternalPlugin::loadPreset (name, force);
+    }
+
+    float gain;
+    bool loading = false;
+    int calls = 0, presetLoads = 0;
+    juce::String lastPreset;
+    juce::MidiBuffer midiToAdd;
+};
+
+/** Runs n blocks of a constant through a processor; returns the last output. */
+juce::AudioBuffer<float> run (InternalPlugin& p, int blocks, int blockSize, float value = 1.0f, int channels = 2)
+{
+    juce::AudioBuffer<float> b (channels, blockSize);
+    juce::MidiBuffer m;
+    for (int k = 0; k < blocks; ++k)
+    {
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::fill (b.getWritePointer (c), value, blockSize);
+        p.processBlock (b, m);
+    }
+    return b;
+}
+} // namespace
+
+TEST (AudioCallback, SoftClipCurve)
+{
+    struct Case { float in, out; };
+    const Case cases[] = { { 0.5f, 0.5f }, { 1.0f, 1.0f }, { -1.0f, -1.0f }, { 1.2f, 1.16f }, { -1.2f, -1.16f },
+                           { 1.5f, 1.25f }, { 3.0f, 1.25f }, { -7.0f, -1.25f } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (InternalPlugin::softClip (c.in), c.out, 1e-6) << c.in;
+
+    const float nanOut = InternalPlugin::softClip (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE (std::isnan (nanOut));
+    EXPECT_EQ (nanOut, -1.25f);
+}
+
+TEST (AudioCallback, ProductOutputIsSoftClippedAndNeverNaN)
+{
+    ProductHarness h;
+    h.processBlocks (30, [] (int, juce::int64) { return 3.0f; });
+    auto& out = h.processBlock ([] (int, juce::int64) { return 3.0f; });
+    EXPECT_EQ (out.getSample (0, 100), 1.25f);
+
+    out = h.processBlock ([] (int, juce::int64 i) { return i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.2f; });
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_FALSE (std::isnan (out.getSample (c, i))) << c << " " << i;
+}
+
+TEST (AudioCallback, LowRatesRunAt44100AndTheLoadingFadeTakes10ms)
+{
+    struct Case { double hostRate; int fadeSamples; };
+    for (const auto& c : { Case { 22050.0, 441 }, Case { 44100.0, 441 }, Case { 48000.0, 480 }, Case { 96000.0, 960 } })
+    {
+        ScaleProcessor p;
+        p.prepareToPlay (c.hostRate, 1024);
+        EXPECT_EQ (p.getSampleRate(), juce::jmax (44100.0, c.hostRate)) << c.hostRate;
+        EXPECT_EQ (p.currentSampleRate, (float) juce::jmax (44100.0, c.hostRate));
+        EXPECT_EQ (p.loadingFade.getCurrentValue(), -100.0f);
+
+        run (p, 1, c.fadeSamples - 1);
+        EXPECT_TRUE (p.loadingFade.isSmoothing()) << c.hostRate;
+        run (p, 1, 1);
+        EXPECT_FALSE (p.loadingFade.isSmoothing()) << c.hostRate;
+        EXPECT_EQ (p.loadingFade.getCurrentValue(), 0.0f);
+    }
+}
+
+TEST (AudioCallback, LoadingCrossfadesToTheDryInputAndBack)
+{
+    auto& shared = *juce::SharedResourcePointer<MySharedData>();
+    shared.deviceSetup.sampleRate = 44100.0;
+    shared.deviceSetup.bufferSize = 441;
+
+    ScaleProcessor p (-1.0f);
+    p.prepareToPlay (44100.0, 441);
+    // Strips fade in over 100 ms; after that, the processed signal (-1) passes.
+    auto out = run (p, 12, 441);
+    EXPECT_NEAR (out.getSample (0, 440), -1.0f, 1e-5);
+
+    // While loading, the subclass is not called and the dry input fades in over 10 ms.
+    p.loading = true;
+    const int callsBefore = p.calls;
+    out = run (p, 1, 441);
+    EXPECT_EQ (p.calls, callsBefore);
+    EXPECT_NEAR (out.getSample (0, 440), 1.0f, 1e-2);
+    out = run (p, 1, 441);
+    EXPECT_EQ (out.getSample (0, 0), 1.0f);
+
+    p.loading = false;
+    out = run (p, 2, 441);
+    EXPECT_NEAR (out.getSample (0, 440), -1.0f, 1e-5);
+}
+
+TEST (AudioCallback, BaseDryWetMixFollowsMixAndEnabled)
+{
+    ScaleProcessor p (-1.0f);
+    p.usesBaseMix = true;
+    p.prepareToPlay (44100.0, 441);
+    run (p, 12, 441);
+
+    struct Case { float mixPercent; bool enabled; float expected; };
+    for (const auto& c : { Case { 100.0f, true, -1.0f }, Case { 50.0f, true, 0.0f }, Case { 0.0f, true, 1.0f }, Case { 100.0f, false, 1.0f } })
+    {
+        p.mixParam.setParamValue (c.mixPercent);
+        p.enabledParam.updateValue (c.enabled ? 1.0f : 0.0f, false, 0.0);
+        run (p, 1, 441);   // a change is spread over one block
+        const auto out = run (p, 1, 441);
+        EXPECT_NEAR (out.getSample (0, 0), c.expected, 1e-5) << c.mixPercent << " " << c.enabled;
+        EXPECT_NEAR (out.getSample (1, 440), c.expected, 1e-5);
+    }
+}
+
+TEST (AudioCallback, NoHostPlayHeadStillRunsTheStripsAndKeepsTheLastTempo)
+{
+    ProductHarness h (44100.0, 441);
+    h.get().setPlayHead (nullptr);
+    auto& product = h.get();
+    auto& shared = *product.sharedData;
+    EXPECT_EQ (shared.playHead.position.getBpm().orFallback (0.0), 120.0);
+
+    // Straight calls without a play head: audio still passes through both strips.
+    const auto out = run (product, 12, 441, 0.5f);
+    EXPECT_NEAR (out.getSample (0, 440), 0.5f, 1e-5);
+    EXPECT_EQ (shared.playHead.position.getBpm().orFallback (0.0), 120.0);
+    const auto sig = shared.playHead.position.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature { 0, 0 });
+    EXPECT_EQ (sig.numerator, 4);
+    EXPECT_EQ (sig.denominator, 4);
+
+    // After a host tempo, a block without play head keeps it.
+    h.host.bpm = 93.0;
+    h.processBlock();
+    product.setPlayHead (nullptr);
+    run (product, 1, 441);
+    EXPECT_EQ (shared.playHead.position.getBpm().orFallback (0.0), 93.0);
+}
+
+TEST (AudioCallback, ExtraHostChannelsRepeatTheProcessedPair)
+{
+    ScaleProcessor p (-1.0f);
+    p.prepareToPlay (44100.0, 441);
+    run (p, 12, 441, 1.0f, 4);
+    juce::AudioBuffer<float> b (4, 441);
+    for (int c = 0; c < 4; ++c)
+        juce::FloatVectorOperations::fill (b.getWritePointer (c), (float) (c + 1), 441);
+    juce::MidiBuffer m;
+    p.processBlock (b, m);
+    EXPECT_NEAR (b.getSample (0, 10), -1.0f, 1e-5);
+    EXPECT_NEAR (b.getSample (1, 10), -2.0f, 1e-5);
+    EXPECT_EQ (b.getSample (2, 10), b.getSample (0, 10));
+    EXPECT_EQ (b.getSample (3, 10), b.getSample (1, 10));
+}
+
+TEST (AudioCallback, CpuLoadIsMeasuredOnBlocksLongerThan64)
+{
+    ScaleProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    run (p, 1, 64);
+    EXPECT_EQ (p.cpuLoad.load(), 0.0f);
+    run (p, 1, 65);
+    EXPECT_GT (p.cpuLoad.load(), 0.0f);
+}
+
+TEST (AudioCallback, ProductMidiOutLevelRisesAndDecays)
+{
+    ScaleProcessor p;
+    p.isProductProcessor = true;
+    p.presetLoadAsked = true;
+    p.prepareToPlay (44100.0, 256);
+    FakePlayHead host;
+
+    juce::AudioBuffer<float> b (2, 256);
+    juce::MidiBuffer m;
+    p.setPlayHead (&host);
+    m.addEvent (juce::MidiMessage::controllerEvent (1, 1, 127), 3);
+    p.processBlock (b, m);
+    EXPECT_EQ (p.midiLevels[1], 1.0f);
+    EXPECT_EQ (m.getNumEvents(), 1);
+
+    for (float expected : { 0.9f, 0.81f, 0.729f, 0.6561f, 0.59049f })
+    {
+        m.clear();
+        p.processBlock (b, m);
+        EXPECT_NEAR (p.midiLevels[1], expected, 1e-5);
+    }
+    for (int i = 0; i < 30; ++i)
+        p.processBlock (b, m);
+    EXPECT_EQ (p.midiLevels[1], 0.0f);
+
+    // Events past the block's end are not handed back to the host.
+    p.midiToAdd.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 300);
+    p.midiToAdd.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 64), 10);
+    p.processBlock (b, m);
+    ASSERT_EQ (m.getNumEvents(), 1);
+    EXPECT_EQ ((*m.begin()).getMessage().getNoteNumber(), 61);
+    EXPECT_NEAR (p.midiLevels[1], 64.0f / 127.0f, 1e-6);
+}
+
+TEST (AudioCallback, ProductPostsTheDefaultPresetLoadOnce)
+{
+    FakePlayHead host;
+    {
+        ScaleProcessor p;
+        p.isProductProcessor = true;
+        p.prepareToPlay (44100.0, 256);
+        p.setPlayHead (&host);
+        run (p, 3, 256);
+        EXPECT_EQ (p.presetLoads, 0);   // posted, not run on the audio thread
+        testing_helpers::runMessageLoopUntil ([&] { return p.presetLoads > 0; }, 2000);
+        testing_helpers::runMessageLoopFor (50);
+        EXPECT_EQ (p.presetLoads, 1);
+        EXPECT_EQ (p.lastPreset, "Default");
+        EXPECT_TRUE (p.presetLoadAsked.load());
+    }
+    {
+        // A state restored before the posted call runs wins.
+        ScaleProcessor p;
+        p.isProductProcessor = true;
+        p.prepareToPlay (44100.0, 256);
+        p.setPlayHead (&host);
+        run (p, 1, 256);
+        p.presetLoadAsked = true;
+        testing_helpers::runMessageLoopFor (50);
+        EXPECT_EQ (p.presetLoads, 0);
+    }
+    {
+        // Effects and processors with a current preset never post.
+        ScaleProcessor effect;
+        effect.prepareToPlay (44100.0, 256);
+        run (effect, 2, 256);
+        ScaleProcessor named;
+        named.isProductProcessor = true;
+        named.stateTree.setProperty ("loaded_preset", "Warm", nullptr);
+        named.prepareToPlay (44100.0, 256);
+        named.setPlayHead (&host);
+        run (named, 2, 256);
+        testing_helpers::runMessageLoopFor (50);
+        EXPECT_EQ (effect.presetLoads + named.presetLoads, 0);
+    }
+}
+
+TEST (AudioCallback, LongerHostBlocksArePiecedWithoutAllocatingAndKeepMidiTimes)
+{
+    ScaleProcessor p (1.0f);
+    p.isProductProcessor = true;
+    p.presetLoadAsked = true;
+    p.prepareToPlay (44100.0, 256);
+    FakePlayHead host;
+    p.setPlayHead (&host);
+    run (p, 30, 256);
+
+    juce::AudioBuffer<float> b (2, 1000);
+    juce::MidiBuffer m;
+    m.ensureSize (1024);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (b.getWritePointer (c), 0.25f, 1000);
+    m.addEvent (juce::MidiMessage::controllerEvent (1, 1, 10), 5);
+    m.addEvent (juce::MidiMessage::controllerEvent (1, 1, 20), 700);
+
+    {
+        ScopedAllocationCounter counter;
+        p.processBlock (b, m);
+        EXPECT_EQ (counter.getCount(), 0u);
+    }
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR (b.getSample (1, i), 0.25f, 1e-6) << i;
+    ASSERT_EQ (m.getNumEvents(), 2);
+    auto it = m.begin();
+    EXPECT_EQ ((*it).samplePosition, 5);
+    EXPECT_EQ ((*++it).samplePosition, 700);
+}
+
+TEST (AudioCallback, DiagnosticMuteSilencesBlockAndMidi)
+{
+    ScaleProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    p.sharedData->noAudioProcessing = true;
+    juce::AudioBuffer<float> b (2, 256);
+    b.clear();
+    b.setSample (0, 3, 1.0f);
+    juce::MidiBuffer m;
+    m.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    p.processBlock (b, m);
+    p.sharedData->noAudioProcessing = false;
+    EXPECT_EQ (b.getMagnitude (0, 256), 0.0f);
+    EXPECT_TRUE (m.isEmpty());
+}
