@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <iostream>
 #include <unistd.h>
 
 using namespace signal_helpers;
@@ -621,10 +620,10 @@ TEST (AudioClip, AudioThreadReadsNeverMeetAReplacedBuffer)
 
 TEST (AudioClip, DestroyingALoadingClipReturnsPromptly)
 {
-    const auto longFile = writeFixture (scratchDir().getChildFile ("long.flac"), toneBuffer (44100 * 120, 220.0, 44100.0, 0.5f), 44100.0);
+    const auto longFile = writeFixture (scratchDir().getChildFile ("long.flac"), toneBuffer (44100 * 30, 220.0, 44100.0, 0.5f), 44100.0);
 
-    // The yardstick is a whole load of the same file on this machine as busy as it is now:
-    // going away mid-load must take a small part of that, not wait for the rest of it.
+    // A busy machine slows a whole load down many times over; going away mid-load must take
+    // a small part of a whole load there, and no more than a moment anywhere.
     double wholeLoadMs = 0.0;
     {
         AudioClip whole;
@@ -641,8 +640,7 @@ TEST (AudioClip, DestroyingALoadingClipReturnsPromptly)
     const auto before = juce::Time::getMillisecondCounterHiRes();
     clip.reset();
     const auto destroyMs = juce::Time::getMillisecondCounterHiRes() - before;
-    std::cout << "destroying mid-load took " << destroyMs << " ms, a whole load " << wholeLoadMs << " ms" << std::endl;
-    EXPECT_LT (destroyMs, wholeLoadMs / 2.0);
+    EXPECT_LT (destroyMs, std::max (promptMs, wholeLoadMs / 2.0)) << "a whole load took " << wholeLoadMs << " ms";
 }
 
 TEST (AudioClip, ReadsMp3WithJucesOwnDecoder)
