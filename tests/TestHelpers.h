@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace testing_helpers
 {
@@ -19,7 +21,19 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int tim
     return true;
 }
 
-/** Runs the message loop for a fixed time, so posted calls and timers get their turn. */
+/** Runs the message loop until every call posted before this one has run; false on time-out.
+    The queue is first in, first out, so a marker posted now runs after all of them. */
+inline bool runPostedMessages (int timeoutMs = 5000)
+{
+    // Shared: after a time-out the marker may still run once this frame is gone.
+    auto ran = std::make_shared<std::atomic<bool>> (false);
+    if (! juce::MessageManager::callAsync ([ran] { ran->store (true); }))
+        return false;
+    return runMessageLoopUntil ([&] { return ran->load(); }, timeoutMs);
+}
+
+/** Runs the message loop for a fixed time, so posted calls and timers get their turn. Use it
+    only before checking that something did not happen; wait for what must happen by condition. */
 inline void runMessageLoopFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);

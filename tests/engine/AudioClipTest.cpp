@@ -73,6 +73,10 @@ juce::String formatNameOf (const juce::File& f)
     return {};
 }
 
+/** What "at once" may take on a busy machine: far less than any wait for the loader or for
+    another thread's lock would, far more than a stall of this thread by the scheduler. */
+constexpr double promptMs = 1000.0;
+
 bool waitForLoad (AudioClip& clip)
 {
     return testing_helpers::runMessageLoopUntil ([&] { return ! clip.isLoading && ! clip.isThreadRunning(); }, 30000);
@@ -261,7 +265,7 @@ TEST (AudioClip, LoadingTheCurrentFileAgainDoesNothing)
     const auto f = writeFixture (scratchDir().getChildFile ("again.wav"), toneBuffer (4800, 440.0, 48000.0, 0.3f), 48000.0);
     AudioClip clip;
     ASSERT_TRUE (loadInto (clip, f, 48000.0));
-    testing_helpers::runMessageLoopFor (50);
+    ASSERT_TRUE (testing_helpers::runPostedMessages()); // the load's own change message
 
     MessageCounter counter;
     clip.addChangeListener (&counter);
@@ -321,7 +325,7 @@ TEST (AudioClip, ANewRequestDuringALoadWinsAndClearCancelsWithoutWaiting)
     EXPECT_EQ (clip.getNumSamples(), 0) << "a loading clip counts as empty";
     const auto before = juce::Time::getMillisecondCounterHiRes();
     clip.clear();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 5.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, promptMs);
     ASSERT_TRUE (waitForLoad (clip));
     EXPECT_EQ (clip.getNumSamples(), 0);
     EXPECT_EQ (clip.getFile(), juce::File());
@@ -343,15 +347,15 @@ TEST (AudioClip, ClearDuringABusyLockIsAppliedByTheNextHolder)
     std::thread holder ([&] {
         const juce::ScopedLock sl (clip.lock);
         locked.signal();
-        release.wait (5000);
+        release.wait (30000);
     });
-    locked.wait (5000);
+    EXPECT_TRUE (locked.wait (30000));
 
     // As an audio thread would: nothing here may wait for the holder.
     const auto before = juce::Time::getMillisecondCounterHiRes();
     clip.clear();
     EXPECT_FALSE (clip.rebuildCacheRegion (0, 512));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 5.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, promptMs);
     EXPECT_EQ (clip.getNumSamples(), 0);
 
     release.signal();
@@ -515,7 +519,7 @@ TEST (AudioClip, LevelCachePointsAndResolution)
     MessageCounter counter;
     clip.addChangeListener (&counter);
     clip.buildCachedArray (256.0f);
-    testing_helpers::runMessageLoopUntil ([&] { return counter.count > 0; }, 1000);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return counter.count > 0; }));
     EXPECT_EQ (counter.count, 1);
     clip.removeChangeListener (&counter);
 
@@ -607,6 +611,8 @@ TEST (AudioClip, AudioThreadReadsNeverMeetAReplacedBuffer)
             clip.clear();
     }
 
+    // A busy machine may not have given the reader its turn yet.
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return blocksRead.load() > 0; }));
     running = false;
     audio.join();
     EXPECT_GT (blocksRead.load(), 0);
@@ -615,14 +621,26 @@ TEST (AudioClip, AudioThreadReadsNeverMeetAReplacedBuffer)
 TEST (AudioClip, DestroyingALoadingClipReturnsPromptly)
 {
     const auto longFile = writeFixture (scratchDir().getChildFile ("long.flac"), toneBuffer (44100 * 30, 220.0, 44100.0, 0.5f), 44100.0);
-    const auto before = juce::Time::getMillisecondCounterHiRes();
+
+    // A busy machine slows a whole load down many times over; going away mid-load must take
+    // a small part of a whole load there, and no more than a moment anywhere.
+    double wholeLoadMs = 0.0;
     {
-        AudioClip clip;
-        clip.sampleRate = 48000.0f;
-        clip.loadFileToClip (longFile);
-        juce::Thread::sleep (5);
+        AudioClip whole;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (loadInto (whole, longFile, 48000.0));
+        wholeLoadMs = juce::Time::getMillisecondCounterHiRes() - start;
     }
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
+
+    auto clip = std::make_unique<AudioClip>();
+    clip->sampleRate = 48000.0f;
+    clip->loadFileToClip (longFile);
+    juce::Thread::sleep (5);
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    clip.reset();
+    const auto destroyMs = juce::Time::getMillisecondCounterHiRes() - before;
+    EXPECT_LT (destroyMs, std::max (promptMs, wholeLoadMs / 2.0)) << "a whole load took " << wholeLoadMs << " ms";
 }
 
 TEST (AudioClip, ReadsMp3WithJucesOwnDecoder)

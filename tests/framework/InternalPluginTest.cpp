@@ -149,7 +149,8 @@ TEST (InternalPlugin, EnabledParameterAnnouncesTheObjectOnceConstructed)
     VarnockProcessor looper;
     CountingListener listener;
     looper.addChangeListener (&listener);
-    testing_helpers::runMessageLoopUntil ([&] { return listener.count > 0; }, 2000);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return listener.count > 0; }));
+    testing_helpers::runMessageLoopFor (50);
     looper.removeChangeListener (&listener);
     EXPECT_EQ (listener.count, 1);
 }

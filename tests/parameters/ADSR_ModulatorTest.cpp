@@ -108,7 +108,7 @@ TEST (ADSR_Modulator, ParameterChangesReachTheEnvelopeAndItsViews)
 {
     SharedTransport transport;
     Ptr env = new ADSR_Generator();
-    testing_helpers::runMessageLoopFor (20);
+    ASSERT_TRUE (testing_helpers::runPostedMessages()); // the listeners are registered on the message thread
 
     struct Listener : juce::ChangeListener
     {

@@ -30,7 +30,7 @@ TEST (DeferredNotifier, ManyRequestsFromAnotherThreadGiveOneCallOnTheMessageThre
     });
     audio.join();
 
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return client.calls > 0; }, 1000));
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return client.calls > 0; }));
     testing_helpers::runMessageLoopFor (3 * DeferredNotifier::intervalMs);
     EXPECT_EQ (client.calls, 1);
     EXPECT_TRUE (client.onMessageThread);
@@ -55,5 +55,5 @@ TEST (DeferredNotifier, WorksAgainAfterJuceShutsDownAndRestarts)
 
     CountingClient after;
     after.requestDeferredWork();
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return after.calls == 1; }, 1000));
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return after.calls == 1; }));
 }

@@ -53,8 +53,9 @@ TEST (MidiLearner, LearnedControllerMovesTheParameter)
     EXPECT_FALSE (p.armed.load());
     EXPECT_EQ (p.getValue(), 0.0f);
 
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return p.getNumMessages() == 1; }, 1000));
-    drainMessages();
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {
+        return p.getNumMessages() == 1 && windows.shown.size() > 0 && windows.shown[windows.shown.size() - 1].startsWith ("Mapped");
+    }));
     EXPECT_TRUE (windows.shown.contains (" Waiting for Midi "));
     EXPECT_TRUE (windows.shown[windows.shown.size() - 1].startsWith ("Mapped Keys"));
 

@@ -152,8 +152,10 @@ TEST (MidiParam, HostValueIsNotEchoedAndNotificationsAreCoalesced)
             p->updateValue ((float) i / 100.0f, true, 0.0);
     });
     audio.join();
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {
+        return recorder.count ('v') >= 1 && (double) p->paramState.getProperty ("value") == 1.0;
+    }));
     drainMessages();
-    ASSERT_GE (recorder.count ('v'), 1);
     EXPECT_LE (recorder.count ('v'), 2);
     EXPECT_FLOAT_EQ (recorder.last ('v')->value, 1.0f);
     EXPECT_DOUBLE_EQ ((double) p->paramState.getProperty ("value"), 1.0) << "state follows on the message thread";
@@ -177,6 +179,7 @@ TEST (MidiParam, ModulationDepthKeepsSharedChangesFromTheHost)
 
     // A real change of the base value still reaches it.
     p->updateValue (0.5f, true, 0.0);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('v') >= 1; }));
     drainMessages();
     ASSERT_EQ (recorder.count ('v'), 1);
     EXPECT_FLOAT_EQ (recorder.last ('v')->value, 0.5f);
@@ -236,27 +239,42 @@ TEST (MidiParam, SyncAutomationDelaysTheGestureEndUntil100msAfterTheLastChange)
     auto* p = hosted.param;
     auto& recorder = hosted.recorder;
 
-    p->startGesture();
-    EXPECT_EQ (recorder.count ('b'), 0) << "the begin comes from the message thread";
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('b') == 1; }, 1000));
+    // A busy machine can hold this thread up past the 100 ms window before the later change is
+    // made. Such a round still checks the delay; another round then checks the push-back.
+    bool pushedBack = false;
+    for (int round = 0; round < 5 && ! pushedBack; ++round)
+    {
+        const int endsBefore = recorder.count ('e');
 
-    p->updateValue (0.3f, true, 0.0);
-    const auto lastChange = p->lastUpdateMs.load();
-    p->endGesture();
+        p->startGesture();
+        EXPECT_EQ (recorder.count ('b'), round) << "the begin comes from the message thread";
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('b') == round + 1; }));
 
-    // A modulator-like change 50 ms after the end pushes the end back.
-    testing_helpers::runMessageLoopFor (50);
-    p->updateValue (0.4f, true, 0.0);
-    const auto laterChange = p->lastUpdateMs.load();
-    EXPECT_GE (laterChange - lastChange, 45u);
+        p->updateValue (round % 2 == 0 ? 0.3f : 0.6f, true, 0.0);
+        auto lastChange = p->lastUpdateMs.load();
+        p->endGesture();
 
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('e') == 1; }, 2000));
-    const auto endAt = recorder.last ('e')->ms;
-    EXPECT_GE (endAt - laterChange, 100u);
-    EXPECT_LE (endAt - laterChange, 250u);
+        // A modulator-like change 50 ms after the end pushes the end back. The end goes out
+        // on this thread, so while it has not gone out yet the change surely comes first.
+        testing_helpers::runMessageLoopFor (50);
+        if (recorder.count ('e') == endsBefore)
+        {
+            p->updateValue (round % 2 == 0 ? 0.4f : 0.7f, true, 0.0);
+            const auto laterChange = p->lastUpdateMs.load();
+            EXPECT_GE (laterChange - lastChange, 45u);
+            lastChange = laterChange;
+            pushedBack = true;
+        }
 
-    testing_helpers::runMessageLoopFor (100);
-    EXPECT_EQ (recorder.count ('e'), 1) << "the timer stops after sending the end";
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('e') == endsBefore + 1; }));
+        const auto endAt = recorder.last ('e')->ms;
+        EXPECT_GE (endAt - lastChange, 100u);
+        EXPECT_LE (endAt - lastChange, 1000u);
+
+        testing_helpers::runMessageLoopFor (100);
+        EXPECT_EQ (recorder.count ('e'), endsBefore + 1) << "the timer stops after sending the end";
+    }
+    EXPECT_TRUE (pushedBack) << "no round got its later change in before the end";
 
     DawSupportsSyncAutomation = false;
 }

@@ -108,7 +108,7 @@ TEST (ParamLinking, ReplacedValueObjectIsReleasedLaterOnTheMessageThread)
     p.setParam (target.getValueObject());
     EXPECT_NE (old.get(), nullptr) << "an audio callback may still be using it";
 
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return old.get() == nullptr; }, 3000));
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return old.get() == nullptr; }));
 }
 
 namespace

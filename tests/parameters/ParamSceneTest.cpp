@@ -244,7 +244,7 @@ TEST (ParamScene, LoadOnTheLoadSaveThreadHandsTheStateToTheMessageThread)
     loader.join();
     EXPECT_FALSE (p.paramState.hasProperty ("marker")) << "not swapped under the message thread's feet";
 
-    drainMessages();
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return p.paramState.hasProperty ("marker"); }));
     EXPECT_EQ (p.paramState["marker"].toString(), "loaded");
     EXPECT_NEAR ((double) p.paramState["value"], 0.4, 1.0e-6);
     EXPECT_FALSE (p.paramState == node) << "a deep copy, not the scene's node";

@@ -111,6 +111,7 @@ struct ChangeCounter : juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
 };
 
+/** Runs the message loop for a fixed time; only for checking that something did NOT happen. */
 inline void drainMessages (int ms = 30)
 {
     testing_helpers::runMessageLoopFor (ms);

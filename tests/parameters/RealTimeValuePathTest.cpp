@@ -42,7 +42,8 @@ TEST (RealTimeValuePath, ModulatedAndMidiDrivenUpdatesDoNotAllocate)
     // Warm-up: the first pass lets the message thread create what it needs.
     std::thread warmUp ([&] { for (int n = 0; n < 10; ++n) block (n); });
     warmUp.join();
-    drainMessages (50);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('v') > 0; }));
+    ASSERT_TRUE (testing_helpers::runPostedMessages());
 
     std::atomic<bool> done { false };
     std::size_t allocations = 0;
@@ -58,12 +59,13 @@ TEST (RealTimeValuePath, ModulatedAndMidiDrivenUpdatesDoNotAllocate)
         done = true;
     });
 
-    testing_helpers::runMessageLoopUntil ([&] { return done.load(); }, 20000);
+    const int heardBefore = recorder.count ('v');
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return done.load(); }, 20000));
     audio.join();
-    drainMessages (50);
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_GT (recorder.count ('v'), 0) << "the host still hears the changes";
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('v') > heardBefore; }))
+        << "the host still hears the changes";
     EXPECT_NEAR (proxy.getValueObject()->value.load(), modulated->getValueObject()->value.load(), 1.0e-3f);
     host.removeListener (&recorder);
 }

@@ -159,7 +159,7 @@ TEST (SeqAutomator, ShapeChangesRebuildTheCurve)
 {
     SharedTransport transport;
     juce::ReferenceCountedObjectPtr<SeqAutomator> seq = new SeqAutomator();
-    testing_helpers::runMessageLoopFor (20);
+    ASSERT_TRUE (testing_helpers::runPostedMessages()); // the listeners are registered on the message thread
 
     seq->setAutomationData (0.0f, 1.0f);
     EXPECT_NEAR (seq->getAutoVal (4.0 / 128.0), 0.5f, 1.0e-6f);

@@ -18,7 +18,7 @@ Ptr makeBarSyncedSine (double phaseDegrees)
     lfo->frequency.setParamValue (1.0f);
     lfo->generator->phaseAngleTarget = (float) (phaseDegrees / 180.0 * juce::MathConstants<double>::pi);
     lfo->generator->setWaveType (WaveGenerator::Sine);
-    wave_testing::waitUntilSettled (*lfo->generator);
+    EXPECT_TRUE (wave_testing::waitForFreshTable (*lfo->generator));
     return lfo;
 }
 } // namespace
@@ -84,7 +84,7 @@ TEST (WaveGenAutomator, OutputIsWavePlusOffsetTimesHalfTheVolume)
     lfo->frequency.getValueObject()->setBeatQuant (BeatQuantizations::straight);
     lfo->frequency.setParamValue (1.0f);
     lfo->generator->setWaveType (WaveGenerator::Square);
-    wave_testing::waitUntilSettled (*lfo->generator);
+    ASSERT_TRUE (wave_testing::waitForFreshTable (*lfo->generator));
 
     struct Case { bool bipolar; float amp; double ppq; float expected; };
     const Case cases[] = {
@@ -148,7 +148,7 @@ TEST (WaveGenAutomator, ParameterChangesReachTheGenerator)
 {
     SharedTransport transport;
     Ptr lfo = new WaveGenAutomator();
-    testing_helpers::runMessageLoopFor (20); // the listeners are registered on the message thread
+    ASSERT_TRUE (testing_helpers::runPostedMessages()); // the listeners are registered on the message thread
 
     lfo->phase.setParamValue (90.0f);
     lfo->skew.setParamValue (-50.0f);

@@ -20,7 +20,7 @@ struct LfoRig
         lfo = std::make_unique<WaveGenProcessor>();
         lfo->setPlayHead (&host);
         lfo->prepareToPlay (rate, blockSize);
-        wave_testing::waitUntilSettled (*lfo->generator);
+        EXPECT_TRUE (wave_testing::waitForFreshTable (*lfo->generator));
     }
 
     /** Runs one block through the LFO's own block callback and returns it. */
@@ -107,7 +107,7 @@ TEST (WaveGenProcessor, AmpChangeRampsOverTheBlock)
     LfoRig rig;
     rig.lfo->generator->setWaveType (WaveGenerator::Square);
     rig.lfo->generator->blepEnabled = false;
-    wave_testing::waitUntilSettled (*rig.lfo->generator);
+    ASSERT_TRUE (wave_testing::waitForFreshTable (*rig.lfo->generator));
 
     for (int b = 0; b < 10; ++b) // the channel gains fade in over a tenth of a second
         rig.run();
@@ -124,7 +124,7 @@ TEST (WaveGenProcessor, AmpChangeRampsOverTheBlock)
 TEST (WaveGenProcessor, ToneAndPitchOffsetKeepTheirDistance)
 {
     LfoRig rig;
-    testing_helpers::runMessageLoopFor (20);
+    ASSERT_TRUE (testing_helpers::runPostedMessages()); // the listeners are registered on the message thread
 
     rig.lfo->tone->setParamValue (7.0f);
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {

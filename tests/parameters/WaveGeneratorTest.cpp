@@ -20,6 +20,7 @@ std::array<float, WaveGenerator::tableLength> renderTable (WaveGenerator& genera
     generator.blepEnabled = blep;
     generator.setWaveType (type);
     EXPECT_TRUE (waitForHandOvers (generator, before + 1));
+    EXPECT_TRUE (waitForFreshTable (generator));
 
     std::array<float, WaveGenerator::tableLength> table {};
     for (int i = 0; i < WaveGenerator::tableLength; ++i)
@@ -169,9 +170,22 @@ TEST (WaveGenerator, RequestDuringAPassIsNotLost)
     }
     generator.toneRatio = 2.0f;
     generator.requestRender();
-    waitUntilSettled (generator);
 
-    // Two cycles per table: a quarter of the first cycle is at an eighth of the table.
+    // Watched, not asked for again: a further request would hide a lost one. Passes still
+    // running may publish older settings for a while; once they stop, the table in use must
+    // show the last setting: two cycles per table, so a quarter of the first cycle is at an
+    // eighth of the table.
+    int handOvers = -1;
+    auto quietSince = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (waitUntil ([&] {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (const int count = generator.getNumTablesHandedOver(); count != handOvers)
+        {
+            handOvers = count;
+            quietSince = now;
+        }
+        return now - quietSince >= 200 && std::abs (generator.getValueAt (twoPi / 8.0f) - 1.0f) < 1.0e-4f;
+    }, 10000));
     EXPECT_NEAR (generator.getValueAt (twoPi / 8.0f), 1.0f, 1.0e-4f);
 }
 

@@ -19,7 +19,7 @@ TEST (MessageWindows, TextFromAnyThreadIsShownOnTheMessageThread)
 
     std::thread worker ([] { MessageWindows::show ("from a worker"); });
     worker.join();
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return shown.size() == 2; }, 1000));
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return shown.size() == 2; }));
     EXPECT_EQ (shown[1], "from a worker");
     EXPECT_TRUE (allOnMessageThread);
 
