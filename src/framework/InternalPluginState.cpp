@@ -256,6 +256,18 @@ juce::var InternalPlugin::getPresetProperty (juce::String name, const juce::var&
 
 void InternalPlugin::setPresetProperty (juce::String name, juce::var value)
 {
-    if (name.isNotEmpty())
-        getStateTree().setProperty (juce::Identifier (name), value, nullptr);
+    if (name.isEmpty())
+        return;
+
+    // A fresh object's state is not of our type yet, and a save would start from an empty tree
+    // and drop the property: it becomes our type first.
+    auto state = getStateTree();
+    if (state.getType() != getPlugID())
+    {
+        juce::ValueTree retyped (getPlugID());
+        retyped.copyPropertiesAndChildrenFrom (state, nullptr);
+        setStateTree (retyped);
+        state = retyped;
+    }
+    state.setProperty (juce::Identifier (name), value, nullptr);
 }
