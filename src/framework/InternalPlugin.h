@@ -308,6 +308,9 @@ private:
     /** The parameter list handed to the modulators; rebuilt by the audio thread within its
         reserved storage when the parameter count changes. */
     juce::Array<MidiParam*> modTargets;
+    /** The name the settings were read under; the file is written under it again, since the
+        product processor writes its settings from the base's destructor. */
+    juce::String settingsName;
     /** Guards touchedParams, which gestures change from the audio and message threads. */
     juce::SpinLock touchedLock;
     /** Output side of the learners' MIDI pass, which they never write. */

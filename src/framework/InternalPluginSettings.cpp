@@ -12,8 +12,9 @@ void InternalPlugin::loadSettings()
     if (juce::Thread::currentThreadShouldExit())
         return;
 
-    settingsTree = sharedData->getSettingsFor (getName());
-    settingsTree.setProperty ("pluginName", getName(), nullptr);
+    settingsName = getName();
+    settingsTree = sharedData->getSettingsFor (settingsName);
+    settingsTree.setProperty ("pluginName", settingsName, nullptr);
 
     liveParam.loadScene (settingsTree);
     applyLiveSwitch();
@@ -47,13 +48,13 @@ void InternalPlugin::saveSettings()
             p->saveSettings (settingsTree);
 
     // Settings that were never read are never written: they would replace the user's file.
-    if (! settingsTree.hasProperty ("pluginName"))
+    if (! settingsTree.hasProperty ("pluginName") || settingsName.isEmpty())
         return;
 
-    // The file is named by this processor, never by text read from a file, and lands in the
-    // settings folder only. Whatever sits there is replaced only once the new file is complete,
+    // The file is named by this processor (its name when the settings were read), never by text
+    // read from a file, and lands in the settings folder only. Whatever sits there is replaced only once the new file is complete,
     // and a folder of that name is left alone.
-    const auto file = settingsDir.getChildFile (juce::File::createLegalFileName (getName()) + ".settings");
+    const auto file = settingsDir.getChildFile (juce::File::createLegalFileName (settingsName) + ".settings");
     if (file.isDirectory() || ! settingsDir.createDirectory())
         return;
 
