@@ -2,7 +2,7 @@
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginWindow.h"
 #include "framework/PlugLoadSave.h"
-#include "framework/PresetStepper.h"
+#include "framework/AudioThreadRequests.h"
 #include "framework/ProductInfo.h"
 #include "library/PresetScanner.h"
 #include "library/PresetSearcher.h"
@@ -88,7 +88,7 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     pluginType = -1;
 
     plugLoadSave = std::make_unique<PlugLoadSave> (*this);
-    presetStepper = std::make_unique<PresetStepper> (*this);
+    audioThreadRequests = std::make_unique<AudioThreadRequests> (*this);
     // The audio thread rebuilds this list in place; it must never need to grow there.
     modTargets.ensureStorageAllocated (1024);
     touchedParams.ensureStorageAllocated (64);

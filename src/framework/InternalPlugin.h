@@ -315,8 +315,10 @@ private:
     juce::SpinLock touchedLock;
     /** Output side of the learners' MIDI pass, which they never write. */
     juce::MidiBuffer midiScratch;
-    class PresetStepper;
-    std::unique_ptr<PresetStepper> presetStepper;
+    class AudioThreadRequests;
+    std::unique_ptr<AudioThreadRequests> audioThreadRequests;
+    /** Message thread: turns a touch of parameter index into a recording step sequencer. */
+    void recordGesture (int index);
 
 public:
     /** How many state trees the worker has applied to the end. */

@@ -2,7 +2,7 @@
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
-#include "framework/PresetStepper.h"
+#include "framework/AudioThreadRequests.h"
 #include "framework/StripHooks.h"
 
 namespace
@@ -75,9 +75,9 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
                 const int p = meta.data[1];
                 const int last = lastProgramChange;
                 if (last >= 0 && p > last && p <= last + programStepRange)
-                    presetStepper->post (1);
+                    audioThreadRequests->postPresetStep (1);
                 else if (last >= 0 && p < last && p >= last - programStepRange)
-                    presetStepper->post (-1);
+                    audioThreadRequests->postPresetStep (-1);
                 lastProgramChange = p;
             }
 

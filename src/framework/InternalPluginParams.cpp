@@ -1,6 +1,7 @@
 #include "framework/InternalPlugin.h"
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginReferencer.h"
+#include "framework/AudioThreadRequests.h"
 #include "parameters/SeqAutomator.h"
 
 namespace
@@ -57,25 +58,12 @@ void InternalPlugin::parameterGestureChanged (int index, bool gestureIsStarting)
 
     if (gestureIsStarting && recordingAutomation && param != nullptr && ! param->isMetaParameter())
     {
-        auto mod = getOrCreateModFor (AutoMod::sequencerMod, param);
-        if (auto* seq = dynamic_cast<SeqAutomator*> (mod.get()))
-        {
-            seq->length.setParamValue (AutoMod::valueOf (placeholderBeatParam));
-            seq->sync.setParamValue (AutoMod::valueOf (placeholderSwitchParam));
-            seq->startRecording (param);
-
-            for (int k = 0; k < mods.size(); ++k)
-            {
-                if (mods.getMod (k).get() == seq)
-                {
-                    auto& depths = param->getValueObject()->mod_scalars;
-                    while (depths.size() <= k)
-                        depths.add (0.0f);
-                    depths.set (k, 1.0f);
-                    break;
-                }
-            }
-        }
+        // Making a sequencer allocates: a touch from the audio thread (a learned controller) is
+        // recorded from the message thread instead.
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            recordGesture (index);
+        else
+            audioThreadRequests->postRecording (index);
     }
 
     if (liveParam.getValue() == 1.0f)
@@ -86,6 +74,34 @@ void InternalPlugin::parameterGestureChanged (int index, bool gestureIsStarting)
             enabledParam.startGesture();
             enabledParam.updateValue (anyTouched ? 1.0f : 0.0f, true, 0.0);
             enabledParam.endGesture();
+        }
+    }
+}
+
+void InternalPlugin::recordGesture (int index)
+{
+    auto* param = getControlParameter (index);
+    if (param == nullptr || ! recordingAutomation || param->isMetaParameter())
+        return;
+
+    auto mod = getOrCreateModFor (AutoMod::sequencerMod, param);
+    auto* seq = dynamic_cast<SeqAutomator*> (mod.get());
+    if (seq == nullptr)
+        return;
+
+    seq->length.setParamValue (AutoMod::valueOf (placeholderBeatParam));
+    seq->sync.setParamValue (AutoMod::valueOf (placeholderSwitchParam));
+    seq->startRecording (param);
+
+    for (int k = 0; k < mods.size(); ++k)
+    {
+        if (mods.getMod (k).get() == seq)
+        {
+            auto& depths = param->getValueObject()->mod_scalars;
+            while (depths.size() <= k)
+                depths.add (0.0f);
+            depths.set (k, 1.0f);
+            break;
         }
     }
 }

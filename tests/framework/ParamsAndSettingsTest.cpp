@@ -166,3 +166,22 @@ TEST (SettingsFile, NeverWrittenUnlessReadAndNeverOverAFolder)
     EXPECT_TRUE (file.isDirectory());
     EXPECT_EQ (file.getChildFile ("keep.txt").loadFileAsString(), "mine");
 }
+
+TEST (ParamsAndHost, TouchFromAnotherThreadIsRecordedOnTheMessageThread)
+{
+    ProbePlugin p;
+    p.recordingAutomation = true;
+
+    std::thread audio ([&] { p.parameterGestureChanged (0, true); });
+    audio.join();
+    EXPECT_EQ (p.mods.getMod (0)->modType.load(), AutoMod::plainMod);
+
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&]
+    {
+        return p.mods.getMod (0)->modType.load() == AutoMod::sequencerMod;
+    }));
+    auto* seq = dynamic_cast<SeqAutomator*> (p.mods.getMod (0).get());
+    ASSERT_NE (seq, nullptr);
+    EXPECT_EQ (seq->target.load(), &p.param (0));
+    seq->stopRecording();
+}

@@ -1,4 +1,5 @@
 #include "framework/SafeTreeReader.h"
+#include "framework/globals.h"
 #include "StateTestHelpers.h"
 
 using namespace state_testing;
@@ -254,4 +255,45 @@ TEST (StateChunk, NestedStateRoundTripsThroughAScene)
     ASSERT_TRUE (waitForApplied (copy, 1));
     EXPECT_NEAR (copy.param (0).getValue(), 0.25f, 1e-6f);
     EXPECT_EQ (copy.getCurrentPresetName(), "Warm");
+}
+
+TEST (StateChunk, LoadedPresetIsOnlyLookedUpInsideThePresetFolders)
+{
+    ProbePlugin probe;
+    const auto folder = presetDir.getChildFile ("Probe Plug 5");
+    ASSERT_TRUE (folder.getChildFile ("Sub").createDirectory());
+
+    juce::MemoryOutputStream state;
+    probe.SaveVar (false).writeToStream (state);
+    auto writePreset = [&] (const juce::File& file, const juce::String& name)
+    {
+        juce::XmlElement xml ("PRESET");
+        xml.setAttribute ("name", name);
+        xml.setAttribute ("pack", "Factory");
+        xml.setAttribute ("state", juce::String::toHexString (state.getData(), (int) state.getDataSize(), 0));
+        ASSERT_TRUE (xml.writeTo (file));
+    };
+    writePreset (folder.getChildFile ("Sub").getChildFile ("Warm.fx"), "Warm");
+    const auto outside = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Outside.fx");
+    writePreset (outside, "Outside");
+
+    struct Case { const char* what; juce::String name; bool found; };
+    const Case cases[] = {
+        { "by name, in a sub-folder", "Warm", true },
+        { "absolute path", outside.getFullPathName(), false },
+        { "relative escape", "../../../../../../tmp/Outside", false },
+        { "dots", "..", false },
+    };
+    for (const auto& c : cases)
+    {
+        ProbePlugin target;
+        juce::ValueTree tree (target.getPlugID());
+        tree.setProperty ("loaded_preset", c.name, nullptr);
+        tree.appendChild (juce::ValueTree ("Drive"), nullptr);
+        target.LoadVar (tree);
+        EXPECT_EQ (target.metaTree["pack"].toString(), c.found ? "Factory" : "") << c.what;
+        EXPECT_EQ (target.presetTree.isValid() && target.presetTree.getType() == target.getPlugID(), c.found) << c.what;
+        waitUntilIdle (target);
+    }
+    outside.deleteFile();
 }
