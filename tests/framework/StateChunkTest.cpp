@@ -297,3 +297,26 @@ TEST (StateChunk, LoadedPresetIsOnlyLookedUpInsideThePresetFolders)
     }
     outside.deleteFile();
 }
+
+TEST (StateChunk, ProductRoundTripKeepsItsChunkAndIgnoresTheStoredEnableSwitch)
+{
+    auto source = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*source));
+    source->enabledParam.updateValue (0.0f, false, 0.0);
+    const auto chunk = chunkOf (*source);
+    EXPECT_TRUE (treeOf (chunk).getChildWithName ("intPlugEnabled").isValid());
+
+    auto product = makeProduct();
+    ProbePlugin probe;
+    for (InternalPlugin* target : { static_cast<InternalPlugin*> (product.get()), static_cast<InternalPlugin*> (&probe) })
+    {
+        ASSERT_TRUE (waitUntilIdle (*target));
+        target->enabledParam.updateValue (1.0f, false, 0.0);
+        const int before = target->getNumStatesApplied();
+        target->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_TRUE (waitForApplied (*target, before + 1));
+        EXPECT_EQ (target->enabledParam.getValue(), target->isProductProcessor ? 1.0f : 0.0f);
+    }
+    product->enabledParam.updateValue (0.0f, false, 0.0);
+    EXPECT_TRUE (treeOf (chunkOf (*product)).isEquivalentTo (treeOf (chunk)));
+}
