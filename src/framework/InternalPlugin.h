@@ -213,12 +213,13 @@ public:
     void setStateTree (juce::ValueTree newState);
 
     //==============================================================================
-    // Preset services used by the frame (src/library/InternalPluginPresets.cpp).
+    // Preset services used by the frame (InternalPluginPresets.cpp).
 
     /** The current preset's name: metaTree's "name", else stateTree's "loaded_preset". */
     virtual juce::String getCurrentPresetName();
-    /** Message thread: loads a local preset by name through setStateFromData. */
-    virtual void loadPreset (juce::String name, bool force);
+    /** Message thread: loads a local preset by name through setStateFromData; without
+        forceReload the current preset is not loaded again. */
+    virtual void loadPreset (const juce::String& presetName, bool forceReload);
     /** The ".fx" file of a preset name inside this plug-in's preset folders; a missing file otherwise. */
     juce::File getPresetFile (juce::String name);
     /** A preset file as a tree; an invalid tree when it is not a preset. */

@@ -11,7 +11,7 @@ namespace
 class PresetRecorder : public ProbePlugin
 {
 public:
-    void loadPreset (juce::String name, bool) override { asked.add (name); }
+    void loadPreset (const juce::String& name, bool) override { asked.add (name); }
     juce::StringArray asked;
 };
 

@@ -59,7 +59,7 @@ juce::ValueTree InternalPlugin::loadPresetXml (juce::File file)
     return juce::ValueTree::fromXml (*xml);
 }
 
-void InternalPlugin::loadPreset (juce::String name, bool force)
+void InternalPlugin::loadPreset (const juce::String& name, bool force)
 {
     presetLoadAsked = true;
     if (! force && name.equalsIgnoreCase (getCurrentPresetName()))
