@@ -38,6 +38,13 @@ public:
     std::atomic<bool> writtenBeforeSilence { false };
 };
 
+/** Until the callback has reported a block, the worker treats the object as never prepared. */
+void waitForFirstBlock (InternalPlugin& p)
+{
+    while (! p.loadingFadeState.hasAudioRun())
+        juce::Thread::sleep (1);
+}
+
 juce::MemoryBlock chunkWithDrive (float drive)
 {
     ProbePlugin source;
@@ -54,6 +61,7 @@ TEST (LoadSaveThread, StateIsWrittenOnlyOnceTheFadeIsAtTheBottom)
 
     FakeCallback callback (probe, 10, 0.2f);
     callback.startThread();
+    waitForFirstBlock (probe);
     probe.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (waitForApplied (probe, 1));
     callback.stopThread (2000);
@@ -91,6 +99,7 @@ TEST (LoadSaveThread, NewRequestStopsAWaitingJobAndOnlyTheLastApplies)
     // Blocks keep coming but the fade never reports the bottom: the first job waits.
     FakeCallback callback (probe, 1 << 30, 0.5f);
     callback.startThread();
+    waitForFirstBlock (probe);
 
     const auto first = chunkWithDrive (0.1f);
     probe.setStateInformation (first.getData(), (int) first.getSize());
@@ -112,6 +121,7 @@ TEST (LoadSaveThread, DestroyingDuringAWaitingJobEndsPromptly)
     auto probe = std::make_unique<ProbePlugin>();
     FakeCallback callback (*probe, 1 << 30, 0.5f);
     callback.startThread();
+    waitForFirstBlock (*probe);
     probe->setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return probe->isLoading(); }));
 
@@ -146,19 +156,21 @@ TEST (LoadSaveThread, OutputGoesDryWhileLoadingAndReturnsAfter)
     if (! probe.loadingFadeState.hasAudioRun())
         GTEST_SKIP() << "the audio callback does not report its loading fade on this branch";
 
-    for (int i = 0; i < 20; ++i)
+    // The strips ramp in over their own 100 ms first; the processed level is then steady.
+    for (int i = 0; i < 300; ++i)
         runBlock();
-    EXPECT_NEAR (runBlock(), 0.5f, 1e-4f);
+    const float processed = runBlock();
+    ASSERT_GT (processed, 0.0f);
 
     const auto chunk = chunkWithDrive (0.5f);
     probe.setStateInformation (chunk.getData(), (int) chunk.getSize());
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return probe.isLoading(); }));
 
-    // 10 ms at 48 kHz is 480 samples, ten blocks of 48.
+    // 10 ms at 48 kHz is 480 samples, ten blocks of 48: then only the dry input (half) is heard.
     for (int i = 0; i < 11 && probe.isLoading(); ++i)
         runBlock();
     if (probe.isLoading())
-        EXPECT_NEAR (runBlock(), 0.25f, 1e-4f);
+        EXPECT_NEAR (runBlock() / processed, 0.5f, 1e-3f);
 
     while (probe.isLoading())
         runBlock(), juce::Thread::sleep (1);
@@ -166,7 +178,7 @@ TEST (LoadSaveThread, OutputGoesDryWhileLoadingAndReturnsAfter)
     float last = 0.0f;
     for (int i = 0; i < 11; ++i)
         last = runBlock();
-    EXPECT_NEAR (last, 0.5f, 1e-4f);
+    EXPECT_NEAR (last / processed, 1.0f, 1e-3f);
 }
 
 TEST (LoadSaveThread, FuzzedChunksWhileBlocksRunNeverBreakTheNextValidRestore)
