@@ -2,6 +2,7 @@
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginWindow.h"
 #include "framework/PlugLoadSave.h"
+#include "framework/AudioThreadRequests.h"
 #include "framework/ProductInfo.h"
 #include "library/PresetScanner.h"
 #include "library/PresetSearcher.h"
@@ -87,6 +88,10 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     pluginType = -1;
 
     plugLoadSave = std::make_unique<PlugLoadSave> (*this);
+    audioThreadRequests = std::make_unique<AudioThreadRequests> (*this);
+    // The audio thread rebuilds this list in place; it must never need to grow there.
+    modTargets.ensureStorageAllocated (1024);
+    touchedParams.ensureStorageAllocated (64);
     presetSearcher = std::make_unique<PresetSearcher> (*this);
     presetSearcher->startTimer (400);
 
@@ -120,11 +125,9 @@ InternalPlugin::~InternalPlugin()
         contentScanner->stopThread (10000);
     }
 
-    if (plugLoadSave != nullptr && plugLoadSave->isThreadRunning())
-    {
-        plugLoadSave->signalThreadShouldExit();
-        plugLoadSave->stopThread (3000);
-    }
+    // Signalled and waited for, never killed: a killed job could leave state half-written.
+    if (plugLoadSave != nullptr)
+        plugLoadSave->stopJob (3000);
 
     // Calls posted earlier now find no object.
     masterReference.clear();
@@ -190,8 +193,6 @@ void InternalPlugin::setCurrentProgram (int) {}
 const juce::String InternalPlugin::getProgramName (int) { return {}; }
 void InternalPlugin::changeProgramName (int, const juce::String&) {}
 
-void InternalPlugin::getStateInformation (juce::MemoryBlock&) {}
-void InternalPlugin::setStateInformation (const void*, int) {}
 
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
@@ -243,17 +244,7 @@ bool InternalPlugin::loadEffect (std::unique_ptr<juce::PluginDescription> descri
     return true;
 }
 
-bool InternalPlugin::isLoading()
-{
-    return plugLoadSave != nullptr && plugLoadSave->isThreadRunning();
-}
-
-bool InternalPlugin::isSaving() { return false; }
-void InternalPlugin::refreshPreset() {}
 void InternalPlugin::uploadAssets (bool) {}
-void InternalPlugin::valueChanged (juce::Value&) {}
-void InternalPlugin::parameterValueChanged (int, float) {}
-void InternalPlugin::parameterGestureChanged (int, bool) {}
 
 juce::Component* InternalPlugin::getDebugView()
 {
@@ -265,23 +256,14 @@ void InternalPlugin::loadAudio (juce::File) {}
 void InternalPlugin::settingsLoaded (juce::ValueTree) {}
 void InternalPlugin::API_InfoFinished (API_Adaptor::Response) {}
 void InternalPlugin::API_DownloadFinished (API_Adaptor::Response) {}
-void InternalPlugin::loadSettings() {}
-void InternalPlugin::saveSettings() {}
 void InternalPlugin::loadScene (juce::ValueTree) {}
 void InternalPlugin::saveScene (juce::ValueTree) {}
 void InternalPlugin::loadSession (juce::ValueTree) {}
 void InternalPlugin::saveSession (juce::ValueTree) {}
 
-void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source == &enabledParam || source == &liveParam)
-        sendChangeMessage();
-}
 
 void InternalPlugin::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { sendChangeMessage(); }
 void InternalPlugin::valueTreeParentChanged (juce::ValueTree&) { sendChangeMessage(); }
-void InternalPlugin::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
-void InternalPlugin::valueTreeRedirected (juce::ValueTree&) {}
 void InternalPlugin::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) {}
 void InternalPlugin::valueTreeChildOrderChanged (juce::ValueTree&, int, int) {}
 
@@ -295,29 +277,4 @@ EffectsHost* InternalPlugin::getEffectsHost()
         effectsHost->addChangeListener (this);
     }
     return effectsHost.get();
-}
-
-void InternalPlugin::initParams()
-{
-    for (int i = 0; i < getNumParams(); ++i)
-    {
-        auto* p = getControlParameter (i);
-        if (p == nullptr || p->isRegistered())
-            continue;
-
-        // From here on the processor's parameter tree owns it. AudioPluginInstance hides
-        // addParameter for hosted wrappers; our own parameters are plain ranged ones.
-        params.releaseOwnership (p);
-        juce::AudioProcessor::addParameter (p);
-        p->addListener (this);
-    }
-}
-
-void InternalPlugin::loadSettingsIfNeeded()
-{
-    if (! isProductProcessor || settingsTree.getNumProperties() > 0)
-        return;
-
-    settingsTree.setProperty ("loaded", true, nullptr);
-    plugLoadSave->startJob (PlugLoadSave::loadSettingsJob);
 }

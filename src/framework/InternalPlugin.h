@@ -3,9 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "framework/AudioNode.h"
 #include "framework/DefaultPresetPoster.h"
+#include "framework/LoadingFadeHandshake.h"
 #include "framework/MySharedData.h"
 #include "online/API_Adaptor.h"
 #include "parameters/ParameterReferencer.h"
+#include "parameters/ModulatorArray.h"
 #include "parameters/ObjectWithParamArray.h"
 
 class EffectsHost;
@@ -168,16 +170,95 @@ public:
 
     /** Mixes the dry copy of the block into a processed buffer by "Mix" and "Enabled". */
     void mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept;
-    /** Modulators and MIDI learn of the object's own parameters, once per block. */
-    void processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     /** The product's output limiter: identity up to 1, bends to 1.25 at 1.5, flat above; NaN gives -1.25. */
     static float softClip (float x) noexcept;
     /** A new internal effect of the given type with its parameters registered, or null; the caller owns it. */
     static InternalPlugin* CreatePluginInstance (INTERNAL_PLUGIN_TYPE type);
-    /** Loads a preset by name; without forceReload the current preset is not loaded again. */
-    virtual void loadPreset (const juce::String& presetName, bool forceReload);
-    /** The current preset's name, or empty. */
+
+    //==============================================================================
+    // Modulators and MIDI in the block (InternalPluginMods.cpp).
+
+    /** Audio thread, once per block before the subclass runs: MIDI learn, the MIDI input level,
+        program changes and the MIDI history (product processor), then the modulators. The MIDI
+        buffer is read, never changed; nothing here allocates or waits. */
+    void processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Message thread: loads the preset before the current one in presetNames, wrapping. */
+    void prevPreset();
+    /** Message thread: loads the preset after the current one in presetNames, wrapping. */
+    void nextPreset();
+    /** Message thread: loads entry index of presetNames (the empty name when out of range). */
+    void setPreset (int index);
+    /** A modulator of the kind for the parameter (may be null), reusing a free slot or appending one. */
+    AutoMod::Ptr getOrCreateModFor (AutoMod::MOD_TYPE type, MidiParam* param);
+    /** Replaces slot index by a new modulator of the kind, unless the slot's modulator is fixed. */
+    void setMod (int index, AutoMod::MOD_TYPE type);
+    /** Appends a modulator of kind 0 to 4; returns the last modulator of the array. */
+    AutoMod::Ptr addMod (AutoMod::MOD_TYPE type);
+    /** Removes slot index with its depth column; the only slot is turned plain instead. */
+    void removeMod (int index);
+
+    //==============================================================================
+    // Parameters and host notification (InternalPluginParams.cpp).
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    /** The display name, prefixed by "(plug-in) " when a slot of the chain hosts the parameter. */
+    const juce::String getParameterName (int index) override;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    /** Makes this object's effects chain the focused one. */
+    void focus();
+    /** True when this object's chain is the focused one. */
+    bool isFocused();
+
+    //==============================================================================
+    // Host state chunk (InternalPluginState.cpp).
+
+    /** The state tree type: getName() with everything but letters, digits and '_' removed. */
+    juce::Identifier getPlugID() const;
+    /** Builds the state tree from the current parameters, strips, modulators and subclass. */
+    juce::ValueTree SaveVar (bool includeSession);
+    /** Parses a chunk (XML-in-binary or binary tree) and asks for its load; a malformed one is ignored. */
+    void setStateFromData (const void* data, int size, bool keepSession);
+    /** Makes the tree the state, resolves "loaded_preset" inside the preset folders, asks for the load. */
+    void LoadVar (juce::ValueTree tree, bool unused = false);
+    /** Replaces the scene's content by this object's nested state. */
+    void saveToTree (juce::ValueTree& scene);
+    /** Takes a nested state as this object's state and asks for its load. */
+    void loadFromTree (juce::ValueTree& scene);
+    /** A free-form property of the state, or the default. */
+    juce::var getPresetProperty (juce::String name, const juce::var& defaultValue);
+    /** Sets a free-form property of the state. */
+    void setPresetProperty (juce::String name, juce::var value);
+    /** The current state tree handle (it may be swapped by another thread at any time). */
+    juce::ValueTree getStateTree() const;
+    /** Swaps in a new state tree handle. */
+    void setStateTree (juce::ValueTree newState);
+
+    //==============================================================================
+    // Preset services used by the frame (InternalPluginPresets.cpp).
+
+    /** The current preset's name: metaTree's "name", else stateTree's "loaded_preset". */
     virtual juce::String getCurrentPresetName();
+    /** Message thread: loads a local preset by name through setStateFromData; without
+        forceReload the current preset is not loaded again. */
+    virtual void loadPreset (const juce::String& presetName, bool forceReload);
+    /** The ".fx" file of a preset name inside this plug-in's preset folders; a missing file otherwise. */
+    juce::File getPresetFile (juce::String name);
+    /** A preset file as a tree; an invalid tree when it is not a preset. */
+    juce::ValueTree loadPresetXml (juce::File file);
+    /** Merges a preset record into presetsTree (by name). */
+    void updateLibraryMeta (juce::ValueTree record);
+    /** Merges an asset record into the metadata's "asset" child. */
+    void addAssetMetaData (juce::ValueTree asset, bool unused = false);
+    /** Asks for fresh metadata of the current preset; nothing until the web services are in. */
+    void refreshPresetMeta (bool unused);
+    /** New empty "meta" and "state" trees. */
+    void clearMetaAndState();
+
+    //==============================================================================
+    /** The modulators in slot order; the array's own lock is the modulator lock. */
+    ModulatorArray mods;
+    /** Meeting point of the load-save worker and the audio callback around the loading fade. */
+    LoadingFadeHandshake loadingFadeState;
 
     //==============================================================================
     std::unique_ptr<Preset_Scanner> contentScanner;
@@ -243,6 +324,40 @@ private:
     int preparedBlockSize = 0;
     int preparedChannels = 2;
 
+    /** Applies the "Live" switch to the enable parameter (colour, trigger mode, range). */
+    void applyLiveSwitch();
+    /** Job 2 of the worker: fades out, then applies the tree; false when it was abandoned. */
+    bool applyState (juce::ValueTree tree, juce::Thread& worker);
+    /** Marks a state tree as waiting for the worker and asks the message thread to start it. */
+    void requestStateLoad();
+    /** Waits a bounded time for a running apply-state job; true when no state is left pending. */
+    bool settleRunningLoad();
+    /** A state tree was handed over and its job has not started yet. */
+    std::atomic<bool> stateLoadPending { false };
+    /** Guards the stateTree handle itself against a swap from another thread. */
+    mutable juce::SpinLock stateTreeHandleLock;
+    /** Number of host restores that asked to be applied (tests and diagnostics). */
+    std::atomic<int> statesApplied { 0 };
+    /** The parameter list handed to the modulators; rebuilt by the audio thread within its
+        reserved storage when the parameter count changes. */
+    juce::Array<MidiParam*> modTargets;
+    /** The name the settings were read under; the file is written under it again, since the
+        product processor writes its settings from the base's destructor. */
+    juce::String settingsName;
+    /** Guards touchedParams, which gestures change from the audio and message threads. */
+    juce::SpinLock touchedLock;
+    /** Output side of the learners' MIDI pass, which they never write. */
+    juce::MidiBuffer midiScratch;
+    class AudioThreadRequests;
+    std::unique_ptr<AudioThreadRequests> audioThreadRequests;
+    /** Message thread: turns a touch of parameter index into a recording step sequencer. */
+    void recordGesture (int index);
+
+public:
+    /** How many state trees the worker has applied to the end. */
+    int getNumStatesApplied() const noexcept { return statesApplied.load(); }
+
+private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
 };

@@ -45,6 +45,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
     // Every start of playback fades from the dry input to the processed signal over 10 ms.
     loadingFade.reset ((int) (currentSampleRate / 100.0f));
     loadingFade.setCurrentAndTargetValue (-100.0f);
+    loadingFadeState.prepare ((int) (currentSampleRate / 100.0f), currentSampleRate);
 
     if (isProductProcessor)
     {
@@ -198,6 +199,8 @@ void InternalPlugin::applyLoadingFade (int n) noexcept
     const float g0 = dBToFadeGain (loadingFade.getCurrentValue());
     loadingFade.skip (n);
     const float g1 = dBToFadeGain (loadingFade.getCurrentValue());
+    // The load-save worker writes state only once the processed signal is faded out.
+    loadingFadeState.blockDone (loadingFade.getCurrentValue() <= -100.0f, n, currentSampleRate);
 
     if (g0 == 1.0f && g1 == 1.0f)
         return;

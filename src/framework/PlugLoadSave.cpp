@@ -1,5 +1,13 @@
 #include "framework/PlugLoadSave.h"
 
+namespace
+{
+constexpr int stateStopMs = 3000;
+constexpr int settingsStopMs = 1000;
+constexpr int destructorWaitMs = 10000;
+constexpr int queueRetryMs = 20;
+} // namespace
+
 InternalPlugin::PlugLoadSave::PlugLoadSave (InternalPlugin& owner)
     : juce::Thread ("Plug Load-Save Thread"), plugin (owner)
 {
@@ -7,23 +15,109 @@ InternalPlugin::PlugLoadSave::PlugLoadSave (InternalPlugin& owner)
 
 InternalPlugin::PlugLoadSave::~PlugLoadSave()
 {
-    signalThreadShouldExit();
-    stopThread (3000);
+    stopTimer();
+    {
+        const juce::ScopedLock sl (requestLock);
+        hasQueued = false;
+    }
+    if (! stopJob (destructorWaitMs))
+        stopThread (0);   // last resort: the owner is going away
+    tree = {};
 }
 
-void InternalPlugin::PlugLoadSave::startJob (int newJob)
+bool InternalPlugin::PlugLoadSave::isBusy() const noexcept
 {
+    const int j = job.load();
+    return isThreadRunning() && (j == loadSettingsJob || j == applyStateJob);
+}
+
+bool InternalPlugin::PlugLoadSave::stopJob (int timeoutMs)
+{
+    if (! isThreadRunning())
+        return true;
+    if (juce::Thread::getCurrentThread() == this)
+        return false;
+
+    signalThreadShouldExit();
+    return waitForThreadToExit (timeoutMs);
+}
+
+void InternalPlugin::PlugLoadSave::startJob (int newJob, juce::ValueTree jobTree)
+{
+    // The worker itself never waits for its own end: its request runs after the current job.
+    if (juce::Thread::getCurrentThread() != this)
+        stopJob (newJob == loadSettingsJob ? settingsStopMs : stateStopMs);
+
     if (isThreadRunning())
     {
-        signalThreadShouldExit();
-        stopThread (newJob == loadSettingsJob ? 1000 : 3000);
+        {
+            const juce::ScopedLock sl (requestLock);
+            hasQueued = true;
+            queuedJob = newJob;
+            queuedTree = jobTree;
+        }
+        startTimer (queueRetryMs);
+        return;
     }
-    job = newJob;
+
+    launch (newJob, jobTree);
+}
+
+void InternalPlugin::PlugLoadSave::launch (int newJob, juce::ValueTree jobTree)
+{
+    {
+        const juce::ScopedLock sl (requestLock);
+        hasQueued = false;
+        queuedTree = {};
+        job = newJob;
+        tree = jobTree;
+    }
     startThread();
+}
+
+void InternalPlugin::PlugLoadSave::timerCallback()
+{
+    if (isThreadRunning())
+        return;
+
+    int next = -1;
+    juce::ValueTree nextTree;
+    {
+        const juce::ScopedLock sl (requestLock);
+        if (! hasQueued)
+        {
+            stopTimer();
+            return;
+        }
+        next = queuedJob;
+        nextTree = queuedTree;
+    }
+    stopTimer();
+    launch (next, nextTree);
 }
 
 void InternalPlugin::PlugLoadSave::run()
 {
-    if (job.load() == loadSettingsJob && ! threadShouldExit())
-        plugin.loadSettings();
+    juce::ValueTree jobTree;
+    {
+        const juce::ScopedLock sl (requestLock);
+        jobTree = tree;
+    }
+
+    const juce::ScopedLock sl (plugin.stateLock);
+    switch (job.load())
+    {
+        case loadSettingsJob:
+            plugin.loadSettings();
+            if (! threadShouldExit())
+                plugin.sendChangeMessage();
+            break;
+
+        case applyStateJob:
+            plugin.applyState (jobTree, *this);
+            break;
+
+        default:
+            break;
+    }
 }

@@ -2,9 +2,15 @@
 
 #include "framework/InternalPlugin.h"
 
-/** The worker that loads and applies an InternalPlugin's state and settings off the
-    audio and message threads. Job 0 reads the settings file; job 2 applies state. */
-class InternalPlugin::PlugLoadSave : public juce::Thread
+/** The worker that loads an InternalPlugin's settings (job 0) and applies its state (job 2) off
+    the audio and message threads, one job per run.
+
+    It is stopped only by signalling and waiting, never killed: a job checks threadShouldExit()
+    between steps and leaves at the next check. A request that finds the previous job still
+    running after its wait is queued and started from the message thread once that job has
+    ended, so a job's code and tree are never replaced under it. */
+class InternalPlugin::PlugLoadSave : public juce::Thread,
+                                     private juce::Timer
 {
 public:
     enum Job
@@ -15,18 +21,33 @@ public:
 
     /** Makes the idle worker of one object. */
     explicit PlugLoadSave (InternalPlugin& owner);
+    /** Signals a running job and waits for it (up to 10 s; killed only past that). */
     ~PlugLoadSave() override;
 
-    /** Starts one job; a running job is asked to stop first (bounded wait). */
-    void startJob (int job);
+    /** Stops a running job (3000 ms for job 2, 1000 ms for job 0), then runs this one with the tree. */
+    void startJob (int newJob, juce::ValueTree jobTree = {});
+    /** Asks a running job to stop and waits for it at most timeoutMs; true once no job runs. */
+    bool stopJob (int timeoutMs);
     /** The job the worker runs or ran last. */
     int getJob() const noexcept { return job.load(); }
+    /** True while a settings or state job runs, its fade wait included. */
+    bool isBusy() const noexcept;
+    /** True while job 2 runs. */
+    bool isApplyingState() const noexcept { return isThreadRunning() && job.load() == applyStateJob; }
 
     void run() override;
 
 private:
+    void timerCallback() override;
+    void launch (int newJob, juce::ValueTree jobTree);
+
     InternalPlugin& plugin;
-    std::atomic<int> job { loadSettingsJob };
+    std::atomic<int> job { -1 };
+    juce::CriticalSection requestLock;   // guards tree and the queued request; never held while waiting
+    juce::ValueTree tree;
+    bool hasQueued = false;
+    int queuedJob = -1;
+    juce::ValueTree queuedTree;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlugLoadSave)
 };

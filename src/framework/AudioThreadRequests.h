@@ -1,0 +1,68 @@
+#pragma once
+
+#include "framework/InternalPlugin.h"
+
+/** Carries requests made on the audio thread (or any thread but the message thread) to the
+    message thread: program-change preset steps and parameter touches to record. The posting side
+    only writes atomics or a fixed-size FIFO and triggers the updater, whose message is made once
+    up front, so it never allocates. Destroyed with its owner, so a request that arrives later
+    does nothing. */
+class InternalPlugin::AudioThreadRequests : private juce::AsyncUpdater
+{
+public:
+    explicit AudioThreadRequests (InternalPlugin& owner) : plugin (owner) {}
+    ~AudioThreadRequests() override { cancelPendingUpdate(); }
+
+    /** One preset step forward (+1) or back (-1). */
+    void postPresetStep (int step) noexcept
+    {
+        pendingSteps.fetch_add (step);
+        triggerAsyncUpdate();
+    }
+
+    /** A touched parameter to record into a step sequencer; dropped when the FIFO is full. */
+    void postRecording (int parameterIndex) noexcept
+    {
+        {
+            const juce::SpinLock::ScopedLockType sl (writeLock);
+            const auto scope = fifo.write (1);
+            if (scope.blockSize1 > 0)
+                indices[(size_t) scope.startIndex1] = parameterIndex;
+        }
+        triggerAsyncUpdate();
+    }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        for (int steps = pendingSteps.exchange (0); steps != 0; steps += steps > 0 ? -1 : 1)
+        {
+            if (steps > 0)
+                plugin.nextPreset();
+            else
+                plugin.prevPreset();
+        }
+
+        for (;;)
+        {
+            int index = -1;
+            {
+                const auto scope = fifo.read (1);
+                if (scope.blockSize1 == 0)
+                    break;
+                index = indices[(size_t) scope.startIndex1];
+            }
+            plugin.recordGesture (index);
+        }
+    }
+
+    static constexpr int capacity = 32;
+
+    InternalPlugin& plugin;
+    std::atomic<int> pendingSteps { 0 };
+    juce::SpinLock writeLock;
+    juce::AbstractFifo fifo { capacity };
+    std::array<int, capacity> indices {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioThreadRequests)
+};

@@ -1,0 +1,72 @@
+#include "framework/InternalPlugin.h"
+#include "framework/globals.h"
+
+namespace
+{
+constexpr int numFavorites = 10;
+constexpr size_t writeBufferSize = 16384;
+} // namespace
+
+void InternalPlugin::loadSettings()
+{
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    settingsName = getName();
+    settingsTree = sharedData->getSettingsFor (settingsName);
+    settingsTree.setProperty ("pluginName", settingsName, nullptr);
+
+    liveParam.loadScene (settingsTree);
+    applyLiveSwitch();
+
+    if (settingsTree.hasProperty ("armToRec"))
+        armToRec = (bool) settingsTree["armToRec"];
+
+    for (int i = 0; i < numFavorites; ++i)
+    {
+        const juce::Identifier key ("favorite" + juce::String (i));
+        favorites.insert (i, settingsTree.hasProperty (key) ? settingsTree[key].toString() : getProgramName (i));
+    }
+
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getControlParameter (i))
+            p->loadSettings (settingsTree);
+
+    settingsLoaded (settingsTree);
+}
+
+void InternalPlugin::saveSettings()
+{
+    for (int i = 0; i < numFavorites; ++i)
+        settingsTree.setProperty ("favorite" + juce::String (i), i < favorites.size() ? favorites[i] : juce::String(), nullptr);
+
+    liveParam.saveScene (settingsTree);
+    settingsTree.setProperty ("armToRec", armToRec, nullptr);
+
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getControlParameter (i))
+            p->saveSettings (settingsTree);
+
+    // Settings that were never read are never written: they would replace the user's file.
+    if (! settingsTree.hasProperty ("pluginName") || settingsName.isEmpty())
+        return;
+
+    // The file is named by this processor (its name when the settings were read), never by text
+    // read from a file, and lands in the settings folder only. Whatever sits there is replaced only once the new file is complete,
+    // and a folder of that name is left alone.
+    const auto file = settingsDir.getChildFile (juce::File::createLegalFileName (settingsName) + ".settings");
+    if (file.isDirectory() || ! settingsDir.createDirectory())
+        return;
+
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile(), writeBufferSize);
+        if (! out.openedOk())
+            return;
+        settingsTree.writeToStream (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+    temp.overwriteTargetFileWithTemporary();
+}

@@ -1,0 +1,272 @@
+#include "framework/InternalPlugin.h"
+#include "framework/PlugLoadSave.h"
+#include "framework/ProductInfo.h"
+#include "framework/SafeTreeReader.h"
+
+namespace
+{
+const juce::String idCharacters { "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_" };
+
+// A host save waits this long for a running load before it stores the pending tree instead.
+constexpr int saveWaitForLoadMs = 1500;
+constexpr int stopJobMs = 3000;
+
+juce::ValueTree findOrAppendChild (juce::ValueTree parent, const juce::Identifier& type)
+{
+    auto child = parent.getChildWithName (type);
+    if (! child.isValid())
+    {
+        child = juce::ValueTree (type);
+        parent.appendChild (child, nullptr);
+    }
+    return child;
+}
+} // namespace
+
+//==============================================================================
+juce::Identifier InternalPlugin::getPlugID() const
+{
+    const auto id = getName().retainCharacters (idCharacters);
+    return id.isNotEmpty() ? juce::Identifier (id) : juce::Identifier ("Plugin");
+}
+
+juce::ValueTree InternalPlugin::getStateTree() const
+{
+    const juce::SpinLock::ScopedLockType sl (stateTreeHandleLock);
+    return stateTree;
+}
+
+void InternalPlugin::setStateTree (juce::ValueTree newState)
+{
+    juce::ValueTree old;
+    {
+        const juce::SpinLock::ScopedLockType sl (stateTreeHandleLock);
+        old = stateTree;
+        stateTree = newState;
+    }
+    // The old tree's listeners (and possibly its last reference) go outside the spin lock.
+    old.removeListener (this);
+}
+
+void InternalPlugin::requestStateLoad()
+{
+    stateLoadPending = true;
+    loadRequest.sendChangeMessage();
+}
+
+bool InternalPlugin::settleRunningLoad()
+{
+    if (plugLoadSave != nullptr && plugLoadSave->isApplyingState()
+        && juce::Thread::getCurrentThread() != plugLoadSave.get())
+    {
+        // The load is left to finish: stopping it would leave the state half-applied.
+        plugLoadSave->waitForThreadToExit (saveWaitForLoadMs);
+        if (plugLoadSave->isApplyingState())
+            return false;
+    }
+    return ! stateLoadPending.load();
+}
+
+//==============================================================================
+juce::ValueTree InternalPlugin::SaveVar (bool includeSession)
+{
+    const auto current = getStateTree();
+
+    // A state that was handed over but is not applied yet is what the object is about to be.
+    // Reading the parameters now would mix the old values into it, so the pending tree is stored
+    // as it is (unless it holds nothing, in which case it will not be applied either).
+    if (! settleRunningLoad() && current.getNumChildren() > 0)
+        return current.createCopy();
+
+    auto result = current.getType() == getPlugID() ? current.createCopy() : juce::ValueTree (getPlugID());
+
+    if (includeSession)
+        saveSession (findOrAppendChild (result, "session"));
+
+    enabledParam.saveScene (result);
+
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getControlParameter (i))
+            if (p->settingsScope == 0 || (p->settingsScope == 1 && includeSession))
+                p->saveScene (result);
+
+    inNode.saveScene (findOrAppendChild (result, "inNode"));
+    outNode.saveScene (findOrAppendChild (result, "outNode"));
+
+    const int numMods = mods.size();
+    result.setProperty ("numOfMods", numMods, nullptr);
+    for (int i = 0; i < numMods; ++i)
+    {
+        if (auto mod = mods.getMod (i))
+        {
+            auto node = findOrAppendChild (result, "mod" + juce::String (i));
+            node.setProperty ("modType", mod->modType.load(), nullptr);
+            mod->saveScene (node);
+        }
+    }
+
+    saveScene (result);
+
+    if (metaTree.hasProperty ("name"))
+        result.setProperty ("loaded_preset", metaTree["name"], nullptr);
+
+    presetTree = current.createCopy();
+    return result;
+}
+
+void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto tree = SaveVar (true);
+    destData.reset();
+    juce::MemoryOutputStream out (destData, false);
+    tree.writeToStream (out);
+}
+
+void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
+{
+    setStateFromData (data, sizeInBytes, true);
+}
+
+void InternalPlugin::setStateFromData (const void* data, int size, bool keepSession)
+{
+    presetLoadAsked = true;
+    lastStateLoadTime = (juce::int64) juce::Time::getMillisecondCounter();
+
+    if (data == nullptr || size <= 0)
+        return;
+
+    auto tree = SafeTreeReader::readXmlForm (data, (size_t) size);
+    if (! tree.isValid())
+    {
+        // Anything that is not a complete, well-formed tree is ignored: the object keeps its state.
+        auto binary = SafeTreeReader::readBinary (data, (size_t) size);
+        if (binary.isValid())
+            LoadVar (binary);
+        return;
+    }
+
+    if (plugLoadSave != nullptr && juce::Thread::getCurrentThread() != plugLoadSave.get())
+        plugLoadSave->stopJob (stopJobMs);
+
+    updateLibraryMeta (tree);
+
+    auto asset = tree.getChildWithName ("asset");
+    if (asset.isValid() && asset.hasProperty ("id"))
+        addAssetMetaData (asset);
+
+    if (! keepSession)
+        tree.removeChild (tree.getChildWithName ("session"), nullptr);
+
+    setStateTree (tree);
+
+    if (isProductProcessor && (float) (double) tree.getProperty ("product_version", 0.0) != productVersion)
+        refreshPresetMeta (false);
+
+    requestStateLoad();
+}
+
+void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
+{
+    if (! tree.isValid())
+        return;
+
+    setStateTree (tree);
+
+    const auto presetName = tree["loaded_preset"].toString();
+    if (presetName.isNotEmpty())
+    {
+        // The name only selects a preset inside our preset folders; it is never a path.
+        const auto file = getPresetFile (presetName);
+        if (file.existsAsFile())
+        {
+            auto preset = loadPresetXml (file);
+
+            juce::MemoryBlock bytes;
+            bytes.loadFromHexString (preset["state"].toString());
+            presetTree = SafeTreeReader::readBinary (bytes.getData(), bytes.getSize());
+
+            metaTree.removeAllProperties (nullptr);
+            if (preset.isValid())
+                metaTree.copyPropertiesFrom (preset, nullptr);
+            metaTree.removeProperty ("state", nullptr);
+
+            auto asset = preset.isValid() ? preset.getChildWithName ("asset").createCopy() : juce::ValueTree();
+            if (! asset.isValid())
+                asset = juce::ValueTree ("asset");
+            metaTree.addChild (asset, 0, nullptr);
+        }
+    }
+
+    if (plugLoadSave == nullptr || juce::Thread::getCurrentThread() != plugLoadSave.get())
+        requestStateLoad();
+}
+
+void InternalPlugin::saveToTree (juce::ValueTree& scene)
+{
+    for (int i = scene.getNumChildren(); --i >= 0;)
+        scene.removeChild (i, nullptr);
+    scene.removeAllProperties (nullptr);
+
+    const auto built = SaveVar (false);
+    auto nested = findOrAppendChild (scene, built.getType());
+    nested.copyPropertiesAndChildrenFrom (built, nullptr);
+
+    if (metaTree.isValid())
+        scene.copyPropertiesFrom (metaTree, nullptr);
+    else
+        scene.removeAllProperties (nullptr);
+
+    auto asset = metaTree.getChildWithName ("asset");
+    if (asset.isValid())
+        scene.addChild (asset.createCopy(), 0, nullptr);
+}
+
+void InternalPlugin::loadFromTree (juce::ValueTree& scene)
+{
+    if (plugLoadSave != nullptr && juce::Thread::getCurrentThread() != plugLoadSave.get())
+        plugLoadSave->stopJob (stopJobMs);
+
+    clearMetaAndState();
+
+    {
+        const juce::ScopedTryLock tl (stateLock);
+        if (tl.isLocked())
+        {
+            metaTree.copyPropertiesFrom (scene, nullptr);
+            auto asset = scene.getChildWithName ("asset");
+            if (asset.isValid())
+                metaTree.addChild (asset.createCopy(), 0, nullptr);
+        }
+    }
+
+    updateLibraryMeta (scene);
+
+    auto nested = scene.getChildWithName (getPlugID());
+    if (nested.isValid())
+        LoadVar (nested);
+}
+
+juce::var InternalPlugin::getPresetProperty (juce::String name, const juce::var& defaultValue)
+{
+    if (name.isEmpty())
+        return defaultValue;
+    return getStateTree().getProperty (juce::Identifier (name), defaultValue);
+}
+
+void InternalPlugin::setPresetProperty (juce::String name, juce::var value)
+{
+    if (name.isEmpty())
+        return;
+
+    // A fresh object's state is not of our type yet, and a save would start from an empty tree
+    // and drop the property: it becomes our type first.
+    auto state = getStateTree();
+    if (state.getType() != getPlugID())
+    {
+        juce::ValueTree retyped (getPlugID());
+        retyped.copyPropertiesAndChildrenFrom (state, nullptr);
+        setStateTree (retyped);
+        state = retyped;
+    }
+    state.setProperty (juce::Identifier (name), value, nullptr);
+}
