@@ -28,6 +28,8 @@ public:
 void runProduct (benchmark::State& state, int numGains)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    // A host builds the product on its message thread; another benchmark may have moved it.
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     std::unique_ptr<InternalPlugin> product (dynamic_cast<InternalPlugin*> (createPluginFilter()));
     RunningPlayHead host;
     product->setPlayHead (&host);
