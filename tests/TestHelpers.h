@@ -39,6 +39,30 @@ inline void runMessageLoopFor (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+/** Fills in the parts of a processor that test doubles never use, so each double states only
+    what it does: name, processing and, for a hosted plug-in, its description. */
+template <typename Base>
+class StubProcessor : public Base
+{
+public:
+    using Base::Base;
+
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
 /** A host transport that tests set by hand. */
 class FakePlayHead : public juce::AudioPlayHead
 {

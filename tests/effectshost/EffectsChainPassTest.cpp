@@ -10,11 +10,11 @@
 namespace
 {
 /** A minimal hosted plug-in: multiplies every channel by a constant and counts its calls. */
-class TimesEffect : public juce::AudioPluginInstance
+class TimesEffect : public testing_helpers::StubProcessor<juce::AudioPluginInstance>
 {
 public:
     explicit TimesEffect (float g, int channels = 2)
-        : juce::AudioPluginInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::canonicalChannelSet (channels), true)
+        : StubProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::canonicalChannelSet (channels), true)
                                                       .withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (channels), true)),
           gain (g)
     {
@@ -26,26 +26,13 @@ public:
         d.uniqueId = 999;
     }
     const juce::String getName() const override { return "Times"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     using juce::AudioPluginInstance::processBlock;
     void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
     {
         b.applyGain (gain);
         ++(*calls);
     }
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     float gain;
     std::shared_ptr<int> calls = std::make_shared<int> (0);

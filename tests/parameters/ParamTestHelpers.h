@@ -9,10 +9,10 @@
 namespace param_test
 {
 /** The least processor that registers parameters, so that they talk to "the host". */
-class HostProcessor : public juce::AudioProcessor
+class HostProcessor : public testing_helpers::StubProcessor<juce::AudioProcessor>
 {
 public:
-    HostProcessor() : AudioProcessor (BusesProperties()) {}
+    HostProcessor() : StubProcessor (BusesProperties()) {}
 
     using AudioProcessor::processBlock;
 
@@ -24,21 +24,7 @@ public:
     }
 
     const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 /** Records what a host hears: values and gesture begins/ends with their times. Hosts call it
