@@ -102,12 +102,14 @@ TEST (LoadSaveThread, NewRequestStopsAWaitingJobAndOnlyTheLastApplies)
     waitForFirstBlock (probe);
 
     const auto first = chunkWithDrive (0.1f);
+    const auto second = chunkWithDrive (0.8f);
     probe.setStateInformation (first.getData(), (int) first.getSize());
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return probe.isLoading(); }));
 
-    callback.stopThread (2000);   // audio stops: the next job applies after a short wait
-    const auto second = chunkWithDrive (0.8f);
+    // The second request arrives while blocks still run, so the first job can only end by being
+    // stopped; once audio stops, the second applies after a short wait.
     probe.setStateInformation (second.getData(), (int) second.getSize());
+    callback.stopThread (2000);
     ASSERT_TRUE (waitForApplied (probe, 1));
     testing_helpers::runMessageLoopFor (50);
 
@@ -237,8 +239,9 @@ TEST (LoadSaveThread, FuzzedChunksWhileBlocksRunNeverBreakTheNextValidRestore)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
-    const int before = probe.getNumStatesApplied();
+    // Counted after the request: it stops a job that may still finish applying a fuzzed state.
     probe.setStateInformation (valid.getData(), (int) valid.getSize());
+    const int before = probe.getNumStatesApplied();
     const bool applied = testing_helpers::runMessageLoopUntil ([&]
     {
         return probe.getNumStatesApplied() > before && ! probe.isLoading();
