@@ -182,9 +182,9 @@ TEST (PluginEntry, ProductHasFourSlotMasterChain)
         EXPECT_EQ (chain->getSlot (i)->hostName, i == 0 ? "FXHost" : "Effects Host") << i;
     }
 
-    // The background settings job is asked for exactly once.
-    EXPECT_TRUE ((bool) product->settingsTree["loaded"]);
-    EXPECT_EQ (product->settingsTree.getNumProperties(), 1);
+    // The background settings job reads the product's own settings (it replaces the tree).
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! product->isLoading(); }));
+    EXPECT_EQ (product->settingsTree["pluginName"].toString(), product->getName());
 }
 
 TEST (PluginEntry, OnlyTheProductIsMarkedAndGetsAChainOfItsOwn)
@@ -219,6 +219,8 @@ TEST (PluginEntry, ProductPassesAudioAndFollowsTheHostTransport)
     product->prepareToPlay (48000.0, 256);
     EXPECT_EQ (product->sharedData->deviceSetup.sampleRate, 48000.0);
     EXPECT_EQ (product->sharedData->deviceSetup.bufferSize, 256);
+    // The settings file is read in the background first; meanwhile the output fades to dry.
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! product->isLoading(); }));
 
     testing_helpers::FakePlayHead host;
     host.bpm = 97.0;
