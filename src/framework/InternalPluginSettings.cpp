@@ -1,10 +1,10 @@
 #include "framework/InternalPlugin.h"
+#include "framework/TreeFile.h"
 #include "framework/globals.h"
 
 namespace
 {
 constexpr int numFavorites = 10;
-constexpr size_t writeBufferSize = 16384;
 } // namespace
 
 void InternalPlugin::loadSettings()
@@ -52,21 +52,10 @@ void InternalPlugin::saveSettings()
         return;
 
     // The file is named by this processor (its name when the settings were read), never by text
-    // read from a file, and lands in the settings folder only. Whatever sits there is replaced only once the new file is complete,
-    // and a folder of that name is left alone.
+    // read from a file, and lands in the settings folder only; a folder of that name is left alone.
     const auto file = settingsDir.getChildFile (juce::File::createLegalFileName (settingsName) + ".settings");
     if (file.isDirectory() || ! settingsDir.createDirectory())
         return;
 
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile(), writeBufferSize);
-        if (! out.openedOk())
-            return;
-        settingsTree.writeToStream (out);
-        out.flush();
-        if (out.getStatus().failed())
-            return;
-    }
-    temp.overwriteTargetFileWithTemporary();
+    writeTreeToFile (settingsTree, file);
 }

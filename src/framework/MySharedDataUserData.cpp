@@ -1,5 +1,6 @@
 #include "framework/MySharedData.h"
 #include "framework/ProductInfo.h"
+#include "framework/TreeFile.h"
 #include "framework/globals.h"
 #include "library/AudioPlayer.h"
 
@@ -39,18 +40,7 @@ void MySharedData::saveUserData()
     if (! file.getParentDirectory().createDirectory())
         return;
 
-    // The old file stays until the new one is complete.
-    juce::TemporaryFile temp (file);
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (! out.openedOk())
-            return;
-        toWrite.writeToStream (out);
-        out.flush();
-        if (out.getStatus().failed())
-            return;
-    }
-    temp.overwriteTargetFileWithTemporary();
+    writeTreeToFile (toWrite, file);
 }
 
 juce::String MySharedData::getCurrentProductName() const

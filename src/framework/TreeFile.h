@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Writes a tree in its binary form to a file. The old file stays until the new one is complete,
+    so a failed write (full disk, unwritable folder) never leaves a half-written file behind.
+    Returns true only when the target now holds the tree. */
+bool writeTreeToFile (const juce::ValueTree& tree, const juce::File& target);
