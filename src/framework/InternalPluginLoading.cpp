@@ -6,8 +6,6 @@
 
 namespace
 {
-// Slots beyond these are not kept: no saved state of ours ever needs more.
-constexpr int maxModulators = 64;
 } // namespace
 
 //==============================================================================
@@ -152,7 +150,7 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
 
     // Older trees have no count; a count from outside is kept within reason, and the array
     // always keeps one slot.
-    const int numMods = juce::jlimit (1, maxModulators, tree.hasProperty ("numOfMods") ? (int) tree["numOfMods"] : 4);
+    const int numMods = juce::jlimit (1, ModulatorArray::maxMods, tree.hasProperty ("numOfMods") ? (int) tree["numOfMods"] : 4);
     {
         juce::Array<MidiParam*> params;
         for (int i = 0; i < getNumParams(); ++i)

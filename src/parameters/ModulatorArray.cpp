@@ -29,7 +29,7 @@ AutoMod::Ptr ModulatorArray::createModulator (int type)
 
 AutoMod::Ptr ModulatorArray::setMod (int index, int type)
 {
-    if (index < 0)
+    if (! juce::isPositiveAndBelow (index, maxMods))
         return nullptr;
 
     if (auto current = getMod (index); current != nullptr && current->fixedType)
@@ -42,7 +42,7 @@ AutoMod::Ptr ModulatorArray::setMod (int index, int type)
 
 AutoMod::Ptr ModulatorArray::setMod (int index, AutoMod::Ptr replacement)
 {
-    if (index < 0)
+    if (! juce::isPositiveAndBelow (index, maxMods))
         return nullptr;
 
     if (auto current = getMod (index); current != nullptr && current->fixedType)
@@ -67,6 +67,8 @@ AutoMod::Ptr ModulatorArray::addMod (int type)
 
     auto mod = createModulator (type);
     const juce::ScopedLock sl (lock);
+    if (mods.size() >= maxMods)
+        return nullptr;
     mods.add (mod);
     return mod;
 }
@@ -154,10 +156,9 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                 || mod->typeChanged.load())
                 continue;
 
-            // Depth storage is reserved up front; growing within it does not allocate.
-            while (depths.size() <= j)
-                depths.add (0.0f);
-            sum += mod->output.load() * depths.getUnchecked (j);
+            // A depth that was never set is 0.
+            if (j < depths.size())
+                sum += mod->output.load() * depths.getUnchecked (j);
         }
 
         if (sum != vo->modOffset.load())

@@ -12,6 +12,9 @@
 class ModulatorArray
 {
 public:
+    /** Most slots: as many as every parameter keeps depths for. */
+    static constexpr int maxMods = ParameterValueObject::maxModDepths;
+
     /** Starts with one plain modulator. */
     ModulatorArray();
     ~ModulatorArray();
@@ -20,14 +23,16 @@ public:
     static AutoMod::Ptr createModulator (int type);
 
     /** Puts a new modulator of the kind at index (growing the array with plain ones), unless the
-        one there has fixedType. Returns the modulator now at index. */
+        one there has fixedType. Returns the modulator now at index; null for an index outside
+        0 to maxMods - 1. */
     AutoMod::Ptr setMod (int index, int type);
 
     /** Puts a given modulator at index (an effect's own, for example), unless the one there has
         fixedType. The one it replaces is released on the calling thread. */
     AutoMod::Ptr setMod (int index, AutoMod::Ptr replacement);
 
-    /** Appends a modulator of kind 0 to 4 and returns it; null for other kinds. */
+    /** Appends a modulator of kind 0 to 4 and returns it; null for other kinds or when the array
+        holds maxMods already. */
     AutoMod::Ptr addMod (int type);
 
     /** Removes the modulator at index and its depth from every parameter; with a single

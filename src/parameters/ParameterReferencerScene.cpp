@@ -167,7 +167,9 @@ void MidiParam::loadScene (juce::ValueTree scene)
 
     if (const auto* depths = node.getProperty ("mod_scalars").getArray())
     {
-        for (int i = 0; i < depths->size(); ++i)
+        // Depths beyond the most modulators there can be would move the storage the audio
+        // callback reads.
+        for (int i = 0; i < juce::jmin (depths->size(), ParameterValueObject::maxModDepths); ++i)
         {
             while (vo.mod_scalars.size() <= i)
                 vo.mod_scalars.add (0.0f);

@@ -9,7 +9,7 @@ ParameterValueObject::ParameterValueObject()
     pitchProps.units = "semis";
     beatProps.fullRange = beatProps.currentRange = juce::NormalisableRange<float> (0.015625f, 4.0f);
     beatProps.units = "meas";
-    mod_scalars.ensureStorageAllocated (reservedModScalars);
+    mod_scalars.ensureStorageAllocated (maxModDepths);
     realTimePoints.ensureStorageAllocated (16);
 }
 

@@ -149,9 +149,11 @@ public:
     std::atomic<int> QIndex { 0 };
     std::atomic<int> pitch_QIndex { 1 };
     std::atomic<bool> integersOnly { false };
-    /** Depth of each of the owner's modulators on this value, by modulator index. Storage for
-        16 depths is reserved so that growing the list in the audio callback does not allocate. */
-    juce::Array<float> mod_scalars;
+    /** Most modulators one owner can have. Every value keeps room for this many depths, so the
+        depths never move in memory while the audio callback reads them. */
+    static constexpr int maxModDepths = 64;
+    /** Depth of each of the owner's modulators on this value, by modulator index. */
+    juce::Array<float, juce::DummyCriticalSection, maxModDepths> mod_scalars;
     juce::Colour modColour { juce::Colours::white };
     std::atomic<float> normalisedBase { 0.0f };
     std::atomic<float> modOffset { 0.0f };
@@ -167,8 +169,6 @@ public:
     std::atomic<juce::uint32> lastChangeMs { 0 };
     juce::CriticalSection realTimeLock;
     juce::Array<RealTimeCurve> realTimePoints;
-
-    static constexpr int reservedModScalars = 16;
 
 private:
     /** Copies the lock-free states into the juce::Values on the message thread. */

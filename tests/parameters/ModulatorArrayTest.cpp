@@ -124,3 +124,49 @@ TEST (ModulatorArray, RemovingAModulatorMovesLaterDepthsDown)
     fixed->fixedType = true;
     EXPECT_EQ (mods.setMod (0, AutoMod::lfoMod), fixed);
 }
+
+TEST (ModulatorArray, DepthStorageNeverMovesUnderTheAudioCallback)
+{
+    SharedTransport transport;
+    ModulatorArray mods;
+    MidiParam target ("Cutoff", juce::NormalisableRange<float> (0.0f, 1.0f));
+    auto& depths = target.getValueObject()->mod_scalars;
+    const float* storage = depths.getRawDataPointer();
+
+    while (mods.size() < ModulatorArray::maxMods)
+        ASSERT_NE (mods.addMod (AutoMod::plainMod), nullptr);
+    EXPECT_EQ (mods.addMod (AutoMod::plainMod), nullptr);
+    EXPECT_EQ (mods.setMod (ModulatorArray::maxMods, AutoMod::metaMod), nullptr);
+    EXPECT_EQ (mods.size(), ModulatorArray::maxMods);
+
+    for (int i = 0; i < ModulatorArray::maxMods; ++i)
+        depths.add (0.0f);
+    while (mods.size() > 2)
+        mods.removeMod (mods.size() - 1, { &target });
+    EXPECT_EQ (depths.size(), 2);
+    EXPECT_EQ (depths.getRawDataPointer(), storage) << "removing depths gave storage back";
+
+    // A stored scene with more depths than there can be modulators keeps only those that fit.
+    juce::ValueTree scene ("scene");
+    target.saveScene (scene);
+    juce::Array<juce::var> many;
+    for (int i = 0; i < 3 * ModulatorArray::maxMods; ++i)
+        many.add (0.25);
+    for (auto node : scene)
+        node.setProperty ("mod_scalars", many, nullptr);
+    target.loadScene (scene);
+    EXPECT_EQ (depths.size(), ModulatorArray::maxMods);
+    EXPECT_FLOAT_EQ (depths.getLast(), 0.25f);
+    EXPECT_EQ (depths.getRawDataPointer(), storage);
+
+    // Blocks read the depths without growing them, so a slot with no depth adds nothing.
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    depths.clearQuick();
+    auto meta = mods.setMod (1, AutoMod::metaMod);
+    dynamic_cast<MetaAutomator&> (*meta).meta.setParamValue (100.0f);
+    mods.process (block, midi, { &target }, true);
+    EXPECT_EQ (depths.size(), 0);
+    EXPECT_FLOAT_EQ (target.getValueObject()->modOffset.load(), 0.0f);
+}
