@@ -3,7 +3,8 @@
 #include "framework/InternalPlugin.h"
 
 /** Carries requests made on the audio thread (or any thread but the message thread) to the
-    message thread: program-change preset steps and parameter touches to record. The posting side
+    message thread: program-change preset steps, parameter touches to record and the load of the
+    default preset. The posting side
     only writes atomics or a fixed-size FIFO and triggers the updater, whose message is made once
     up front, so it never allocates. Destroyed with its owner, so a request that arrives later
     does nothing. */
@@ -32,9 +33,20 @@ public:
         triggerAsyncUpdate();
     }
 
+    /** The default preset, unless a preset load is asked for meanwhile or the object has a
+        preset already. */
+    void postDefaultPresetLoad() noexcept
+    {
+        defaultPresetWanted = true;
+        triggerAsyncUpdate();
+    }
+
 private:
     void handleAsyncUpdate() override
     {
+        if (defaultPresetWanted.exchange (false))
+            loadDefaultPresetIfUnset();
+
         for (int steps = pendingSteps.exchange (0); steps != 0; steps += steps > 0 ? -1 : 1)
         {
             if (steps > 0)
@@ -56,10 +68,33 @@ private:
         }
     }
 
+    void loadDefaultPresetIfUnset()
+    {
+        if (plugin.presetLoadAsked.load())
+            return;
+
+        // The load-save worker replaces the trees under this lock; while it runs a load is under
+        // way anyway, and the audio thread asks again after it. The lock is let go before the
+        // load, which waits for the worker.
+        bool hasPreset = false;
+        {
+            const juce::ScopedTryLock tl (plugin.stateLock);
+            if (! tl.isLocked())
+                return;
+            hasPreset = plugin.getCurrentPresetName().isNotEmpty();
+        }
+
+        if (hasPreset)
+            plugin.presetLoadAsked = true;   // the default is never wanted over a preset
+        else
+            plugin.loadPreset (plugin.defaultPresetName, false);
+    }
+
     static constexpr int capacity = 32;
 
     InternalPlugin& plugin;
     std::atomic<int> pendingSteps { 0 };
+    std::atomic<bool> defaultPresetWanted { false };
     juce::SpinLock writeLock;
     juce::AbstractFifo fifo { capacity };
     std::array<int, capacity> indices {};

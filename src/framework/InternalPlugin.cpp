@@ -131,7 +131,6 @@ InternalPlugin::~InternalPlugin()
 
     // Calls posted earlier now find no object.
     masterReference.clear();
-    defaultPresetPoster.cancelPendingUpdate();
 
     // The registered parameters outlive this body by a moment (the processor base
     // deletes them) and may still be told of changes from the message thread.

@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "framework/AudioNode.h"
-#include "framework/DefaultPresetPoster.h"
 #include "framework/LoadingFadeHandshake.h"
 #include "framework/MySharedData.h"
 #include "online/API_Adaptor.h"
@@ -319,7 +318,6 @@ private:
     void updateMidiOutLevel (const juce::MidiBuffer& midi) noexcept;
     void postDefaultPresetLoadIfDue();
 
-    DefaultPresetPoster defaultPresetPoster { *this };
     juce::MidiBuffer blockMidi, pieceMidi, pieceMidiOut;
     int preparedBlockSize = 0;
     int preparedChannels = 2;
