@@ -3,6 +3,7 @@
 // on the product processor, the default preset, play head, soft clip and MIDI out.
 #include "framework/InternalPlugin.h"
 #include "effectshost/EffectsHost.h"
+#include "framework/AudioThreadRequests.h"
 #include "framework/globals.h"
 #include "library/AudioPlayer.h"
 
@@ -10,18 +11,7 @@ namespace
 {
 // MIDI storage reserved per block so that copying the host's events does not allocate.
 constexpr int reservedMidiBytes = 8192;
-
-float dBToFadeGain (float dB) noexcept
-{
-    return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
-}
 } // namespace
-
-void DefaultPresetPoster::handleAsyncUpdate()
-{
-    if (! owner.presetLoadAsked.load())
-        owner.loadPreset (owner.defaultPresetName, false);
-}
 
 //==============================================================================
 void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -196,9 +186,9 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
 //==============================================================================
 void InternalPlugin::applyLoadingFade (int n) noexcept
 {
-    const float g0 = dBToFadeGain (loadingFade.getCurrentValue());
+    const float g0 = AudioNode::decibelsToGain (loadingFade.getCurrentValue());
     loadingFade.skip (n);
-    const float g1 = dBToFadeGain (loadingFade.getCurrentValue());
+    const float g1 = AudioNode::decibelsToGain (loadingFade.getCurrentValue());
     // The load-save worker writes state only once the processed signal is faded out.
     loadingFadeState.blockDone (loadingFade.getCurrentValue() <= -100.0f, n, currentSampleRate);
 
@@ -287,13 +277,9 @@ void InternalPlugin::updateMidiOutLevel (const juce::MidiBuffer& midi) noexcept
 
 void InternalPlugin::postDefaultPresetLoadIfDue()
 {
-    // The cheap flags first: once any preset load was asked, the trees are never read here.
+    // Only flags here: the preset name lives in trees, which the message thread reads.
     if (! loadDefaultPreset || presetLoadAsked.load() || isLoading() || isSaving())
         return;
 
-    // The preset name lives in trees that state jobs change under stateLock; a busy
-    // lock means a job is running, so this block does not post.
-    const juce::ScopedTryLock tl (stateLock);
-    if (tl.isLocked() && getCurrentPresetName().isEmpty())
-        defaultPresetPoster.triggerAsyncUpdate();
+    audioThreadRequests->postDefaultPresetLoad();
 }

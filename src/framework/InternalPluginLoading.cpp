@@ -170,12 +170,7 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
             return false;
 
         const juce::Identifier nodeName ("mod" + juce::String (i));
-        auto node = tree.getChildWithName (nodeName);
-        if (! node.isValid())
-        {
-            node = juce::ValueTree (nodeName);
-            tree.appendChild (node, nullptr);
-        }
+        auto node = tree.getOrCreateChildWithName (nodeName, nullptr);
 
         auto current = mods.getMod (i);
         const bool fixed = current != nullptr && current->fixedType;
@@ -216,13 +211,7 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
 
     for (auto [strip, name] : { std::pair<AudioNode*, const char*> { &inNode, "inNode" }, { &outNode, "outNode" } })
     {
-        auto node = tree.getChildWithName (name);
-        if (! node.isValid())
-        {
-            node = juce::ValueTree (name);
-            tree.appendChild (node, nullptr);
-        }
-        strip->loadScene (node);
+        strip->loadScene (tree.getOrCreateChildWithName (name, nullptr));
     }
 
     if (hasSession)

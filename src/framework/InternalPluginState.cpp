@@ -10,17 +10,6 @@ const juce::String idCharacters { "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRS
 // A host save waits this long for a running load before it stores the pending tree instead.
 constexpr int saveWaitForLoadMs = 1500;
 constexpr int stopJobMs = 3000;
-
-juce::ValueTree findOrAppendChild (juce::ValueTree parent, const juce::Identifier& type)
-{
-    auto child = parent.getChildWithName (type);
-    if (! child.isValid())
-    {
-        child = juce::ValueTree (type);
-        parent.appendChild (child, nullptr);
-    }
-    return child;
-}
 } // namespace
 
 //==============================================================================
@@ -81,7 +70,7 @@ juce::ValueTree InternalPlugin::SaveVar (bool includeSession)
     auto result = current.getType() == getPlugID() ? current.createCopy() : juce::ValueTree (getPlugID());
 
     if (includeSession)
-        saveSession (findOrAppendChild (result, "session"));
+        saveSession (result.getOrCreateChildWithName ("session", nullptr));
 
     enabledParam.saveScene (result);
 
@@ -90,8 +79,8 @@ juce::ValueTree InternalPlugin::SaveVar (bool includeSession)
             if (p->settingsScope == 0 || (p->settingsScope == 1 && includeSession))
                 p->saveScene (result);
 
-    inNode.saveScene (findOrAppendChild (result, "inNode"));
-    outNode.saveScene (findOrAppendChild (result, "outNode"));
+    inNode.saveScene (result.getOrCreateChildWithName ("inNode", nullptr));
+    outNode.saveScene (result.getOrCreateChildWithName ("outNode", nullptr));
 
     const int numMods = mods.size();
     result.setProperty ("numOfMods", numMods, nullptr);
@@ -99,7 +88,7 @@ juce::ValueTree InternalPlugin::SaveVar (bool includeSession)
     {
         if (auto mod = mods.getMod (i))
         {
-            auto node = findOrAppendChild (result, "mod" + juce::String (i));
+            auto node = result.getOrCreateChildWithName ("mod" + juce::String (i), nullptr);
             node.setProperty ("modType", mod->modType.load(), nullptr);
             mod->saveScene (node);
         }
@@ -208,7 +197,7 @@ void InternalPlugin::saveToTree (juce::ValueTree& scene)
     scene.removeAllProperties (nullptr);
 
     const auto built = SaveVar (false);
-    auto nested = findOrAppendChild (scene, built.getType());
+    auto nested = scene.getOrCreateChildWithName (built.getType(), nullptr);
     nested.copyPropertiesAndChildrenFrom (built, nullptr);
 
     if (metaTree.isValid())

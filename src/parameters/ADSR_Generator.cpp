@@ -325,7 +325,7 @@ float ADSR_Generator::deriveSustainLevel (const juce::String& units, float value
 {
     float level = value;
     if (units == "dB")
-        level = value > -100.0f ? std::pow (10.0f, value / 20.0f) : 0.0f;
+        level = juce::Decibels::decibelsToGain (value);
     else if (units == "%")
         level = value / 100.0f;
     return juce::jlimit (0.0f, 1.0f, level);

@@ -2,20 +2,6 @@
 
 namespace
 {
-juce::ValueTree findOrAppendChild (juce::ValueTree tree, const juce::String& type)
-{
-    if (! tree.isValid())
-        return {};
-
-    for (auto child : tree)
-        if (child.getType().toString() == type)
-            return child;
-
-    juce::ValueTree child (type);
-    tree.appendChild (child, nullptr);
-    return child;
-}
-
 struct RangeKeys
 {
     const char* min;
@@ -73,7 +59,7 @@ juce::String nodeTypeFor (const juce::String& learnerId)
 
 void MidiParam::saveScene (juce::ValueTree scene)
 {
-    auto node = findOrAppendChild (scene, nodeTypeFor (id));
+    auto node = scene.getOrCreateChildWithName (nodeTypeFor (id), nullptr);
     if (! node.isValid())
         return;
 
@@ -87,7 +73,7 @@ void MidiParam::saveScene (juce::ValueTree scene)
     node.setProperty ("pitch_QIndex", vo.pitch_QIndex.load(), nullptr);
     node.setProperty ("value", (double) convertFrom0to1 (getValue()), nullptr);
 
-    findOrAppendChild (node, "Automator");
+    node.getOrCreateChildWithName ("Automator", nullptr);
 
     juce::Array<juce::var> depths;
     for (int i = 0; i < savedModDepths; ++i)
@@ -100,7 +86,7 @@ void MidiParam::loadScene (juce::ValueTree scene)
     if (! scene.isValid() || isMetaParameter() || juce::Thread::currentThreadShouldExit())
         return;
 
-    auto node = findOrAppendChild (scene, nodeTypeFor (id));
+    auto node = scene.getOrCreateChildWithName (nodeTypeFor (id), nullptr);
     replaceState (node.createCopy());
 
     if (! node.hasProperty ("value"))
@@ -183,7 +169,7 @@ void MidiParam::loadScene (juce::ValueTree scene)
 
 void MidiParam::saveSettings (juce::ValueTree settingsTree)
 {
-    auto node = findOrAppendChild (settingsTree, nodeTypeFor (id));
+    auto node = settingsTree.getOrCreateChildWithName (nodeTypeFor (id), nullptr);
     if (! node.isValid())
         return;
 
@@ -195,7 +181,7 @@ void MidiParam::saveSettings (juce::ValueTree settingsTree)
 
 void MidiParam::loadSettings (juce::ValueTree settingsTree)
 {
-    auto node = findOrAppendChild (settingsTree, nodeTypeFor (id));
+    auto node = settingsTree.getOrCreateChildWithName (nodeTypeFor (id), nullptr);
     if (! node.isValid())
         return;
 

@@ -1,15 +1,11 @@
 #include "parameters/WaveGenProcessor.h"
+#include "framework/AudioNode.h"
 #include "parameters/BarPosition.h"
 #include "parameters/ParameterSetup.h"
 
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
-
-float decibelsToGain (float db) noexcept
-{
-    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-}
 } // namespace
 
 WaveGenProcessor::WaveGenProcessor()
@@ -22,7 +18,7 @@ WaveGenProcessor::WaveGenProcessor()
 
     frequency = addParameter ("Freq", "Freq", "Hz", 0.1f, 10.0f, 0.5f, 1.0f, 0.5f, false);
     juce::NormalisableRange<float> bars (0.015625f, 2.0f);
-    bars.skew = 0.32448631f; // a quarter of a bar at the middle
+    bars.skew = ParameterSetup::skewForCentre (0.015625f, 2.0f, 0.25f); // a quarter of a bar at the middle
     frequency->setQProps (beatQuantized, bars, 0);
     frequency->getValueObject()->getProps (beatQuantized).defaultValue = 0.5f;
 
@@ -150,12 +146,10 @@ void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     const float volume = gen.volume.load();
     const bool invertRight = gen.stereo.load();
 
-    const float pan = juce::jlimit (0.01f, 0.99f, gen.pan.load());
-    gen.pan = pan;
-    const float leftTarget = decibelsToGain (6.0f - 3.0f / (1.0f - pan)) * volume;
-    const float rightTarget = decibelsToGain (6.0f - 3.0f / pan) * volume;
-    gen.leftGain.setTargetValue (leftTarget);
-    gen.rightGain.setTargetValue (rightTarget);
+    gen.pan = juce::jlimit (0.01f, 0.99f, gen.pan.load());
+    const auto gains = AudioNode::panGains (gen.pan.load());
+    gen.leftGain.setTargetValue (gains.first * volume);
+    gen.rightGain.setTargetValue (gains.second * volume);
 
     for (int i = 0; i < n; ++i)
     {
@@ -221,27 +215,13 @@ void WaveGenProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
     sendChangeMessage();
 }
 
-namespace
-{
-juce::ValueTree getOrCreateGeneratorNode (juce::ValueTree tree)
-{
-    auto node = tree.getChildWithName ("WaveGenProcessor");
-    if (! node.isValid())
-    {
-        node = juce::ValueTree ("WaveGenProcessor");
-        tree.appendChild (node, nullptr);
-    }
-    return node;
-}
-} // namespace
-
 void WaveGenProcessor::loadScene (juce::ValueTree tree)
 {
-    generator->loadScene (getOrCreateGeneratorNode (tree));
+    generator->loadScene (tree.getOrCreateChildWithName ("WaveGenProcessor", nullptr));
     sendChangeMessage();
 }
 
 void WaveGenProcessor::saveScene (juce::ValueTree tree)
 {
-    generator->saveScene (getOrCreateGeneratorNode (tree));
+    generator->saveScene (tree.getOrCreateChildWithName ("WaveGenProcessor", nullptr));
 }
