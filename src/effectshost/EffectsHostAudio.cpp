@@ -3,6 +3,7 @@
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
+#include "framework/DryWetMix.h"
 
 template <typename Fn>
 void EffectsHost::forEachSlot (Fn&& fn) const noexcept
@@ -81,14 +82,5 @@ void EffectsHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     const float g0 = mixRamp.getCurrentValue();
     mixRamp.setTargetValue (enabled ? fxMix.getValue() : 0.0f);
     mixRamp.skip (n);
-    const float g1 = mixRamp.getCurrentValue();
-
-    if (g0 == 1.0f && g1 == 1.0f)
-        return;
-
-    for (int c = 0; c < juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels()); ++c)
-    {
-        buffer.applyGainRamp (c, 0, n, g0, g1);
-        buffer.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - g0, 1.0f - g1);
-    }
+    mixWithDry (buffer, dryBuffer, n, g0, mixRamp.getCurrentValue());
 }

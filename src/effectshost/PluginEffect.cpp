@@ -2,6 +2,7 @@
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginReferencer.h"
 #include "framework/InternalPlugin.h"
+#include "parameters/ParameterSetup.h"
 #include "ui/style/StyleSheet.h"
 
 PluginEffect::PluginEffect (EffectsHost* owner)
@@ -12,9 +13,7 @@ PluginEffect::PluginEffect (EffectsHost* owner)
 
 
     enabled.midiButtonMode = 1;
-    enabled.getValueObject()->integersOnly = true;
-    enabled.getValueObject()->icon = enabled.getValueObject()->onIcon = StyleSheet::getEnableIcon();
-    enabled.getValueObject()->setColor (juce::Colours::gold, false);
+    ParameterSetup::makeSwitch (enabled, StyleSheet::getEnableIcon(), juce::Colours::gold);
     enabled.getValueObject()->getProps (unquantized).defaultValue = 1.0f;
     enabled.setEnabled (true);
     enabled.updateValue (0.0f, true, 0.0);
@@ -26,9 +25,7 @@ PluginEffect::PluginEffect (EffectsHost* owner)
     mix.updateValue (1.0f, true, 0.0);
 
     live.midiButtonMode = 1;
-    live.getValueObject()->integersOnly = true;
-    live.getValueObject()->icon = live.getValueObject()->onIcon = StyleSheet::getLiveIcon();
-    live.getValueObject()->setColor (juce::Colours::lightblue, false);
+    ParameterSetup::makeSwitch (live, StyleSheet::getLiveIcon(), juce::Colours::lightblue);
     live.updateValue (0.0f, true, 0.0);
 
     for (int i = 0; i < initialMirrors; ++i)

@@ -3,6 +3,7 @@
 #include "effectshost/PluginWindow.h"
 #include "framework/PlugLoadSave.h"
 #include "framework/AudioThreadRequests.h"
+#include "parameters/ParameterSetup.h"
 #include "framework/ProductInfo.h"
 #include "library/PresetScanner.h"
 #include "library/PresetSearcher.h"
@@ -17,14 +18,6 @@ void installStyleSheetIfMissing()
     // Deleted at shut-down by juce, never by us.
     if (StyleSheet::getDefault() == nullptr)
         juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
-}
-
-void makeSwitch (MidiParam& p, const juce::Path& icon, const juce::Path& onIcon, juce::Colour colour)
-{
-    p.getValueObject()->integersOnly = true;
-    p.getValueObject()->icon = icon;
-    p.getValueObject()->onIcon = onIcon;
-    p.getValueObject()->setColor (colour, false);
 }
 } // namespace
 
@@ -59,12 +52,12 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     liveParam.updateValue (0.0f, false, 0.0);
     liveParam.midiButtonMode = 1;
     liveParam.setRange (0.0f, 1.0f);
-    makeSwitch (liveParam, StyleSheet::getLiveIcon(), StyleSheet::getLiveIcon(), juce::Colours::lightblue);
+    ParameterSetup::makeSwitch (liveParam, StyleSheet::getLiveIcon(), juce::Colours::lightblue);
     liveParam.addChangeListener (this);
 
     enabledParam.setName ("Enabled");
     enabledParam.updateValue (1.0f, false, 0.0);
-    makeSwitch (enabledParam, StyleSheet::getEnableIcon(), StyleSheet::getEnableIcon(), juce::Colours::gold);
+    ParameterSetup::makeSwitch (enabledParam, StyleSheet::getEnableIcon(), juce::Colours::gold);
     enabledParam.midiButtonMode = 1;
     enabledParam.setRange (0.0f, 1.0f);
     enabledParam.getValueObject()->getProps (unquantized).defaultValue = 1.0f;
@@ -82,7 +75,7 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     placeholderBeatParam.valueNames = { "1/4", "1/2", "1", "2", "4" };
     placeholderBeatParam.valueStyle = "1/";
 
-    makeSwitch (placeholderSwitchParam, StyleSheet::getSwitchIcon(), StyleSheet::getSwitchIcon(), juce::Colours::gold);
+    ParameterSetup::makeSwitch (placeholderSwitchParam, StyleSheet::getSwitchIcon(), juce::Colours::gold);
     placeholderSwitchParam.addChangeListener (this);
 
     pluginType = -1;

@@ -4,6 +4,7 @@
 #include "framework/InternalPlugin.h"
 #include "effectshost/EffectsHost.h"
 #include "framework/AudioThreadRequests.h"
+#include "framework/DryWetMix.h"
 #include "framework/globals.h"
 #include "library/AudioPlayer.h"
 
@@ -192,14 +193,7 @@ void InternalPlugin::applyLoadingFade (int n) noexcept
     // The load-save worker writes state only once the processed signal is faded out.
     loadingFadeState.blockDone (loadingFade.getCurrentValue() <= -100.0f, n, currentSampleRate);
 
-    if (g0 == 1.0f && g1 == 1.0f)
-        return;
-
-    for (int c = 0; c < workBuffer.getNumChannels(); ++c)
-    {
-        workBuffer.applyGainRamp (c, 0, n, g0, g1);
-        workBuffer.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - g0, 1.0f - g1);
-    }
+    mixWithDry (workBuffer, dryBuffer, n, g0, g1);
 }
 
 void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept
@@ -215,13 +209,7 @@ void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept
     const float c0 = mixSmoother.getCurrentValue();
     mixSmoother.setTargetValue (w);
     mixSmoother.skip (n);
-    const float c1 = mixSmoother.getCurrentValue();
-
-    for (int c = 0; c < juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels()); ++c)
-    {
-        buffer.applyGainRamp (c, 0, n, c0, c1);
-        buffer.addFromWithRamp (c, 0, dryBuffer.getReadPointer (c), n, 1.0f - c0, 1.0f - c1);
-    }
+    mixWithDry (buffer, dryBuffer, n, c0, mixSmoother.getCurrentValue());
 }
 
 float InternalPlugin::softClip (float x) noexcept

@@ -62,4 +62,12 @@ inline float valueOf (const MidiParam& param) noexcept
 {
     return param.getValueObject()->value.load();
 }
+/** An on/off switch: whole values only, drawn with one icon in both states and the colour. */
+inline void makeSwitch (MidiParam& param, const juce::Path& icon, juce::Colour colour)
+{
+    auto* vo = param.getValueObject();
+    vo->integersOnly = true;
+    vo->icon = vo->onIcon = icon;
+    vo->setColor (colour, false);
+}
 } // namespace ParameterSetup
