@@ -150,6 +150,7 @@ InternalPlugin::~InternalPlugin()
 
     if (isProductProcessor)
     {
+        if (! activeSettingsWindows.isEmpty())
         {
             const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
             for (auto* window : activeSettingsWindows)

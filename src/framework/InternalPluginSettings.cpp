@@ -53,7 +53,7 @@ void InternalPlugin::saveSettings()
 
     // The file is named by this processor (its name when the settings were read), never by text
     // read from a file, and lands in the settings folder only; a folder of that name is left alone.
-    const auto file = settingsDir.getChildFile (juce::File::createLegalFileName (settingsName) + ".settings");
+    const auto file = MySharedData::getSettingsFile (settingsName);
     if (file.isDirectory() || ! settingsDir.createDirectory())
         return;
 

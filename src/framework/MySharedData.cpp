@@ -1,4 +1,5 @@
 #include "framework/MySharedData.h"
+#include "framework/TreeFile.h"
 #include "framework/ArchiveUnpacker.h"
 #include "framework/CrashHandler.h"
 #include "framework/NativePluginList.h"
@@ -130,17 +131,12 @@ void MySharedData::readUserData()
     if (! file.existsAsFile())
         file.create();
 
-    juce::FileInputStream in (file);
-    if (in.openedOk())
-        userData = juce::ValueTree::readFromStream (in);
-
+    userData = readTreeFromFile (file);
     if (! userData.isValid())
         userData = juce::ValueTree ("userData");
 
     // A password from an older file is dropped: it is never kept on disk again.
-    for (int i = userData.getNumProperties(); --i >= 0;)
-        if (isSecretKey (userData.getPropertyName (i)))
-            userData.removeProperty (userData.getPropertyName (i), nullptr);
+    removeSecrets (userData);
 
     const auto stored = userData.getProperty ("directory").toString();
     if (juce::File::isAbsolutePath (stored) && juce::File (stored).exists())

@@ -50,7 +50,8 @@ public:
     void update_TW_UserData (juce::ValueTree info);
     /** The display name, or empty. */
     juce::String getUserName() const;
-    /** Every loadable effect of the known-plug-in list (no instruments), last added first. */
+    /** Every loadable effect of the known-plug-in list (no instruments), in the reverse of the
+        list's order: the list keeps the newest first, so this gives the oldest first. */
     juce::Array<juce::PluginDescription> getEffectsList();
     /** The process's preview player, made on first request; never null. */
     AudioPlayer* getPreviewPlayer();
@@ -60,6 +61,8 @@ public:
 
     /** The user data file. */
     static juce::File getUserDataFile();
+    /** A processor's settings file, named by the processor and always inside the settings folder. */
+    static juce::File getSettingsFile (const juce::String& pluginName);
     /** "plugins.xml": the known-plug-in list as juce writes it, rewritten whole whenever the list changes. */
     static juce::File getKnownPluginListFile();
 
@@ -68,6 +71,8 @@ public:
     static bool isLocalOnlyKey (const juce::Identifier& key);
     /** Keys that never reach the user data file. */
     static bool isSecretKey (const juce::Identifier& key);
+    /** Drops every secret key from a user data tree. */
+    static void removeSecrets (juce::ValueTree& tree);
 
     /** How many shared states are alive in the process (0 or 1). */
     static int getNumLiveInstances() noexcept;

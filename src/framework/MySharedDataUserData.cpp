@@ -11,10 +11,22 @@ juce::File MySharedData::getUserDataFile()
     return settingsDir.getChildFile ("user");
 }
 
+juce::File MySharedData::getSettingsFile (const juce::String& pluginName)
+{
+    return settingsDir.getChildFile (juce::File::createLegalFileName (pluginName) + ".settings");
+}
+
 bool MySharedData::isSecretKey (const juce::Identifier& key)
 {
     const auto k = key.toString().toLowerCase();
     return k.contains ("password") || k.contains ("secret");
+}
+
+void MySharedData::removeSecrets (juce::ValueTree& tree)
+{
+    for (int i = tree.getNumProperties(); --i >= 0;)
+        if (isSecretKey (tree.getPropertyName (i)))
+            tree.removeProperty (tree.getPropertyName (i), nullptr);
 }
 
 bool MySharedData::isLocalOnlyKey (const juce::Identifier& key)
@@ -32,9 +44,7 @@ void MySharedData::saveUserData()
     userData.setProperty ("directory", directory.getFullPathName(), nullptr);
 
     auto toWrite = userData.createCopy();
-    for (int i = toWrite.getNumProperties(); --i >= 0;)
-        if (isSecretKey (toWrite.getPropertyName (i)))
-            toWrite.removeProperty (toWrite.getPropertyName (i), nullptr);
+    removeSecrets (toWrite);
 
     const auto file = getUserDataFile();
     if (! file.getParentDirectory().createDirectory())
@@ -61,17 +71,9 @@ juce::ValueTree MySharedData::getSettingsFor (const juce::String& pluginName)
     juce::ValueTree settings (type);
     allSettings.appendChild (settings, nullptr);
 
-    const auto file = settingsDir.getChildFile (juce::File::createLegalFileName (pluginName) + ".settings");
-    if (file.existsAsFile())
-    {
-        juce::FileInputStream in (file);
-        if (in.openedOk())
-        {
-            const auto stored = juce::ValueTree::readFromStream (in);
-            if (stored.isValid())
-                settings.copyPropertiesAndChildrenFrom (stored, nullptr);
-        }
-    }
+    const auto stored = readTreeFromFile (getSettingsFile (pluginName));
+    if (stored.isValid())
+        settings.copyPropertiesAndChildrenFrom (stored, nullptr);
     return settings;
 }
 

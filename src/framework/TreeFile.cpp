@@ -1,5 +1,11 @@
 #include "framework/TreeFile.h"
 
+juce::ValueTree readTreeFromFile (const juce::File& source)
+{
+    juce::FileInputStream in (source);
+    return in.openedOk() ? juce::ValueTree::readFromStream (in) : juce::ValueTree();
+}
+
 bool writeTreeToFile (const juce::ValueTree& tree, const juce::File& target)
 {
     juce::TemporaryFile temp (target);
