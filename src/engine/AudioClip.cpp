@@ -406,24 +406,13 @@ AudioClip::Levels AudioClip::levelsOf (int startSample, int numSamples) const no
     startSample = juce::jlimit (0, length, startSample);
     numSamples = juce::jmin (numSamples, length - startSample);
 
-    if (numSamples < 1 || buffer.hasBeenCleared() || buffer.getNumChannels() == 0)
+    if (numSamples < 1 || buffer.getNumChannels() == 0)
         return {};
 
-    const auto rms = [startSample, numSamples] (const float* x)
-    {
-        double sum = 0.0;
-        for (int k = 0; k < numSamples; ++k)
-        {
-            const float v = x[startSample + k];
-            sum += (double) (v * v);
-        }
-        return (float) std::sqrt (sum / numSamples);
-    };
-
     Levels levels;
-    levels.left = rms (buffer.getReadPointer (0));
+    levels.left = buffer.getRMSLevel (0, startSample, numSamples);
     if (buffer.getNumChannels() > 1)
-        levels.right = rms (buffer.getReadPointer (1));
+        levels.right = buffer.getRMSLevel (1, startSample, numSamples);
     return levels;
 }
 

@@ -77,21 +77,10 @@ void ADSR_Generator::processAutomation (juce::AudioBuffer<float>& buffer, juce::
     if (const double rate = getSharedSampleRate(); rate > 0.0)
         sampleRate = (float) rate;
 
+    // The mean of both channels' levels; a mono block counts its missing channel as silent.
     float level = 0.0f;
-    if (n > 0 && ! buffer.hasBeenCleared() && buffer.getNumChannels() > 0)
-    {
-        const auto rms = [&buffer, n] (int channel)
-        {
-            if (channel >= buffer.getNumChannels())
-                return 0.0;
-            const float* data = buffer.getReadPointer (channel);
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i)
-                sum += (double) (data[i] * data[i]);
-            return std::sqrt (sum / n);
-        };
-        level = (float) (0.5 * rms (0) + 0.5 * rms (1));
-    }
+    if (buffer.getNumChannels() > 0)
+        level = 0.5f * (buffer.getRMSLevel (0, 0, n) + (buffer.getNumChannels() > 1 ? buffer.getRMSLevel (1, 0, n) : 0.0f));
 
     output = processInputLevel (level, n);
 }

@@ -14,6 +14,14 @@
 class DeferredNotifier
 {
 public:
+    /** True where work may run at once instead of being deferred: on the message thread, or
+        when there is no message manager at all. */
+    static bool isOnMessageThreadOrHasNone()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm == nullptr || mm->isThisTheMessageThread();
+    }
+
     /** An object with work for the message thread. Registers itself for its lifetime. */
     class Client
     {

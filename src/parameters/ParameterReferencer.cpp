@@ -49,12 +49,6 @@ private:
 
 namespace
 {
-bool isOnMessageThreadOrHasNone()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->isThisTheMessageThread();
-}
-
 float convertFromNormalised (const juce::NormalisableRange<float>& range, float normalised) noexcept
 {
     return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
@@ -229,7 +223,7 @@ void MidiParam::updateValue (float normalisedValue, bool notify, double time)
     if (vo.recordRealTime.load())
         vo.addRealTimePoint (e, (float) time);
 
-    if (isOnMessageThreadOrHasNone())
+    if (DeferredNotifier::isOnMessageThreadOrHasNone())
         publishState();
     else
         drain->requestStatePublish();
@@ -260,7 +254,7 @@ void MidiParam::publishState()
 void MidiParam::replaceState (juce::ValueTree loadedCopy)
 {
     // paramState belongs to the message thread, where controls listen to it.
-    if (isOnMessageThreadOrHasNone())
+    if (DeferredNotifier::isOnMessageThreadOrHasNone())
     {
         paramState = loadedCopy;
         return;
@@ -275,7 +269,7 @@ void MidiParam::replaceState (juce::ValueTree loadedCopy)
 
 void MidiParam::announceChange()
 {
-    if (isOnMessageThreadOrHasNone())
+    if (DeferredNotifier::isOnMessageThreadOrHasNone())
         sendChangeMessage();
     else
         drain->requestChangeMessage();

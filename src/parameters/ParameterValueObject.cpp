@@ -270,15 +270,6 @@ std::unique_ptr<juce::DrawablePath> ParameterValueObject::getOnIcon() const
     return makeIcon (onIcon, onIconFill, onIconStroke);
 }
 
-namespace
-{
-bool isOnMessageThreadOrHasNone()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->isThisTheMessageThread();
-}
-} // namespace
-
 void ParameterValueObject::syncValues()
 {
     gesture = gestureOn.load();
@@ -291,7 +282,7 @@ void ParameterValueObject::setGesture (bool on)
 
     // juce::Value posts to its listeners when set; off the message thread that would be a
     // posted message per gesture, so the value is brought up to date from the message thread.
-    if (isOnMessageThreadOrHasNone())
+    if (DeferredNotifier::isOnMessageThreadOrHasNone())
         gesture = on;
     else
         valueSync->requestDeferredWork();
@@ -302,7 +293,7 @@ bool ParameterValueObject::setEnabledState (bool on)
     if (enabledOn.exchange (on) == on)
         return false;
 
-    if (isOnMessageThreadOrHasNone())
+    if (DeferredNotifier::isOnMessageThreadOrHasNone())
         enabled = on;
     else
         valueSync->requestDeferredWork();
