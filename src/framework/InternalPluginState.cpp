@@ -134,7 +134,8 @@ void InternalPlugin::setStateFromData (const void* data, int size, bool keepSess
         return;
     }
 
-    if (plugLoadSave != nullptr && juce::Thread::getCurrentThread() != plugLoadSave.get())
+    // From the worker itself this returns at once: its own job goes on.
+    if (plugLoadSave != nullptr)
         plugLoadSave->stopJob (stopJobMs);
 
     updateLibraryMeta (tree);
@@ -212,7 +213,8 @@ void InternalPlugin::saveToTree (juce::ValueTree& scene)
 
 void InternalPlugin::loadFromTree (juce::ValueTree& scene)
 {
-    if (plugLoadSave != nullptr && juce::Thread::getCurrentThread() != plugLoadSave.get())
+    // From the worker itself this returns at once: its own job goes on.
+    if (plugLoadSave != nullptr)
         plugLoadSave->stopJob (stopJobMs);
 
     clearMetaAndState();

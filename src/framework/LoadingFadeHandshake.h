@@ -44,8 +44,6 @@ public:
 
     /** True once a block or a prepare has been reported. */
     bool hasAudioRun() const noexcept { return blocksDone.load() > 0; }
-    /** Number of blocks reported so far. */
-    juce::int64 getNumBlocksDone() const noexcept { return blocksDone.load(); }
     /** The longest wait for a block before the worker stops waiting, in ms. */
     int getStallLimitMs() const noexcept;
 

@@ -44,9 +44,8 @@ bool InternalPlugin::PlugLoadSave::stopJob (int timeoutMs)
 
 void InternalPlugin::PlugLoadSave::startJob (int newJob, juce::ValueTree jobTree)
 {
-    // The worker itself never waits for its own end: its request runs after the current job.
-    if (juce::Thread::getCurrentThread() != this)
-        stopJob (newJob == loadSettingsJob ? settingsStopMs : stateStopMs);
+    // From the worker itself this does not wait: its request runs after the current job.
+    stopJob (newJob == loadSettingsJob ? settingsStopMs : stateStopMs);
 
     if (isThreadRunning())
     {

@@ -28,8 +28,6 @@ public:
     void startJob (int newJob, juce::ValueTree jobTree = {});
     /** Asks a running job to stop and waits for it at most timeoutMs; true once no job runs. */
     bool stopJob (int timeoutMs);
-    /** The job the worker runs or ran last. */
-    int getJob() const noexcept { return job.load(); }
     /** True while a settings or state job runs, its fade wait included. */
     bool isBusy() const noexcept;
     /** True while job 2 runs. */

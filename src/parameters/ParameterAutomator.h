@@ -64,9 +64,6 @@ public:
     /** A parameter's value in its own units, modulation included. */
     static float valueOf (const MidiParam& param) noexcept { return ParameterSetup::valueOf (param); }
 
-    /** Number of modulators constructed in the process so far. */
-    static int getNumConstructed() noexcept { return modIndex.load(); }
-
     std::atomic<bool> active { true };
     juce::Colour colour { juce::Colours::yellow };
     LockFreeQueue outputQueue;
