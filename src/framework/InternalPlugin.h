@@ -315,7 +315,9 @@ private:
     /** One block of at most the prepared length. */
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     void applyLoadingFade (int numSamples) noexcept;
-    void updateMidiOutLevel (const juce::MidiBuffer& midi) noexcept;
+    /** Moves a MIDI meter's level towards the block's events (note-on velocity, aftertouch,
+        controller value, pitch bend), or lets it decay over a block without events. */
+    static void followMidiLevel (float& level, const juce::MidiBuffer& midi) noexcept;
     void postDefaultPresetLoadIfDue();
 
     juce::MidiBuffer blockMidi, pieceMidi, pieceMidiOut;

@@ -171,7 +171,7 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
 
         midi.clear();
         midi.addEvents (blockMidi, 0, n, 0);
-        updateMidiOutLevel (midi);
+        followMidiLevel (midiLevels[1], midi);
     }
 
     const auto endTicks = juce::Time::getHighResolutionTicks();
@@ -226,41 +226,6 @@ float InternalPlugin::softClip (float x) noexcept
         return sign * (float) ((double) a - (double) over * (double) over);
     }
     return sign * 1.25f;
-}
-
-void InternalPlugin::updateMidiOutLevel (const juce::MidiBuffer& midi) noexcept
-{
-    float& level = midiLevels[1];
-
-    if (midi.isEmpty())
-    {
-        if (level > 0.0f)
-        {
-            level *= 0.9f;
-            if (level < 0.1f)
-                level = 0.0f;
-        }
-        return;
-    }
-
-    float v = 0.0f;
-    for (const auto metadata : midi)
-    {
-        const auto* data = metadata.data;
-        const int size = metadata.numBytes;
-        if (size < 1)
-            continue;
-        const int status = data[0] & 0xf0;
-        if (status == 0x90 && size >= 3 && data[2] > 0)
-            v = data[2] * (1.0f / 127.0f);
-        else if ((status == 0xa0 || status == 0xb0) && size >= 3)
-            v = data[2] / 127.0f;
-        else if (status == 0xe0 && size >= 3)
-            v = (float) (data[2] * 128 + data[1]) / 16129.0f;
-    }
-
-    const float next = v > level ? v : (float) (v * 0.1 + level * 0.9);
-    level = next < 0.05f ? 0.0f : next;
 }
 
 void InternalPlugin::postDefaultPresetLoadIfDue()

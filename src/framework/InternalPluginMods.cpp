@@ -44,31 +44,39 @@ void growDepths (MidiParam& p, int index)
 } // namespace
 
 //==============================================================================
+void InternalPlugin::followMidiLevel (float& level, const juce::MidiBuffer& midi) noexcept
+{
+    if (midi.isEmpty())
+    {
+        if (level > 0.0f)
+        {
+            level *= 0.9f;
+            if (level < 0.1f)
+                level = 0.0f;
+        }
+        return;
+    }
+
+    float candidate = 0.0f;
+    for (const auto meta : midi)
+        candidate = candidateLevel (meta.data, meta.numBytes, candidate);
+
+    const double next = level < candidate ? (double) candidate : 0.1 * candidate + 0.9 * level;
+    level = next < 0.05 ? 0.0f : (float) next;
+}
+
 void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // The learners read the block's MIDI without changing it, so it is offered to them as it is.
     midiScratch.clear();
     outNode.processMidi (midi, midiScratch);
 
-    if (midi.isEmpty())
+    followMidiLevel (midiLevels[0], midi);
+
+    if (isProductProcessor)
     {
-        if (midiLevels[0] > 0.0f)
-        {
-            midiLevels[0] *= 0.9f;
-            if (midiLevels[0] < 0.1f)
-                midiLevels[0] = 0.0f;
-        }
-    }
-    else
-    {
-        float candidate = 0.0f;
         for (const auto meta : midi)
         {
-            candidate = candidateLevel (meta.data, meta.numBytes, candidate);
-
-            if (! isProductProcessor)
-                continue;
-
             if (meta.numBytes >= 2 && (meta.data[0] & 0xf0) == 0xc0)
             {
                 const int p = meta.data[1];
@@ -89,17 +97,12 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
                 sharedData->midiHistoryPosition = (pos + 1) % history.size();
             }
         }
+    }
 
-        const double level = midiLevels[0];
-        double next = level < candidate ? (double) candidate : 0.1 * candidate + 0.9 * level;
-        if (next < 0.05)
-            next = 0.0;
-        midiLevels[0] = (float) next;
-
+    if (! midi.isEmpty())
         for (int i = 0; i < getNumParams(); ++i)
             if (auto* p = getControlParameter (i))
                 p->processMidi (midi, midiScratch, {}, p->getValue());
-    }
 
     // Modulation left on the chain's internal effects by their last block is cleared: each effect
     // adds its own modulators again when the chain processes it.
