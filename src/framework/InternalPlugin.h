@@ -187,7 +187,8 @@ public:
     void nextPreset();
     /** Message thread: loads entry index of presetNames (the empty name when out of range). */
     void setPreset (int index);
-    /** A modulator of the kind for the parameter (may be null), reusing a free slot or appending one. */
+    /** A modulator of the kind for the parameter (may be null), reusing a free slot or appending
+        one; null when every slot is taken by another. */
     AutoMod::Ptr getOrCreateModFor (AutoMod::MOD_TYPE type, MidiParam* param);
     /** Replaces slot index by a new modulator of the kind, unless the slot's modulator is fixed. */
     void setMod (int index, AutoMod::MOD_TYPE type);

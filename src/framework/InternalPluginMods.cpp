@@ -234,7 +234,11 @@ AutoMod::Ptr InternalPlugin::getOrCreateModFor (AutoMod::MOD_TYPE type, MidiPara
         }
     }
 
+    const int before = mods.size();
     addMod (type);
+    if (mods.size() == before)
+        return nullptr;   // every slot is taken
+
     const int last = mods.size() - 1;
     if (param != nullptr)
     {

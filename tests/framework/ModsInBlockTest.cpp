@@ -158,6 +158,13 @@ TEST (ModsInBlock, GetOrCreateModForReusesAPlainSlotThenAppends)
     EXPECT_NE (second, first);
     EXPECT_EQ (b.getValueObject()->mod_scalars[1], 1.0f);
     EXPECT_EQ (b.getValueObject()->mod_scalars[0], 0.0f);
+
+    // With every slot taken by other kinds, nothing is appended and no other modulator is bent.
+    while (p.mods.size() < ModulatorArray::maxMods)
+        p.addMod (AutoMod::adsrMod);
+    EXPECT_EQ (p.getOrCreateModFor (AutoMod::sequencerMod, &a), nullptr);
+    EXPECT_EQ (p.mods.size(), ModulatorArray::maxMods);
+    EXPECT_LT (a.getValueObject()->mod_scalars.size(), ModulatorArray::maxMods);
 }
 
 TEST (ModsInBlock, RemovingASlotMovesLaterDepthsDown)
