@@ -1,40 +1,99 @@
 #include "framework/CustomPlayHead.h"
+#include <cstring>
 
 CustomPlayHead::CustomPlayHead()
 {
-    position.setTimeSignature (TimeSignature { 4, 4 });
-    position.setFrameRate (FrameRate().withBaseRate (30));
-    position.setPpqPositionOfLastBarStart (0.0);
-    position.setPpqPosition (0.0);
-    position.setBpm (120.0);
-    position.setIsPlaying (true);
-    position.setIsRecording (false);
-    position.setIsLooping (false);
+    PositionInfo start;
+    start.setTimeSignature (TimeSignature { 4, 4 });
+    start.setFrameRate (FrameRate().withBaseRate (30));
+    start.setPpqPositionOfLastBarStart (0.0);
+    start.setPpqPosition (0.0);
+    start.setBpm (120.0);
+    start.setIsPlaying (true);
+    start.setIsRecording (false);
+    start.setIsLooping (false);
+    publish (start);
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> CustomPlayHead::getPosition() const
 {
-    return position;
+    return getPositionInfo();
 }
 
-void CustomPlayHead::moveMarkers (int numSamples, float sampleRate)
+juce::AudioPlayHead::PositionInfo CustomPlayHead::getPositionInfo() const noexcept
 {
-    const auto samples = (juce::int64) ((float) position.getTimeInSamples().orFallback (0) + (float) numSamples);
-    lastPpqPosition = position.getPpqPosition().orFallback (0.0);
+    std::array<std::uint64_t, numWords> copy {};
+    for (;;)
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+        if ((before & 1u) == 0)
+        {
+            for (size_t i = 0; i < numWords; ++i)
+                copy[i] = words[i].load (std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (sequence.load (std::memory_order_relaxed) == before)
+                break;
+        }
+        // A write is a few dozen stores: wait for it rather than read it half done.
+        std::atomic_signal_fence (std::memory_order_seq_cst);
+    }
 
-    const float beatsPerSecond = position.getBpm().hasValue() ? (float) *position.getBpm() * 0.016666668f : 2.0f;
-    // A rate of 0 would divide: the beat position then stays where it was.
-    const float increment = sampleRate > 0.0f ? (1.0f / sampleRate) * beatsPerSecond * (float) numSamples : 0.0f;
-
-    position.setPpqPosition (lastPpqPosition + (double) increment);
-    position.setTimeInSamples (samples);
-    position.setIsPlaying (true);
-
-    if (sampleRate > 0.0f)
-        position.setTimeInSeconds ((double) ((float) samples / sampleRate));
+    PositionInfo result;
+    std::memcpy (&result, copy.data(), sizeof (PositionInfo));
+    return result;
 }
 
-void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host)
+void CustomPlayHead::publish (const PositionInfo& newPosition) noexcept
+{
+    std::array<std::uint64_t, numWords> copy {};
+    std::memcpy (copy.data(), &newPosition, sizeof (PositionInfo));
+
+    const auto s = sequence.load (std::memory_order_relaxed);
+    sequence.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    for (size_t i = 0; i < numWords; ++i)
+        words[i].store (copy[i], std::memory_order_relaxed);
+    sequence.store (s + 2, std::memory_order_release);
+}
+
+template <typename Fn>
+void CustomPlayHead::modify (Fn&& fn) noexcept
+{
+    const juce::SpinLock::ScopedTryLockType tl (writerLock);
+    if (! tl.isLocked())
+        return;
+
+    auto position = getPositionInfo();
+    fn (position);
+    publish (position);
+}
+
+void CustomPlayHead::setPositionInfo (const PositionInfo& newPosition) noexcept
+{
+    modify ([&] (PositionInfo& position) { position = newPosition; });
+}
+
+void CustomPlayHead::moveMarkers (int numSamples, float sampleRate) noexcept
+{
+    modify ([&] (PositionInfo& position) {
+        const auto samples = (juce::int64) ((float) position.getTimeInSamples().orFallback (0) + (float) numSamples);
+        const double last = position.getPpqPosition().orFallback (0.0);
+        lastPpqPosition.store (last, std::memory_order_relaxed);
+
+        const float beatsPerSecond = position.getBpm().hasValue() ? (float) *position.getBpm() * 0.016666668f : 2.0f;
+        // A rate of 0 would divide: the beat position then stays where it was.
+        const float increment = sampleRate > 0.0f ? (1.0f / sampleRate) * beatsPerSecond * (float) numSamples : 0.0f;
+
+        position.setPpqPosition (last + (double) increment);
+        position.setTimeInSamples (samples);
+        position.setIsPlaying (true);
+
+        if (sampleRate > 0.0f)
+            position.setTimeInSeconds ((double) ((float) samples / sampleRate));
+    });
+}
+
+void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host) noexcept
 {
     if (host == nullptr)
         return;
@@ -43,20 +102,23 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host)
     if (! hostPosition.hasValue())
         return;
 
-    if (const auto sig = hostPosition->getTimeSignature())
-        position.setTimeSignature (*sig);
+    modify ([&] (PositionInfo& position) {
+        if (const auto sig = hostPosition->getTimeSignature())
+            position.setTimeSignature (*sig);
 
-    position.setBpm (hostPosition->getBpm().orFallback (position.getBpm().orFallback (120.0)));
+        position.setBpm (hostPosition->getBpm().orFallback (position.getBpm().orFallback (120.0)));
 
-    lastPpqPosition = hostPosition->getPpqPosition().orFallback (lastPpqPosition);
-    position.setPpqPosition (lastPpqPosition);
-    position.setPpqPositionOfLastBarStart (hostPosition->getPpqPositionOfLastBarStart().orFallback (0.0));
+        const double last = hostPosition->getPpqPosition().orFallback (lastPpqPosition.load (std::memory_order_relaxed));
+        lastPpqPosition.store (last, std::memory_order_relaxed);
+        position.setPpqPosition (last);
+        position.setPpqPositionOfLastBarStart (hostPosition->getPpqPositionOfLastBarStart().orFallback (0.0));
 
-    position.setFrameRate (hostPosition->getFrameRate());
-    position.setTimeInSeconds (hostPosition->getTimeInSeconds());
-    position.setTimeInSamples (hostPosition->getTimeInSamples());
+        position.setFrameRate (hostPosition->getFrameRate());
+        position.setTimeInSeconds (hostPosition->getTimeInSeconds());
+        position.setTimeInSamples (hostPosition->getTimeInSamples());
 
-    position.setIsPlaying (hostPosition->getIsPlaying());
-    position.setIsRecording (hostPosition->getIsRecording());
-    position.setIsLooping (hostPosition->getIsLooping());
+        position.setIsPlaying (hostPosition->getIsPlaying());
+        position.setIsRecording (hostPosition->getIsRecording());
+        position.setIsLooping (hostPosition->getIsLooping());
+    });
 }

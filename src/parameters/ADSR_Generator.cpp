@@ -32,7 +32,7 @@ ADSR_Generator::~ADSR_Generator()
 void ADSR_Generator::refreshLength (MidiParam& param, std::atomic<float>& lengthMs)
 {
     lengthMs = deriveLengthMs (param.getValueObject()->units, valueOf (param),
-                               sharedData->playHead.position, lengthMs.load());
+                               sharedData->playHead.getPositionInfo(), lengthMs.load());
 }
 
 void ADSR_Generator::refreshSustain()

@@ -125,7 +125,7 @@ juce::AudioPlayHead::PositionInfo AutoMod::updatePlayHead (int numSamples)
     else
         playHead.moveMarkers (numSamples, (float) getSharedSampleRate());
 
-    return playHead.position;
+    return playHead.getPositionInfo();
 }
 
 double AutoMod::getSharedSampleRate() const

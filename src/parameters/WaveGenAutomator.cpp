@@ -58,7 +58,7 @@ void WaveGenAutomator::calculateAngleDelta()
     if (rate <= 0.0)
         return;
 
-    const float hz = rateInHz (valueOf (frequency), isTempoSynced(), sharedData->playHead.position);
+    const float hz = rateInHz (valueOf (frequency), isTempoSynced(), sharedData->playHead.getPositionInfo());
     generator->setBaseAngleDelta ((float) (hz / rate) * twoPi);
 }
 

@@ -155,13 +155,13 @@ TEST (AudioCallback, NoHostPlayHeadStillRunsTheStripsAndKeepsTheLastTempo)
     h.get().setPlayHead (nullptr);
     auto& product = h.get();
     auto& shared = *product.sharedData;
-    EXPECT_EQ (shared.playHead.position.getBpm().orFallback (0.0), 120.0);
+    EXPECT_EQ (shared.playHead.getPositionInfo().getBpm().orFallback (0.0), 120.0);
 
     // Straight calls without a play head: audio still passes through both strips.
     const auto out = run (product, 12, 441, 0.5f);
     EXPECT_NEAR (out.getSample (0, 440), 0.5f, 1e-5);
-    EXPECT_EQ (shared.playHead.position.getBpm().orFallback (0.0), 120.0);
-    const auto sig = shared.playHead.position.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature { 0, 0 });
+    EXPECT_EQ (shared.playHead.getPositionInfo().getBpm().orFallback (0.0), 120.0);
+    const auto sig = shared.playHead.getPositionInfo().getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature { 0, 0 });
     EXPECT_EQ (sig.numerator, 4);
     EXPECT_EQ (sig.denominator, 4);
 
@@ -170,7 +170,7 @@ TEST (AudioCallback, NoHostPlayHeadStillRunsTheStripsAndKeepsTheLastTempo)
     h.processBlock();
     product.setPlayHead (nullptr);
     run (product, 1, 441);
-    EXPECT_EQ (shared.playHead.position.getBpm().orFallback (0.0), 93.0);
+    EXPECT_EQ (shared.playHead.getPositionInfo().getBpm().orFallback (0.0), 93.0);
 }
 
 TEST (AudioCallback, ExtraHostChannelsRepeatTheProcessedPair)

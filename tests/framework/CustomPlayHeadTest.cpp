@@ -1,6 +1,7 @@
 #include "framework/CustomPlayHead.h"
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 using testing_helpers::FakePlayHead;
 
@@ -25,7 +26,9 @@ TEST (CustomPlayHead, MoveMarkersAdvancesAtStoredTempo)
     for (const auto& c : cases)
     {
         CustomPlayHead head;
-        head.position.setBpm (c.bpm);
+        auto start = head.getPositionInfo();
+        start.setBpm (c.bpm);
+        head.setPositionInfo (start);
         head.moveMarkers (c.samples, c.rate);
         const auto pos = *head.getPosition();
         EXPECT_NEAR (*pos.getPpqPosition(), c.beats, 1.0e-5) << c.bpm;
@@ -34,7 +37,7 @@ TEST (CustomPlayHead, MoveMarkersAdvancesAtStoredTempo)
 
         head.moveMarkers (c.samples, c.rate);
         EXPECT_NEAR (*head.getPosition()->getPpqPosition(), 2.0 * c.beats, 1.0e-5);
-        EXPECT_EQ (head.lastPpqPosition, *pos.getPpqPosition());
+        EXPECT_EQ (head.getLastPpqPosition(), *pos.getPpqPosition());
     }
 }
 
@@ -50,7 +53,9 @@ TEST (CustomPlayHead, MoveMarkersWithZeroRateNeverDivides)
 TEST (CustomPlayHead, UpdateFromNullOrSilentHostChangesNothing)
 {
     CustomPlayHead head;
-    head.position.setBpm (97.0);
+    auto start = head.getPositionInfo();
+    start.setBpm (97.0);
+    head.setPositionInfo (start);
     head.updateFromDAW (nullptr);
 
     FakePlayHead silent;
@@ -93,4 +98,43 @@ TEST (CustomPlayHead, UpdateFromDawCopiesTransportAndKeepsFallbacks)
 
     head.moveMarkers (100, 48000.0f);
     EXPECT_TRUE (head.getPosition()->getIsPlaying());
+}
+
+// Two instances in one host write the shared transport from two audio threads while modulators
+// read it: every read must be one whole write, never tempo from one and position from another.
+TEST (CustomPlayHead, ReadersNeverSeeAHalfWrittenTransport)
+{
+    CustomPlayHead head;
+    std::atomic<bool> stop { false };
+
+    auto writer = [&] (double bpm) {
+        FakePlayHead host;
+        host.bpm = bpm;
+        host.numerator = (int) bpm;
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            host.ppqPosition = bpm * 1000.0 + (double) (i % 1000);
+            host.ppqPositionOfLastBarStart = host.ppqPosition;
+            head.updateFromDAW (&host);
+        }
+    };
+    std::thread a (writer, 90.0), b (writer, 150.0);
+
+    int torn = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto pos = head.getPositionInfo();
+        const double bpm = pos.getBpm().orFallback (0.0);
+        if (bpm == 120.0)
+            continue;   // no write published yet
+        const double ppq = pos.getPpqPosition().orFallback (-1.0);
+        if (pos.getTimeSignature()->numerator != (int) bpm || ppq < bpm * 1000.0 || ppq >= bpm * 1000.0 + 1000.0
+            || pos.getPpqPositionOfLastBarStart().orFallback (-1.0) != ppq)
+            ++torn;
+    }
+
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ (torn, 0);
 }

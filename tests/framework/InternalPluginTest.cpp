@@ -241,7 +241,7 @@ TEST (PluginEntry, ProductPassesAudioAndFollowsTheHostTransport)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i));
-    EXPECT_EQ (product->sharedData->playHead.position.getBpm().orFallback (0.0), 97.0);
+    EXPECT_EQ (product->sharedData->playHead.getPositionInfo().getBpm().orFallback (0.0), 97.0);
 }
 
 TEST (PluginEntry, EditorOpensAroundTheNativeView)
