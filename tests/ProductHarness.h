@@ -7,6 +7,7 @@
 #include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
 #include <functional>
+#include <thread>
 
 namespace testing_helpers
 {
@@ -46,6 +47,19 @@ public:
         host.advance (buffer.getNumSamples(), rate);
         midi.clear();
         return buffer;
+    }
+
+    /** Runs fn on a thread of its own, standing in for the host's audio thread, while this
+        (message) thread keeps dispatching messages; returns once fn has returned. */
+    static void onAudioThread (const std::function<void()>& fn)
+    {
+        std::atomic<bool> done { false };
+        std::thread audio ([&] {
+            fn();
+            done = true;
+        });
+        runMessageLoopUntil ([&] { return done.load(); }, 60000);
+        audio.join();
     }
 
     /** Processes n blocks. */

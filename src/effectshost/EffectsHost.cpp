@@ -40,11 +40,9 @@ EffectsHost::~EffectsHost()
         if (auto slot = getSlot (i))
             slot->removeChangeListener (this);
 
-    {
-        const juce::ScopedLock sl (slots.getLock());
-        while (! slots.isEmpty())
-            slots.removeLast();
-    }
+    numSlots = 0;
+    while (! slots.isEmpty())
+        slots.removeLast();
 }
 
 MidiParam* EffectsHost::getControlParameter (int controlId)
@@ -85,9 +83,17 @@ void EffectsHost::addEffect()
         return;
 
     const int n = getNumSlots();
+    if (n >= maxSlots)
+        return;
+
     PluginReferencer::Ptr slot = new PluginReferencer (juce::PluginDescription());
-    slot->setEffect (new PluginEffect (this));
+    auto* effect = new PluginEffect (this);
+    slot->setEffect (effect);
     slot->hostName = displayName;
+
+    // A slot added while audio runs gets buffers for the blocks it will see at once.
+    if (const int block = preparedBlockSize.load(); block > 0)
+        effect->prepareBuffers (preparedChannels.load(), block);
 
     for (int i = 0; i < 10; ++i)
     {
@@ -97,10 +103,9 @@ void EffectsHost::addEffect()
             p->setName ({});
     }
 
-    {
-        const juce::ScopedLock sl (slots.getLock());
-        slots.add (slot);
-    }
+    slots.add (slot);
+    slotView[(size_t) n].store (slot.get(), std::memory_order_relaxed);
+    numSlots.store (n + 1, std::memory_order_release);
 
     slot->addChangeListener (this);
     sendChangeMessage();
@@ -149,15 +154,11 @@ juce::AudioPluginInstance* EffectsHost::getPlugin (int index)
     return slot->getEffect()->getPlugin();
 }
 
-EffectsHost::SlotPtr EffectsHost::getSlot (int index) const
+EffectsHost::SlotPtr EffectsHost::getSlot (int index) const noexcept
 {
-    const juce::ScopedLock sl (slots.getLock());
-    return slots[index];
-}
-
-int EffectsHost::getNumSlots() const
-{
-    return slots.size();
+    if (index < 0 || index >= getNumSlots())
+        return nullptr;
+    return slotView[(size_t) index].load (std::memory_order_relaxed);
 }
 
 void EffectsHost::setPlayHead (juce::AudioPlayHead* playHead)

@@ -8,9 +8,9 @@
 class PluginReferencer;
 
 /** One ordered chain of effect slots, with the chain-level "FX Mix" and "FX Enable".
-    Slots are only ever appended. The slot array's own lock is the chain lock: it is
-    held only while one slot pointer is read or appended, never across a call into a
-    slot. The block pass, views and layout memory grow here later. */
+    Slots are only ever appended, up to maxSlots, and live as long as the chain, so the
+    audio thread reads them without a lock. The block pass, views and layout memory grow
+    here later. */
 class EffectsHost : public juce::ChangeBroadcaster,
                     public juce::ChangeListener,
                     public ObjectWithParamArray
@@ -44,10 +44,10 @@ public:
     SlotPtr getPluginRef (int index);
     /** The instance hosted by slot i, or null. Adds no slot. */
     juce::AudioPluginInstance* getPlugin (int index);
-    /** The slot at index i fetched under the chain lock, or null. Adds no slot. */
-    SlotPtr getSlot (int index) const;
-    /** Number of slots. */
-    int getNumSlots() const;
+    /** The slot at index i, or null. Adds no slot. Any thread, no lock. */
+    SlotPtr getSlot (int index) const noexcept;
+    /** Number of slots. Any thread, no lock. */
+    int getNumSlots() const noexcept { return numSlots.load (std::memory_order_acquire); }
     /** Prepares every hosted instance, sizes the chain's buffers for blocks of up to
         blockSize samples and numChannels channels, and sets the chain's 50 ms wet ramp. */
     void prepareToPlay (double sampleRate, int blockSize, int numChannels = 2);
@@ -73,13 +73,25 @@ public:
     /** The block size and channel count of the last prepareToPlay; 0 before it. */
     std::atomic<int> preparedBlockSize { 0 }, preparedChannels { 2 };
 
-private:
-    /** Calls fn on every slot in order; references are taken under the chain lock a few
-        at a time and used without it. */
-    template <typename Fn>
-    void forEachSlot (Fn&& fn) const noexcept;
+    /** Most slots one chain holds. */
+    static constexpr int maxSlots = 128;
 
-    juce::ReferenceCountedArray<PluginReferencer, juce::CriticalSection> slots;
+    /** Calls fn on every slot in order. Any thread, no lock. */
+    template <typename Fn>
+    void forEachSlot (Fn&& fn) const noexcept
+    {
+        for (int i = 0, n = getNumSlots(); i < n; ++i)
+            if (auto* slot = slotView[(size_t) i].load (std::memory_order_relaxed))
+                fn (*slot);
+    }
+
+private:
+    /** Owns the slots; changed on the message thread only. */
+    juce::ReferenceCountedArray<PluginReferencer> slots;
+    /** The same slots for every thread: an entry is written before the count shows it, and
+        is never changed or released before the chain goes. */
+    std::array<std::atomic<PluginReferencer*>, maxSlots> slotView {};
+    std::atomic<int> numSlots { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EffectsHost)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsHost)

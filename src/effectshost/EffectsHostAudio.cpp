@@ -5,35 +5,6 @@
 #include "effectshost/PluginReferencer.h"
 #include "framework/DryWetMix.h"
 
-template <typename Fn>
-void EffectsHost::forEachSlot (Fn&& fn) const noexcept
-{
-    // Slots are only appended, so a batch taken under the lock stays valid; the
-    // references keep each slot alive while it is used outside the lock.
-    constexpr int batchSize = 16;
-    std::array<SlotPtr, batchSize> batch;
-
-    for (int start = 0;; start += batchSize)
-    {
-        int count = 0;
-        {
-            const juce::ScopedLock sl (slots.getLock());
-            count = juce::jlimit (0, batchSize, slots.size() - start);
-            for (int i = 0; i < count; ++i)
-                batch[(size_t) i] = slots.getUnchecked (start + i);
-        }
-
-        for (int i = 0; i < count; ++i)
-        {
-            fn (*batch[(size_t) i]);
-            batch[(size_t) i] = nullptr;
-        }
-
-        if (count < batchSize)
-            return;
-    }
-}
-
 void EffectsHost::prepareToPlay (double sampleRate, int blockSize, int numChannels)
 {
     blockSize = juce::jmax (1, blockSize);
@@ -75,7 +46,7 @@ void EffectsHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     dryBuffer.makeCopyOf (buffer, true);
 
     forEachSlot ([&] (PluginReferencer& slot) {
-        if (PluginEffect::Ptr effect = slot.getEffect(); effect != nullptr && effect->hasPlugin())
+        if (auto* effect = slot.getEffect(); effect != nullptr && effect->hasPlugin())
             effect->processSlot (buffer, midi);
     });
 

@@ -10,7 +10,8 @@ PluginEffect::PluginEffect (EffectsHost* owner)
 {
     wetRamp.reset (wetRampSamples);
     wetRamp.setCurrentAndTargetValue (0.0f);
-
+    // Sized once: the audio thread copies every block's MIDI into it.
+    effectMidi.ensureSize (effectMidiBytes);
 
     enabled.midiButtonMode = 1;
     ParameterSetup::makeSwitch (enabled, StyleSheet::getEnableIcon(), juce::Colours::gold);
@@ -80,6 +81,7 @@ void PluginEffect::removePlugin()
         const juce::ScopedLock sl (slotLock);
         old = std::move (plugin);
         nativePlugin = nullptr;
+        hosted = nullptr;
     }
 
     if (old != nullptr)
@@ -100,7 +102,6 @@ void PluginEffect::prepareBuffers (int numChannels, int blockSize)
 {
     preparedChannels = juce::jmax (1, numChannels);
     preparedBlockSize = juce::jmax (1, blockSize);
-    effectMidi.ensureSize (8192);
 
     juce::AudioBuffer<float> fresh (juce::jmax (preparedChannels, channelsFor (plugin.get(), preparedChannels)), preparedBlockSize);
     const juce::ScopedLock sl (slotLock);
@@ -129,7 +130,6 @@ void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> ins
     // kept out of this slot for the exchange itself.
     const int blockSize = preparedBlockSize > 0 ? preparedBlockSize : 512;
     juce::AudioBuffer<float> fresh (juce::jmax (preparedChannels, channelsFor (instance.get(), preparedChannels)), blockSize);
-    effectMidi.ensureSize (8192);
 
     std::unique_ptr<juce::AudioPluginInstance> old;
     {
@@ -137,6 +137,7 @@ void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> ins
         old = std::move (plugin);
         plugin = std::move (instance);
         nativePlugin = native;
+        hosted = plugin.get();
         std::swap (wetBuffer, fresh);
     }
 

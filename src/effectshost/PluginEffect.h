@@ -37,10 +37,20 @@ public:
 
     /** True when an instance is hosted and describes itself as "Native". */
     bool isNativeEffect();
-    /** True while an instance is hosted. */
-    bool hasPlugin() const noexcept { return plugin != nullptr; }
-    /** The hosted instance, or null. */
-    juce::AudioPluginInstance* getPlugin() const noexcept { return plugin.get(); }
+    /** True while an instance is hosted. Any thread. */
+    bool hasPlugin() const noexcept { return hosted.load() != nullptr; }
+    /** The hosted instance, or null. Message thread: the audio thread reaches the instance
+        only through processSlot or withNativeInstance, which hold the slot lock. */
+    juce::AudioPluginInstance* getPlugin() const noexcept { return hosted.load(); }
+    /** Calls fn with the hosted instance when it is one of ours, holding the slot lock so
+        that it cannot be deleted meanwhile; does nothing when the lock is busy. Audio thread. */
+    template <typename Fn>
+    void withNativeInstance (Fn&& fn) noexcept
+    {
+        const juce::ScopedTryLock sl (slotLock);
+        if (sl.isLocked() && nativePlugin != nullptr)
+            fn (*nativePlugin);
+    }
     /** Deletes the hosted instance; the audio thread is only kept out for the swap. */
     void removePlugin();
     /** Makes a fully built instance the hosted one: links the slot parameters and mirrors,
@@ -67,6 +77,7 @@ public:
     juce::String pluginIdentifier;
 
     static constexpr int initialMirrors = 10;
+    static constexpr int effectMidiBytes = 8192;
     static constexpr int wetRampSamples = 1000;
 
 private:
@@ -74,6 +85,8 @@ private:
     int channelsFor (const juce::AudioPluginInstance* instance, int numChannels) const noexcept;
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    /** plugin.get(), for readers that do not hold the slot lock; changed under it. */
+    std::atomic<juce::AudioPluginInstance*> hosted { nullptr };
     /** The hosted instance when it is one of ours; read on the audio thread instead of
         asking the instance for its description. */
     InternalPlugin* nativePlugin = nullptr;

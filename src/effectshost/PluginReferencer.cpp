@@ -128,8 +128,8 @@ void PluginReferencer::refreshLoadedPlugin()
 
     auto* chain = effect->host;
     const int chainBlock = chain != nullptr ? chain->preparedBlockSize.load() : 0;
-    const int blockSize = chainBlock > 0 ? chainBlock : sharedData->deviceSetup.bufferSize;
-    native->prepareToPlay (juce::jmax (44100.0, sharedData->deviceSetup.sampleRate), juce::jmax (1, blockSize));
+    const int blockSize = chainBlock > 0 ? chainBlock : sharedData->currentBlockSize.load();
+    native->prepareToPlay (juce::jmax (44100.0, sharedData->currentSampleRate.load()), juce::jmax (1, blockSize));
     native->setPlayHead (&sharedData->playHead);
 
     effect->installPlugin (std::move (created));

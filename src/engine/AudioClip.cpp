@@ -1,4 +1,5 @@
 #include "engine/AudioClip.h"
+#include "parameters/DeferredNotifier.h"
 
 #include "engine/Resampler.h"
 #include "framework/globals.h"
@@ -22,10 +23,9 @@ bool isOwnDownload (const juce::File& f)
     return f.isAChildOf (downloadDirectory) || f.isAChildOf (mediaDirectory);
 }
 
-bool isMessageThread()
+bool isMessageThread() noexcept
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr && DeferredNotifier::isOnMessageThreadOrHasNone();
 }
 
 /** Two channels of silence; false when the memory is not there. */

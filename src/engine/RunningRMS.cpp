@@ -13,13 +13,17 @@ RunningRMS::RunningRMS (int)
     setWinSize (1024);
 }
 
-void RunningRMS::setWinSize (int newWinSize)
+bool RunningRMS::setWinSize (int newWinSize)
 {
     newWinSize = juce::jmax (1, newWinSize);
     if (newWinSize == winSize)
-        return;
+        return true;
 
-    const juce::ScopedLock sl (lock);
+    // The audio thread sets the window when the rate changes: it must not wait for a meter.
+    const juce::ScopedTryLock sl (lock);
+    if (! sl.isLocked())
+        return false;
+
     writeIndex = (writeIndex % 2 == 0) ? 0 : newWinSize;
     winSize = newWinSize;
     sumOfSquares = 0.0;
@@ -34,6 +38,7 @@ void RunningRMS::setWinSize (int newWinSize)
     rms = 0.0;
     peakFront = peakCount = 0;
     peakIndex = -1;
+    return true;
 }
 
 float RunningRMS::getPeak() const noexcept

@@ -15,8 +15,9 @@ public:
     /** Sets a window of 1024 samples; the argument is kept for callers and has no effect. */
     explicit RunningRMS (int unused = 0);
 
-    /** Changes the window length, discarding pending samples; no allocation up to maxPreparedWindow. */
-    void setWinSize (int newWinSize);
+    /** Changes the window length, discarding pending samples; no allocation up to maxPreparedWindow.
+        Never waits: false, and nothing changed, while a reader is folding; ask again later. */
+    bool setWinSize (int newWinSize);
 
     /** Folds the samples pushed since the last call into the window and recomputes rms and peak. */
     void update();

@@ -67,12 +67,13 @@ std::pair<float, float> AudioNode::panGains (float p) noexcept
 
 void AudioNode::refreshIfNeeded() noexcept
 {
-    const int sampleRate = (int) sharedData->deviceSetup.sampleRate;
-    const int blockSize = sharedData->deviceSetup.bufferSize;
+    const int sampleRate = (int) sharedData->currentSampleRate.load();
+    const int blockSize = sharedData->currentBlockSize.load();
 
     if (blockSize == lastBlockSize && rmsLeft.getWinSize() == sampleRate / 10)
         return;
 
+    // A window that a meter is reading right now is set again next block.
     lastBlockSize = blockSize;
     rmsLeft.setWinSize (sampleRate / 10);
     rmsRight.setWinSize (sampleRate / 10);
@@ -110,7 +111,7 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer) noexcept
 {
     calculateCurrentVolume();
 
-    if (sharedData->deviceSetup.sampleRate <= 0.0)
+    if (sharedData->currentSampleRate.load() <= 0.0)
         return;
 
     const int n = buffer.getNumSamples();

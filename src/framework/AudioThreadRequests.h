@@ -3,22 +3,28 @@
 #include "framework/InternalPlugin.h"
 
 /** Carries requests made on the audio thread (or any thread but the message thread) to the
-    message thread: program-change preset steps, parameter touches to record and the load of the
-    default preset. The posting side
-    only writes atomics or a fixed-size FIFO and triggers the updater, whose message is made once
-    up front, so it never allocates. Destroyed with its owner, so a request that arrives later
-    does nothing. */
-class InternalPlugin::AudioThreadRequests : private juce::AsyncUpdater
+    message thread: program-change preset steps, parameter touches to record, the load of the
+    default preset and news of the modulators. The asking side only writes atomics or a
+    fixed-size FIFO and raises the deferred-work flag, so it never allocates, locks or posts a
+    message. Destroyed with its owner, so a request that arrives later does nothing. */
+class InternalPlugin::AudioThreadRequests : private DeferredNotifier::Client
 {
 public:
     explicit AudioThreadRequests (InternalPlugin& owner) : plugin (owner) {}
-    ~AudioThreadRequests() override { cancelPendingUpdate(); }
+    ~AudioThreadRequests() override { stopDeferredWork(); }
 
     /** One preset step forward (+1) or back (-1). */
     void postPresetStep (int step) noexcept
     {
         pendingSteps.fetch_add (step);
-        triggerAsyncUpdate();
+        requestDeferredWork();
+    }
+
+    /** The modulators asked to be rebuilt: modsChanged is sent from the message thread. */
+    void postModsChanged() noexcept
+    {
+        modsChangedWanted = true;
+        requestDeferredWork();
     }
 
     /** A touched parameter to record into a step sequencer; dropped when the FIFO is full. */
@@ -30,7 +36,7 @@ public:
             if (scope.blockSize1 > 0)
                 indices[(size_t) scope.startIndex1] = parameterIndex;
         }
-        triggerAsyncUpdate();
+        requestDeferredWork();
     }
 
     /** The default preset, unless a preset load is asked for meanwhile or the object has a
@@ -38,12 +44,15 @@ public:
     void postDefaultPresetLoad() noexcept
     {
         defaultPresetWanted = true;
-        triggerAsyncUpdate();
+        requestDeferredWork();
     }
 
 private:
-    void handleAsyncUpdate() override
+    void handleDeferredWork() override
     {
+        if (modsChangedWanted.exchange (false))
+            plugin.modsChanged.sendChangeMessage();
+
         if (defaultPresetWanted.exchange (false))
             loadDefaultPresetIfUnset();
 
@@ -94,7 +103,7 @@ private:
 
     InternalPlugin& plugin;
     std::atomic<int> pendingSteps { 0 };
-    std::atomic<bool> defaultPresetWanted { false };
+    std::atomic<bool> defaultPresetWanted { false }, modsChangedWanted { false };
     juce::SpinLock writeLock;
     juce::AbstractFifo fifo { capacity };
     std::array<int, capacity> indices {};

@@ -84,7 +84,6 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     audioThreadRequests = std::make_unique<AudioThreadRequests> (*this);
     // The audio thread rebuilds this list in place; it must never need to grow there.
     modTargets.ensureStorageAllocated (1024);
-    touchedParams.ensureStorageAllocated (64);
     presetSearcher = std::make_unique<PresetSearcher> (*this);
     presetSearcher->startTimer (400);
 
@@ -255,10 +254,6 @@ void InternalPlugin::loadSession (juce::ValueTree) {}
 void InternalPlugin::saveSession (juce::ValueTree) {}
 
 
-void InternalPlugin::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { sendChangeMessage(); }
-void InternalPlugin::valueTreeParentChanged (juce::ValueTree&) { sendChangeMessage(); }
-void InternalPlugin::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) {}
-void InternalPlugin::valueTreeChildOrderChanged (juce::ValueTree&, int, int) {}
 
 //==============================================================================
 EffectsHost* InternalPlugin::getEffectsHost()

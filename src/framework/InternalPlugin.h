@@ -177,10 +177,11 @@ public:
     //==============================================================================
     // Modulators and MIDI in the block (InternalPluginMods.cpp).
 
-    /** Audio thread, once per block before the subclass runs: MIDI learn, the MIDI input level,
-        program changes and the MIDI history (product processor), then the modulators. The MIDI
-        buffer is read, never changed; nothing here allocates or waits. */
-    void processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    /** Audio thread, once per block before the subclass runs: the MIDI input level, program
+        changes and the MIDI history (product processor), then, unless a state is loading, MIDI
+        learn and the modulators. The MIDI buffer is read, never changed; nothing here
+        allocates or waits. */
+    void processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     /** Message thread: loads the preset before the current one in presetNames, wrapping. */
     void prevPreset();
     /** Message thread: loads the preset after the current one in presetNames, wrapping. */
@@ -278,7 +279,11 @@ public:
     std::unique_ptr<PresetSearcher> presetSearcher;
     std::atomic<float> cpuLoad { 0.0f };
     bool isProductProcessor = false;
-    juce::Array<int> touchedParams;
+    /** Indices of the parameters whose gestures run now (the first numTouchedParams), in
+        storage that never grows: at most maxTouchedParams are held at once. */
+    static constexpr int maxTouchedParams = 64;
+    std::array<int, maxTouchedParams> touchedParams {};
+    int numTouchedParams = 0;
     bool armToRec = false;
     int lastProgramChange = -1;
     juce::AudioBuffer<float> workBuffer;
@@ -313,13 +318,26 @@ public:
     float notificationProgress = 0.0f;
 
 private:
-    /** One block of at most the prepared length. */
+    /** One block of at most the prepared length, as the steps below. */
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    /** Copies the host's first channels into the working buffer. */
+    void copyIntoWorkBuffer (const juce::AudioBuffer<float>& buffer, int numWork) noexcept;
+    /** Product only: asks for the default preset when due and moves the shared play head on. */
+    void followTransport (int numSamples) noexcept;
+    /** The subclass's processing and dry/wet mix, or silence (the dry copy fades in) while loading. */
+    void runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples) noexcept;
+    /** Crossfades between the dry copy and the processed signal by the loading fade. */
     void applyLoadingFade (int numSamples) noexcept;
+    /** Product only: the output limiter and the block's MIDI out with its meter. */
+    void limitAndSendMidi (juce::MidiBuffer& midi, int numSamples) noexcept;
+    /** Stores the block's processing time as a fraction of its duration. */
+    void measureCpuLoad (juce::int64 startTicks, int numSamples) noexcept;
+    /** Writes the working pair back to every host channel. */
+    void copyToHostChannels (juce::AudioBuffer<float>& buffer, int numWork) noexcept;
     /** Moves a MIDI meter's level towards the block's events (note-on velocity, aftertouch,
         controller value, pitch bend), or lets it decay over a block without events. */
     static void followMidiLevel (float& level, const juce::MidiBuffer& midi) noexcept;
-    void postDefaultPresetLoadIfDue();
+    void postDefaultPresetLoadIfDue() noexcept;
 
     juce::MidiBuffer blockMidi, pieceMidi, pieceMidiOut;
     int preparedBlockSize = 0;
@@ -329,6 +347,8 @@ private:
     void applyLiveSwitch();
     /** Job 2 of the worker: fades out, then applies the tree; false when it was abandoned. */
     bool applyState (juce::ValueTree tree, juce::Thread& worker);
+    /** Makes the first numMods modulators match the tree's "mod<i>" nodes; false when the worker is asked to stop. */
+    bool applyModulatorScenes (juce::ValueTree tree, int numMods, juce::Thread& worker);
     /** Marks a state tree as waiting for the worker and asks the message thread to start it. */
     void requestStateLoad();
     /** Waits a bounded time for a running apply-state job; true when no state is left pending. */
@@ -345,7 +365,7 @@ private:
     /** The name the settings were read under; the file is written under it again, since the
         product processor writes its settings from the base's destructor. */
     juce::String settingsName;
-    /** Guards touchedParams, which gestures change from the audio and message threads. */
+    /** Guards touchedParams, which gestures change from the message and load-save threads. */
     juce::SpinLock touchedLock;
     /** Output side of the learners' MIDI pass, which they never write. */
     juce::MidiBuffer midiScratch;

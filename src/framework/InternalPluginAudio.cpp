@@ -43,8 +43,8 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
         if (juce::PluginHostType().isBitwigStudio())
             DawSupportsSyncAutomation = true;
 
-        sharedData->deviceSetup.sampleRate = r;
-        sharedData->deviceSetup.bufferSize = block;
+        sharedData->currentSampleRate = r;
+        sharedData->currentBlockSize = block;
         if (auto* preview = sharedData->getPreviewPlayer())
             preview->prepareToPlay (block, r);
     }
@@ -104,55 +104,22 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const int n = buffer.getNumSamples();
     const int numWork = juce::jmin (buffer.getNumChannels(), preparedChannels);
-    workBuffer.setSize (numWork, n, false, false, true);
-    for (int c = 0; c < numWork; ++c)
-        workBuffer.copyFrom (c, 0, buffer, c, 0, n);
-
-    const auto startTicks = juce::Time::getHighResolutionTicks();
+    copyIntoWorkBuffer (buffer, numWork);
 
     if (n == 0 || numWork == 0)
         return;
 
-    if (isProductProcessor)
-    {
-        postDefaultPresetLoadIfDue();
+    const auto startTicks = juce::Time::getHighResolutionTicks();
 
-        // With no host play head the shared play head keeps its last transport.
-        if (followHostTransport)
-            sharedData->playHead.updateFromDAW (getPlayHead());
-        else
-            sharedData->playHead.moveMarkers (n, (float) getSampleRate());
-    }
+    if (isProductProcessor)
+        followTransport (n);
 
     blockMidi.clear();
     blockMidi.addEvents (midi, 0, -1, 0);
-
     processMods (workBuffer, blockMidi);
 
     dryBuffer.makeCopyOf (workBuffer, true);
-
-    if (isLoading())
-    {
-        loadingFade.setTargetValue (-100.0f);
-        if (! workBuffer.hasBeenCleared())
-            workBuffer.clear();
-    }
-    else
-    {
-        loadingFade.setTargetValue (0.0f);
-        blockMidi.clear();
-        blockMidi.addEvents (midi, 0, -1, 0);
-
-        processBlock_internal (workBuffer, blockMidi);
-
-        if (usesBaseMix || isProductProcessor)
-            mixToBuffer (workBuffer);
-
-        if (isProductProcessor)
-            if (auto* preview = sharedData->getPreviewPlayer())
-                preview->getNextAudioBlock (juce::AudioSourceChannelInfo (&workBuffer, 0, n));
-    }
-
+    runSubclassOrDry (midi, n);
     applyLoadingFade (n);
 
     if (effectsHost != nullptr)
@@ -161,27 +128,82 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
     outNode.processAudio (workBuffer);
 
     if (isProductProcessor)
-    {
-        for (int c = 0; c < workBuffer.getNumChannels(); ++c)
-        {
-            auto* data = workBuffer.getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-                data[i] = softClip (data[i]);
-        }
+        limitAndSendMidi (midi, n);
 
-        midi.clear();
-        midi.addEvents (blockMidi, 0, n, 0);
-        followMidiLevel (midiLevels[1], midi);
+    measureCpuLoad (startTicks, n);
+    copyToHostChannels (buffer, numWork);
+}
+
+void InternalPlugin::copyIntoWorkBuffer (const juce::AudioBuffer<float>& buffer, int numWork) noexcept
+{
+    const int n = buffer.getNumSamples();
+    workBuffer.setSize (numWork, n, false, false, true);
+    for (int c = 0; c < numWork; ++c)
+        workBuffer.copyFrom (c, 0, buffer, c, 0, n);
+}
+
+void InternalPlugin::followTransport (int numSamples) noexcept
+{
+    postDefaultPresetLoadIfDue();
+
+    // With no host play head the shared play head keeps its last transport.
+    if (followHostTransport)
+        sharedData->playHead.updateFromDAW (getPlayHead());
+    else
+        sharedData->playHead.moveMarkers (numSamples, (float) getSampleRate());
+}
+
+void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    if (isLoading())
+    {
+        loadingFade.setTargetValue (-100.0f);
+        if (! workBuffer.hasBeenCleared())
+            workBuffer.clear();
+        return;
     }
 
-    const auto endTicks = juce::Time::getHighResolutionTicks();
-    if (n > 64 && getSampleRate() > 0.0)
-        cpuLoad.store ((float) (juce::Time::highResolutionTicksToSeconds (endTicks - startTicks) / ((double) n / getSampleRate())));
+    loadingFade.setTargetValue (0.0f);
+    blockMidi.clear();
+    blockMidi.addEvents (midi, 0, -1, 0);
 
+    processBlock_internal (workBuffer, blockMidi);
+
+    if (usesBaseMix || isProductProcessor)
+        mixToBuffer (workBuffer);
+
+    if (isProductProcessor)
+        if (auto* preview = sharedData->getPreviewPlayer())
+            preview->getNextAudioBlock (juce::AudioSourceChannelInfo (&workBuffer, 0, numSamples));
+}
+
+void InternalPlugin::limitAndSendMidi (juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    for (int c = 0; c < workBuffer.getNumChannels(); ++c)
+    {
+        auto* data = workBuffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = softClip (data[i]);
+    }
+
+    midi.clear();
+    midi.addEvents (blockMidi, 0, numSamples, 0);
+    followMidiLevel (midiLevels[1], midi);
+}
+
+void InternalPlugin::measureCpuLoad (juce::int64 startTicks, int numSamples) noexcept
+{
+    const auto endTicks = juce::Time::getHighResolutionTicks();
+    if (numSamples > 64 && getSampleRate() > 0.0)
+        cpuLoad.store ((float) (juce::Time::highResolutionTicksToSeconds (endTicks - startTicks) / ((double) numSamples / getSampleRate())));
+}
+
+void InternalPlugin::copyToHostChannels (juce::AudioBuffer<float>& buffer, int numWork) noexcept
+{
     // Host channel i takes working channel i mod 2: extra host channels repeat the pair.
     const int pair = juce::jmin (2, numWork);
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        buffer.copyFrom (c, 0, workBuffer, c % pair, 0, n);
+        buffer.copyFrom (c, 0, workBuffer, c % pair, 0, buffer.getNumSamples());
 }
 
 //==============================================================================
@@ -228,7 +250,7 @@ float InternalPlugin::softClip (float x) noexcept
     return sign * 1.25f;
 }
 
-void InternalPlugin::postDefaultPresetLoadIfDue()
+void InternalPlugin::postDefaultPresetLoadIfDue() noexcept
 {
     // Only flags here: the preset name lives in trees, which the message thread reads.
     if (! loadDefaultPreset || presetLoadAsked.load() || isLoading() || isSaving())

@@ -1,50 +1,10 @@
+// Loading state: the settings job, the loading test the audio callback asks, preset refresh
+// and the worker's apply-state job.
 #include "framework/InternalPlugin.h"
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
 #include "framework/PlugLoadSave.h"
-
-namespace
-{
-} // namespace
-
-//==============================================================================
-void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source == &loadRequest)
-    {
-        stateLoadPending = false;
-        plugLoadSave->startJob (PlugLoadSave::applyStateJob, getStateTree());
-    }
-    else if (source == &liveParam)
-    {
-        applyLiveSwitch();
-    }
-    else if (effectsHost != nullptr && source == effectsHost.get())
-    {
-        if (auto* hostPlayHead = getPlayHead())
-            effectsHost->setPlayHead (hostPlayHead);
-    }
-
-    sendChangeMessage();
-}
-
-void InternalPlugin::applyLiveSwitch()
-{
-    const float v = liveParam.getValueObject()->value.load();
-    const bool live = std::isnan (v) || v != 0.0f;
-
-    enabledParam.getValueObject()->setColor (live ? juce::Colours::lightblue : juce::Colours::gold, false);
-    if (liveParam.getValue() != (live ? 1.0f : 0.0f))
-        liveParam.updateValue (live ? 1.0f : 0.0f, false, 0.0);
-    enabledParam.midiButtonMode = live ? 2 : 1;
-
-    auto& props = enabledParam.getValueObject()->getActiveProps();
-    props.fullRange = juce::NormalisableRange<float> (0.0f, 1.0f);
-    props.currentRange = juce::NormalisableRange<float> (0.0f, 1.0f);
-    enabledParam.setRange (0.0f, 1.0f);
-    enabledParam.getValueObject()->integersOnly = true;
-}
 
 void InternalPlugin::loadSettingsIfNeeded()
 {
@@ -62,25 +22,13 @@ bool InternalPlugin::isLoading()
 
     // Runs on the audio thread: the chain is read as it is (never made here), and a slot whose
     // lock is busy counts as not loading.
-    auto* chain = effectsHost.get();
-    if (chain == nullptr)
-        return false;
-
-    for (int i = 0; i < chain->getNumSlots(); ++i)
-    {
-        auto slot = chain->getSlot (i);
-        auto* effect = slot != nullptr ? slot->getEffect() : nullptr;
-        if (effect == nullptr)
-            continue;
-
-        const juce::ScopedTryLock tl (effect->slotLock);
-        if (! tl.isLocked())
-            continue;
-        if (auto* nested = dynamic_cast<InternalPlugin*> (effect->getPlugin()))
-            if (nested->isLoading())
-                return true;
-    }
-    return false;
+    bool loading = false;
+    if (auto* chain = effectsHost.get())
+        chain->forEachSlot ([&loading] (PluginReferencer& slot) {
+            if (auto* effect = slot.getEffect(); effect != nullptr && ! loading)
+                effect->withNativeInstance ([&loading] (InternalPlugin& nested) { loading = nested.isLoading(); });
+        });
+    return loading;
 }
 
 bool InternalPlugin::isSaving() { return false; }
@@ -105,32 +53,6 @@ void InternalPlugin::refreshPreset()
     clearMetaAndState();
     loadPreset (name, true);
 }
-
-void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
-{
-    const auto state = getStateTree();
-    if (state != presetTree)
-        if (! state.isValid() || ! presetTree.isValid() || ! state.isEquivalentTo (presetTree))
-            return;
-
-    if (isLoading() || isSaving())
-        return;
-
-    for (int i = 0; i < getNumParams(); ++i)
-    {
-        auto* p = getControlParameter (i);
-        if (p != nullptr && tree == p->paramState && ! p->isMetaParameter())
-        {
-            if (metaTree.isValid())
-                sendChangeMessage();
-            return;
-        }
-    }
-}
-
-void InternalPlugin::valueTreeRedirected (juce::ValueTree&) { sendChangeMessage(); }
-
-void InternalPlugin::valueChanged (juce::Value&) {}
 
 //==============================================================================
 bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
@@ -164,6 +86,48 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
         modsChanged.sendChangeMessage();
     }
 
+    if (! applyModulatorScenes (tree, numMods, worker))
+        return false;
+
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* p = getControlParameter (i))
+            if (p->settingsScope == 0 || (p->settingsScope == 1 && hasSession))
+                p->loadScene (tree);
+
+    if (worker.threadShouldExit())
+        return false;
+
+    for (auto [strip, name] : { std::pair<AudioNode*, const char*> { &inNode, "inNode" }, { &outNode, "outNode" } })
+    {
+        strip->loadScene (tree.getOrCreateChildWithName (name, nullptr));
+    }
+
+    if (hasSession)
+        loadSession (tree.getChildWithName ("session"));
+
+    loadScene (tree);
+
+    if (worker.threadShouldExit())
+        return false;
+
+    // The settings job cannot wait for this thread, which is its own: the settings load here.
+    if (isProductProcessor && settingsTree.getNumProperties() == 0)
+    {
+        settingsTree.setProperty ("loaded", true, nullptr);
+        loadSettings();
+    }
+
+    sendChangeMessage();
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
+                           .withLatencyChanged (true)
+                           .withParameterInfoChanged (true)
+                           .withProgramChanged (true));
+    ++statesApplied;
+    return true;
+}
+
+bool InternalPlugin::applyModulatorScenes (juce::ValueTree tree, int numMods, juce::Thread& worker)
+{
     for (int i = 0; i < numMods; ++i)
     {
         if (worker.threadShouldExit())
@@ -200,40 +164,5 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
         if (auto mod = mods.getMod (i))
             mod->loadScene (node);
     }
-
-    for (int i = 0; i < getNumParams(); ++i)
-        if (auto* p = getControlParameter (i))
-            if (p->settingsScope == 0 || (p->settingsScope == 1 && hasSession))
-                p->loadScene (tree);
-
-    if (worker.threadShouldExit())
-        return false;
-
-    for (auto [strip, name] : { std::pair<AudioNode*, const char*> { &inNode, "inNode" }, { &outNode, "outNode" } })
-    {
-        strip->loadScene (tree.getOrCreateChildWithName (name, nullptr));
-    }
-
-    if (hasSession)
-        loadSession (tree.getChildWithName ("session"));
-
-    loadScene (tree);
-
-    if (worker.threadShouldExit())
-        return false;
-
-    // The settings job cannot wait for this thread, which is its own: the settings load here.
-    if (isProductProcessor && settingsTree.getNumProperties() == 0)
-    {
-        settingsTree.setProperty ("loaded", true, nullptr);
-        loadSettings();
-    }
-
-    sendChangeMessage();
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
-                           .withLatencyChanged (true)
-                           .withParameterInfoChanged (true)
-                           .withProgramChanged (true));
-    ++statesApplied;
     return true;
 }

@@ -32,14 +32,14 @@ void clearOffset (MidiParam& p) noexcept
         return;
     vo->modOffset = 0.0f;
     p.updateValue (p.getValue(), false, 0.0);
-    p.sendChangeMessage();
+    p.announceChange();
 }
 
 void growDepths (MidiParam& p, int index)
 {
     auto& depths = p.getValueObject()->mod_scalars;
-    while (depths.size() <= index)
-        depths.add (0.0f);
+    if (index >= depths.size())
+        depths.set (index, 0.0f);
 }
 } // namespace
 
@@ -65,7 +65,7 @@ void InternalPlugin::followMidiLevel (float& level, const juce::MidiBuffer& midi
     level = next < 0.05 ? 0.0f : (float) next;
 }
 
-void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     // The learners read the block's MIDI without changing it, so it is offered to them as it is.
     midiScratch.clear();
@@ -88,16 +88,16 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
                 lastProgramChange = p;
             }
 
-            // Short messages only: they are copied in place, so the history never allocates here.
-            auto& history = sharedData->midiHistory;
-            if (meta.numBytes <= 3 && ! history.isEmpty())
-            {
-                const int pos = juce::jlimit (0, history.size() - 1, sharedData->midiHistoryPosition);
-                history.getReference (pos) = juce::MidiMessage (meta.data, meta.numBytes, meta.samplePosition);
-                sharedData->midiHistoryPosition = (pos + 1) % history.size();
-            }
+            // Short messages only: each is one atomic word, so other instances' audio threads
+            // and the views never see half of one.
+            sharedData->midiHistory.add (meta.data, meta.numBytes, meta.samplePosition);
         }
     }
+
+    // While a state loads, the load-save thread rewrites ranges, mappings and modulators:
+    // learned MIDI and modulation wait until it is done.
+    if (isLoading())
+        return;
 
     if (! midi.isEmpty())
         for (int i = 0; i < getNumParams(); ++i)
@@ -107,19 +107,14 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // Modulation left on the chain's internal effects by their last block is cleared: each effect
     // adds its own modulators again when the chain processes it.
     if (auto* chain = effectsHost.get())
-    {
-        for (int s = 0; s < chain->getNumSlots(); ++s)
-        {
-            auto slot = chain->getSlot (s);
-            auto* effect = slot != nullptr ? slot->getEffect() : nullptr;
-            if (effect == nullptr)
-                continue;
-            if (auto* nested = dynamic_cast<InternalPlugin*> (effect->getPlugin()))
-                for (int i = 0; i < nested->getNumParams(); ++i)
-                    if (auto* p = nested->getControlParameter (i))
-                        clearOffset (*p);
-        }
-    }
+        chain->forEachSlot ([] (PluginReferencer& slot) {
+            if (auto* effect = slot.getEffect())
+                effect->withNativeInstance ([] (InternalPlugin& nested) {
+                    for (int i = 0; i < nested.getNumParams(); ++i)
+                        if (auto* p = nested.getControlParameter (i))
+                            clearOffset (*p);
+                });
+        });
 
     if (! (isProductProcessor || isInEffectSlot))
         return;
@@ -135,7 +130,7 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     // The array also takes the offset off parameters that are disabled or being recorded.
     if (mods.process (buffer, midi, modTargets, ! isInEffectSlot))
-        modsChanged.sendChangeMessage();
+        audioThreadRequests->postModsChanged();
 }
 
 //==============================================================================
@@ -186,11 +181,8 @@ AutoMod::Ptr InternalPlugin::addMod (AutoMod::MOD_TYPE type)
 
 AutoMod::Ptr InternalPlugin::getOrCreateModFor (AutoMod::MOD_TYPE type, MidiParam* param)
 {
-    auto depthOf = [] (MidiParam& p, int slot)
-    {
-        const auto& depths = p.getValueObject()->mod_scalars;
-        return juce::isPositiveAndBelow (slot, depths.size()) ? depths[slot] : 0.0f;
-    };
+    // A depth that was never set reads as 0.
+    auto depthOf = [] (MidiParam& p, int slot) { return p.getValueObject()->mod_scalars[slot]; };
 
     auto drivesAnything = [this, &depthOf] (int slot)
     {
@@ -213,10 +205,7 @@ AutoMod::Ptr InternalPlugin::getOrCreateModFor (AutoMod::MOD_TYPE type, MidiPara
         {
             setMod (i, type);
             if (param != nullptr)
-            {
-                growDepths (*param, i);
                 param->getValueObject()->mod_scalars.set (i, 1.0f);
-            }
             return mods.getMod (i);
         }
 
@@ -241,10 +230,7 @@ AutoMod::Ptr InternalPlugin::getOrCreateModFor (AutoMod::MOD_TYPE type, MidiPara
 
     const int last = mods.size() - 1;
     if (param != nullptr)
-    {
-        growDepths (*param, last);
         param->getValueObject()->mod_scalars.set (last, 1.0f);
-    }
     return mods.getMod (last);
 }
 
@@ -256,10 +242,7 @@ void InternalPlugin::removeMod (int index)
         {
             params.add (p);
             if (index >= 0)
-            {
-                growDepths (*p, index);
                 p->getValueObject()->mod_scalars.set (index, 0.0f);
-            }
         }
 
     if (mods.size() == 1)

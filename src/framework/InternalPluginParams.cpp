@@ -49,11 +49,16 @@ void InternalPlugin::parameterGestureChanged (int index, bool gestureIsStarting)
     bool anyTouched = false;
     {
         const juce::SpinLock::ScopedLockType sl (touchedLock);
-        if (gestureIsStarting)
-            touchedParams.addIfNotAlreadyThere (index);
-        else
-            touchedParams.removeFirstMatchingValue (index);
-        anyTouched = ! touchedParams.isEmpty();
+        const auto begin = touchedParams.begin();
+        const auto end = begin + numTouchedParams;
+        const auto found = std::find (begin, end, index);
+
+        if (gestureIsStarting && found == end && numTouchedParams < maxTouchedParams)
+            touchedParams[(size_t) numTouchedParams++] = index;
+        else if (! gestureIsStarting && found != end)
+            *found = touchedParams[(size_t) --numTouchedParams];
+
+        anyTouched = numTouchedParams > 0;
     }
 
     if (gestureIsStarting && recordingAutomation && param != nullptr && ! param->isMetaParameter())
@@ -97,10 +102,7 @@ void InternalPlugin::recordGesture (int index)
     {
         if (mods.getMod (k).get() == seq)
         {
-            auto& depths = param->getValueObject()->mod_scalars;
-            while (depths.size() <= k)
-                depths.add (0.0f);
-            depths.set (k, 1.0f);
+            param->getValueObject()->mod_scalars.set (k, 1.0f);
             break;
         }
     }

@@ -13,7 +13,6 @@
 namespace
 {
 std::atomic<int> liveInstances { 0 };
-constexpr int midiHistorySize = 20;
 } // namespace
 
 MySharedData::MySharedData()
@@ -37,9 +36,6 @@ MySharedData::MySharedData()
     // The library starts its work from the message thread: this constructor runs
     // under the shared pointer's spin lock and must never wait for that thread.
     library = std::make_unique<LibraryManager>();
-
-    for (int i = 0; i < midiHistorySize; ++i)
-        midiHistory.add (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 127));
 
     // Posted before the list is filled, so it is in place when the list's first
     // change message arrives.

@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include "framework/CustomPlayHead.h"
+#include "framework/MidiHistory.h"
 
 class MidiParam;
 class EffectsHost;
@@ -91,12 +92,16 @@ public:
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
 
-    juce::Array<juce::MidiMessage> midiHistory;
-    int midiHistoryPosition = 0;
+    MidiHistory midiHistory;
 
     CustomPlayHead playHead;
 
+    /** The audio device as its manager reports it. Message thread only. */
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
+    /** The rate and block size the processors were last prepared for, or the device runs at;
+        what the audio thread reads instead of deviceSetup. */
+    std::atomic<double> currentSampleRate { 44100.0 };
+    std::atomic<int> currentBlockSize { 512 };
 
     juce::File directory;
 

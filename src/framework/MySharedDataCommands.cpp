@@ -35,6 +35,8 @@ void MySharedData::followAudioDevice()
         return;   // no device is running: keep what we had
 
     deviceSetup = current;
+    currentSampleRate = current.sampleRate;
+    currentBlockSize = current.bufferSize;
 
     if (auto state = deviceManager->createStateXml())
         getSettingsFor (getCurrentProductName()).setProperty ("audioDevice", state->toString(), nullptr);

@@ -15,11 +15,12 @@ class DeferredNotifier
 {
 public:
     /** True where work may run at once instead of being deferred: on the message thread, or
-        when there is no message manager at all. */
-    static bool isOnMessageThreadOrHasNone()
+        when there is no message manager at all. Any thread; takes no lock. */
+    static bool isOnMessageThreadOrHasNone() noexcept
     {
+        // juce's isThisTheMessageThread takes a mutex; the audio thread asks this every block.
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm == nullptr || mm->isThisTheMessageThread();
+        return mm == nullptr || mm->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
     }
 
     /** An object with work for the message thread. Registers itself for its lifetime. */

@@ -5,20 +5,22 @@ namespace
 {
 const juce::String idCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
 
-bool isNoteOrController (const juce::MidiMessage& msg) noexcept
+// Read from the raw bytes: a message object is built only for notes and controllers, which
+// are short, so a long SysEx never makes the audio thread allocate.
+bool isNoteOrController (const juce::MidiMessageMetadata& meta) noexcept
 {
-    const auto status = msg.getRawDataSize() > 0 ? msg.getRawData()[0] : 0;
+    const auto status = meta.numBytes > 0 ? meta.data[0] : 0;
     return (status >= 0x80 && status <= 0x9f) || (status >= 0xb0 && status <= 0xbf);
 }
 } // namespace
 
 /** Hands a message learned on the audio thread to the message thread. */
-class MidiLearner::LearnPoster : public juce::AsyncUpdater
+class MidiLearner::LearnPoster : public DeferredNotifier::Client
 {
 public:
     explicit LearnPoster (MidiLearner& l) : learner (l) {}
-    ~LearnPoster() override { cancelPendingUpdate(); }
-    void handleAsyncUpdate() override { learner.learnOnMessageThread(); }
+    ~LearnPoster() override { stopDeferredWork(); }
+    void handleDeferredWork() override { learner.learnOnMessageThread(); }
 
 private:
     MidiLearner& learner;
@@ -95,9 +97,9 @@ void MidiLearner::processMidi (juce::MidiBuffer& in, juce::MidiBuffer&, juce::St
 
     for (const auto metadata : in)
     {
-        const auto msg = metadata.getMessage();
-        if (! isNoteOrController (msg))
+        if (! isNoteOrController (metadata))
             continue;
+        const auto msg = metadata.getMessage();
 
         const double time = (double) metadata.samplePosition;
 
@@ -119,7 +121,7 @@ void MidiLearner::processMidi (juce::MidiBuffer& in, juce::MidiBuffer&, juce::St
                 pendingLearn.fine = false;
             }
 
-            learnPoster->triggerAsyncUpdate();
+            learnPoster->requestDeferredWork();
             lastMatchTime = time;
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/DeferredNotifier.h"
 #include "parameters/MidiGlowEffect.h"
 #include "parameters/MidiMessageParsed.h"
 

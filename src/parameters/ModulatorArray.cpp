@@ -157,8 +157,7 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                 continue;
 
             // A depth that was never set is 0.
-            if (j < depths.size())
-                sum += mod->output.load() * depths.getUnchecked (j);
+            sum += mod->output.load() * depths[j];
         }
 
         if (sum != vo->modOffset.load())

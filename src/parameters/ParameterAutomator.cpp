@@ -130,7 +130,7 @@ juce::AudioPlayHead::PositionInfo AutoMod::updatePlayHead (int numSamples)
 
 double AutoMod::getSharedSampleRate() const
 {
-    return sharedData->deviceSetup.sampleRate;
+    return sharedData->currentSampleRate.load();
 }
 
 void AutoMod::registerOnMessageThread (std::function<void()> registration)

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-/** Sends what the value path leaves for the message thread: the host notification, the
-    paramState update and the change message. Requests only raise flags, so the audio thread
-    neither allocates nor posts a message per change; several requests give one send. */
+/** Sends what the value path leaves for the message thread: gesture begin and end, the host
+    notification, the paramState update and the change message. Requests only raise flags, so
+    the audio thread neither allocates, locks nor posts a message; several requests give one send. */
 class MidiParam::MessageThreadDrain : public DeferredNotifier::Client
 {
 public:
@@ -30,13 +30,27 @@ public:
         requestDeferredWork();
     }
 
+    void requestGesture (bool starting) noexcept
+    {
+        (starting ? beginPending : endPending).store (true);
+        requestDeferredWork();
+    }
+
     void handleDeferredWork() override
     {
+        // A gesture from the audio thread (a learned trigger) begins, sets and ends in one
+        // block; the host hears it in that order.
+        if (beginPending.exchange (false))
+            param.beginChangeGesture();
+
         if (statePending.exchange (false))
             param.publishState();
 
         if (hostPending.exchange (false))
             param.sendValueChangedMessageToListeners (param.MidiParam::getValue());
+
+        if (endPending.exchange (false))
+            param.endChangeGesture();
 
         if (changePending.exchange (false))
             param.sendChangeMessage();
@@ -45,6 +59,7 @@ public:
 private:
     MidiParam& param;
     std::atomic<bool> hostPending { false }, statePending { false }, changePending { false };
+    std::atomic<bool> beginPending { false }, endPending { false };
 };
 
 namespace
@@ -314,7 +329,7 @@ void MidiParam::startGesture()
         return;
 
     if (! DawSupportsSyncAutomation.load() && isRegistered())
-        beginChangeGesture();
+        tellHostOfGesture (true);
 
     vo.setGesture (true);
 }
@@ -326,9 +341,26 @@ void MidiParam::endGesture()
         return;
 
     if (! DawSupportsSyncAutomation.load() && isRegistered())
-        endChangeGesture();
+        tellHostOfGesture (false);
 
     vo.setGesture (false);
+}
+
+void MidiParam::tellHostOfGesture (bool starting)
+{
+    // The host and the processor's gesture listeners are told under juce's listener lock,
+    // which the message thread holds while it notifies: never from the audio thread.
+    if (DeferredNotifier::isOnMessageThreadOrHasNone())
+    {
+        if (starting)
+            beginChangeGesture();
+        else
+            endChangeGesture();
+    }
+    else
+    {
+        drain->requestGesture (starting);
+    }
 }
 
 void MidiParam::valueChanged (juce::Value& changedValue)

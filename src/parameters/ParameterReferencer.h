@@ -69,6 +69,8 @@ public:
     void setParamValue (float userValue);
     /** Posts the current value to the host and the parameter's listeners from the message thread. */
     void notifyHost();
+    /** Sends the change message now on the message thread, else from the next deferred tick. */
+    void announceChange();
     /** Value-object listener: tells the host of shared changes while no modulation depth is set. */
     void PVO_Changed (ParameterValueObject& object) override;
     /** The value object of this parameter (never null). */
@@ -160,9 +162,9 @@ private:
     void listenTo (ParameterValueObject& vo);
     void stopListeningTo (ParameterValueObject& vo);
     void publishState();
+    /** Begins or ends the host's gesture now on the message thread, else from the next deferred tick. */
+    void tellHostOfGesture (bool starting);
     void replaceState (juce::ValueTree loadedCopy);
-    /** Sends the change message now on the message thread, else from the next deferred tick. */
-    void announceChange();
 
     juce::CriticalSection pendingStateLock;
     juce::ValueTree pendingState;

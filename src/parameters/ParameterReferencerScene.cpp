@@ -153,14 +153,9 @@ void MidiParam::loadScene (juce::ValueTree scene)
 
     if (const auto* depths = node.getProperty ("mod_scalars").getArray())
     {
-        // Depths beyond the most modulators there can be would move the storage the audio
-        // callback reads.
+        // Depths beyond the most modulators there can be are dropped.
         for (int i = 0; i < juce::jmin (depths->size(), ParameterValueObject::maxModDepths); ++i)
-        {
-            while (vo.mod_scalars.size() <= i)
-                vo.mod_scalars.add (0.0f);
             vo.mod_scalars.set (i, (float) (double) depths->getReference (i));
-        }
     }
 
     notifyHost();

@@ -9,14 +9,12 @@ ParameterValueObject::ParameterValueObject()
     pitchProps.units = "semis";
     beatProps.fullRange = beatProps.currentRange = juce::NormalisableRange<float> (0.015625f, 4.0f);
     beatProps.units = "meas";
-    mod_scalars.ensureStorageAllocated (maxModDepths);
     realTimePoints.ensureStorageAllocated (16);
 }
 
 ParameterValueObject::~ParameterValueObject()
 {
     valueSync.reset();
-    cancelPendingUpdate();
     masterReference.clear();
 }
 
@@ -36,11 +34,6 @@ void ParameterValueObject::callListeners()
     listeners.call ([this] (Listener& l) { l.PVO_Changed (*this); });
 }
 
-void ParameterValueObject::handleAsyncUpdate()
-{
-    callListeners();
-}
-
 void ParameterValueObject::setValue (float newValue, bool notify)
 {
     if (newValue == value.load())
@@ -49,8 +42,20 @@ void ParameterValueObject::setValue (float newValue, bool notify)
     value = std::abs (newValue) <= 1.0e-8f ? 0.0f : newValue;
     lastChangeMs = juce::Time::getMillisecondCounter();
 
-    if (notify)
+    if (! notify)
+        return;
+
+    // The listener list takes a lock, and listeners tell the host: the audio thread leaves both
+    // to the message thread.
+    if (DeferredNotifier::isOnMessageThreadOrHasNone())
+    {
         callListeners();
+    }
+    else
+    {
+        listenersPending = true;
+        valueSync->requestDeferredWork();
+    }
 }
 
 ParameterValueObject::QuantProperties& ParameterValueObject::getProps (QuantizeType type) noexcept
@@ -274,6 +279,8 @@ void ParameterValueObject::syncValues()
 {
     gesture = gestureOn.load();
     enabled = enabledOn.load();
+    if (listenersPending.exchange (false))
+        callListeners();
 }
 
 void ParameterValueObject::setGesture (bool on)

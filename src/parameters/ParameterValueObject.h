@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "parameters/DeferredNotifier.h"
+#include "parameters/ModDepths.h"
 
 #include <atomic>
 #include <memory>
@@ -53,15 +54,15 @@ struct RealTimeCurve
     Holds the effective value (modulation included), the normalised base value, the
     modulation offset and depths, three range kinds with musical quantisation, display
     data and a list of timed points. The audio thread reads and writes the value fields
-    without locks; listeners run on whichever thread changed the value.
+    without locks; listeners run on the message thread, or on a thread without one.
 */
-class ParameterValueObject : public juce::ReferenceCountedObject,
-                             private juce::AsyncUpdater
+class ParameterValueObject : public juce::ReferenceCountedObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ParameterValueObject>;
 
-    /** Told of every announced change, on the thread that made it. */
+    /** Told of announced changes: at once on the message thread, else from its next deferred
+        tick (several changes meanwhile give one call). */
     class Listener
     {
     public:
@@ -101,7 +102,7 @@ public:
     /** Removes a listener; safe during a notification. */
     void remove_PVO_Listener (Listener* listener);
 
-    /** Stores an effective value (|v| <= 1e-8 becomes 0); with notify, listeners are told at once. */
+    /** Stores an effective value (|v| <= 1e-8 becomes 0); with notify, listeners are told. */
     void setValue (float newValue, bool notify);
     /** Chooses a beat division; 6 only sets integersOnly, 0 switches beat quantisation off. */
     void setBeatQuant (BeatQuantizations::Beat beat);
@@ -126,9 +127,6 @@ public:
     /** The properties of one kind. */
     QuantProperties& getProps (QuantizeType type) noexcept;
 
-    /** Tells every listener on the message thread, later; callable from any thread. */
-    void announceAsync() { triggerAsyncUpdate(); }
-
     /** Sets the shared gesture state: at once for lock-free readers, and for the `gesture`
         value's listeners on the message thread (later, when called from another thread). */
     void setGesture (bool on);
@@ -149,11 +147,10 @@ public:
     std::atomic<int> QIndex { 0 };
     std::atomic<int> pitch_QIndex { 1 };
     std::atomic<bool> integersOnly { false };
-    /** Most modulators one owner can have. Every value keeps room for this many depths, so the
-        depths never move in memory while the audio callback reads them. */
-    static constexpr int maxModDepths = 64;
+    /** Most modulators one owner can have: one depth each. */
+    static constexpr int maxModDepths = ModDepths::capacity;
     /** Depth of each of the owner's modulators on this value, by modulator index. */
-    juce::Array<float, juce::DummyCriticalSection, maxModDepths> mod_scalars;
+    ModDepths mod_scalars;
     juce::Colour modColour { juce::Colours::white };
     std::atomic<float> normalisedBase { 0.0f };
     std::atomic<float> modOffset { 0.0f };
@@ -171,7 +168,7 @@ public:
     juce::Array<RealTimeCurve> realTimePoints;
 
 private:
-    /** Copies the lock-free states into the juce::Values on the message thread. */
+    /** Copies the lock-free states into the juce::Values and calls the listeners on the message thread. */
     class ValueSync : public DeferredNotifier::Client
     {
     public:
@@ -184,13 +181,12 @@ private:
     };
 
     void syncValues();
-    void handleAsyncUpdate() override;
     void callListeners();
     void clampIntoActiveRange();
 
     // Listeners may be added on the message thread while the audio thread announces.
     juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
-    std::atomic<bool> gestureOn { false }, enabledOn { true };
+    std::atomic<bool> gestureOn { false }, enabledOn { true }, listenersPending { false };
     std::unique_ptr<ValueSync> valueSync;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterValueObject)

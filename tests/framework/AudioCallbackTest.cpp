@@ -107,8 +107,8 @@ TEST (AudioCallback, LowRatesRunAt44100AndTheLoadingFadeTakes10ms)
 TEST (AudioCallback, LoadingCrossfadesToTheDryInputAndBack)
 {
     auto& shared = *juce::SharedResourcePointer<MySharedData>();
-    shared.deviceSetup.sampleRate = 44100.0;
-    shared.deviceSetup.bufferSize = 441;
+    shared.currentSampleRate = 44100.0;
+    shared.currentBlockSize = 441;
 
     ScaleProcessor p (-1.0f);
     p.prepareToPlay (44100.0, 441);

@@ -13,8 +13,8 @@ struct StripFixture : public ::testing::Test
 
     void SetUp() override
     {
-        shared->deviceSetup.sampleRate = 44100.0;
-        shared->deviceSetup.bufferSize = 441;
+        shared->currentSampleRate = 44100.0;
+        shared->currentBlockSize = 441;
         strip = std::make_unique<AudioNode> ("strip");
     }
 
@@ -108,7 +108,7 @@ TEST_F (StripFixture, RampTakes4410SamplesAt44100)
         ASSERT_EQ (b.getSample (0, i), 1.0f);
 
     // 48 kHz: 4800 steps, restarted from where the ramp stands.
-    shared->deviceSetup.sampleRate = 48000.0;
+    shared->currentSampleRate = 48000.0;
     strip->mute.updateValue (1.0f, false, 0.0);
     runOnes (47, 2, 100);
     EXPECT_TRUE (strip->gainLeft.isSmoothing());

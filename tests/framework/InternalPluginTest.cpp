@@ -217,8 +217,8 @@ TEST (PluginEntry, ProductPassesAudioAndFollowsTheHostTransport)
 {
     auto product = makeProduct();
     product->prepareToPlay (48000.0, 256);
-    EXPECT_EQ (product->sharedData->deviceSetup.sampleRate, 48000.0);
-    EXPECT_EQ (product->sharedData->deviceSetup.bufferSize, 256);
+    EXPECT_EQ (product->sharedData->currentSampleRate.load(), 48000.0);
+    EXPECT_EQ (product->sharedData->currentBlockSize.load(), 256);
     // The settings file is read in the background first; meanwhile the output fades to dry.
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! product->isLoading(); }));
 

@@ -41,7 +41,7 @@ TEST (ModsInBlock, ProgramChangesStepPresetsOnTheProductProcessorOnly)
         p.isProductProcessor = c.product;
         p.presetNames = { "A", "B", "C" };
         p.metaTree.setProperty ("name", "B", nullptr);
-        const int historyBefore = p.sharedData->midiHistoryPosition;
+        const int historyBefore = p.sharedData->midiHistory.getPosition();
 
         juce::AudioBuffer<float> buffer (2, 64);
         for (int program : c.programs)
@@ -53,7 +53,7 @@ TEST (ModsInBlock, ProgramChangesStepPresetsOnTheProductProcessorOnly)
 
         EXPECT_EQ (p.asked.joinIntoString (","), juce::String (c.expected)) << c.what;
         EXPECT_EQ (p.lastProgramChange, c.product ? c.programs.back() : -1) << c.what;
-        const int recorded = (p.sharedData->midiHistoryPosition - historyBefore + 20) % 20;
+        const int recorded = (p.sharedData->midiHistory.getPosition() - historyBefore + 20) % 20;
         EXPECT_EQ (recorded, c.product ? (int) c.programs.size() : 0) << c.what;
     }
 }

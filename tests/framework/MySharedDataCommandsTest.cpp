@@ -209,6 +209,8 @@ TEST (MySharedDataCommands, DeviceChangesReachTheSharedSetupSettingsAndPreviewPl
     ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return shared->deviceSetup.sampleRate == 96000.0; }));
     EXPECT_EQ (shared->deviceSetup.bufferSize, 1024);
+    EXPECT_EQ (shared->currentSampleRate.load(), 96000.0);
+    EXPECT_EQ (shared->currentBlockSize.load(), 1024);
     EXPECT_EQ (player->getSampleRate(), 96000);
 
     auto stored = juce::XmlDocument::parse (settings["audioDevice"].toString());

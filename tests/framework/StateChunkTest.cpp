@@ -72,6 +72,7 @@ TEST (StateChunk, XmlFormAndBinaryFormBothRestore)
 {
     ProbePlugin source;
     source.param (0).updateValue (0.9f, false, 0.0);
+    source.param (0).getValueObject()->mod_scalars.addArray ({ 0.0f, 0.75f });
     const auto tree = source.SaveVar (true);
 
     juce::MemoryBlock xmlForm;
@@ -81,15 +82,17 @@ TEST (StateChunk, XmlFormAndBinaryFormBothRestore)
     juce::MemoryOutputStream binaryForm;
     tree.writeToStream (binaryForm);
 
-    struct Case { const char* what; const void* data; size_t size; };
-    const Case cases[] = { { "xml", xmlForm.getData(), xmlForm.getSize() },
-                           { "binary", binaryForm.getData(), binaryForm.getDataSize() } };
+    // XML attributes cannot hold a list, so the XML form carries no modulation depths.
+    struct Case { const char* what; const void* data; size_t size; float depth; };
+    const Case cases[] = { { "xml", xmlForm.getData(), xmlForm.getSize(), 0.0f },
+                           { "binary", binaryForm.getData(), binaryForm.getDataSize(), 0.75f } };
     for (const auto& c : cases)
     {
         ProbePlugin target;
         target.setStateInformation (c.data, (int) c.size);
         ASSERT_TRUE (waitForApplied (target, 1)) << c.what;
         EXPECT_NEAR (target.param (0).getValue(), 0.9f, 1e-6f) << c.what;
+        EXPECT_EQ (target.param (0).getValueObject()->mod_scalars[1], c.depth) << c.what;
         EXPECT_TRUE (target.getStateTree().getChildWithName ("session").isValid()) << c.what;
     }
 }

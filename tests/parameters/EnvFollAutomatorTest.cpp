@@ -41,12 +41,12 @@ TEST (EnvFollAutomator, StepInputRisesWithAttackAndFallsWithRelease)
 TEST (EnvFollAutomator, HoldFollowsTheSampleRateOnceKnown)
 {
     SharedTransport transport;
-    transport.shared->deviceSetup.sampleRate = 0.0;
+    transport.shared->currentSampleRate = 0.0;
     Ptr follower = new EnvFollAutomator();
     EXPECT_EQ (follower->follower.getHoldLength(), 1) << "never a zero-length ring";
     EXPECT_TRUE (std::isfinite (runBlock (*follower, 0.5f)));
 
-    transport.shared->deviceSetup.sampleRate = sampleRate;
+    transport.shared->currentSampleRate = sampleRate;
     follower->hold.setParamValue (10.0f);
     runBlock (*follower, 0.5f);
     EXPECT_EQ (follower->follower.getHoldLength(), 480);

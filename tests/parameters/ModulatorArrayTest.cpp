@@ -131,7 +131,7 @@ TEST (ModulatorArray, DepthStorageNeverMovesUnderTheAudioCallback)
     ModulatorArray mods;
     MidiParam target ("Cutoff", juce::NormalisableRange<float> (0.0f, 1.0f));
     auto& depths = target.getValueObject()->mod_scalars;
-    const float* storage = depths.getRawDataPointer();
+    const auto* storage = depths.getRawDataPointer();
 
     while (mods.size() < ModulatorArray::maxMods)
         ASSERT_NE (mods.addMod (AutoMod::plainMod), nullptr);

@@ -13,7 +13,7 @@ struct SharedTransport
 {
     SharedTransport()
     {
-        shared->deviceSetup.sampleRate = sampleRate;
+        shared->currentSampleRate = sampleRate;
         host.bpm = 120.0;
         sync();
     }

@@ -36,6 +36,7 @@ struct HostRecorder : juce::AudioProcessorListener
         char kind; // 'v' value, 'b' begin, 'e' end
         float value;
         juce::uint32 ms;
+        bool onMessageThread;
     };
 
     HostRecorder() { events.reserve (100000); }
@@ -54,6 +55,16 @@ struct HostRecorder : juce::AudioProcessorListener
         return n;
     }
 
+    /** Events of a kind that reached the host from a thread other than the message thread. */
+    int countOffMessageThread (char kind) const
+    {
+        const juce::ScopedLock sl (lock);
+        int n = 0;
+        for (auto& e : events)
+            n += (e.kind == kind && ! e.onMessageThread) ? 1 : 0;
+        return n;
+    }
+
     std::optional<Event> last (char kind) const
     {
         const juce::ScopedLock sl (lock);
@@ -68,7 +79,7 @@ private:
     {
         const juce::ScopedLock sl (lock);
         if (events.size() < events.capacity())
-            events.push_back ({ kind, v, juce::Time::getMillisecondCounter() });
+            events.push_back ({ kind, v, juce::Time::getMillisecondCounter(), juce::MessageManager::existsAndIsCurrentThread() });
     }
 
     juce::CriticalSection lock;

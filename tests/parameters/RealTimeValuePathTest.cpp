@@ -8,7 +8,8 @@
 using namespace param_test;
 
 // Modulation and MIDI drive parameters from the audio thread every block: that path must not
-// allocate, whatever the message thread is doing meanwhile.
+// allocate or lock, whatever the message thread is doing meanwhile. The host still hears
+// values and the learned trigger's gestures, from the message thread.
 TEST (RealTimeValuePath, ModulatedAndMidiDrivenUpdatesDoNotAllocate)
 {
     HostProcessor host;
@@ -67,5 +68,8 @@ TEST (RealTimeValuePath, ModulatedAndMidiDrivenUpdatesDoNotAllocate)
     EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('v') > heardBefore; }))
         << "the host still hears the changes";
     EXPECT_NEAR (proxy.getValueObject()->value.load(), modulated->getValueObject()->value.load(), 1.0e-3f);
+    EXPECT_GT (recorder.count ('b'), 0);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('e') == recorder.count ('b'); }));
+    EXPECT_EQ (recorder.countOffMessageThread ('b') + recorder.countOffMessageThread ('e'), 0);
     host.removeListener (&recorder);
 }
