@@ -7,10 +7,10 @@
 #include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VARNOCK_SANITIZER_OWNS_MALLOC 1
- #include <sanitizer/allocator_interface.h>
+#define VARNOCK_SANITIZER_OWNS_MALLOC 1
+#include <sanitizer/allocator_interface.h>
 #else
- #define VARNOCK_SANITIZER_OWNS_MALLOC 0
+#define VARNOCK_SANITIZER_OWNS_MALLOC 0
 #endif
 
 namespace
@@ -60,7 +60,7 @@ inline void noteBlockingLock() noexcept
     ++locksOnThisThread;
     trapIfCounting (trapOnLocks);
 }
-} // namespace
+}   // namespace
 
 ScopedAllocationCounter::ScopedAllocationCounter()
     : startAllocations (allocationsOnThisThread), startFrees (freesOnThisThread), startLocks (locksOnThisThread)
@@ -88,15 +88,14 @@ namespace
 void mallocHook (const volatile void*, std::size_t) { noteAllocation(); }
 void freeHook (const volatile void* p) { noteFree (p); }
 [[gnu::constructor]] void installSanitizerHooks() { __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook); }
-} // namespace
+}   // namespace
 
 #else
 
 // glibc lets a program replace its allocator; its own entry points stay reachable under these
 // names. Everything that allocates in the process, operator new and JUCE's HeapBlock included,
 // comes through here.
-extern "C"
-{
+extern "C" {
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
@@ -168,8 +167,7 @@ void* valloc (std::size_t size) noexcept { return memalign (4096, size); }
 //==============================================================================
 // The test binary is linked with --wrap for these, so every call from our code, JUCE and
 // std::mutex lands here first; the sanitizers' own interceptors stay behind __real_*.
-extern "C"
-{
+extern "C" {
 int __real_pthread_mutex_lock (pthread_mutex_t*);
 int __real_pthread_rwlock_rdlock (pthread_rwlock_t*);
 int __real_pthread_rwlock_wrlock (pthread_rwlock_t*);

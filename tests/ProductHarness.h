@@ -116,4 +116,4 @@ public:
     juce::MidiBuffer midi;
     juce::int64 samplesProcessed = 0;
 };
-} // namespace testing_helpers
+}   // namespace testing_helpers

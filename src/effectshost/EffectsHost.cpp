@@ -7,7 +7,7 @@ namespace
 {
 // Counts every chain made in the process; never decreases, so names stay unique.
 std::atomic<int> effectsHostCount { 0 };
-} // namespace
+}   // namespace
 
 EffectsHost::EffectsHost()
 {

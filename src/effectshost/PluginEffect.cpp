@@ -93,8 +93,8 @@ void PluginEffect::removePlugin()
 int PluginEffect::channelsFor (const juce::AudioPluginInstance* instance, int numChannels) const noexcept
 {
     const int instanceChannels = instance != nullptr
-                                   ? juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels())
-                                   : 0;
+                                     ? juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels())
+                                     : 0;
     return instanceChannels > 0 ? instanceChannels : numChannels;
 }
 

@@ -93,7 +93,7 @@ void applyEdgeFades (juce::AudioBuffer<float>& audio, double rate)
         }
     }
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 AudioClip::AudioClip() : juce::Thread ("Clip Loader"), buffer (2, 0)
@@ -283,7 +283,7 @@ bool AudioClip::loadPass (const juce::File& source, int id)
     }
 
     sendChangeMessage();
-    return true; // the previous audio, now in `audio`, is freed here on the loader thread
+    return true;   // the previous audio, now in `audio`, is freed here on the loader thread
 }
 
 AudioClip::PassStep AudioClip::convertToRate (juce::AudioBuffer<float>& audio, double fileRate, double targetRate, int id)
@@ -554,7 +554,7 @@ bool AudioClip::saveClipToFile (juce::File target)
         format->createWriterFor (rawStream, rate, 2, bitsPerSample, {}, qualityOption));
     if (writer == nullptr)
         return false;
-    stream.release(); // the writer owns it now
+    stream.release();   // the writer owns it now
 
     const int length = copy.getNumSamples();
     for (int start = 0; start < length; start += writeChunk)
@@ -569,7 +569,7 @@ bool AudioClip::saveClipToFile (juce::File target)
 
     writer->flush();
     const bool streamOk = rawStream->getStatus().wasOk();
-    writer.reset(); // completes the header and closes the file
+    writer.reset();   // completes the header and closes the file
 
     if (! streamOk || temp.getFile().getSize() == 0 || ! temp.overwriteTargetFileWithTemporary())
         return false;

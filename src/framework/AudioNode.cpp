@@ -11,7 +11,7 @@ void makeToggle (MidiParam& p)
     p.getValueObject()->integersOnly = true;
     p.getValueObject()->getProps (unquantized).defaultValue = 0.0f;
 }
-} // namespace
+}   // namespace
 
 AudioNode::AudioNode (const juce::String& n) : name (n)
 {

@@ -19,7 +19,7 @@ void installStyleSheetIfMissing()
     if (StyleSheet::getDefault() == nullptr)
         juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
 }
-} // namespace
+}   // namespace
 
 InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& layout)
     : juce::AudioPluginInstance (layout)
@@ -185,7 +185,6 @@ void InternalPlugin::setCurrentProgram (int) {}
 const juce::String InternalPlugin::getProgramName (int) { return {}; }
 void InternalPlugin::changeProgramName (int, const juce::String&) {}
 
-
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
     // JUCE's players hand over a play head that lives for one block and then null;
@@ -252,8 +251,6 @@ void InternalPlugin::loadScene (juce::ValueTree) {}
 void InternalPlugin::saveScene (juce::ValueTree) {}
 void InternalPlugin::loadSession (juce::ValueTree) {}
 void InternalPlugin::saveSession (juce::ValueTree) {}
-
-
 
 //==============================================================================
 EffectsHost* InternalPlugin::getEffectsHost()

@@ -47,7 +47,6 @@ public:
     const juce::String getName() const override;
     /** Prepares strips, subclass and chain for playback. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    /** Does nothing. */
     void releaseResources() override;
     // Double-precision blocks keep juce's default handling.
     using juce::AudioProcessor::processBlock;
@@ -57,25 +56,17 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** Leaves the block as the host gave it. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    /** One second. */
     double getTailLengthSeconds() const override;
-    /** True. */
     bool acceptsMidi() const override;
-    /** False. */
     bool producesMidi() const override;
     /** A new editor frame around the subclass's own component; the host owns it. */
     juce::AudioProcessorEditor* createEditor() override;
-    /** True. */
     bool hasEditor() const override;
-    /** One program. */
     int getNumPrograms() override;
     /** Always 1. */
     int getCurrentProgram() override;
-    /** Does nothing. */
     void setCurrentProgram (int index) override;
-    /** Empty. */
     const juce::String getProgramName (int index) override;
-    /** Does nothing. */
     void changeProgramName (int index, const juce::String& newName) override;
     /** Writes the host state chunk. */
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -85,9 +76,7 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     /** Mono/mono or stereo/stereo, with an input. */
     bool isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts) const override;
-    /** "1", "2", ... */
     const juce::String getInputChannelName (int channelIndex) const override;
-    /** "1", "2", ... */
     const juce::String getOutputChannelName (int channelIndex) const override;
     /** Describes this object as an internal ("Native") plug-in of type pluginType. */
     void fillInPluginDescription (juce::PluginDescription& description) const override;

@@ -12,7 +12,7 @@ namespace
 {
 // MIDI storage reserved per block so that copying the host's events does not allocate.
 constexpr int reservedMidiBytes = 8192;
-} // namespace
+}   // namespace
 
 //==============================================================================
 void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -41,7 +41,7 @@ void growDepths (MidiParam& p, int index)
     if (index >= depths.size())
         depths.set (index, 0.0f);
 }
-} // namespace
+}   // namespace
 
 //==============================================================================
 void InternalPlugin::followMidiLevel (float& level, const juce::MidiBuffer& midi) noexcept
@@ -184,8 +184,7 @@ AutoMod::Ptr InternalPlugin::getOrCreateModFor (AutoMod::MOD_TYPE type, MidiPara
     // A depth that was never set reads as 0.
     auto depthOf = [] (MidiParam& p, int slot) { return p.getValueObject()->mod_scalars[slot]; };
 
-    auto drivesAnything = [this, &depthOf] (int slot)
-    {
+    auto drivesAnything = [this, &depthOf] (int slot) {
         for (int i = 0; i < getNumParams(); ++i)
             if (auto* p = getControlParameter (i))
                 if (depthOf (*p, slot) != 0.0f)

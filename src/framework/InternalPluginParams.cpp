@@ -8,7 +8,7 @@ namespace
 {
 // Set by the first registration that may ask for the user's profile; never cleared.
 std::atomic<bool> refreshingUserData { false };
-} // namespace
+}   // namespace
 
 //==============================================================================
 void InternalPlugin::initParams()

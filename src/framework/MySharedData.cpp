@@ -13,7 +13,7 @@
 namespace
 {
 std::atomic<int> liveInstances { 0 };
-} // namespace
+}   // namespace
 
 MySharedData::MySharedData()
 {
@@ -40,16 +40,15 @@ MySharedData::MySharedData()
     // Posted before the list is filled, so it is in place when the list's first
     // change message arrives.
     juce::WeakReference<MySharedData> weakThis (this);
-    runOnMessageThread ([weakThis]
-    {
+    runOnMessageThread ([weakThis] {
         if (auto* shared = weakThis.get())
             shared->knownPluginList.addChangeListener (shared);
     });
 
     formatManager.addFormat (new juce::VST3PluginFormat());
-   #if JUCE_PLUGINHOST_LV2
+#if JUCE_PLUGINHOST_LV2
     formatManager.addFormat (new juce::LV2PluginFormat());
-   #endif
+#endif
 
     readKnownPluginList();
     AddNativePlugs (&knownPluginList);

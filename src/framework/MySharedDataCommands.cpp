@@ -10,7 +10,7 @@ constexpr juce::CommandID managePluginsCommand = 204;
 constexpr juce::CommandID downloadPluginsCommand = 208;
 
 const juce::URL productsPage { "https://www.tarnwicksoftware.com/products/" };
-} // namespace
+}   // namespace
 
 juce::File MySharedData::getKnownPluginListFile()
 {

@@ -14,8 +14,7 @@ ADSR_Generator::ADSR_Generator()
     sustainParam.setParamValue (-12.0f);
     ParameterSetup::configureSlope (decaySlopeParam, 0.7f);
 
-    registerOnMessageThread ([this]
-    {
+    registerOnMessageThread ([this] {
         for (auto* p : { &releaseSlopeParam, &decaySlopeParam, &attackSlopeParam, &releaseParam,
                          &sustainParam, &attackParam, &decayParam })
             p->addChangeListener (this);
@@ -108,12 +107,16 @@ float ADSR_Generator::getPhaseLength (EnvPhase phaseToRead) const noexcept
 {
     switch (phaseToRead)
     {
-        case attack:  return attackMs.load();
-        case decay:   return decayMs.load();
-        case release: return releaseMs.load();
+        case attack:
+            return attackMs.load();
+        case decay:
+            return decayMs.load();
+        case release:
+            return releaseMs.load();
         case idle:
         case sustain:
-        default:      return 0.0f;
+        default:
+            return 0.0f;
     }
 }
 

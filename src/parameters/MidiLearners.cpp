@@ -12,7 +12,7 @@ bool isNoteOrController (const juce::MidiMessageMetadata& meta) noexcept
     const auto status = meta.numBytes > 0 ? meta.data[0] : 0;
     return (status >= 0x80 && status <= 0x9f) || (status >= 0xb0 && status <= 0xbf);
 }
-} // namespace
+}   // namespace
 
 /** Hands a message learned on the audio thread to the message thread. */
 class MidiLearner::LearnPoster : public DeferredNotifier::Client

@@ -97,7 +97,7 @@ private:
     mutable juce::SpinLock entriesLock;   // held only to read or swap `entries`
     std::unique_ptr<EntryList> entries;
     std::atomic<int> numEntries { 0 };
-    juce::CriticalSection writerLock;     // serialises the threads that change the map
+    juce::CriticalSection writerLock;   // serialises the threads that change the map
 
     juce::SpinLock pendingLock;
     MidiMessageParsed pendingLearn;

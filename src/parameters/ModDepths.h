@@ -45,7 +45,11 @@ public:
         const ModDepths* owner;
         int index;
         float operator*() const noexcept { return owner->getUnchecked (index); }
-        Iterator& operator++() noexcept { ++index; return *this; }
+        Iterator& operator++() noexcept
+        {
+            ++index;
+            return *this;
+        }
         bool operator!= (const Iterator& other) const noexcept { return index != other.index; }
     };
     Iterator begin() const noexcept { return { this, 0 }; }

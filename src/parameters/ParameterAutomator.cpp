@@ -47,15 +47,14 @@ void makeSwitch (MidiParam& param, float initial)
     vo->integersOnly = true;
     param.setValue (initial);
 }
-} // namespace
+}   // namespace
 
 AutoMod::AutoMod()
 {
     const int index = ++modIndex;
 
     // Successive modulators step round the colour wheel by a tenth of a turn.
-    colour = juce::Colours::yellow.withSaturation (0.9f).withAlpha (1.0f).withBrightness (0.9f)
-                 .withRotatedHue ((float) index * 0.1f);
+    colour = juce::Colours::yellow.withSaturation (0.9f).withAlpha (1.0f).withBrightness (0.9f).withRotatedHue ((float) index * 0.1f);
 
     makeSwitch (sync, 0.0f);
     sync.getValueObject()->setColor (juce::Colours::gold, false);
@@ -136,8 +135,7 @@ double AutoMod::getSharedSampleRate() const
 void AutoMod::registerOnMessageThread (std::function<void()> registration)
 {
     auto guard = registrationGuard;
-    juce::MessageManager::callAsync ([guard, registration = std::move (registration)]
-    {
+    juce::MessageManager::callAsync ([guard, registration = std::move (registration)] {
         // The modulator may be destroyed on a load-save thread while this runs: the guard's
         // lock makes its destructor wait for the registration, or the registration skip.
         const juce::ScopedLock sl (guard->lock);

@@ -75,7 +75,7 @@ float convertToNormalised (const juce::NormalisableRange<float>& range, float us
         return 0.0f;
     return range.convertTo0to1 (range.snapToLegalValue (userValue));
 }
-} // namespace
+}   // namespace
 
 MidiParam::MidiParam (juce::String parameterName, juce::NormalisableRange<float> range)
     : RangedAudioParameter (juce::ParameterID { parameterName, 907 }, parameterName),
@@ -404,7 +404,7 @@ void MidiParam::onMidiMatched (float value, double time)
 {
     switch (triggerMode.load())
     {
-        case 1: // toggle: a press flips the parameter, the release is ignored
+        case 1:   // toggle: a press flips the parameter, the release is ignored
         {
             if (value == 0.0f)
                 return;
@@ -412,7 +412,7 @@ void MidiParam::onMidiMatched (float value, double time)
             value = (current < 0.5f || std::isnan (current)) ? 1.0f : 0.0f;
             break;
         }
-        case 2: // momentary: stays down while any learned trigger is still held
+        case 2:   // momentary: stays down while any learned trigger is still held
             if (value == 0.0f && anyEntryLastValueIs (1.0f))
                 return;
             break;

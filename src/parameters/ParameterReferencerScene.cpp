@@ -55,7 +55,7 @@ juce::String nodeTypeFor (const juce::String& learnerId)
 {
     return learnerId.isNotEmpty() ? learnerId : juce::String ("invalid");
 }
-} // namespace
+}   // namespace
 
 void MidiParam::saveScene (juce::ValueTree scene)
 {

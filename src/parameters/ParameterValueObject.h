@@ -28,7 +28,7 @@ enum Beat : int
     common = 5,
     allInts = 6
 };
-} // namespace BeatQuantizations
+}   // namespace BeatQuantizations
 
 namespace MusicalScales
 {
@@ -40,7 +40,7 @@ enum Scale : int
     major = 2741,
     minor = 1453
 };
-} // namespace MusicalScales
+}   // namespace MusicalScales
 
 /** One timed point: a value (user units) taking effect at a sample position in the current block. */
 struct RealTimeCurve

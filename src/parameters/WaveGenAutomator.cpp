@@ -4,7 +4,7 @@
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
-} // namespace
+}   // namespace
 
 WaveGenAutomator::WaveGenAutomator()
 {
@@ -28,8 +28,7 @@ WaveGenAutomator::WaveGenAutomator()
     ParameterSetup::configure (skew, "Skew", "%", -100.0f, 100.0f, 1.0f, 0.5f);
     skew.setParamValue (0.0f);
 
-    registerOnMessageThread ([this]
-    {
+    registerOnMessageThread ([this] {
         for (auto* p : { &frequency, &amplitude, &skew, &phase })
             p->addChangeListener (this);
     });

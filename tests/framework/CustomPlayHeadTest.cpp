@@ -20,7 +20,13 @@ TEST (CustomPlayHead, StartsAt120Bpm4_4Playing)
 
 TEST (CustomPlayHead, MoveMarkersAdvancesAtStoredTempo)
 {
-    struct Case { double bpm; int samples; float rate; double beats; };
+    struct Case
+    {
+        double bpm;
+        int samples;
+        float rate;
+        double beats;
+    };
     const Case cases[] = { { 120.0, 44100, 44100.0f, 2.0 }, { 90.0, 48000, 48000.0f, 1.5 }, { 120.0, 512, 48000.0f, 512.0 / 24000.0 } };
 
     for (const auto& c : cases)

@@ -10,7 +10,7 @@ juce::MidiMessage longSysEx()
     std::vector<juce::uint8> bytes (300, 0x11);
     return juce::MidiMessage::createSysExMessage (bytes.data(), (int) bytes.size());
 }
-} // namespace
+}   // namespace
 
 // Steady playback of the whole product does nothing a real-time thread must not: no heap call
 // (C library included), no blocking lock. The chain has gains in slots before and beyond the
@@ -24,19 +24,24 @@ TEST (RealTimeAudioPath, SteadyPlaybackOfTheWholeProductAllocatesAndLocksNothing
         testing_helpers::ProductHarness h (48000.0, blockSize);
         auto& product = h.get();
 
-        InternalPlugin* modulated = nullptr;
+        std::vector<MidiParam*> gains;
         for (const int slot : { 0, 2, 5 })
         {
             auto* gain = h.loadEffect (43, slot);
             ASSERT_NE (gain, nullptr) << slot;
-            modulated = gain;
+            gains.push_back (gain->getControlParameter (0));
         }
-        auto* modulatedGain = modulated->getControlParameter (0);
+        auto* modulated = dynamic_cast<InternalPlugin*> (h.chain().getPlugin (5));
+        auto* modulatedGain = gains[2];
         ASSERT_NE (modulated->getOrCreateModFor (AutoMod::lfoMod, modulatedGain), nullptr);
 
-        product.gainParam.mapMidiCommand ({ {}, juce::MidiMessage::controllerEvent (1, 7, 0), 0, 0.0f });
-        product.mixParam.triggerMode = 1;
-        product.mixParam.mapMidiCommand ({ {}, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0, 1.0f });
+        // A controller learned by the output strip and by an effect, and a note that toggles
+        // another effect's parameter.
+        product.outNode.volume.mapMidiCommand ({ {}, juce::MidiMessage::controllerEvent (1, 7, 0), 0, 0.0f });
+        gains[0]->mapMidiCommand ({ {}, juce::MidiMessage::controllerEvent (1, 7, 0), 0, 0.0f });
+        gains[1]->triggerMode = 1;
+        gains[1]->mapMidiCommand ({ {}, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0, 1.0f });
+        gains[1]->lastUpdateInput = -1.0f;
 
         const auto tone = [] (int c, juce::int64 i) { return 0.3f * std::sin (0.01f * (float) i + (float) c); };
         const auto sysEx = longSysEx();
@@ -74,6 +79,8 @@ TEST (RealTimeAudioPath, SteadyPlaybackOfTheWholeProductAllocatesAndLocksNothing
         EXPECT_EQ (frees, 0u);
         EXPECT_EQ (locks, 0u);
         EXPECT_NE (modulatedGain->getValueObject()->modOffset.load(), 0.0f) << "the LFO ran";
+        EXPECT_NE (gains[0]->getValue(), 0.0f) << "the controller was followed";
+        EXPECT_NE (gains[1]->lastUpdateInput.load(), -1.0f) << "the note toggled";
     }
 }
 
