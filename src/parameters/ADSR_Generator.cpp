@@ -107,16 +107,12 @@ float ADSR_Generator::getPhaseLength (EnvPhase phaseToRead) const noexcept
 {
     switch (phaseToRead)
     {
-        case attack:
-            return attackMs.load();
-        case decay:
-            return decayMs.load();
-        case release:
-            return releaseMs.load();
+        case attack:  return attackMs.load();
+        case decay:   return decayMs.load();
+        case release: return releaseMs.load();
         case idle:
         case sustain:
-        default:
-            return 0.0f;
+        default:      return 0.0f;
     }
 }
 

@@ -17,20 +17,13 @@ AutoMod::Ptr ModulatorArray::createModulator (int type)
 {
     switch (type)
     {
-        case AutoMod::plainMod:
-            return new AutoMod();
-        case AutoMod::lfoMod:
-            return new WaveGenAutomator();
-        case AutoMod::envelopeFollowerMod:
-            return new EnvFollAutomator();
-        case AutoMod::adsrMod:
-            return new ADSR_Generator();
-        case AutoMod::sequencerMod:
-            return new SeqAutomator();
-        case AutoMod::metaMod:
-            return new MetaAutomator();
-        default:
-            return nullptr;
+        case AutoMod::plainMod:            return new AutoMod();
+        case AutoMod::lfoMod:              return new WaveGenAutomator();
+        case AutoMod::envelopeFollowerMod: return new EnvFollAutomator();
+        case AutoMod::adsrMod:             return new ADSR_Generator();
+        case AutoMod::sequencerMod:        return new SeqAutomator();
+        case AutoMod::metaMod:             return new MetaAutomator();
+        default:                           return nullptr;
     }
 }
 

@@ -62,13 +62,10 @@ ParameterValueObject::QuantProperties& ParameterValueObject::getProps (QuantizeT
 {
     switch (type)
     {
-        case beatQuantized:
-            return beatProps;
-        case pitchQuantized:
-            return pitchProps;
+        case beatQuantized: return beatProps;
+        case pitchQuantized: return pitchProps;
         case unquantized:
-        default:
-            return unQProps;
+        default: return unQProps;
     }
 }
 
@@ -158,24 +155,14 @@ double quantizeToBeat (double x, int division) noexcept
     double result;
     switch (division)
     {
-        case BeatQuantizations::dotted:
-            result = 0.75 * q;
-            break;
-        case BeatQuantizations::straight:
-            result = p;
-            break;
-        case BeatQuantizations::triplets:
-            result = q * 2.0 / 3.0;
-            break;
+        case BeatQuantizations::dotted: result = 0.75 * q; break;
+        case BeatQuantizations::straight: result = p; break;
+        case BeatQuantizations::triplets: result = q * 2.0 / 3.0; break;
         case BeatQuantizations::common:
-            if (m <= 0.52 * q)
-                result = m;
-            else if (m <= 0.68 * q)
-                result = q * 2.0 / 3.0;
-            else if (m <= 0.8 * q)
-                result = 0.75 * q;
-            else
-                result = q;
+            if (m <= 0.52 * q) result = m;
+            else if (m <= 0.68 * q) result = q * 2.0 / 3.0;
+            else if (m <= 0.8 * q) result = 0.75 * q;
+            else result = q;
             break;
         default:
             // Indices this system never produces leave the value alone.
