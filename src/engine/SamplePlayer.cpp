@@ -287,8 +287,6 @@ void SamplePlayer::postChange() noexcept
 
 void SamplePlayer::MessageThreadWork::handleDeferredWork()
 {
-    if (launchOffAsked.exchange (false))
-        player.param (launchParam).setValue (0.0f);
     if (clearAsked.exchange (false))
         player.clear();
     if (focusAsked.exchange (false))

@@ -163,11 +163,15 @@ public:
         double ppq = 0.0;
         bool playing = false;
     };
+    /** "Measure Length Base" in bars, snapped to a 64th of a bar when it lies that close. Any thread. */
+    double getLoopMeasures() const noexcept;
     /** The guarded transport of the shared play head; tempo 0 or NaN keeps the last valid one. Any thread. */
     HostBar readHostBar() const noexcept;
 
     //==============================================================================
     SamplePlayerMidiAdaptor* getAdaptor() const noexcept { return adaptor.get(); }
+    /** play() calls the audio thread has not taken yet. Any thread. */
+    int getNumQueuedPlays() const noexcept { return triggerFifo.getNumReady(); }
     MidiParam& param (int index) const noexcept { return *params[index]; }
     float valueOf (int index) const noexcept;
 
@@ -235,7 +239,7 @@ private:
         explicit MessageThreadWork (SamplePlayer& p) : player (p) {}
         ~MessageThreadWork() override { stopDeferredWork(); }
         void handleDeferredWork() override;
-        std::atomic<bool> changed { false }, focusAsked { false }, clearAsked { false }, launchOffAsked { false };
+        std::atomic<bool> changed { false }, focusAsked { false }, clearAsked { false };
 
     private:
         SamplePlayer& player;
@@ -254,11 +258,17 @@ private:
     int numBlockTriggers = 0;
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> resyncRunning { false };
+    std::atomic<bool> realignRequested { false };
     std::atomic<bool> volumeDirty { false };
     std::atomic<juce::AudioPlayHead*> playHeadGiven { nullptr };
     mutable std::atomic<double> lastValidBpm { 120.0 };
     juce::uint32 lastPressTime = 0;
     float sliceAnchor = -1.0f;
+    /** The audio thread's own play position; playPosition is its rounded, shared copy. */
+    double exactPosition = 0.0;
+    double readExactPosition() noexcept;
+    /** Gives rates n entries within its prepared storage. */
+    void sizeRates (int n) noexcept;
     int preparedBlock = 0;
     int fadeLength = 441;
     std::unique_ptr<MessageThreadWork> messageThreadWork;

@@ -199,6 +199,10 @@ void SamplePlayer::handleCueEvents (BlockContext& ctx) noexcept
         for (const auto& point : vo->realTimePoints)
         {
             const float v = point.value;
+            // A value the host also sees reaches the transport adaptor, which jumps; only
+            // presses the host never saw (pressed and let go within a block) jump from here.
+            if (v == cueParam.getValue())
+                continue;
             const float cue = playPoints[(size_t) k].load();
 
             if (cue < 0.0f)
@@ -275,9 +279,9 @@ void SamplePlayer::applyStopRequest (BlockContext& ctx) noexcept
 
     if (ctx.sounding)
     {
-        const double pos = playPosition.load();
-        rates.resize (juce::jmax (1, ctx.n));
-        rates.set (0, rateRamp.getCurrentValue());
+        const double pos = readExactPosition();
+        sizeRates (juce::jmax (1, ctx.n));
+        rates.setUnchecked (0, rateRamp.getCurrentValue());
         declickJump (ctx, pos, pos, 0, true);
     }
     ctx.sounding = false;
@@ -291,6 +295,9 @@ void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
 {
     if (! ctx.looping || ctx.clipLength <= 0)
         return;
+
+    if (realignRequested.exchange (false) && ctx.sounding)
+        queueTrigger ((float) loopPhasePosition (ctx.bar.ppq, ctx.bar), 0, 1.0f);
 
     if (gateOpen.load() && ! armed.load() && ctx.sounding)
     {
@@ -308,7 +315,7 @@ void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
         // The next entrance point at or after the block's start: the in point's place within
         // the bar, as the host counts samples.
         const double L = ctx.bar.barLength;
-        const double measures = (double) valueOf (measureLengthParam);
+        const double measures = getLoopMeasures();
         const double in = (double) loopPointParams[0]->getValueObject()->value.load();
         double target = measures * in;
         target = (target - std::trunc (target)) * L;
@@ -324,6 +331,7 @@ void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
 
     gateOpen = true;
     resync();
+    realignRequested = false; // the entrance below already lands on the host's place
     const double start = loopPhasePosition (ppqAtStart, ctx.bar);
     slipPosition = (float) start;
     queueTrigger ((float) start, offset, 1.0f);
@@ -332,12 +340,15 @@ void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
 
 void SamplePlayer::fillRates (BlockContext& ctx) noexcept
 {
-    rates.resize (ctx.n);
+    sizeRates (ctx.n);
     if (numBlockTriggers == 0 && ! ctx.sounding)
         return;
 
-    // "Tempo" carries the sync factor: a synced loop lasts its bars at the host's tempo.
-    const float target = valueOf (tempoParam) * valueOf (freqParam) * std::pow (2.0f, valueOf (speedParam) / 12.0f);
+    // A loop under "Sync Lock" follows the host's tempo as it is now, in double precision:
+    // the "Tempo" knob's rounded value would let the loop drift off the bar.
+    const bool locked = ctx.looping && valueOf (syncLockParam) != 0.0f && ctx.clipLength <= 60.0 * ctx.bar.sampleRate;
+    const double tempo = locked ? calculateSyncTempo() : (double) valueOf (tempoParam);
+    const auto target = (float) (tempo * valueOf (freqParam) * std::pow (2.0f, valueOf (speedParam) / 12.0f));
     if (! juce::approximatelyEqual (target, rateRamp.getTargetValue()))
         rateRamp.setTargetValue (target);
     for (int i = 0; i < ctx.n; ++i)
@@ -352,7 +363,7 @@ void SamplePlayer::render (BlockContext& ctx) noexcept
     if (active)
     {
         int segStart = 0;
-        double pos = playPosition.load();
+        double pos = readExactPosition();
 
         for (int i = 0; i < numBlockTriggers; ++i)
         {
@@ -375,6 +386,7 @@ void SamplePlayer::render (BlockContext& ctx) noexcept
         }
 
         renderStretch (ctx, segStart, ctx.n, pos);
+        exactPosition = pos;
         playPosition = (float) pos;
         numBlockTriggers = 0;
     }
@@ -436,18 +448,22 @@ void SamplePlayer::readClip (double from, int start, int num) noexcept
     if (num <= 0)
         return;
 
-    stretchRates.resize (num);
-    for (int i = 0; i < num; ++i)
-        stretchRates.setUnchecked (i, rates.getUnchecked (start + i));
+    // juce::Array frees storage when it shrinks by resize; clearQuick keeps it.
+    stretchRates.clearQuick();
+    stretchRates.addArray (rates.begin() + start, num);
 
     const int length = clip->buffer.getNumSamples();
     const int numChannels = clip->buffer.getNumChannels();
     const auto first = (float) from;
     float* out[2] = { renderBuffer.getWritePointer (0) + start, renderBuffer.getWritePointer (1) + start };
     SimpleResampler* resamplers[2] = { &resamplerL, &resamplerR };
+    // At unity rate there is neither aliasing nor imaging to filter, and the smoothing
+    // filters would ring at every jump's step, which the declick could not match.
+    const bool filter = std::abs (stretchRates.getUnchecked (0) - 1.0f) > 1.0e-3f;
     for (int c = 0; c < 2; ++c)
     {
         auto& r = *resamplers[c];
+        r.filterEnabled = filter;
         r.readPosition = stretchRates.getUnchecked (0) > 0.0f ? (int) std::ceil (first) : (int) std::floor (first);
         r.resample (out[c], clip->buffer.getReadPointer (juce::jmin (c, numChannels - 1)), length, first, stretchRates);
     }
@@ -506,6 +522,22 @@ void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos,
     }
 
     fader.addFade (1.0, jumpScratch, 1.0f, 0.0f, offset);
+}
+
+void SamplePlayer::sizeRates (int n) noexcept
+{
+    if (rates.size() == n)
+        return;
+    rates.clearQuick();
+    rates.insertMultiple (0, 1.0f, n);
+}
+
+double SamplePlayer::readExactPosition() noexcept
+{
+    // Another thread that moved the shared position (a clear) wins over our own.
+    if ((float) exactPosition != playPosition.load())
+        exactPosition = playPosition.load();
+    return exactPosition;
 }
 
 float SamplePlayer::getStackKeep() const noexcept

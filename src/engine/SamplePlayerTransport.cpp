@@ -38,6 +38,15 @@ SamplePlayer::HostBar SamplePlayer::readHostBar() const noexcept
     return bar;
 }
 
+double SamplePlayer::getLoopMeasures() const noexcept
+{
+    // The knob's value comes back through a skewed range a few millionths off; a loop of
+    // 1.00001 bars would drift a sample off the host's bar every bar.
+    const double m = juce::jlimit (0.125, 32.0, (double) valueOf (measureLengthParam));
+    const double musical = std::round (m * 64.0) / 64.0;
+    return std::abs (m - musical) < 1.0e-3 ? musical : m;
+}
+
 float SamplePlayer::loopStart() const noexcept
 {
     const int length = getClipLength();
@@ -56,7 +65,7 @@ float SamplePlayer::loopEnd() const noexcept
 
 double SamplePlayer::loopPhasePosition (double ppq, const HostBar& bar) const noexcept
 {
-    const double measures = juce::jmax (0.125, (double) valueOf (measureLengthParam));
+    const double measures = getLoopMeasures();
     const double bars = juce::jmax (0.0, ppq) / bar.beatsPerBar;
     double phase = std::fmod (bars, measures) / measures;
     if (! (phase >= 0.0 && phase < 1.0))
@@ -195,7 +204,7 @@ double SamplePlayer::calculateSyncTempo() const noexcept
         return 1.0;
 
     const double barLength = bar.sampleRate * 60.0 / hostTempo * bar.beatsPerBar;
-    const double measures = juce::jmax (0.125, (double) valueOf (measureLengthParam));
+    const double measures = getLoopMeasures();
     return (double) length / (barLength * measures);
 }
 
@@ -229,7 +238,11 @@ void SamplePlayer::resync() noexcept
     t.updateValue (t.toNormalised (juce::jlimit (0.125f, 8.0f, (float) tempo)), true, 0.0);
 
     if (playMode.load() == 0 && valueOf (syncLockParam) != 0.0f && (double) length <= 60.0 * bar.sampleRate)
+    {
         slipPosition = (float) loopPhasePosition (bar.ppq, bar);
+        // A playing loop jumps to the host's place in its bars in the next block.
+        realignRequested = true;
+    }
 }
 
 void SamplePlayer::stop() noexcept
