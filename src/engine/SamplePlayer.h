@@ -172,7 +172,7 @@ public:
     SamplePlayerMidiAdaptor* getAdaptor() const noexcept { return adaptor.get(); }
     /** play() calls the audio thread has not taken yet. Any thread. */
     int getNumQueuedPlays() const noexcept { return triggerFifo.getNumReady(); }
-    MidiParam& param (int index) const noexcept { return *params[index]; }
+    MidiParam& param (int position) const noexcept { return *params[position]; }
     float valueOf (int index) const noexcept;
 
     SimpleResampler resamplerL, resamplerR;

@@ -75,10 +75,10 @@ double SamplePlayer::loopPhasePosition (double ppq, const HostBar& bar) const no
 }
 
 //==============================================================================
-void SamplePlayer::prepareToPlay_internal (double sampleRate, int blockSize)
+void SamplePlayer::prepareToPlay_internal (double sampleRate, int samplesPerBlock)
 {
     const double rate = sampleRate > 0.0 ? sampleRate : defaultRate;
-    const int block = juce::jmax (1, blockSize);
+    const int block = juce::jmax (1, samplesPerBlock);
     preparedBlock = block;
 
     rateRamp.reset (rate, 0.05);
