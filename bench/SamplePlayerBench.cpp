@@ -1,0 +1,65 @@
+#include "BenchHelpers.h"
+#include "engine/SamplePlayer.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+/** A host that plays on at 120 bpm in 4/4. */
+struct RunningHost : juce::AudioPlayHead
+{
+    double ppq = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+} // namespace
+
+// Eight players looping synced one-bar clips, each through its whole processor block
+// (strips, chain and all), as the looper runs them.
+static void BM_SamplePlayer_EightSyncedLoops (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    constexpr double rate = 48000.0;
+    constexpr int block = 256, bar = 96000, numPlayers = 8;
+
+    RunningHost host;
+    std::vector<std::unique_ptr<SamplePlayer>> players;
+    for (int p = 0; p < numPlayers; ++p)
+    {
+        auto player = std::make_unique<SamplePlayer>();
+        player->prepareToPlay (rate, block);
+        player->setPlayHead (&player->sharedData->playHead);
+        player->clip->buffer.setSize (2, bar);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < bar; ++i)
+                player->clip->buffer.setSample (c, i, (float) std::sin (0.01 * (p + 1) * i));
+        player->setLooping (true);
+        player->param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+        players.push_back (std::move (player));
+    }
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        players.front()->sharedData->playHead.updateFromDAW (&host);
+        for (auto& player : players)
+        {
+            buffer.clear();
+            player->processBlock (buffer, midi);
+        }
+        host.ppq += block / rate * 2.0;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealTimeFraction (state, block, rate);
+}
+BENCHMARK (BM_SamplePlayer_EightSyncedLoops)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "engine/AudioClip.h"
+#include "engine/Resampler.h"
+#include "engine/skipFader.h"
+#include "framework/InternalPlugin.h"
+#include "parameters/ADSR_Generator.h"
+#include "parameters/DeferredNotifier.h"
+
+#include <array>
+#include <atomic>
+
+class SamplePlayerMidiAdaptor;
+
+/** One loop or sample player: one pad of the looper. It plays its clip in time with the
+    host's bars, loops, launches on the bar, jumps to cues and slices, and declicks every
+    jump and stop through its fader.
+
+    Threads: the constructor, the transport commands and the queries run on the message
+    thread (or the load-save thread where said); processBlock_internal and the private
+    block steps run on the audio thread. What both sides touch is atomic, or passes through
+    the trigger FIFO (message thread to audio thread) or the deferred notifier (audio
+    thread to message thread). */
+class SamplePlayer : public InternalPlugin
+{
+public:
+    /** A jump to perform: clip position (samples), sample offset in the block, trigger level. */
+    struct PlayTriggerPosition
+    {
+        float position = 0.0f;
+        float offset = 0.0f;
+        float gain = 1.0f;
+    };
+
+    /** Launch states. Only Playing counts as playing. */
+    enum PlayState : int
+    {
+        Idle = 0,
+        Playing = 2,
+        RecordStopPending = 8,
+        Stopped = 9
+    };
+
+    /** Parameter positions; the adaptor, the looper and the editors address them by these. */
+    enum ParamIndex : int
+    {
+        launchParam = 0,
+        recordParam = 1,
+        playParam = 2,
+        stopParam = 3,
+        stackParam = 4,
+        clearParam = 5,
+        firstCueParam = 6,
+        firstClearCueParam = 14,
+        volumeParam = 22,
+        panParam = 23,
+        muteParam = 24,
+        soloParam = 25,
+        stackDecayParam = 26,
+        attackParam = 27,
+        decayParam = 28,
+        sustainParam = 29,
+        releaseParam = 30,
+        tempoParam = 31,
+        pitchParam = 32,
+        speedParam = 33,
+        freqParam = 34,
+        measureLengthParam = 35,
+        sliceTriggerParam = 36,
+        sliceLengthParam = 37,
+        sliceOffsetParam = 38,
+        resyncParam = 39,
+        syncPositionParam = 40,
+        syncLockParam = 41,
+        numPlayerParams = 42
+    };
+
+    static constexpr int numCues = 8;
+    /** Room for play() calls between two blocks; more are dropped, the newest ones first. */
+    static constexpr int triggerFifoSize = 32;
+    /** Jumps one block can hold: the FIFO's, the pad's, the cues' and the slices'. */
+    static constexpr int maxBlockTriggers = 256;
+
+    /** Message thread (or a loader holding the message-manager lock). */
+    SamplePlayer();
+    /** Message thread. */
+    ~SamplePlayer() override;
+
+    //==============================================================================
+    // Identity and plumbing (SamplePlayer.cpp). Any thread unless said.
+
+    /** "Vazezo Zurari". */
+    const juce::String getName() const override;
+    void releaseResources() override;
+    bool hasEditor() const override;
+    /** Keeps a non-null play head as the sign that a transport is there; the transport itself
+        is always read from the shared play head inside the block. Host or looper thread. */
+    void setPlayHead (juce::AudioPlayHead* head) override;
+    /** True while a state loads or the clip loads. Any thread, no lock. */
+    bool isLoading() override;
+    /** An empty component until the looper editor exists. Message thread. */
+    juce::Component* createNativeUI() override;
+    /** Stores the index and renames the chain's display name. Message thread. */
+    void setIndex (int newIndex);
+    /** The clip's title from the metadata, or the player's name. Message thread. */
+    juce::String getTrackTitle();
+
+    //==============================================================================
+    // State and pad colour (SamplePlayerState.cpp). Message thread.
+
+    /** Clip loaded, not recording, and state Playing. Any thread, no lock. */
+    bool isPlaying() const noexcept;
+    /** A download of the player's web client runs. */
+    bool isDownloading();
+    /** Sets "Measure Length Base" and resyncs under "Sync Lock". */
+    void setSyncedLength (float measures);
+    /** Mean level around a clip position, for pads. */
+    float getCachedRMS (int position, int resolution, int channel);
+    /** What the pad shows: recording, playing and how loud, loading, holding audio, empty. */
+    juce::Colour getStateColour();
+    /** The clip length in samples; 0 while it loads or is missing. Any thread. */
+    int getClipLength() const noexcept;
+
+    //==============================================================================
+    // Transport and sync (SamplePlayerTransport.cpp).
+
+    /** Sizes every buffer and the fader for the rate; host thread, not during processing. */
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    /** Queues a start at a clip position (-1: the first cue). Message thread only: it is the
+        trigger FIFO's one producer. */
+    void play (int position, float unused1 = 0.0f, bool unused2 = false);
+    /** Loop mode on or off. Message or load-save thread. */
+    void setLooping (bool on);
+    /** Re-derives the play mode from the clip length and sets the envelope up for it. Message
+        or load-save thread. */
+    void refreshMode();
+    /** The rate factor that makes the clip last its bars at the host's tempo. Any thread. */
+    double calculateSyncTempo() const noexcept;
+    /** Resets the rate parameters and fits "Tempo" to the host. Audio or message thread. */
+    void resync() noexcept;
+    /** Asks the audio thread to fade the player out and stop. Any thread. */
+    void stop() noexcept;
+    /** Stops and empties the clip; from the audio thread the emptying is posted. Any thread. */
+    void clear() noexcept;
+
+    //==============================================================================
+    // Block processing (SamplePlayerAudio.cpp).
+
+    /** Plays the clip for one block into the working buffer. Audio thread. */
+    void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** "Stack Decay" as the gain a stacking pass keeps of the old material, within 0..1. Any thread. */
+    float getStackKeep() const noexcept;
+
+    //==============================================================================
+    /** The host transport of one block, with every guard applied. */
+    struct HostBar
+    {
+        int beatsPerBar = 4;          // 2..20
+        double bpm = 120.0;           // > 0, finite
+        double sampleRate = 44100.0;  // > 0
+        double barLength = 88200.0;   // samples, truncated
+        double barFraction = 0.0;     // 0..1
+        double ppq = 0.0;
+        bool playing = false;
+    };
+    /** "Measure Length Base" in bars, snapped to a 64th of a bar when it lies that close. Any thread. */
+    double getLoopMeasures() const noexcept;
+    /** The guarded transport of the shared play head; tempo 0 or NaN keeps the last valid one. Any thread. */
+    HostBar readHostBar() const noexcept;
+
+    //==============================================================================
+    SamplePlayerMidiAdaptor* getAdaptor() const noexcept { return adaptor.get(); }
+    /** play() calls the audio thread has not taken yet. Any thread. */
+    int getNumQueuedPlays() const noexcept { return triggerFifo.getNumReady(); }
+    MidiParam& param (int position) const noexcept { return *params[position]; }
+    float valueOf (int index) const noexcept;
+
+    SimpleResampler resamplerL, resamplerR;
+    SkipFader fader;
+    ADSR_Generator envelope;
+    std::unique_ptr<AudioClip> clip;
+    std::atomic<bool> isScrubbing { false };
+    int recordStartOffset = 0;
+    std::atomic<float> velocityGain { 1.0f };
+    int index = 0;
+    std::atomic<bool> isRecording { false };
+    std::atomic<bool> isStacking { false };
+    bool stackAfterTake = false;
+    float referenceTempo = 120.0f;
+    std::atomic<float> clipTempo { 120.0f };
+    juce::OwnedArray<MidiParam> loopPointParams;
+    bool launchOption = true;
+    /** Cue positions as fractions of the clip; -1 marks an empty cue. Written by the message
+        thread (adaptor) and the audio thread (capture), read by both: each entry is atomic. */
+    std::array<std::atomic<float>, numCues> playPoints;
+    bool playAfterLoad = false;
+    std::atomic<int> entranceType { 1 };
+    bool soloEntranceType = false;
+    int tempoEntranceType = 1;
+    std::atomic<int> playState { Idle };
+    std::atomic<int> playMode { 1 };
+    std::atomic<float> playPosition { 0.0f };
+    std::atomic<float> recordPosition { 0.0f };
+    std::atomic<float> slipPosition { 0.0f };
+    std::atomic<bool> armed { false };
+    std::atomic<bool> gateOpen { false };
+
+    /** The process-wide counter behind every player's index. */
+    static std::atomic<int> playerCounter;
+    /** The player most recently launched by its pad. Message thread. */
+    static juce::WeakReference<InternalPlugin> gFocusedSampler;
+
+private:
+    //==============================================================================
+    // The block's steps, in order. Audio thread, never allocating or waiting.
+    struct BlockContext;
+    bool clipBusyOrEmptyBlock (juce::AudioBuffer<float>& buffer) noexcept;
+    void takeQueuedPlays() noexcept;
+    void loopSlice (BlockContext& ctx) noexcept;
+    void handlePadEvents (BlockContext& ctx) noexcept;
+    void handleCueEvents (BlockContext& ctx) noexcept;
+    void applyTriggerGain() noexcept;
+    void openGateOnEntrance (BlockContext& ctx) noexcept;
+    void fillRates (BlockContext& ctx) noexcept;
+    void render (BlockContext& ctx) noexcept;
+    void renderStretch (BlockContext& ctx, int start, int end, double& pos) noexcept;
+    void readClip (double from, int start, int num) noexcept;
+    void declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence) noexcept;
+    void applyStopRequest (BlockContext& ctx) noexcept;
+    void queueTrigger (float position, int offset, float gain) noexcept;
+    float loopStart() const noexcept;
+    float loopEnd() const noexcept;
+    double loopPhasePosition (double ppq, const HostBar& bar) const noexcept;
+
+    // Work the audio thread hands to the message thread.
+    class MessageThreadWork : public DeferredNotifier::Client
+    {
+    public:
+        explicit MessageThreadWork (SamplePlayer& p) : player (p) {}
+        ~MessageThreadWork() override { stopDeferredWork(); }
+        void handleDeferredWork() override;
+        std::atomic<bool> changed { false }, focusAsked { false }, clearAsked { false };
+
+    private:
+        SamplePlayer& player;
+    };
+    void postChange() noexcept;
+
+    void buildParameters();
+
+    std::unique_ptr<SamplePlayerMidiAdaptor> adaptor;
+    juce::AudioBuffer<float> renderBuffer, jumpScratch;
+    juce::LinearSmoothedValue<float> rateRamp { 1.0f };
+    juce::Array<float> rates, stretchRates;
+    juce::AbstractFifo triggerFifo { triggerFifoSize };
+    std::array<PlayTriggerPosition, triggerFifoSize> triggerFifoData {};
+    std::array<PlayTriggerPosition, maxBlockTriggers> blockTriggers {};
+    int numBlockTriggers = 0;
+    std::atomic<bool> stopRequested { false };
+    std::atomic<bool> resyncRunning { false };
+    std::atomic<bool> realignRequested { false };
+    std::atomic<bool> volumeDirty { false };
+    std::atomic<juce::AudioPlayHead*> playHeadGiven { nullptr };
+    mutable std::atomic<double> lastValidBpm { 120.0 };
+    juce::uint32 lastPressTime = 0;
+    float sliceAnchor = -1.0f;
+    /** The audio thread's own play position; playPosition is its rounded, shared copy. */
+    double exactPosition = 0.0;
+    double readExactPosition() noexcept;
+    /** Gives rates n entries within its prepared storage. */
+    void sizeRates (int n) noexcept;
+    int preparedBlock = 0;
+    int fadeLength = 441;
+    std::unique_ptr<MessageThreadWork> messageThreadWork;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SamplePlayer)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayer)
+};

@@ -1,0 +1,102 @@
+#include "engine/SamplePlayerAdaptors.h"
+#include "engine/SamplePlayer.h"
+
+SamplePlayerMidiAdaptor::SamplePlayerMidiAdaptor (SamplePlayer& owner) : player (owner)
+{
+    for (auto* p : player.params)
+        p->addListener (this);
+}
+
+SamplePlayerMidiAdaptor::~SamplePlayerMidiAdaptor()
+{
+    for (auto* p : player.getParameters())
+        p->removeListener (this);
+}
+
+bool SamplePlayerMidiAdaptor::clipLoaded() const noexcept { return player.getClipLength() > 0; }
+
+void SamplePlayerMidiAdaptor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    using P = SamplePlayer;
+
+    if (parameterIndex >= P::firstCueParam && parameterIndex < P::firstCueParam + P::numCues)
+    {
+        // Only a full press: a controller in mid-travel or the release does nothing.
+        if (newValue == 1.0f)
+            pressCue (parameterIndex - P::firstCueParam);
+        return;
+    }
+
+    if (parameterIndex >= P::firstClearCueParam && parameterIndex < P::firstClearCueParam + P::numCues)
+    {
+        if (newValue == 1.0f)
+        {
+            player.playPoints[(size_t) (parameterIndex - P::firstClearCueParam)] = -1.0f;
+            player.sendChangeMessage();
+        }
+        return;
+    }
+
+    switch (parameterIndex)
+    {
+        case P::stopParam:
+            player.stop();
+            break;
+
+        case P::clearParam:
+            if (newValue > 0.0f)
+            {
+                player.param (P::clearParam).setValue (0.0f);
+                player.clear();
+            }
+            break;
+
+        case P::tempoParam:
+        case P::pitchParam:
+        case P::speedParam:
+            player.refreshMode();
+            break;
+
+        case P::measureLengthParam:
+            if (newValue != 0.0f && clipLoaded() && ! player.isRecording.load())
+                player.setSyncedLength (player.valueOf (P::measureLengthParam));
+            break;
+
+        case P::resyncParam:
+            if (newValue > 0.0f)
+                player.resync();
+            else
+                player.refreshMode();
+            break;
+
+        case P::syncLockParam:
+        {
+            const bool longClip = player.getClipLength() > 60.0 * player.readHostBar().sampleRate;
+            if (player.valueOf (P::syncLockParam) != 0.0f && (player.playMode.load() == 0 || longClip))
+                player.resync();
+            break;
+        }
+
+        default:
+            // Record and Stack start takes and overdubs, which arrive with recording.
+            break;
+    }
+}
+
+void SamplePlayerMidiAdaptor::pressCue (int cue)
+{
+    const int length = player.getClipLength();
+    if (length <= 0)
+        return;
+
+    auto& point = player.playPoints[(size_t) cue];
+    if (point.load() == -1.0f)
+    {
+        // An emptied cue learns where the player is now; later presses jump there.
+        point = juce::jmin (1.0f, player.playPosition.load() / (float) length);
+        player.sendChangeMessage();
+        return;
+    }
+
+    player.play ((int) (point.load() * (float) length));
+}

@@ -1,0 +1,547 @@
+// The loop player's block: pad, cue and slice events become jumps, a looping player enters
+// on the host's bar and wraps at its loop end, and every jump, wrap and stop is declicked.
+#include "engine/SamplePlayer.h"
+
+/** What the steps of one block share. */
+struct SamplePlayer::BlockContext
+{
+    int n = 0;
+    HostBar bar;
+    int clipLength = 0;
+    float loopStart = 0.0f, loopEnd = 0.0f;
+    bool sounding = false;      // the player renders clip audio at the current sample
+    bool stopAtWrap = false;    // a disarmed looping player ends at its loop end
+    bool stopAfterEvents = false;
+    bool looping = false;
+};
+
+void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (clipBusyOrEmptyBlock (buffer))
+        return;
+
+    // Readers of the clip's audio hold this for the block; a busy clip gives a silent block.
+    const juce::ScopedTryLock audioLock (clip->audioLock);
+    if (! audioLock.isLocked())
+    {
+        buffer.clear();
+        return;
+    }
+
+    BlockContext ctx;
+    ctx.n = buffer.getNumSamples();
+    ctx.bar = readHostBar();
+    ctx.clipLength = getClipLength();
+    ctx.loopStart = loopStart();
+    ctx.loopEnd = loopEnd();
+    ctx.looping = playMode.load() == 0;
+
+    if (ctx.looping && ! ctx.bar.playing)
+    {
+        buffer.clear();
+        return;
+    }
+
+    renderBuffer.clear (0, 0, ctx.n);
+    renderBuffer.clear (1, 0, ctx.n);
+
+    takeQueuedPlays();
+    loopSlice (ctx);
+    handlePadEvents (ctx);
+    handleCueEvents (ctx);
+    applyTriggerGain();
+    ctx.sounding = isPlaying();
+    applyStopRequest (ctx);
+    openGateOnEntrance (ctx);
+
+    if (ctx.clipLength > 0)
+    {
+        fillRates (ctx);
+        render (ctx);
+    }
+
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+        buffer.copyFrom (c, 0, renderBuffer, c, 0, ctx.n);
+}
+
+bool SamplePlayer::clipBusyOrEmptyBlock (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (clip->isLoading.load() || clip->isThreadRunning() || n == 0 || n > renderBuffer.getNumSamples()
+        || playHeadGiven.load() == nullptr)
+    {
+        // The player's output is its rendered audio or silence, never its input.
+        buffer.clear();
+        return true;
+    }
+
+    if (volumeDirty.exchange (false))
+        outNode.calculateCurrentVolume();
+    return false;
+}
+
+void SamplePlayer::takeQueuedPlays() noexcept
+{
+    const int ready = triggerFifo.getNumReady();
+    const auto scope = triggerFifo.read (ready);
+    for (int i = 0; i < scope.blockSize1; ++i)
+        queueTrigger (triggerFifoData[(size_t) (scope.startIndex1 + i)].position, 0, 1.0f);
+    for (int i = 0; i < scope.blockSize2; ++i)
+        queueTrigger (triggerFifoData[(size_t) (scope.startIndex2 + i)].position, 0, 1.0f);
+}
+
+void SamplePlayer::queueTrigger (float position, int offset, float gain) noexcept
+{
+    if (numBlockTriggers < maxBlockTriggers)
+        blockTriggers[(size_t) numBlockTriggers++] = { position, (float) offset, gain };
+}
+
+void SamplePlayer::loopSlice (BlockContext& ctx) noexcept
+{
+    if (! isPlaying())
+        return;
+
+    if (valueOf (sliceTriggerParam) <= 0.0f)
+    {
+        sliceAnchor = -1.0f;
+        return;
+    }
+
+    if (sliceAnchor < 0.0f)
+        sliceAnchor = playPosition.load();
+
+    const double sliceLength = ctx.bar.sampleRate * valueOf (sliceLengthParam) * 240.0 / ctx.bar.bpm;
+    double p = playPosition.load();
+    for (int i = 0; i < ctx.n; ++i)
+    {
+        if (p < sliceAnchor || p >= sliceAnchor + sliceLength)
+        {
+            queueTrigger (sliceAnchor, i, 1.0f);
+            p = sliceAnchor;
+        }
+        p += 1.0;
+    }
+}
+
+void SamplePlayer::handlePadEvents (BlockContext& ctx) noexcept
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const int mode = playMode.load();
+
+    for (int which : { (int) playParam, (int) launchParam })
+    {
+        auto* vo = param (which).getValueObject();
+        const juce::ScopedTryLock sl (vo->realTimeLock);
+        if (! sl.isLocked())
+            continue; // a writer holds it for a moment; its points wait for the next block
+
+        for (const auto& point : vo->realTimePoints)
+        {
+            const float v = point.value;
+            const auto t = (int) point.time;
+            lastPressTime = now;
+
+            if (v == 0.0f)
+            {
+                if (mode == 2)
+                    ctx.stopAfterEvents = true;
+                continue;
+            }
+
+            if (ctx.clipLength <= 0)
+                continue; // an empty pad arms a recording, which comes with the recorder
+
+            if (mode == 0)
+            {
+                armed = ! armed.load();
+                if (armed.load())
+                {
+                    messageThreadWork->focusAsked = true;
+                    messageThreadWork->requestDeferredWork();
+                }
+                else if (entranceType.load() == 0)
+                {
+                    stopRequested = true;
+                }
+                continue;
+            }
+
+            if (ctx.clipLength > 60.0 * ctx.bar.sampleRate && isPlaying())
+            {
+                stopRequested = true;
+                continue;
+            }
+
+            const float start = juce::jmax (0.0f, playPoints[0].load()) * (float) ctx.clipLength;
+            queueTrigger (t < 0 ? start - (float) t : start, juce::jmax (t, 0), v);
+            messageThreadWork->focusAsked = true;
+            messageThreadWork->requestDeferredWork();
+            ctx.stopAfterEvents = false;
+        }
+        vo->realTimePoints.clearQuick();
+    }
+
+    if (ctx.stopAfterEvents)
+        stopRequested = true;
+}
+
+void SamplePlayer::handleCueEvents (BlockContext& ctx) noexcept
+{
+    for (int k = 0; k < numCues; ++k)
+    {
+        auto& cueParam = param (firstCueParam + k);
+        auto* vo = cueParam.getValueObject();
+        const juce::ScopedTryLock sl (vo->realTimeLock);
+        if (! sl.isLocked())
+            continue;
+
+        bool stopAfter = false;
+        for (const auto& point : vo->realTimePoints)
+        {
+            const float v = point.value;
+            // A value the host also sees reaches the transport adaptor, which jumps; only
+            // presses the host never saw (pressed and let go within a block) jump from here.
+            if (v == cueParam.getValue())
+                continue;
+            const float cue = playPoints[(size_t) k].load();
+
+            if (cue < 0.0f)
+            {
+                // An empty cue learns the current place on a full press while playing.
+                if (v == 1.0f && isPlaying() && ctx.clipLength > 0)
+                {
+                    playPoints[(size_t) k] = juce::jmin (1.0f, playPosition.load() / (float) ctx.clipLength);
+                    postChange();
+                }
+                continue;
+            }
+
+            const auto c = (float) (int) (cue * (float) ctx.clipLength);
+            const int o = (int) point.time;
+            if (o < -10000)
+                continue;
+
+            if (v != 0.0f)
+            {
+                queueTrigger (o < 0 ? c - (float) o : c, juce::jmax (o, 0), v);
+                stopAfter = false;
+            }
+            else if (playMode.load() == 2)
+            {
+                stopAfter = true;
+            }
+        }
+        vo->realTimePoints.clearQuick();
+        if (stopAfter)
+            stopRequested = true;
+    }
+    juce::ignoreUnused (ctx);
+}
+
+void SamplePlayer::applyTriggerGain() noexcept
+{
+    const int mode = playMode.load();
+    const int length = getClipLength();
+    if (numBlockTriggers == 0 || (mode != 1 && mode != 2) || length <= 0 || length > 60.0 * readHostBar().sampleRate)
+        return;
+
+    float g = 0.0f;
+    for (int i = 0; i < numBlockTriggers; ++i)
+    {
+        const float gain = blockTriggers[(size_t) i].gain;
+        if (gain == 0.0f && mode == 2)
+        {
+            gateOpen = false;
+            envelope.releaseFromCurrentLevel();
+            g = 0.0f;
+        }
+        else if (gain != 0.0f)
+        {
+            g = gain;
+        }
+    }
+
+    if (g != 0.0f)
+    {
+        // Velocity shapes the level over 80 dB, steeper at the top.
+        const float x = juce::jmin (1.0f, std::pow (g, 0.2f));
+        const float dB = 80.0f * x - 80.0f;
+        velocityGain = dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
+    }
+    outNode.trim = velocityGain.load();
+    outNode.calculateCurrentVolume();
+}
+
+void SamplePlayer::applyStopRequest (BlockContext& ctx) noexcept
+{
+    if (! stopRequested.exchange (false))
+        return;
+
+    if (ctx.sounding)
+    {
+        const double pos = readExactPosition();
+        sizeRates (juce::jmax (1, ctx.n));
+        rates.setUnchecked (0, rateRamp.getCurrentValue());
+        declickJump (ctx, pos, pos, 0, true);
+    }
+    ctx.sounding = false;
+    numBlockTriggers = 0;
+    if (playState.exchange (Stopped) != Stopped)
+        postChange();
+    envelope.releaseFromCurrentLevel();
+}
+
+void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
+{
+    if (! ctx.looping || ctx.clipLength <= 0)
+        return;
+
+    if (realignRequested.exchange (false) && ctx.sounding)
+        queueTrigger ((float) loopPhasePosition (ctx.bar.ppq, ctx.bar), 0, 1.0f);
+
+    if (gateOpen.load() && ! armed.load() && ctx.sounding)
+    {
+        ctx.stopAtWrap = true;
+        return;
+    }
+
+    if (! armed.load() || gateOpen.load())
+        return;
+
+    int offset = 0;
+    double ppqAtStart = ctx.bar.ppq;
+    if (entranceType.load() != 0)
+    {
+        // The next entrance point at or after the block's start: the in point's place within
+        // the bar, as the host counts samples.
+        const double L = ctx.bar.barLength;
+        const double measures = getLoopMeasures();
+        const double in = (double) loopPointParams[0]->getValueObject()->value.load();
+        double target = measures * in;
+        target = (target - std::trunc (target)) * L;
+        const double P = ctx.bar.barFraction * L;
+        double wait = std::fmod (target - P + L, L);
+        if (wait > L - 0.5)
+            wait = 0.0;   // a boundary a fraction of a sample ago is this one
+        if (wait >= (double) ctx.n)
+            return;
+        offset = (int) std::ceil (wait - 1.0e-6);
+        ppqAtStart += (double) offset / ctx.bar.sampleRate * ctx.bar.bpm / 60.0;
+    }
+
+    gateOpen = true;
+    resync();
+    realignRequested = false; // the entrance below already lands on the host's place
+    const double start = loopPhasePosition (ppqAtStart, ctx.bar);
+    slipPosition = (float) start;
+    queueTrigger ((float) start, offset, 1.0f);
+    postChange();
+}
+
+void SamplePlayer::fillRates (BlockContext& ctx) noexcept
+{
+    sizeRates (ctx.n);
+    if (numBlockTriggers == 0 && ! ctx.sounding)
+        return;
+
+    // A loop under "Sync Lock" follows the host's tempo as it is now, in double precision:
+    // the "Tempo" knob's rounded value would let the loop drift off the bar.
+    const bool locked = ctx.looping && valueOf (syncLockParam) != 0.0f && ctx.clipLength <= 60.0 * ctx.bar.sampleRate;
+    const double tempo = locked ? calculateSyncTempo() : (double) valueOf (tempoParam);
+    const auto target = (float) (tempo * valueOf (freqParam) * std::pow (2.0f, valueOf (speedParam) / 12.0f));
+    if (! juce::approximatelyEqual (target, rateRamp.getTargetValue()))
+        rateRamp.setTargetValue (target);
+    for (int i = 0; i < ctx.n; ++i)
+        rates.setUnchecked (i, rateRamp.getNextValue());
+}
+
+void SamplePlayer::render (BlockContext& ctx) noexcept
+{
+    const bool active = numBlockTriggers > 0 || ctx.sounding;
+    juce::AudioBuffer<float> block (renderBuffer.getArrayOfWritePointers(), 2, ctx.n);
+
+    if (active)
+    {
+        int segStart = 0;
+        double pos = readExactPosition();
+
+        for (int i = 0; i < numBlockTriggers; ++i)
+        {
+            const auto& trigger = blockTriggers[(size_t) i];
+            const int offset = juce::jlimit (0, ctx.n, (int) trigger.offset);
+            if (offset < segStart)
+                continue;
+
+            renderStretch (ctx, segStart, offset, pos);
+
+            const double target = juce::jlimit (0.0, (double) ctx.clipLength, (double) trigger.position);
+            declickJump (ctx, ctx.sounding ? pos : -1.0, target, offset, false);
+            if (playState.exchange (Playing) != Playing)
+                postChange();
+            ctx.sounding = true;
+            pos = target;
+            segStart = offset;
+            for (auto* r : { &resamplerL, &resamplerR })
+                r->sampleIndexA = r->sampleIndexB = -1;
+        }
+
+        renderStretch (ctx, segStart, ctx.n, pos);
+        exactPosition = pos;
+        playPosition = (float) pos;
+        numBlockTriggers = 0;
+    }
+
+    fader.processFades (block);
+}
+
+void SamplePlayer::renderStretch (BlockContext& ctx, int start, int end, double& pos) noexcept
+{
+    const double loopLength = (double) ctx.loopEnd - ctx.loopStart;
+
+    while (start < end && ctx.sounding)
+    {
+        // How many samples stay inside the loop (or the clip) before the position leaves it.
+        int num = 0;
+        double p = pos;
+        bool leaves = false;
+        while (start + num < end)
+        {
+            const double next = p + rates.getUnchecked (start + num);
+            ++num;
+            p = next;
+            const double upper = ctx.looping ? (double) ctx.loopEnd : (double) ctx.clipLength;
+            const double lower = ctx.looping ? (double) ctx.loopStart : 0.0;
+            if (p >= upper || p < lower)
+            {
+                leaves = true;
+                break;
+            }
+        }
+
+        readClip (pos, start, num);
+        pos = p;
+        start += num;
+
+        if (! leaves)
+            break;
+
+        if (! ctx.looping || ctx.stopAtWrap || loopLength < 1.0)
+        {
+            // A triggered player ends at its clip's end; a disarmed loop at its loop end.
+            declickJump (ctx, pos, pos, start, true);
+            ctx.sounding = false;
+            ctx.stopAtWrap = false;
+            gateOpen = false;
+            playState = Stopped;
+            postChange();
+            break;
+        }
+
+        const double wrapped = pos >= ctx.loopEnd ? pos - loopLength : pos + loopLength;
+        declickJump (ctx, pos, wrapped, start, false);
+        pos = wrapped;
+    }
+}
+
+void SamplePlayer::readClip (double from, int start, int num) noexcept
+{
+    if (num <= 0)
+        return;
+
+    // juce::Array frees storage when it shrinks by resize; clearQuick keeps it.
+    stretchRates.clearQuick();
+    stretchRates.addArray (rates.begin() + start, num);
+
+    const int length = clip->buffer.getNumSamples();
+    const int numChannels = clip->buffer.getNumChannels();
+    const auto first = (float) from;
+    float* out[2] = { renderBuffer.getWritePointer (0) + start, renderBuffer.getWritePointer (1) + start };
+    SimpleResampler* resamplers[2] = { &resamplerL, &resamplerR };
+    // At unity rate there is neither aliasing nor imaging to filter, and the smoothing
+    // filters would ring at every jump's step, which the declick could not match.
+    const bool filter = std::abs (stretchRates.getUnchecked (0) - 1.0f) > 1.0e-3f;
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& r = *resamplers[c];
+        r.filterEnabled = filter;
+        r.readPosition = stretchRates.getUnchecked (0) > 0.0f ? (int) std::ceil (first) : (int) std::floor (first);
+        r.resample (out[c], clip->buffer.getReadPointer (juce::jmin (c, numChannels - 1)), length, first, stretchRates);
+    }
+}
+
+void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence) noexcept
+{
+    // The fader's tail carries the difference between the old material going on and the new
+    // material: the output starts where the old one was and settles onto the new, so a seam
+    // that already matches leaves the audio exactly as it is.
+    const int length = clip->buffer.getNumSamples();
+    const int numChannels = clip->buffer.getNumChannels();
+    if (length <= 0 || numChannels <= 0)
+        return;
+
+    const float rate = rates.size() > 0 ? rates.getUnchecked (juce::jlimit (0, rates.size() - 1, offset)) : 1.0f;
+    const double loopLength = (double) ctx.loopEnd - ctx.loopStart;
+
+    const auto readAt = [&] (int channel, double p) -> float
+    {
+        if (ctx.looping && loopLength >= 1.0)
+        {
+            // Past the clip's end a loop goes on from its start.
+            while (p >= (double) length)
+                p -= loopLength;
+            while (p < 0.0)
+                p += loopLength;
+        }
+        p = juce::jlimit (0.0, (double) (length - 1), p);
+        const auto* src = clip->buffer.getReadPointer (juce::jmin (channel, numChannels - 1));
+        const int i0 = (int) p;
+        const int i1 = juce::jmin (i0 + 1, length - 1);
+        const auto t = (float) (p - i0);
+        return src[i0] + t * (src[i1] - src[i0]);
+    };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* tail = jumpScratch.getWritePointer (c);
+        for (int k = 0; k < fadeLength; ++k)
+        {
+            const double step = (double) k * rate;
+            const float oldValue = oldPos >= 0.0 ? readAt (c, oldPos + step) : 0.0f;
+            float newValue = 0.0f;
+            if (! toSilence)
+            {
+                double q = newPos + step;
+                if (ctx.looping && loopLength >= 1.0 && q >= ctx.loopEnd)
+                    q -= loopLength;
+                newValue = readAt (c, q);
+            }
+            tail[k + 2] = oldValue - newValue;
+        }
+        tail[0] = tail[1] = tail[2];
+        tail[fadeLength + 2] = tail[fadeLength + 3] = tail[fadeLength + 1];
+    }
+
+    fader.addFade (1.0, jumpScratch, 1.0f, 0.0f, offset);
+}
+
+void SamplePlayer::sizeRates (int n) noexcept
+{
+    if (rates.size() == n)
+        return;
+    rates.clearQuick();
+    rates.insertMultiple (0, 1.0f, n);
+}
+
+double SamplePlayer::readExactPosition() noexcept
+{
+    // Another thread that moved the shared position (a clear) wins over our own.
+    if ((float) exactPosition != playPosition.load())
+        exactPosition = playPosition.load();
+    return exactPosition;
+}
+
+float SamplePlayer::getStackKeep() const noexcept
+{
+    const float d = valueOf (stackDecayParam);
+    return std::isfinite (d) ? juce::jlimit (0.0f, 1.0f, d) : 1.0f;
+}

@@ -1,0 +1,269 @@
+// Preparation, play mode, play starts and tempo sync of the loop player.
+#include "engine/SamplePlayer.h"
+#include "effectshost/EffectsHost.h"
+
+namespace
+{
+constexpr double defaultRate = 44100.0;
+constexpr double defaultBpm = 120.0;
+constexpr int defaultBeatsPerBar = 4;
+} // namespace
+
+SamplePlayer::HostBar SamplePlayer::readHostBar() const noexcept
+{
+    HostBar bar;
+    const auto info = sharedData->playHead.getPositionInfo();
+
+    // The player's own prepared rate is what it renders at; the shared one stands in before that.
+    const double ownRate = getSampleRate();
+    const double sharedRate = sharedData->currentSampleRate.load();
+    bar.sampleRate = ownRate > 0.0 ? ownRate : (sharedRate > 0.0 && std::isfinite (sharedRate) ? sharedRate : defaultRate);
+
+    // A tempo of 0 or NaN never divides: the last valid tempo carries on.
+    if (const auto bpm = info.getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+        lastValidBpm.store (*bpm);
+    bar.bpm = lastValidBpm.load();
+
+    bar.beatsPerBar = defaultBeatsPerBar;
+    if (const auto sig = info.getTimeSignature())
+        bar.beatsPerBar = juce::jlimit (2, 20, sig->numerator);
+
+    bar.barLength = std::floor (bar.sampleRate * 60.0 / bar.bpm * bar.beatsPerBar);
+
+    const double ppq = info.getPpqPosition().orFallback (0.0);
+    bar.ppq = std::isfinite (ppq) ? ppq : 0.0;
+    double f = std::fmod (bar.ppq, (double) bar.beatsPerBar) / bar.beatsPerBar;
+    bar.barFraction = f < 0.0 || f >= 1.0 ? 0.0 : f;
+    bar.playing = info.getIsPlaying();
+    return bar;
+}
+
+double SamplePlayer::getLoopMeasures() const noexcept
+{
+    // The knob's value comes back through a skewed range a few millionths off; a loop of
+    // 1.00001 bars would drift a sample off the host's bar every bar.
+    const double m = juce::jlimit (0.125, 32.0, (double) valueOf (measureLengthParam));
+    const double musical = std::round (m * 64.0) / 64.0;
+    return std::abs (m - musical) < 1.0e-3 ? musical : m;
+}
+
+float SamplePlayer::loopStart() const noexcept
+{
+    const int length = getClipLength();
+    const float in = juce::jlimit (0.0f, 1.0f, loopPointParams[0]->getValueObject()->value.load());
+    return std::floor (in * (float) length);
+}
+
+float SamplePlayer::loopEnd() const noexcept
+{
+    // An out point of 0, or one not after the in point, means the clip's end.
+    const int length = getClipLength();
+    const float out = juce::jlimit (0.0f, 1.0f, loopPointParams[1]->getValueObject()->value.load());
+    const float end = std::floor (out * (float) length);
+    return end > loopStart() ? end : (float) length;
+}
+
+double SamplePlayer::loopPhasePosition (double ppq, const HostBar& bar) const noexcept
+{
+    const double measures = getLoopMeasures();
+    const double bars = juce::jmax (0.0, ppq) / bar.beatsPerBar;
+    double phase = std::fmod (bars, measures) / measures;
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = 0.0;
+    const double start = loopStart();
+    return start + phase * ((double) loopEnd() - start);
+}
+
+//==============================================================================
+void SamplePlayer::prepareToPlay_internal (double sampleRate, int samplesPerBlock)
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : defaultRate;
+    const int block = juce::jmax (1, samplesPerBlock);
+    preparedBlock = block;
+
+    rateRamp.reset (rate, 0.05);
+    rateRamp.setCurrentAndTargetValue (rateRamp.getTargetValue());
+
+    envelope.sampleRate = (float) (int) rate;
+    envelope.refreshAllParams();
+
+    renderBuffer.setSize (2, block, false, true, false);
+    renderBuffer.clear();
+
+    rates.ensureStorageAllocated (10 * block);
+    rates.resize (block);
+    stretchRates.ensureStorageAllocated (4 * block);
+    stretchRates.resize (block);
+
+    fadeLength = juce::jmax (1, (int) (rate / 100.0));
+    fader.setFadeLength (fadeLength);
+    // Two leading samples: the fader skips the first two of a source.
+    jumpScratch.setSize (2, fadeLength + 4, false, true, false);
+
+    // Designing the unity-rate filters here keeps their allocation off the audio thread.
+    for (auto* r : { &resamplerL, &resamplerR })
+    {
+        r->refreshCoefficients (1.0f);
+        r->reset();
+    }
+
+    const auto file = clip->getFile();
+    if (file.existsAsFile() && (double) clip->sampleRate.load() != rate)
+    {
+        clip->sampleRate = (float) rate;
+        clip->clear();
+        clip->loadFileToClip (file);
+    }
+    else
+    {
+        clip->sampleRate = (float) rate;
+    }
+}
+
+void SamplePlayer::play (int position, float, bool)
+{
+    if (position == -1)
+        position = (int) (juce::jmax (0.0f, playPoints[0].load()) * (float) getClipLength());
+
+    if (getClipLength() <= 0 || clip->isThreadRunning())
+        return;
+
+    // Single producer (this thread), single consumer (the audio thread): the FIFO's indices
+    // are the only shared state, and a slot is read only after its write was published.
+    const auto scope = triggerFifo.write (1);
+    if (scope.blockSize1 + scope.blockSize2 == 1)
+    {
+        const int slot = scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2;
+        triggerFifoData[(size_t) slot] = { (float) position, 0.0f, 1.0f };
+    }
+
+    if (valueOf (syncPositionParam) == 0.0f && valueOf (syncLockParam) == 0.0f)
+        slipPosition = (float) position;
+
+    velocityGain = 1.0f;
+    outNode.trim = 1.0f;
+    volumeDirty = true;
+}
+
+void SamplePlayer::setLooping (bool on)
+{
+    if ((playMode.load() == 0) == on)
+        return;
+
+    playMode = on ? 0 : 1;
+    outNode.trim = 1.0f;
+    volumeDirty = true;
+
+    if (! on && valueOf (syncLockParam) != 0.0f && isPlaying())
+        param (tempoParam).setParamValue ((float) calculateSyncTempo());
+}
+
+void SamplePlayer::refreshMode()
+{
+    const double rate = readHostBar().sampleRate;
+
+    if ((double) getClipLength() / rate > 60.0)
+    {
+        playMode = 3;
+    }
+    else if (playMode.load() == 0)
+    {
+        envelope.decaySustainEnabled = false;
+        envelope.sendChangeMessage();
+    }
+    else
+    {
+        playMode = playMode.load() == 3 ? 1 : playMode.load();
+        envelope.decaySustainEnabled = true;
+        envelope.sendChangeMessage();
+        for (auto* time : { &param (attackParam), &param (releaseParam) })
+        {
+            auto* vo = time->getValueObject();
+            vo->setBeatQuant (BeatQuantizations::none);
+            auto& props = vo->getActiveProps();
+            props.fullRange.start = props.currentRange.start = 0.1f;
+            props.fullRange.end = props.currentRange.end = 6000.0f;
+            time->setRange (0.1f, 6000.0f);
+        }
+    }
+
+    if (valueOf (syncLockParam) != 0.0f && ! isScrubbing.load())
+        resync();
+}
+
+double SamplePlayer::calculateSyncTempo() const noexcept
+{
+    const auto bar = readHostBar();
+    const double hostTempo = bar.bpm;
+
+    if (playMode.load() == 3)
+        return hostTempo / juce::jmax (1.0f, clipTempo.load());
+
+    const int length = getClipLength();
+    if (length <= 0 || playMode.load() != 0 || isRecording.load())
+        return 1.0;
+
+    const double barLength = bar.sampleRate * 60.0 / hostTempo * bar.beatsPerBar;
+    const double measures = getLoopMeasures();
+    return (double) length / (barLength * measures);
+}
+
+void SamplePlayer::resync() noexcept
+{
+    // The message thread and the audio thread may both ask; one resync at a time is enough.
+    if (isLoading() || isSaving() || resyncRunning.exchange (true))
+        return;
+    struct Done { std::atomic<bool>& flag; ~Done() { flag = false; } } done { resyncRunning };
+
+    param (resyncParam).updateValue (1.0f, true, 0.0);
+    auto& freq = param (freqParam);
+    freq.updateValue (freq.toNormalised (1.0f), true, 0.0);
+    auto& speed = param (speedParam);
+    speed.updateValue (speed.toNormalised (0.0f), true, 0.0);
+    auto& pitch = param (pitchParam);
+    pitch.updateValue (pitch.toNormalised (0.0f), true, 0.0);
+
+    const int length = getClipLength();
+    if (length <= 0 || isRecording.load() || playHeadGiven.load() == nullptr)
+        return;
+
+    const auto bar = readHostBar();
+    double tempo = 1.0;
+    if ((double) length > 60.0 * bar.sampleRate)
+        tempo = bar.bpm / juce::jmax (1.0f, clipTempo.load());
+    else if (playMode.load() == 0)
+        tempo = calculateSyncTempo();
+
+    auto& t = param (tempoParam);
+    t.updateValue (t.toNormalised (juce::jlimit (0.125f, 8.0f, (float) tempo)), true, 0.0);
+
+    if (playMode.load() == 0 && valueOf (syncLockParam) != 0.0f && (double) length <= 60.0 * bar.sampleRate)
+    {
+        slipPosition = (float) loopPhasePosition (bar.ppq, bar);
+        // A playing loop jumps to the host's place in its bars in the next block.
+        realignRequested = true;
+    }
+}
+
+void SamplePlayer::stop() noexcept
+{
+    armed = false;
+    gateOpen = false;
+    stopRequested = true;
+}
+
+void SamplePlayer::clear() noexcept
+{
+    stop();
+    if (! DeferredNotifier::isOnMessageThreadOrHasNone())
+    {
+        // Emptying the clip frees its audio: not on the audio thread.
+        messageThreadWork->clearAsked = true;
+        messageThreadWork->requestDeferredWork();
+        return;
+    }
+    clip->clear();
+    playPosition = 0.0f;
+    playState = Idle;
+    sendChangeMessage();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "../TestHelpers.h"
+#include "engine/SamplePlayer.h"
+#include <cmath>
+#include <vector>
+
+namespace testing_helpers
+{
+/** One loop player under a fake host, driven block by block as the looper drives it: the
+    shared transport is set from the host, then the player's own block runs. */
+struct PlayerRig
+{
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 256;
+    static constexpr int bar = 96000; // 120 bpm, 4/4, 48 kHz
+
+    PlayerRig()
+    {
+        player.prepareToPlay (rate, block);
+        player.setPlayHead (&player.sharedData->playHead);
+        player.sharedData->playHead.updateFromDAW (&host);
+        buffer.setSize (2, block);
+    }
+
+    /** A clip of exactly one bar: whole cycles of a sine, so the loop's seam is smooth. */
+    void loadBarOfSine (double cycles = 480.0, int length = bar)
+    {
+        player.clip->buffer.setSize (2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                player.clip->buffer.setSample (c, i, (float) std::sin (juce::MathConstants<double>::twoPi * cycles * i / length));
+    }
+
+    /** A clip whose sample i holds i / length: the output says which sample was read. */
+    void loadRamp (int length = bar)
+    {
+        player.clip->buffer.setSize (2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                player.clip->buffer.setSample (c, i, (float) i / (float) length);
+    }
+
+    /** Runs one block of the player's own processing (no strips) and appends channel 0. */
+    void processBlock()
+    {
+        player.sharedData->playHead.updateFromDAW (&host);
+        buffer.clear();
+        player.processBlock_internal (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        host.advance (block, rate);
+    }
+
+    void processSamples (int numSamples)
+    {
+        for (int done = 0; done < numSamples; done += block)
+            processBlock();
+    }
+
+    /** Puts the host at a place in its bars; ppq counts quarter notes. */
+    void setHostPosition (double ppq) { host.ppqPosition = ppq; }
+
+    SamplePlayer player;
+    FakePlayHead host;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+};
+} // namespace testing_helpers

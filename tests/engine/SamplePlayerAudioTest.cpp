@@ -1,0 +1,196 @@
+#include "engine/SamplePlayer.h"
+#include "../AllocationCounter.h"
+#include "../ProductHarness.h"
+#include "PlayerRig.h"
+#include "SignalTestHelpers.h"
+#include <gtest/gtest.h>
+
+using testing_helpers::PlayerRig;
+
+namespace
+{
+constexpr int bar = PlayerRig::bar;
+
+float clipAt (const PlayerRig& rig, int i) { return rig.player.clip->buffer.getSample (0, i % bar); }
+
+/** The largest step between neighbouring samples of the clip itself, seam included. */
+float clipSlope (const PlayerRig& rig)
+{
+    float m = 0.0f;
+    for (int i = 1; i <= bar; ++i)
+        m = juce::jmax (m, std::abs (clipAt (rig, i) - clipAt (rig, i - 1)));
+    return m;
+}
+
+void launch (PlayerRig& rig) { rig.player.param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0); }
+} // namespace
+
+TEST (SamplePlayerAudio, LaunchWaitsForTheNextBar)
+{
+    struct Case { double ppq; int wait; };
+    for (const auto& c : { Case { 1.0, 3 * bar / 4 }, Case { 3.5, bar / 8 }, Case { 0.0, 0 } })
+    {
+        PlayerRig rig;
+        rig.loadBarOfSine();
+        rig.player.setLooping (true);
+        rig.setHostPosition (c.ppq);
+        launch (rig);
+        rig.processSamples (c.wait + bar / 2);
+
+        for (int i = 0; i < c.wait; ++i)
+            ASSERT_EQ (rig.out[(size_t) i], 0.0f) << c.ppq << " sample " << i;
+        // From the bar on it plays the clip from its start, after the short declick.
+        for (int i = c.wait + 1000; i < c.wait + bar / 2; ++i)
+            ASSERT_NEAR (rig.out[(size_t) i], clipAt (rig, i - c.wait), 0.02f) << c.ppq << " sample " << i;
+    }
+}
+
+TEST (SamplePlayerAudio, LoopsTheBarSeamlessly)
+{
+    PlayerRig rig;
+    rig.loadBarOfSine();
+    rig.player.setLooping (true);
+    launch (rig);
+    rig.processSamples (4 * bar);
+
+    const float slope = clipSlope (rig);
+    const int declick = (int) (PlayerRig::rate / 100.0);
+    for (int i = declick; i < 4 * bar; ++i)
+        ASSERT_NEAR (rig.out[(size_t) i], clipAt (rig, i), 1.0e-5f) << i;
+    for (int wrap = bar; wrap < 4 * bar; wrap += bar)
+        for (int i = wrap - 50; i < wrap + 50; ++i)
+            ASSERT_LE (std::abs (rig.out[(size_t) i] - rig.out[(size_t) i - 1]), slope * 1.01f) << i;
+    EXPECT_TRUE (rig.player.isPlaying());
+}
+
+TEST (SamplePlayerAudio, LoopPointsWrapThroughTheFaderWithoutAClick)
+{
+    PlayerRig rig;
+    rig.loadBarOfSine (480.0);
+    rig.player.setLooping (true);
+    // An out point that cuts the sine mid-cycle: the seam itself would click.
+    rig.player.loopPointParams[1]->setParamValue (0.7013f);
+    launch (rig);
+    rig.processSamples (2 * bar);
+
+    const float slope = clipSlope (rig);
+    float worst = 0.0f;
+    for (size_t i = 1000; i < rig.out.size(); ++i)
+        worst = juce::jmax (worst, std::abs (rig.out[i] - rig.out[i - 1]));
+    EXPECT_LE (worst, 2.0f * slope);
+    EXPECT_TRUE (rig.player.isPlaying());
+}
+
+TEST (SamplePlayerAudio, StopFadesOutWithoutAClick)
+{
+    PlayerRig rig;
+    rig.loadBarOfSine();
+    rig.player.play (0);
+    rig.processSamples (bar / 4);
+    const size_t stopAt = rig.out.size();
+    rig.player.stop();
+    rig.processSamples (PlayerRig::block * 8);
+
+    const float slope = clipSlope (rig);
+    for (size_t i = stopAt - 10; i < rig.out.size(); ++i)
+        ASSERT_LE (std::abs (rig.out[i] - rig.out[i - 1]), 2.0f * slope) << i;
+    const int fade = (int) (PlayerRig::rate / 100.0);
+    for (size_t i = stopAt + (size_t) fade; i < rig.out.size(); ++i)
+        ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
+    EXPECT_EQ (rig.player.playState.load(), SamplePlayer::Stopped);
+}
+
+TEST (SamplePlayerAudio, SyncedLoopFollowsTheHostTempo)
+{
+    struct Case { double bpm, frequency; };
+    for (const auto& c : { Case { 60.0, 120.0 }, Case { 120.0, 240.0 }, Case { 240.0, 480.0 } })
+    {
+        PlayerRig rig;
+        rig.host.bpm = c.bpm;
+        rig.loadBarOfSine();
+        rig.player.setLooping (true);
+        launch (rig);
+        rig.processSamples (PlayerRig::rate);
+
+        EXPECT_NEAR (signal_helpers::measureFrequency (rig.out.data(), 4000, 44000, PlayerRig::rate), c.frequency, 0.5) << c.bpm;
+    }
+}
+
+TEST (SamplePlayerAudio, ResyncRealignsToTheHostBar)
+{
+    PlayerRig rig;
+    rig.loadRamp();
+    rig.player.setLooping (true);
+    launch (rig);
+    rig.processSamples (bar / 4);
+
+    // The host jumps half a bar; the loop carries on where it was until resynced.
+    rig.setHostPosition (rig.host.ppqPosition + 2.0);
+    rig.processBlock();
+    const float before = rig.out.back();
+    rig.player.resync();
+    rig.processBlock();
+
+    const double hostPlace = std::fmod (rig.host.ppqPosition, 4.0) / 4.0;
+    EXPECT_GT (std::abs (before - (float) hostPlace), 0.4f);
+    EXPECT_NEAR (rig.out.back(), hostPlace, 0.002);
+}
+
+TEST (SamplePlayerAudio, CuesAndSlicesJumpWithinOneBlock)
+{
+    PlayerRig rig;
+    rig.loadRamp();
+    rig.player.play (0);
+    rig.processSamples (4 * PlayerRig::block);
+
+    // Cue 3 sits at a quarter of the clip.
+    rig.player.param (SamplePlayer::firstCueParam + 2).updateValue (1.0f, true, 0.0);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return rig.player.getNumQueuedPlays() > 0; }));
+    rig.processBlock();
+    EXPECT_NEAR (rig.player.playPosition.load(), bar / 4 + PlayerRig::block, 0.5f);
+    // The jump's 10 ms declick has settled by the end of the next block.
+    rig.processBlock();
+    EXPECT_NEAR (rig.out.back(), (bar / 4 + 2 * PlayerRig::block - 1) / (float) bar, 1.0e-5f);
+
+    // A held slice of a quarter bar (24000 samples) repeats from where it was taken.
+    const float anchor = rig.player.playPosition.load();
+    rig.player.param (SamplePlayer::sliceTriggerParam).setParamValue (1.0f);
+    const size_t sliceStart = rig.out.size();
+    rig.processSamples (24000 + 2 * PlayerRig::block);
+    const size_t jump = sliceStart + 24000;
+    EXPECT_NEAR (rig.player.playPosition.load(), anchor + (float) (rig.out.size() - jump), 1.0f);
+    rig.processSamples (2 * PlayerRig::block);
+    EXPECT_NEAR (rig.out.back(), (anchor + (float) (rig.out.size() - jump) - 1) / (float) bar, 1.0e-4f);
+}
+
+TEST (SamplePlayerAudio, SteadyPlaybackNeitherAllocatesNorLocks)
+{
+    PlayerRig rig;
+    rig.loadBarOfSine();
+    rig.player.setLooping (true);
+    launch (rig);
+    rig.processSamples (bar / 2);
+
+    std::size_t count = 1;
+    testing_helpers::ProductHarness::onAudioThread ([&] {
+        juce::AudioBuffer<float> buffer (2, PlayerRig::block);
+        juce::MidiBuffer midi;
+        // The first blocks of a thread meet lazily made per-thread state.
+        for (int i = 0; i < 8; ++i)
+        {
+            rig.player.sharedData->playHead.updateFromDAW (&rig.host);
+            rig.player.processBlock (buffer, midi);
+            rig.host.advance (PlayerRig::block, PlayerRig::rate);
+        }
+        ScopedAllocationCounter counter;
+        for (int i = 0; i < 2 * bar / PlayerRig::block; ++i)
+        {
+            rig.player.sharedData->playHead.updateFromDAW (&rig.host);
+            rig.player.processBlock (buffer, midi);
+            rig.host.advance (PlayerRig::block, PlayerRig::rate);
+        }
+        count = counter.getCount();
+    });
+    EXPECT_EQ (count, 0u);
+    EXPECT_TRUE (rig.player.isPlaying());
+}
