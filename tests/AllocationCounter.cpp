@@ -8,7 +8,9 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define VARNOCK_SANITIZER_OWNS_MALLOC 1
- #include <sanitizer/allocator_interface.h>
+// Declared here because Debian's g++ ships the sanitizer runtimes without their headers.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
 #else
  #define VARNOCK_SANITIZER_OWNS_MALLOC 0
 #endif
