@@ -117,9 +117,12 @@ void* calloc (std::size_t count, std::size_t size) noexcept
     return __libc_calloc (count, size);
 }
 
+// Moving a block gives the old one back, so it counts as a free too, as the sanitizers'
+// allocators report it: the counts then agree in every build.
 void* realloc (void* p, std::size_t size) noexcept
 {
     noteAllocation();
+    noteFree (p);
     return __libc_realloc (p, size);
 }
 
