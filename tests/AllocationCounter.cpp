@@ -8,7 +8,9 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VARNOCK_SANITIZER_OWNS_MALLOC 1
-#include <sanitizer/allocator_interface.h>
+// Declared here because Debian's g++ ships the sanitizer runtimes without their headers.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
 #else
 #define VARNOCK_SANITIZER_OWNS_MALLOC 0
 #endif
@@ -114,9 +116,12 @@ void* calloc (std::size_t count, std::size_t size) noexcept
     return __libc_calloc (count, size);
 }
 
+// Moving a block gives the old one back, so it counts as a free too, as the sanitizers'
+// allocators report it: the counts then agree in every build.
 void* realloc (void* p, std::size_t size) noexcept
 {
     noteAllocation();
+    noteFree (p);
     return __libc_realloc (p, size);
 }
 

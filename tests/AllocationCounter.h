@@ -20,7 +20,7 @@ public:
     std::size_t getCount() const noexcept;
     /** Allocations (new, malloc and the like, realloc) since construction. */
     std::size_t getAllocations() const noexcept;
-    /** Frees of a non-null block since construction. */
+    /** Frees of a non-null block since construction; realloc of a block counts here too. */
     std::size_t getFrees() const noexcept;
     /** Blocking lock calls since construction. */
     std::size_t getBlockingLocks() const noexcept;

@@ -23,7 +23,7 @@ TEST (AllocationCounter, SeesTheCLibraryAndBlockingLocksButNotTryLocks)
 
     const Case cases[] = {
         { "HeapBlock malloc", [&] { block.malloc (1000); }, true, false, false },
-        { "HeapBlock realloc", [&] { block.realloc (100000); }, true, false, false },
+        { "HeapBlock realloc", [&] { block.realloc (100000); }, true, true, false },
         { "HeapBlock free", [&] { block.free(); }, false, true, false },
         { "juce::Array growth", [&] { array.add (1); }, true, false, false },
         { "new and delete", [&] { delete new int (3); }, true, true, false },

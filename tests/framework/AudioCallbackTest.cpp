@@ -106,9 +106,10 @@ TEST (AudioCallback, LowRatesRunAt44100AndTheLoadingFadeTakes10ms)
 
 TEST (AudioCallback, LoadingCrossfadesToTheDryInputAndBack)
 {
-    auto& shared = *juce::SharedResourcePointer<MySharedData>();
-    shared.currentSampleRate = 44100.0;
-    shared.currentBlockSize = 441;
+    // Held for the whole test, so the processor finds this device set-up and not a fresh one.
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->currentSampleRate = 44100.0;
+    shared->currentBlockSize = 441;
 
     ScaleProcessor p (-1.0f);
     p.prepareToPlay (44100.0, 441);

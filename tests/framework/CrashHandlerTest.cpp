@@ -33,7 +33,8 @@ void writeToBadAddress()
     *bad = 1;
 }
 
-void divideByZero()
+// The sanitizer would report the division itself; the handler under test must see the signal.
+[[gnu::no_sanitize ("integer-divide-by-zero")]] void divideByZero()
 {
     volatile int zero = 0;
     volatile int result = 1 / zero;

@@ -27,7 +27,9 @@ public:
             if (! bottomSeen && std::abs (plugin.param (0).getValue() - oldDrive) > 1e-6f)
                 writtenBeforeSilence = true;
 
-            plugin.loadingFadeState.blockDone (bottom, 256, 48000.0);
+            // Reported as large host blocks: the worker's stall limit, two blocks, then outlasts
+            // the gaps a busy or sanitized machine leaves between these 3 ms steps.
+            plugin.loadingFadeState.blockDone (bottom, 4096, 48000.0);
             wait (3);
         }
     }

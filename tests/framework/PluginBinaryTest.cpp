@@ -6,9 +6,11 @@
 
 TEST (PluginBinary, Vst3LoadsInAJuceHost)
 {
+    // Configuring the build already lays out the bundle's folders; only its library shows
+    // that the VST3 target was built.
     const juce::File bundle (VARNOCK_VST3_BUNDLE);
-    if (! bundle.exists())
-        GTEST_SKIP() << "no VST3 bundle built at " << bundle.getFullPathName();
+    if (bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so").isEmpty())
+        GTEST_SKIP() << "no VST3 built at " << bundle.getFullPathName();
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
