@@ -8,7 +8,7 @@ VarnockProcessor::VarnockProcessor()
     initParams();
 }
 
-VarnockProcessor::~VarnockProcessor() = default;
+VarnockProcessor::~VarnockProcessor() { stopBackgroundWork(); }
 
 const juce::String VarnockProcessor::getName() const
 {

@@ -216,6 +216,7 @@ void SamplePlayer::buildParameters()
 
 SamplePlayer::~SamplePlayer()
 {
+    stopBackgroundWork();
     messageThreadWork.reset();
     adaptor.reset();
     clip->removeChangeListener (this);

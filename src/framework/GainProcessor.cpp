@@ -20,7 +20,7 @@ GainProcessor::GainProcessor()
     gain->updateValue (gain->toNormalised (0.0f), false, 0.0);
 }
 
-GainProcessor::~GainProcessor() = default;
+GainProcessor::~GainProcessor() { stopBackgroundWork(); }
 
 const juce::String GainProcessor::getName() const { return "Gain"; }
 

@@ -95,15 +95,8 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     userData = sharedData->userData;
 }
 
-InternalPlugin::~InternalPlugin()
+void InternalPlugin::stopBackgroundWork()
 {
-    if (isProductProcessor && ! activePluginWindows.isEmpty())
-    {
-        // Windows belong to the message thread; hosts may delete us on another one.
-        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
-        PluginWindow::closeAll();
-    }
-
     if (presetSearcher != nullptr)
     {
         presetSearcher->stopTimer();
@@ -120,6 +113,18 @@ InternalPlugin::~InternalPlugin()
     // Signalled and waited for, never killed: a killed job could leave state half-written.
     if (plugLoadSave != nullptr)
         plugLoadSave->stopJob (3000);
+}
+
+InternalPlugin::~InternalPlugin()
+{
+    stopBackgroundWork();
+
+    if (isProductProcessor && ! activePluginWindows.isEmpty())
+    {
+        // Windows belong to the message thread; hosts may delete us on another one.
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        PluginWindow::closeAll();
+    }
 
     // Calls posted earlier now find no object.
     masterReference.clear();

@@ -306,6 +306,12 @@ public:
     juce::String notificationText;
     float notificationProgress = 0.0f;
 
+protected:
+    /** Stops the worker, preset-searching and scanning threads and waits for them. Every
+        subclass calls it first in its destructor: the workers call the subclass's virtual
+        operations, which must not run while the subclass is being destroyed. Idempotent. */
+    void stopBackgroundWork();
+
 private:
     /** One block of at most the prepared length, as the steps below. */
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;

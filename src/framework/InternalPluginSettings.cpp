@@ -12,6 +12,8 @@ void InternalPlugin::loadSettings()
     if (juce::Thread::currentThreadShouldExit())
         return;
 
+    // Instances of one kind share this tree, and each loads it on its own worker.
+    const juce::ScopedLock sl (sharedData->settingsLock);
     settingsName = getName();
     settingsTree = sharedData->getSettingsFor (settingsName);
     settingsTree.setProperty ("pluginName", settingsName, nullptr);
@@ -37,6 +39,7 @@ void InternalPlugin::loadSettings()
 
 void InternalPlugin::saveSettings()
 {
+    const juce::ScopedLock sl (sharedData->settingsLock);
     for (int i = 0; i < numFavorites; ++i)
         settingsTree.setProperty ("favorite" + juce::String (i), i < favorites.size() ? favorites[i] : juce::String(), nullptr);
 

@@ -39,7 +39,8 @@ public:
     void saveUserData();
     /** The product's display name, "Varnock". */
     juce::String getCurrentProductName() const;
-    /** The settings tree of one plug-in, read from its file on first request (shared, not a copy). */
+    /** The settings tree of one plug-in, read from its file on first request (shared, not a copy:
+        hold settingsLock while using it). */
     juce::ValueTree getSettingsFor (const juce::String& pluginName);
     /** The product's own child of the user data tree, made when missing. */
     juce::ValueTree getProductNode();
@@ -80,7 +81,10 @@ public:
 
     //==============================================================================
     juce::ValueTree userData { "userData" };
+    /** Every processor's settings tree; instances of one kind share theirs. Read and written by
+        the instances' load-save threads and the message thread, always under settingsLock. */
     juce::ValueTree allSettings { "ALLSettings" };
+    juce::CriticalSection settingsLock;
 
     bool debugMode = false;
     bool noGraphPainting = false;

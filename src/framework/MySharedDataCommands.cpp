@@ -39,7 +39,10 @@ void MySharedData::followAudioDevice()
     currentBlockSize = current.bufferSize;
 
     if (auto state = deviceManager->createStateXml())
+    {
+        const juce::ScopedLock sl (settingsLock);
         getSettingsFor (getCurrentProductName()).setProperty ("audioDevice", state->toString(), nullptr);
+    }
 
     if (previewPlayer != nullptr)
         previewPlayer->prepareToPlay (deviceSetup.bufferSize, deviceSetup.sampleRate);

@@ -63,6 +63,7 @@ juce::String MySharedData::getCurrentProductName() const
 
 juce::ValueTree MySharedData::getSettingsFor (const juce::String& pluginName)
 {
+    const juce::ScopedLock sl (settingsLock);
     const juce::Identifier type (pluginName.isNotEmpty() ? pluginName : juce::String ("unnamed"));
     auto existing = allSettings.getChildWithName (type);
     if (existing.isValid())

@@ -43,6 +43,7 @@ WaveGenProcessor::WaveGenProcessor()
 
 WaveGenProcessor::~WaveGenProcessor()
 {
+    stopBackgroundWork();
     const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
     for (auto* p : { frequency, amplitude, warp, phase, tone, toneDepth, pitchOffset })
         p->removeChangeListener (this);

@@ -49,7 +49,8 @@ TEST (ModsInBlock, ProgramChangesStepPresetsOnTheProductProcessorOnly)
             auto midi = programChange (program);
             p.processMods (buffer, midi);
         }
-        testing_helpers::runMessageLoopFor (30);
+        // The audio thread's requests wait for the message thread's next deferred tick.
+        DeferredNotifier::flushPending();
 
         EXPECT_EQ (p.asked.joinIntoString (","), juce::String (c.expected)) << c.what;
         EXPECT_EQ (p.lastProgramChange, c.product ? c.programs.back() : -1) << c.what;

@@ -32,7 +32,7 @@ public:
     ~ProbePlugin() override
     {
         // Stops the worker while the subclass still exists: a job may call into it.
-        plugLoadSave->stopJob (3000);
+        stopBackgroundWork();
     }
 
     const juce::String getName() const override { return "Probe Plug 5"; }
