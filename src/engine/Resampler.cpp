@@ -16,6 +16,15 @@ SimpleResampler::SimpleResampler()
 {
     inputWork.ensureStorageAllocated (1024);
     outputWork.ensureStorageAllocated (1024);
+
+    // Made once, so that following a new rate on the audio thread only moves their cutoff.
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* svf = smoothingFilters.add (new juce::dsp::StateVariableTPTFilter<float>());
+        svf->setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        svf->setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
+        svf->prepare ({ nominalRate, 512, 1 });
+    }
 }
 
 SimpleResampler::~SimpleResampler() = default;
@@ -28,11 +37,11 @@ int SimpleResampler::getFilterOrder() const noexcept
     return order;
 }
 
-void SimpleResampler::refreshCoefficients (float newRatio)
+bool SimpleResampler::takeRatio (float newRatio) noexcept
 {
     const auto mean = (float) ((ratio + (double) newRatio) * 0.5);
     if (mean < 0.01f || std::abs (ratio - (double) newRatio) < 0.05 * (double) mean)
-        return;
+        return false;
 
     ratio = newRatio;
 
@@ -41,8 +50,23 @@ void SimpleResampler::refreshCoefficients (float newRatio)
     const double f = c < 0.025 ? 1200.0 : nominalRate * juce::jmin (c, 0.45);
     cutoffHz = (float) f;
 
+    for (auto* svf : smoothingFilters)
+        svf->setCutoffFrequency ((float) f);
+    return true;
+}
+
+void SimpleResampler::refreshSmoothing (float newRatio) noexcept
+{
+    takeRatio (newRatio);
+}
+
+void SimpleResampler::refreshCoefficients (float newRatio)
+{
+    if (! takeRatio (newRatio))
+        return;
+
     sections = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderEllipticMethod (
-        (float) f, nominalRate, ellipticTransitionWidth, ellipticPassbandDb, ellipticStopbandDb);
+        cutoffHz, nominalRate, ellipticTransitionWidth, ellipticPassbandDb, ellipticStopbandDb);
 
     while (sectionFilters.size() > sections.size())
         sectionFilters.removeLast();
@@ -50,16 +74,6 @@ void SimpleResampler::refreshCoefficients (float newRatio)
         sectionFilters.add (new juce::dsp::IIR::Filter<float>());
     for (int i = 0; i < sections.size(); ++i)
         sectionFilters.getUnchecked (i)->coefficients = sections.getUnchecked (i);
-
-    while (smoothingFilters.size() < 2)
-    {
-        auto* svf = smoothingFilters.add (new juce::dsp::StateVariableTPTFilter<float>());
-        svf->setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        svf->setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
-        svf->prepare ({ nominalRate, 512, 1 });
-    }
-    for (auto* svf : smoothingFilters)
-        svf->setCutoffFrequency ((float) f);
 }
 
 void SimpleResampler::reset (float) noexcept
@@ -153,8 +167,8 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
         const int ia = clampIndex (base);
         const int ib = clampIndex (base + step);
 
-        refreshCoefficients (speed);
-        const bool designed = smoothingFilters.size() >= 2;
+        refreshSmoothing (speed);
+        const bool designed = cutoffHz > 0.0f;
         const bool decimating = speed > decimationThreshold && filterEnabled && designed;
 
         if (! decimating)
@@ -188,7 +202,7 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
         p += s;
     }
 
-    if (std::abs (s) > decimationThreshold && filterEnabled && smoothingFilters.size() >= 2)
+    if (std::abs (s) > decimationThreshold && filterEnabled && cutoffHz > 0.0f)
     {
         const int direction = s >= 0.0f ? 1 : -1;
         int target = direction > 0 ? (int) std::ceil (p) : (int) std::floor (p);

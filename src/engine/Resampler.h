@@ -15,8 +15,12 @@ public:
     SimpleResampler();
     ~SimpleResampler();
 
-    /** Redesigns the filters for `newRatio` (input samples per output sample) unless it is within 5 % of the current one. */
+    /** Redesigns the filters for `newRatio` (input samples per output sample) unless it is within 5 % of the current one.
+        The elliptic design allocates: not on the audio thread. */
     void refreshCoefficients (float newRatio);
+    /** Moves only the smoothing filters' cutoff to `newRatio`, on the same 5 % rule; what resample() needs.
+        Never allocates. */
+    void refreshSmoothing (float newRatio) noexcept;
 
     /** Forgets the interpolation pair and the read position and clears every filter state. */
     void reset (float unused = 0.0f) noexcept;
@@ -51,6 +55,8 @@ public:
     static constexpr double nominalRate = 48000.0;
 
 private:
+    /** Takes the ratio and sets the smoothing filters for it; false when it is within 5 % of the current one. */
+    bool takeRatio (float newRatio) noexcept;
     float smooth (float x) noexcept;
     void stepInputTo (const float* source, int sourceLength, int target, int direction) noexcept;
 

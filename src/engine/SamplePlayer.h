@@ -155,7 +155,7 @@ public:
     /** The host transport of one block, with every guard applied. */
     struct HostBar
     {
-        int beatsPerBar = 4;          // 2..20
+        double quartersPerBar = 4.0;  // the bar in quarter notes: numerator x 4 / denominator
         double bpm = 120.0;           // > 0, finite
         double sampleRate = 44100.0;  // > 0
         double barLength = 88200.0;   // samples, truncated

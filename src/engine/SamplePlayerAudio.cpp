@@ -2,6 +2,16 @@
 // on the host's bar and wraps at its loop end, and every jump, wrap and stop is declicked.
 #include "engine/SamplePlayer.h"
 
+namespace
+{
+/** x mod m in [0, m) for positive m. */
+double positiveModulo (double x, double m) noexcept
+{
+    const double r = std::fmod (x, m);
+    return r < 0.0 ? r + m : r;
+}
+} // namespace
+
 /** What the steps of one block share. */
 struct SamplePlayer::BlockContext
 {
@@ -437,7 +447,8 @@ void SamplePlayer::renderStretch (BlockContext& ctx, int start, int end, double&
             break;
         }
 
-        const double wrapped = pos >= ctx.loopEnd ? pos - loopLength : pos + loopLength;
+        // By whole loops at once: at a rate above the loop's length one step passes several.
+        const double wrapped = ctx.loopStart + positiveModulo (pos - ctx.loopStart, loopLength);
         declickJump (ctx, pos, wrapped, start, false);
         pos = wrapped;
     }
@@ -487,10 +498,8 @@ void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos,
         if (ctx.looping && loopLength >= 1.0)
         {
             // Past the clip's end a loop goes on from its start.
-            while (p >= (double) length)
-                p -= loopLength;
-            while (p < 0.0)
-                p += loopLength;
+            if (p >= (double) length || p < 0.0)
+                p = ctx.loopStart + positiveModulo (p - ctx.loopStart, loopLength);
         }
         p = juce::jlimit (0.0, (double) (length - 1), p);
         const auto* src = clip->buffer.getReadPointer (juce::jmin (channel, numChannels - 1));

@@ -24,15 +24,16 @@ SamplePlayer::HostBar SamplePlayer::readHostBar() const noexcept
         lastValidBpm.store (*bpm);
     bar.bpm = lastValidBpm.load();
 
-    bar.beatsPerBar = defaultBeatsPerBar;
+    // The host counts in quarter notes: a bar of 6/8 is three of them.
+    bar.quartersPerBar = defaultBeatsPerBar;
     if (const auto sig = info.getTimeSignature())
-        bar.beatsPerBar = juce::jlimit (2, 20, sig->numerator);
+        bar.quartersPerBar = juce::jlimit (2, 20, sig->numerator) * 4.0 / juce::jlimit (1, 32, sig->denominator);
 
-    bar.barLength = std::floor (bar.sampleRate * 60.0 / bar.bpm * bar.beatsPerBar);
+    bar.barLength = std::floor (bar.sampleRate * 60.0 / bar.bpm * bar.quartersPerBar);
 
     const double ppq = info.getPpqPosition().orFallback (0.0);
     bar.ppq = std::isfinite (ppq) ? ppq : 0.0;
-    double f = std::fmod (bar.ppq, (double) bar.beatsPerBar) / bar.beatsPerBar;
+    double f = std::fmod (bar.ppq, bar.quartersPerBar) / bar.quartersPerBar;
     bar.barFraction = f < 0.0 || f >= 1.0 ? 0.0 : f;
     bar.playing = info.getIsPlaying();
     return bar;
@@ -66,7 +67,7 @@ float SamplePlayer::loopEnd() const noexcept
 double SamplePlayer::loopPhasePosition (double ppq, const HostBar& bar) const noexcept
 {
     const double measures = getLoopMeasures();
-    const double bars = juce::jmax (0.0, ppq) / bar.beatsPerBar;
+    const double bars = juce::jmax (0.0, ppq) / bar.quartersPerBar;
     double phase = std::fmod (bars, measures) / measures;
     if (! (phase >= 0.0 && phase < 1.0))
         phase = 0.0;
@@ -96,7 +97,7 @@ void SamplePlayer::prepareToPlay_internal (double sampleRate, int samplesPerBloc
     stretchRates.resize (block);
 
     fadeLength = juce::jmax (1, (int) (rate / 100.0));
-    fader.setFadeLength (fadeLength);
+    fader.setFadeLength (fadeLength, block);
     // Two leading samples: the fader skips the first two of a source.
     jumpScratch.setSize (2, fadeLength + 4, false, true, false);
 
@@ -203,7 +204,7 @@ double SamplePlayer::calculateSyncTempo() const noexcept
     if (length <= 0 || playMode.load() != 0 || isRecording.load())
         return 1.0;
 
-    const double barLength = bar.sampleRate * 60.0 / hostTempo * bar.beatsPerBar;
+    const double barLength = bar.sampleRate * 60.0 / hostTempo * bar.quartersPerBar;
     const double measures = getLoopMeasures();
     return (double) length / (barLength * measures);
 }

@@ -29,10 +29,11 @@ SkipFader::SkipFader()
     fadeInGain.setCurrentAndTargetValue (0.0f);
 }
 
-void SkipFader::setFadeLength (int samples)
+void SkipFader::setFadeLength (int samples, int maxBlockSize)
 {
     fadeLength = juce::jmax (1, samples);
-    fadeBuffer.setSize (2, 10 * fadeLength, false, true, true);
+    // A tail landing late in a long block must not wrap onto samples mixed earlier in it.
+    fadeBuffer.setSize (2, juce::jmax (10 * fadeLength, maxBlockSize + 2 * fadeLength), false, true, true);
     fadeBuffer.clear();
 
     // A ring that shrank below the old position would otherwise stop declicking for good.

@@ -11,8 +11,9 @@ class SkipFader
 public:
     SkipFader();
 
-    /** Sets the longest tail, resizing the ring to ten tails; call from prepare. */
-    void setFadeLength (int samples);
+    /** Sets the longest tail, resizing the ring to ten tails, or more where blocks of up to
+        maxBlockSize samples need it (a tail may start anywhere in a block); call from prepare. */
+    void setFadeLength (int samples, int maxBlockSize = 0);
 
     /** Captures the tail at a jump from `position` in `source` (moving `rate` source samples per
         output sample) landing `offset` samples into the next block, and restarts the fade-in. */

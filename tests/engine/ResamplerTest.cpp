@@ -217,12 +217,11 @@ TEST (SimpleResampler, DesignFollowsRatioWithHysteresis)
     SimpleResampler r;
     r.refreshCoefficients (0.015f);
     EXPECT_EQ (r.getNumSections(), 0) << "a speed near 0 designs nothing";
-    EXPECT_EQ (r.smoothingFilters.size(), 0);
+    EXPECT_EQ (r.getCutoffAtNominalRate(), 0.0f);
 
     r.refreshCoefficients (1.0f);
     EXPECT_DOUBLE_EQ (r.getRatio(), 1.0);
     EXPECT_FLOAT_EQ (r.getCutoffAtNominalRate(), 21600.0f);
-    EXPECT_EQ (r.smoothingFilters.size(), 2);
 
     r.refreshCoefficients (1.04f);
     EXPECT_DOUBLE_EQ (r.getRatio(), 1.0);

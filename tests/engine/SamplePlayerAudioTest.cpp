@@ -102,17 +102,22 @@ TEST (SamplePlayerAudio, StopFadesOutWithoutAClick)
 
 TEST (SamplePlayerAudio, SyncedLoopFollowsTheHostTempo)
 {
-    struct Case { double bpm, frequency; };
-    for (const auto& c : { Case { 60.0, 120.0 }, Case { 120.0, 240.0 }, Case { 240.0, 480.0 } })
+    // The clip is one bar of 4/4 at 120 bpm; a bar of 6/8 is three quarter notes long.
+    struct Case { double bpm; int numerator, denominator; double frequency; };
+    for (const auto& c : { Case { 60.0, 4, 4, 120.0 }, Case { 120.0, 4, 4, 240.0 }, Case { 240.0, 4, 4, 480.0 },
+                           Case { 120.0, 6, 8, 320.0 } })
     {
         PlayerRig rig;
         rig.host.bpm = c.bpm;
+        rig.host.numerator = c.numerator;
+        rig.host.denominator = c.denominator;
         rig.loadBarOfSine();
         rig.player.setLooping (true);
         launch (rig);
         rig.processSamples (PlayerRig::rate);
 
-        EXPECT_NEAR (signal_helpers::measureFrequency (rig.out.data(), 4000, 44000, PlayerRig::rate), c.frequency, 0.5) << c.bpm;
+        EXPECT_NEAR (signal_helpers::measureFrequency (rig.out.data(), 4000, 44000, PlayerRig::rate), c.frequency, 0.5)
+            << c.bpm << " " << c.numerator << "/" << c.denominator;
     }
 }
 
@@ -182,9 +187,12 @@ TEST (SamplePlayerAudio, SteadyPlaybackNeitherAllocatesNorLocks)
             rig.player.processBlock (buffer, midi);
             rig.host.advance (PlayerRig::block, PlayerRig::rate);
         }
+        // Half way the host slows down: the loop follows at a new rate, its filters with it.
         ScopedAllocationCounter counter;
         for (int i = 0; i < 2 * bar / PlayerRig::block; ++i)
         {
+            if (i == bar / PlayerRig::block)
+                rig.host.bpm = 100.0;
             rig.player.sharedData->playHead.updateFromDAW (&rig.host);
             rig.player.processBlock (buffer, midi);
             rig.host.advance (PlayerRig::block, PlayerRig::rate);

@@ -26,6 +26,22 @@ TEST (SkipFader, RingIsTenFadeLengths)
     EXPECT_EQ (fader.getRingLength(), 4410);
 }
 
+// With blocks longer than the ring, a tail landing late in a block would wrap onto samples
+// already mixed and be heard a ring length early.
+TEST (SkipFader, ATailLateInALongBlockIsHeardWhereItLands)
+{
+    SkipFader fader;
+    fader.setFadeLength (480, 8192);
+    const auto source = rampSource (10000);
+    fader.addFade (1000.0, source, 1.0f, 0.0f, 5000);
+
+    juce::AudioBuffer<float> block (2, 8192);
+    block.clear();
+    fader.processFades (block);
+    EXPECT_EQ (block.getMagnitude (0, 0, 5000), 0.0f);
+    EXPECT_FLOAT_EQ (block.getSample (0, 5000), 1001.0f);
+}
+
 TEST (SkipFader, TailFallsToSilenceWhileNewMaterialFadesIn)
 {
     SkipFader fader;
