@@ -32,16 +32,23 @@ public:
 
     void requestGesture (bool starting) noexcept
     {
-        (starting ? beginPending : endPending).store (true);
+        (starting ? gestureBegins : gestureEnds).fetch_add (1);
         requestDeferredWork();
     }
 
     void handleDeferredWork() override
     {
-        // A gesture from the audio thread (a learned trigger) begins, sets and ends in one
-        // block; the host hears it in that order.
-        if (beginPending.exchange (false))
+        // Gestures from the audio thread (a learned trigger begins, sets and ends one in a
+        // block) reach the host as one balanced gesture around the values of the tick. Ends
+        // are read first: every end follows its begin, so equal counts mean none is open.
+        const auto ends = gestureEnds.load();
+        const auto begins = gestureBegins.load();
+        if (begins != beginsHeard && ! hostGestureOpen)
+        {
             param.beginChangeGesture();
+            hostGestureOpen = true;
+        }
+        beginsHeard = begins;
 
         if (statePending.exchange (false))
             param.publishState();
@@ -49,8 +56,11 @@ public:
         if (hostPending.exchange (false))
             param.sendValueChangedMessageToListeners (param.MidiParam::getValue());
 
-        if (endPending.exchange (false))
+        if (hostGestureOpen && ends == begins)
+        {
             param.endChangeGesture();
+            hostGestureOpen = false;
+        }
 
         if (changePending.exchange (false))
             param.sendChangeMessage();
@@ -59,7 +69,10 @@ public:
 private:
     MidiParam& param;
     std::atomic<bool> hostPending { false }, statePending { false }, changePending { false };
-    std::atomic<bool> beginPending { false }, endPending { false };
+    std::atomic<juce::uint32> gestureBegins { 0 }, gestureEnds { 0 };
+    // Message thread only.
+    juce::uint32 beginsHeard = 0;
+    bool hostGestureOpen = false;
 };
 
 namespace
