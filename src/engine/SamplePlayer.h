@@ -162,6 +162,9 @@ public:
         double barFraction = 0.0;     // 0..1
         double ppq = 0.0;
         bool playing = false;
+
+        /** Clips over a minute play as long tracks: not stretched to bars, not synced. */
+        bool isLongClip (double clipLength) const noexcept { return clipLength > 60.0 * sampleRate; }
     };
     /** "Measure Length Base" in bars, snapped to a 64th of a bar when it lies that close. Any thread. */
     double getLoopMeasures() const noexcept;

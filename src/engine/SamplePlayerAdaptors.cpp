@@ -71,7 +71,7 @@ void SamplePlayerMidiAdaptor::parameterValueChanged (int parameterIndex, float n
 
         case P::syncLockParam:
         {
-            const bool longClip = player.getClipLength() > 60.0 * player.readHostBar().sampleRate;
+            const bool longClip = player.readHostBar().isLongClip (player.getClipLength());
             if (player.valueOf (P::syncLockParam) != 0.0f && (player.playMode.load() == 0 || longClip))
                 player.resync();
             break;

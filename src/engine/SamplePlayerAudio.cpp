@@ -176,7 +176,7 @@ void SamplePlayer::handlePadEvents (BlockContext& ctx) noexcept
                 continue;
             }
 
-            if (ctx.clipLength > 60.0 * ctx.bar.sampleRate && isPlaying())
+            if (ctx.bar.isLongClip (ctx.clipLength) && isPlaying())
             {
                 stopRequested = true;
                 continue;
@@ -252,7 +252,7 @@ void SamplePlayer::applyTriggerGain() noexcept
 {
     const int mode = playMode.load();
     const int length = getClipLength();
-    if (numBlockTriggers == 0 || (mode != 1 && mode != 2) || length <= 0 || length > 60.0 * readHostBar().sampleRate)
+    if (numBlockTriggers == 0 || (mode != 1 && mode != 2) || length <= 0 || readHostBar().isLongClip (length))
         return;
 
     float g = 0.0f;
@@ -356,7 +356,7 @@ void SamplePlayer::fillRates (BlockContext& ctx) noexcept
 
     // A loop under "Sync Lock" follows the host's tempo as it is now, in double precision:
     // the "Tempo" knob's rounded value would let the loop drift off the bar.
-    const bool locked = ctx.looping && valueOf (syncLockParam) != 0.0f && ctx.clipLength <= 60.0 * ctx.bar.sampleRate;
+    const bool locked = ctx.looping && valueOf (syncLockParam) != 0.0f && ! ctx.bar.isLongClip (ctx.clipLength);
     const double tempo = locked ? calculateSyncTempo() : (double) valueOf (tempoParam);
     const auto target = (float) (tempo * valueOf (freqParam) * std::pow (2.0f, valueOf (speedParam) / 12.0f));
     if (! juce::approximatelyEqual (target, rateRamp.getTargetValue()))

@@ -230,7 +230,7 @@ void SamplePlayer::resync() noexcept
 
     const auto bar = readHostBar();
     double tempo = 1.0;
-    if ((double) length > 60.0 * bar.sampleRate)
+    if (bar.isLongClip (length))
         tempo = bar.bpm / juce::jmax (1.0f, clipTempo.load());
     else if (playMode.load() == 0)
         tempo = calculateSyncTempo();
@@ -238,7 +238,7 @@ void SamplePlayer::resync() noexcept
     auto& t = param (tempoParam);
     t.updateValue (t.toNormalised (juce::jlimit (0.125f, 8.0f, (float) tempo)), true, 0.0);
 
-    if (playMode.load() == 0 && valueOf (syncLockParam) != 0.0f && (double) length <= 60.0 * bar.sampleRate)
+    if (playMode.load() == 0 && valueOf (syncLockParam) != 0.0f && ! bar.isLongClip (length))
     {
         slipPosition = (float) loopPhasePosition (bar.ppq, bar);
         // A playing loop jumps to the host's place in its bars in the next block.
