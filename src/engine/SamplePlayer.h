@@ -226,6 +226,8 @@ private:
     void openGateOnEntrance (BlockContext& ctx) noexcept;
     void fillRates (BlockContext& ctx) noexcept;
     void render (BlockContext& ctx) noexcept;
+    /** A looping player while the host is stopped: what sounded falls away through the fader. */
+    void fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept;
     void renderStretch (BlockContext& ctx, int start, int end, double& pos) noexcept;
     void readClip (double from, int start, int num) noexcept;
     void declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence) noexcept;
@@ -269,6 +271,8 @@ private:
     float sliceAnchor = -1.0f;
     /** The audio thread's own play position; playPosition is its rounded, shared copy. */
     double exactPosition = 0.0;
+    /** The last block ended with clip audio sounding. Audio thread only. */
+    bool soundedLastBlock = false;
     double readExactPosition() noexcept;
     /** Gives rates n entries within its prepared storage. */
     void sizeRates (int n) noexcept;

@@ -48,7 +48,7 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
 
     if (ctx.looping && ! ctx.bar.playing)
     {
-        buffer.clear();
+        fadeOutWhileHostStopped (ctx, buffer);
         return;
     }
 
@@ -70,6 +70,30 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
         render (ctx);
     }
 
+    soundedLastBlock = ctx.sounding;
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+        buffer.copyFrom (c, 0, renderBuffer, c, 0, ctx.n);
+}
+
+void SamplePlayer::fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The player keeps its state and follows the host's bar when it starts again; only the
+    // sound stops, as a tail to silence rather than a cut.
+    renderBuffer.clear (0, 0, ctx.n);
+    renderBuffer.clear (1, 0, ctx.n);
+
+    if (std::exchange (soundedLastBlock, false) && ctx.clipLength > 0)
+    {
+        const double pos = readExactPosition();
+        sizeRates (juce::jmax (1, ctx.n));
+        rates.setUnchecked (0, rateRamp.getCurrentValue());
+        declickJump (ctx, pos, pos, 0, true);
+    }
+
+    juce::AudioBuffer<float> rendered (renderBuffer.getArrayOfWritePointers(), 2, ctx.n);
+    fader.processFades (rendered);
+
+    buffer.clear();
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
         buffer.copyFrom (c, 0, renderBuffer, c, 0, ctx.n);
 }

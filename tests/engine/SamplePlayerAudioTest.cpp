@@ -100,6 +100,34 @@ TEST (SamplePlayerAudio, StopFadesOutWithoutAClick)
     EXPECT_EQ (rig.player.playState.load(), SamplePlayer::Stopped);
 }
 
+// A host that stops takes a looping player's sound away with a tail, not a cut, and the loop
+// carries on when the host plays again.
+TEST (SamplePlayerAudio, HostStopFadesALoopOutWithoutAClick)
+{
+    PlayerRig rig;
+    rig.loadBarOfSine();
+    rig.player.setLooping (true);
+    launch (rig);
+    rig.processSamples (bar + bar / 4);
+    const size_t stopAt = rig.out.size();
+    ASSERT_GT (std::abs (rig.out.back()), 0.0f);
+
+    rig.host.playing = false;
+    rig.processSamples (PlayerRig::block * 8);
+
+    const float slope = clipSlope (rig);
+    for (size_t i = stopAt - 10; i < rig.out.size(); ++i)
+        ASSERT_LE (std::abs (rig.out[i] - rig.out[i - 1]), 2.0f * slope) << i;
+    const int fade = (int) (PlayerRig::rate / 100.0);
+    for (size_t i = stopAt + (size_t) fade; i < rig.out.size(); ++i)
+        ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
+
+    rig.host.playing = true;
+    rig.processSamples (bar);
+    EXPECT_TRUE (rig.player.isPlaying());
+    EXPECT_GT (*std::max_element (rig.out.end() - bar / 2, rig.out.end()), 0.5f);
+}
+
 TEST (SamplePlayerAudio, SyncedLoopFollowsTheHostTempo)
 {
     // The clip is one bar of 4/4 at 120 bpm; a bar of 6/8 is three quarter notes long.
