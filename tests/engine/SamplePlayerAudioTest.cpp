@@ -23,6 +23,17 @@ float clipSlope (const PlayerRig& rig)
 }
 
 void launch (PlayerRig& rig) { rig.player.param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0); }
+
+/** From stopAt on, no step larger than twice the clip's own, and silence once the 10 ms fade is over. */
+void expectFadeOutWithoutAClick (const PlayerRig& rig, size_t stopAt)
+{
+    const float slope = clipSlope (rig);
+    for (size_t i = stopAt - 10; i < rig.out.size(); ++i)
+        ASSERT_LE (std::abs (rig.out[i] - rig.out[i - 1]), 2.0f * slope) << i;
+    const int fade = (int) (PlayerRig::rate / 100.0);
+    for (size_t i = stopAt + (size_t) fade; i < rig.out.size(); ++i)
+        ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
+}
 } // namespace
 
 TEST (SamplePlayerAudio, LaunchWaitsForTheNextBar)
@@ -91,12 +102,7 @@ TEST (SamplePlayerAudio, StopFadesOutWithoutAClick)
     rig.player.stop();
     rig.processSamples (PlayerRig::block * 8);
 
-    const float slope = clipSlope (rig);
-    for (size_t i = stopAt - 10; i < rig.out.size(); ++i)
-        ASSERT_LE (std::abs (rig.out[i] - rig.out[i - 1]), 2.0f * slope) << i;
-    const int fade = (int) (PlayerRig::rate / 100.0);
-    for (size_t i = stopAt + (size_t) fade; i < rig.out.size(); ++i)
-        ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
+    expectFadeOutWithoutAClick (rig, stopAt);
     EXPECT_EQ (rig.player.playState.load(), SamplePlayer::Stopped);
 }
 
@@ -115,12 +121,7 @@ TEST (SamplePlayerAudio, HostStopFadesALoopOutWithoutAClick)
     rig.host.playing = false;
     rig.processSamples (PlayerRig::block * 8);
 
-    const float slope = clipSlope (rig);
-    for (size_t i = stopAt - 10; i < rig.out.size(); ++i)
-        ASSERT_LE (std::abs (rig.out[i] - rig.out[i - 1]), 2.0f * slope) << i;
-    const int fade = (int) (PlayerRig::rate / 100.0);
-    for (size_t i = stopAt + (size_t) fade; i < rig.out.size(); ++i)
-        ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
+    expectFadeOutWithoutAClick (rig, stopAt);
 
     rig.host.playing = true;
     rig.processSamples (bar);
