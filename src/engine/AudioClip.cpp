@@ -29,20 +29,6 @@ bool isMessageThread() noexcept
 }
 
 /** Two channels of silence; false when the memory is not there. */
-bool allocateSilence (juce::AudioBuffer<float>& audio, int length)
-{
-    try
-    {
-        audio.setSize (2, length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-    audio.clear();
-    return true;
-}
-
 void normaliseShortClip (juce::AudioBuffer<float>& audio, double rate)
 {
     // Short clips (one-shots, loops) are brought to a common level; the peak is the largest
@@ -124,6 +110,37 @@ juce::File AudioClip::getFile() const
 {
     const juce::ScopedLock sl (lock);
     return pendingClear.load() != 0 ? juce::File() : file;
+}
+
+bool AudioClip::allocateSilence (juce::AudioBuffer<float>& audio, int length)
+{
+    try
+    {
+        audio.setSize (2, juce::jmax (0, length));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    audio.clear();
+    return true;
+}
+
+void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        applyPendingClear();
+        ++requestCounter; // a load still running is superseded
+        isLoading = false;
+        {
+            const juce::ScopedLock al (audioLock);
+            std::swap (buffer, audio);
+        }
+        file = juce::File();
+        buildCachedArray (cacheResolution > 0.0f ? cacheResolution : 512.0f);
+    }
+    sendChangeMessage();
 }
 
 int AudioClip::getNumSamples() const noexcept

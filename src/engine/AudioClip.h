@@ -39,6 +39,13 @@ public:
     /** Recomputes the cached points covering a region; false (nothing done) when the lock was busy. */
     bool rebuildCacheRegion (int startSample, int numSamples);
 
+    /** Makes `audio` the clip's audio at once (a closed take, a silent bar to record into);
+        the previous audio ends up in `audio`, for the caller to free. Not the audio thread. */
+    void replaceAudio (juce::AudioBuffer<float>& audio);
+
+    /** Sizes `audio` to two silent channels of `length` samples; false when memory runs out. */
+    static bool allocateSilence (juce::AudioBuffer<float>& audio, int length);
+
     /** The clip length in samples; 0 while loading. */
     int getNumSamples() const noexcept;
 

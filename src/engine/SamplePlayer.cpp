@@ -50,6 +50,7 @@ SamplePlayer::SamplePlayer()
         playPoints[(size_t) k] = (float) k * 0.125f;
 
     clip = std::make_unique<AudioClip>();
+    recordHelper = std::make_unique<LoopRecordHelper> (*this);
     outNode.mute.updateValue (0.0f, true, 0.0);
 
     loopPointParams.add (new MidiParam ("In", juce::NormalisableRange<float> (0.0f, 1.0f)));
@@ -68,7 +69,10 @@ SamplePlayer::SamplePlayer()
 
     const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
     if (mml.lockWasGained())
+    {
         clip->addChangeListener (this);
+        recordHelper->addChangeListener (this);
+    }
 }
 
 void SamplePlayer::buildParameters()
@@ -219,6 +223,8 @@ SamplePlayer::~SamplePlayer()
     stopBackgroundWork();
     messageThreadWork.reset();
     adaptor.reset();
+    recordHelper->removeChangeListener (this);
+    recordHelper.reset();
     clip->removeChangeListener (this);
     if (effectsHost != nullptr)
         effectsHost->removeChangeListener (this);
@@ -290,6 +296,14 @@ void SamplePlayer::MessageThreadWork::handleDeferredWork()
 {
     if (clearAsked.exchange (false))
         player.clear();
+    if (growAsked.exchange (false))
+        player.reserveTakeRoom ((int) player.recordPosition.load());
+    if (foldAsked.exchange (false) && player.takeClosing.load())
+        player.recordHelper->startFold (player.closedTake);
+    if (takeAsked.exchange (false))
+        player.recordNewClip();
+    if (stackOnAsked.exchange (false))
+        player.setStacking (true, stackRestartAsked.load());
     if (focusAsked.exchange (false))
     {
         player.focus();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/AudioClip.h"
+#include "engine/LoopRecordHelper.h"
+#include "engine/RecordBuffer.h"
 #include "engine/Resampler.h"
 #include "engine/skipFader.h"
 #include "framework/InternalPlugin.h"
@@ -138,10 +140,38 @@ public:
     double calculateSyncTempo() const noexcept;
     /** Resets the rate parameters and fits "Tempo" to the host. Audio or message thread. */
     void resync() noexcept;
-    /** Asks the audio thread to fade the player out and stop. Any thread. */
+    //==============================================================================
+    // Recording and stacking (SamplePlayerRecording.cpp).
+
+    /** Starts a new take into an emptied clip once its buffers are ready. Message thread;
+        from the audio thread it is posted there. */
+    void recordNewClip();
+    /** Ends a stacking pass at once, a loop take at its bar, any other take at once. Any thread. */
+    void triggerStopRecording();
+    /** Closes the take: at once on the audio thread, at the audio thread's next block from
+        any other, so the one writer of the take also ends it. */
+    void stopRecording();
+    /** Stacking on or off; `restart` moves the record position to the play position. While a
+        take records, stacking waits for its end. Any thread; from the audio thread, an empty
+        player's silent bar is made on the message thread. */
+    void setStacking (bool on, bool restart);
+    /** The tempo the clip's length suggests, taking it as one bar of four beats; 120 when it
+        has no length, 0 for clips over a minute. Any thread. */
+    float getBPM() const;
+
+    //==============================================================================
+    // Stop, clear and state (SamplePlayerTransport.cpp).
+
+    /** Fades the player out at the audio thread's next block, ends stacking and releases the
+        envelope. Any thread. */
     void stop() noexcept;
-    /** Stops and empties the clip; from the audio thread the emptying is posted. Any thread. */
+    /** Stops and empties the player: parameters neutral, flags off, clip and take gone; from
+        the audio thread the emptying is posted. Any thread. */
     void clear() noexcept;
+    /** Locks the tempo controls while "Sync Lock" holds a loop or a long track. Message thread. */
+    void refreshState();
+    /** Recording, or a clip that holds or names audio. Message thread (it may ask the disk). */
+    bool isLoaded();
 
     //==============================================================================
     // Block processing (SamplePlayerAudio.cpp).
@@ -178,17 +208,25 @@ public:
     MidiParam& param (int position) const noexcept { return *params[position]; }
     float valueOf (int index) const noexcept;
 
+    /** The take being recorded; the record helper turns it into the clip. */
+    RecordBuffer recordBuffer;
+    std::unique_ptr<LoopRecordHelper> recordHelper;
+    /** A loop take ends, or a stacking pass ends, at its next boundary. */
+    std::atomic<bool> finishRequested { false };
+    /** A take is closed and waits to become the clip: the player does not play meanwhile. */
+    std::atomic<bool> takeClosing { false };
+
     SimpleResampler resamplerL, resamplerR;
     SkipFader fader;
     ADSR_Generator envelope;
     std::unique_ptr<AudioClip> clip;
     std::atomic<bool> isScrubbing { false };
-    int recordStartOffset = 0;
+    std::atomic<int> recordStartOffset { 0 };
     std::atomic<float> velocityGain { 1.0f };
     int index = 0;
     std::atomic<bool> isRecording { false };
     std::atomic<bool> isStacking { false };
-    bool stackAfterTake = false;
+    std::atomic<bool> stackAfterTake { false };
     float referenceTempo = 120.0f;
     std::atomic<float> clipTempo { 120.0f };
     juce::OwnedArray<MidiParam> loopPointParams;
@@ -216,7 +254,20 @@ public:
 private:
     //==============================================================================
     // The block's steps, in order. Audio thread, never allocating or waiting.
-    struct BlockContext;
+    /** What the steps of one block share. */
+    struct BlockContext
+    {
+        int n = 0;
+        HostBar bar;
+        int clipLength = 0;
+        float loopStart = 0.0f, loopEnd = 0.0f;
+        bool sounding = false;      // the player renders clip audio at the current sample
+        bool stopAtWrap = false;    // a disarmed looping player ends at its loop end
+        bool stopAfterEvents = false;
+        bool looping = false;
+        bool hostRolling = true;    // a looping player follows a host that plays
+        double advance = 0.0;       // clip samples the block's rates move through
+    };
     bool clipBusyOrEmptyBlock (juce::AudioBuffer<float>& buffer) noexcept;
     void takeQueuedPlays() noexcept;
     void loopSlice (BlockContext& ctx) noexcept;
@@ -232,6 +283,9 @@ private:
     void readClip (double from, int start, int num) noexcept;
     void declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence) noexcept;
     void applyStopRequest (BlockContext& ctx) noexcept;
+    void recordTake (BlockContext& ctx, const juce::AudioBuffer<float>& input) noexcept;
+    void closeTake (BlockContext& ctx) noexcept;
+    void stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>& input, double from, double advance) noexcept;
     void queueTrigger (float position, int offset, float gain) noexcept;
     float loopStart() const noexcept;
     float loopEnd() const noexcept;
@@ -244,7 +298,8 @@ private:
         explicit MessageThreadWork (SamplePlayer& p) : player (p) {}
         ~MessageThreadWork() override { stopDeferredWork(); }
         void handleDeferredWork() override;
-        std::atomic<bool> changed { false }, focusAsked { false }, clearAsked { false };
+        std::atomic<bool> changed { false }, focusAsked { false }, clearAsked { false }, takeAsked { false },
+            growAsked { false }, foldAsked { false }, stackOnAsked { false }, stackRestartAsked { false };
 
     private:
         SamplePlayer& player;
@@ -252,6 +307,14 @@ private:
     void postChange() noexcept;
 
     void buildParameters();
+    /** Stops the take's writer and waits until its block is out of the record buffer. */
+    void haltTakeWriter();
+    /** Room in the record buffer from `from` on, a good while ahead. Not the audio thread. */
+    bool reserveTakeRoom (int from);
+    /** What a closed take's fold leaves to do: play the loop from the host's place. Message thread. */
+    void takeFolded();
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    int readBarLength() const noexcept;
 
     std::unique_ptr<SamplePlayerMidiAdaptor> adaptor;
     juce::AudioBuffer<float> renderBuffer, jumpScratch;
@@ -265,6 +328,20 @@ private:
     std::atomic<bool> resyncRunning { false };
     std::atomic<bool> realignRequested { false };
     std::atomic<bool> volumeDirty { false };
+    /** The next block starts the loop at the host's place in its bars. */
+    std::atomic<bool> launchAtHostPosition { false };
+    /** The take's first block fixes its start offset from the host's bar. */
+    std::atomic<bool> recordStartPending { false };
+    /** A stop asked from outside the audio thread; that thread closes the take. */
+    std::atomic<bool> closeRequested { false };
+    /** The audio thread is inside its take-writing step (see haltTakeWriter). */
+    std::atomic<bool> writingTake { false };
+    LoopRecordHelper::Take closedTake;
+    /** Crossfade level of stacking, 0..1. Audio thread only. */
+    float stackLevel = 0.0f;
+    int lastMeasuresShown = 0;
+    /** The take's write position; recordPosition is its shared copy, exact only to 2^24. */
+    int takePosition = 0;
     std::atomic<juce::AudioPlayHead*> playHeadGiven { nullptr };
     mutable std::atomic<double> lastValidBpm { 120.0 };
     juce::uint32 lastPressTime = 0;

@@ -39,6 +39,27 @@ void SamplePlayerMidiAdaptor::parameterValueChanged (int parameterIndex, float n
 
     switch (parameterIndex)
     {
+        case P::recordParam:
+            if (clipLoaded() && player.isRecording.load())
+            {
+                player.triggerStopRecording();
+            }
+            else if (clipLoaded())
+            {
+                // On a loop that holds audio, "Record" overdubs.
+                player.param (P::stackParam).updateValue (newValue, false, 0.0);
+                player.setStacking (newValue != 0.0f, true);
+            }
+            else if (player.valueOf (P::recordParam) != 0.0f)
+            {
+                player.recordNewClip();
+            }
+            break;
+
+        case P::stackParam:
+            player.setStacking (newValue != 0.0f, false);
+            break;
+
         case P::stopParam:
             player.stop();
             break;
@@ -73,12 +94,14 @@ void SamplePlayerMidiAdaptor::parameterValueChanged (int parameterIndex, float n
         {
             const bool longClip = player.readHostBar().isLongClip (player.getClipLength());
             if (player.valueOf (P::syncLockParam) != 0.0f && (player.playMode.load() == 0 || longClip))
+            {
                 player.resync();
+                player.refreshState();
+            }
             break;
         }
 
         default:
-            // Record and Stack start takes and overdubs, which arrive with recording.
             break;
     }
 }

@@ -12,18 +12,6 @@ double positiveModulo (double x, double m) noexcept
 }
 } // namespace
 
-/** What the steps of one block share. */
-struct SamplePlayer::BlockContext
-{
-    int n = 0;
-    HostBar bar;
-    int clipLength = 0;
-    float loopStart = 0.0f, loopEnd = 0.0f;
-    bool sounding = false;      // the player renders clip audio at the current sample
-    bool stopAtWrap = false;    // a disarmed looping player ends at its loop end
-    bool stopAfterEvents = false;
-    bool looping = false;
-};
 
 void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -48,6 +36,11 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
 
     if (ctx.looping && ! ctx.bar.playing)
     {
+        ctx.hostRolling = false;
+        handlePadEvents (ctx);
+        numBlockTriggers = 0; // a loop enters on the host's bar once it plays, not before
+        applyStopRequest (ctx);
+        recordTake (ctx, buffer);
         fadeOutWhileHostStopped (ctx, buffer);
         return;
     }
@@ -63,12 +56,15 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     ctx.sounding = isPlaying();
     applyStopRequest (ctx);
     openGateOnEntrance (ctx);
+    recordTake (ctx, buffer);
 
     if (ctx.clipLength > 0)
     {
         fillRates (ctx);
         render (ctx);
     }
+    // The samples the block just played end at the play position.
+    stackOnto (ctx, buffer, exactPosition - ctx.advance, ctx.advance);
 
     soundedLastBlock = ctx.sounding;
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
@@ -173,6 +169,19 @@ void SamplePlayer::handlePadEvents (BlockContext& ctx) noexcept
         {
             const float v = point.value;
             const auto t = (int) point.time;
+
+            if (mode == 0 && v > 0.0f && now - lastPressTime <= 299 && getClipLength() > 0 && ! isRecording.load())
+            {
+                // A double press stacks onto the loop, or stops stacking. Its first press
+                // switched the loop on or off: that is undone, the loop plays on as it was.
+                lastPressTime = now;
+                armed = ! armed.load();
+                const bool s = ! isStacking.load();
+                param (recordParam).updateValue (s ? 1.0f : 0.0f, true, 0.0);
+                setStacking (s, true);
+                volumeDirty = true;
+                continue;
+            }
             lastPressTime = now;
 
             if (v == 0.0f)
@@ -182,12 +191,34 @@ void SamplePlayer::handlePadEvents (BlockContext& ctx) noexcept
                 continue;
             }
 
+            if (isRecording.load() && isStacking.load())
+            {
+                isRecording = false;
+                isStacking = false;
+                volumeDirty = true;
+                continue;
+            }
+            if (isRecording.load())
+            {
+                triggerStopRecording();
+                continue;
+            }
             if (ctx.clipLength <= 0)
-                continue; // an empty pad arms a recording, which comes with the recorder
+            {
+                if (armToRec)
+                    recordNewClip();
+                continue;
+            }
+            if (isStacking.load())
+            {
+                setStacking (false, true);
+                continue;
+            }
 
             if (mode == 0)
             {
                 armed = ! armed.load();
+                volumeDirty = true;
                 if (armed.load())
                 {
                     messageThreadWork->focusAsked = true;
@@ -213,6 +244,17 @@ void SamplePlayer::handlePadEvents (BlockContext& ctx) noexcept
             ctx.stopAfterEvents = false;
         }
         vo->realTimePoints.clearQuick();
+    }
+
+    // Holding a looping pad for two seconds clears it, once: the clear lets go of "Launch".
+    auto* launch = param (launchParam).getValueObject();
+    const auto held = now - launch->lastChangeMs.load();
+    if (mode == 0 && launch->value.load() != 0.0f && held > 2000 && held < 2500)
+    {
+        if (isLoading())
+            param (launchParam).updateValue (0.0f, false, 0.0);
+        else
+            clear();
     }
 
     if (ctx.stopAfterEvents)
@@ -333,6 +375,14 @@ void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
     if (realignRequested.exchange (false) && ctx.sounding)
         queueTrigger ((float) loopPhasePosition (ctx.bar.ppq, ctx.bar), 0, 1.0f);
 
+    if (launchAtHostPosition.exchange (false) && ! takeClosing.load())
+    {
+        // A loop just made from a take, or one that stacking woke: it plays from where the
+        // host is in its bars.
+        queueTrigger ((float) loopPhasePosition (ctx.bar.ppq, ctx.bar), 0, 1.0f);
+        return;
+    }
+
     if (gateOpen.load() && ! armed.load() && ctx.sounding)
     {
         ctx.stopAtWrap = true;
@@ -385,8 +435,12 @@ void SamplePlayer::fillRates (BlockContext& ctx) noexcept
     const auto target = (float) (tempo * valueOf (freqParam) * std::pow (2.0f, valueOf (speedParam) / 12.0f));
     if (! juce::approximatelyEqual (target, rateRamp.getTargetValue()))
         rateRamp.setTargetValue (target);
+    ctx.advance = 0.0;
     for (int i = 0; i < ctx.n; ++i)
+    {
         rates.setUnchecked (i, rateRamp.getNextValue());
+        ctx.advance += rates.getUnchecked (i);
+    }
 }
 
 void SamplePlayer::render (BlockContext& ctx) noexcept

@@ -4,7 +4,7 @@
 bool SamplePlayer::isPlaying() const noexcept
 {
     // A take being recorded or folded is not played.
-    return getClipLength() > 0 && ! isRecording.load() && playState.load() == Playing;
+    return getClipLength() > 0 && ! isRecording.load() && ! takeClosing.load() && playState.load() == Playing;
 }
 
 bool SamplePlayer::isDownloading() { return apiAdaptor.isDownloading(); }

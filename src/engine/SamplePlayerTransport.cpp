@@ -50,18 +50,21 @@ double SamplePlayer::getLoopMeasures() const noexcept
 
 float SamplePlayer::loopStart() const noexcept
 {
+    // Points that enclose nothing (a fresh take sets both to where it continues) loop the
+    // whole clip; the in point is then only where the loop enters.
     const int length = getClipLength();
     const float in = juce::jlimit (0.0f, 1.0f, loopPointParams[0]->getValueObject()->value.load());
-    return std::floor (in * (float) length);
+    const float out = juce::jlimit (0.0f, 1.0f, loopPointParams[1]->getValueObject()->value.load());
+    return std::floor (out * (float) length) > std::floor (in * (float) length) ? std::floor (in * (float) length) : 0.0f;
 }
 
 float SamplePlayer::loopEnd() const noexcept
 {
-    // An out point of 0, or one not after the in point, means the clip's end.
     const int length = getClipLength();
+    const float in = juce::jlimit (0.0f, 1.0f, loopPointParams[0]->getValueObject()->value.load());
     const float out = juce::jlimit (0.0f, 1.0f, loopPointParams[1]->getValueObject()->value.load());
     const float end = std::floor (out * (float) length);
-    return end > loopStart() ? end : (float) length;
+    return end > std::floor (in * (float) length) ? end : (float) length;
 }
 
 double SamplePlayer::loopPhasePosition (double ppq, const HostBar& bar) const noexcept
@@ -248,8 +251,11 @@ void SamplePlayer::resync() noexcept
 
 void SamplePlayer::stop() noexcept
 {
+    // The fade, the state and the envelope's release are the audio thread's (applyStopRequest),
+    // which knows what is sounding.
     armed = false;
     gateOpen = false;
+    isStacking = false;
     stopRequested = true;
 }
 
@@ -258,13 +264,60 @@ void SamplePlayer::clear() noexcept
     stop();
     if (! DeferredNotifier::isOnMessageThreadOrHasNone())
     {
-        // Emptying the clip frees its audio: not on the audio thread.
+        // Emptying the clip frees its audio and waits for a fold: not on the audio thread.
         messageThreadWork->clearAsked = true;
         messageThreadWork->requestDeferredWork();
         return;
     }
+
+    if (metaTree.isValid())
+        sendChangeMessage();
+    param (launchParam).updateValue (0.0f, true, 0.0);
+    armed = false;
+    gateOpen = false;
+    envelope.resetEnvelope();
+    envelope.sendChangeMessage();
+    clearMetaAndState();
+    reset();
+
+    for (auto [which, value] : { std::pair { (int) speedParam, 0.0f }, { (int) pitchParam, 0.0f }, { (int) tempoParam, 1.0f } })
+        param (which).updateValue (param (which).toNormalised (value), true, 0.0);
+    finishRequested = false;
+    param (recordParam).updateValue (0.0f, true, 0.0);
+    param (stackParam).updateValue (0.0f, true, 0.0);
+
+    // A take being written or folded goes with the clip: its writer is stopped and its
+    // fold cancelled before anything is emptied.
+    haltTakeWriter();
+    isStacking = false;
+    recordHelper->cancelFold();
+    takeClosing = false;
+    closeRequested = false;
+    recordStartPending = false;
+    stackAfterTake = false;
+    recordBuffer.release();
     clip->clear();
     playPosition = 0.0f;
-    playState = Idle;
-    sendChangeMessage();
+    if (playState.exchange (Idle) != Idle)
+        sendChangeMessage();
+}
+
+void SamplePlayer::refreshState()
+{
+    const bool longClip = readHostBar().isLongClip (getClipLength());
+    if (valueOf (syncLockParam) != 0.0f && (playMode.load() == 0 || longClip))
+        for (int which : { (int) tempoParam, (int) pitchParam, (int) speedParam })
+            param (which).setEnabled (false);
+}
+
+bool SamplePlayer::isLoaded()
+{
+    if (isRecording.load())
+        return true;
+    if (clip == nullptr || clip->isThreadRunning())
+        return false;
+    const auto file = clip->getFile();
+    if (file.existsAsFile())
+        return true;
+    return getClipLength() != 0;
 }

@@ -2,7 +2,9 @@
 
 #include "../TestHelpers.h"
 #include "engine/SamplePlayer.h"
+#include "parameters/DeferredNotifier.h"
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace testing_helpers
@@ -46,6 +48,10 @@ struct PlayerRig
     {
         player.sharedData->playHead.updateFromDAW (&host);
         buffer.clear();
+        if (input)
+            for (int i = 0; i < block; ++i)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, input (host.timeInSamples + i));
         player.processBlock_internal (buffer, midi);
         out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
         host.advance (block, rate);
@@ -57,6 +63,16 @@ struct PlayerRig
             processBlock();
     }
 
+    /** Lets the message thread catch up with what the audio thread handed over: deferred
+        work, a take's fold and the messages that follow it. */
+    void settle()
+    {
+        DeferredNotifier::flushPending();
+        player.recordHelper->waitForThreadToExit (5000);
+        runPostedMessages();
+        DeferredNotifier::flushPending();
+    }
+
     /** Puts the host at a place in its bars; ppq counts quarter notes. */
     void setHostPosition (double ppq) { host.ppqPosition = ppq; }
 
@@ -65,5 +81,7 @@ struct PlayerRig
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::vector<float> out;
+    /** What the looper hands the player as its input, by host sample; silence when empty. */
+    std::function<float (juce::int64)> input;
 };
 } // namespace testing_helpers

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/RecordBuffer.h"
+#include <juce_events/juce_events.h>
+
+class SamplePlayer;
+
+/** Turns a closed take into its player's clip on a thread of its own: it copies the take out
+    of the record buffer, and for a loop take fades its ends and adds the audio recorded past
+    the loop's end onto the loop's start, so the loop's seam carries on what was played.
+
+    Threads: `startFold` and the destructor on the message thread; `run` on its own thread.
+    The take's audio is not written while the fold runs: the audio thread closed the take
+    before the fold was asked for, and a new take waits for `cancelFold`. */
+class LoopRecordHelper : public juce::Thread,
+                         public juce::ChangeBroadcaster
+{
+public:
+    /** Where a take lies in the record buffer and what it becomes. */
+    struct Take
+    {
+        int startOffset = 0;      // index of the take's first sample: its place in the bar
+        int recordedLength = 0;   // the record position when the take closed
+        int loopLength = 0;       // samples the clip is cut to
+        int barLength = 0;        // fixed when the take closed
+        bool loop = true;         // fold the seam; otherwise only cut
+    };
+
+    explicit LoopRecordHelper (SamplePlayer& owner);
+    ~LoopRecordHelper() override;
+
+    /** Starts folding `take` into the owner's clip. Message thread. */
+    void startFold (const Take& take);
+    /** Stops a fold that runs and waits for it; its result is dropped. Message thread. */
+    void cancelFold();
+    /** The take last started. Message thread. */
+    const Take& getTake() const noexcept { return take; }
+
+    void run() override;
+
+    /** Writes the clip a take becomes into `dest`, which holds two channels of at least
+        `take.loopLength` samples. Any thread. */
+    static void assemble (const RecordBuffer& source, const Take& take, juce::AudioBuffer<float>& dest) noexcept;
+
+private:
+    SamplePlayer& owner;
+    Take take;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopRecordHelper)
+};

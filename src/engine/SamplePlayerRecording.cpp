@@ -1,0 +1,329 @@
+// Takes and overdubs: a take starts on an emptied clip, is written into the record buffer on
+// the audio thread, closes on the bar, and the record helper turns it into a whole-bar loop.
+#include "engine/SamplePlayer.h"
+
+namespace
+{
+/** Room the record buffer keeps ahead of the writer, so a busy message thread never costs
+    samples of a take. */
+constexpr double recordLeadSeconds = 10.0;
+
+void setUserValue (MidiParam& p, float value) { p.updateValue (p.toNormalised (value), true, 0.0); }
+}   // namespace
+
+int SamplePlayer::readBarLength() const noexcept
+{
+    return juce::jmax (1, (int) readHostBar().barLength);
+}
+
+bool SamplePlayer::reserveTakeRoom (int from)
+{
+    return recordBuffer.reserve (from + (int) (readHostBar().sampleRate * recordLeadSeconds));
+}
+
+void SamplePlayer::haltTakeWriter()
+{
+    // The writer sets its flag before it looks at isRecording, and we clear isRecording
+    // before we look at its flag: once both are seen, no block writes the take any more.
+    isRecording = false;
+    while (writingTake.load())
+        juce::Thread::yield();
+}
+
+//==============================================================================
+void SamplePlayer::recordNewClip()
+{
+    if (! DeferredNotifier::isOnMessageThreadOrHasNone())
+    {
+        // Emptying the clip and sizing the take's buffers allocate: not on the audio thread.
+        messageThreadWork->takeAsked = true;
+        messageThreadWork->requestDeferredWork();
+        return;
+    }
+
+    haltTakeWriter();
+    recordHelper->cancelFold();
+    takeClosing = false;
+    closeRequested = false;
+    finishRequested = false;
+    isStacking = false;
+    clip->clear();
+    recordBuffer.release();
+
+    const auto bar = readHostBar();
+    const int barLength = juce::jmax (1, (int) bar.barLength);
+    juce::AudioBuffer<float> silence;
+    if (! AudioClip::allocateSilence (silence, barLength)
+        || ! reserveTakeRoom (2 * barLength))
+    {
+        recordBuffer.release();
+        return;   // out of memory: no take starts, and the emptied player says so
+    }
+    clip->replaceAudio (silence);
+
+    setUserValue (param (measureLengthParam), 1.0f);
+    setUserValue (param (tempoParam), 1.0f);
+    setUserValue (param (speedParam), 0.0f);
+    setUserValue (param (pitchParam), 0.0f);
+    param (recordParam).updateValue (1.0f, false, 0.0);
+
+    // Only now that every buffer is ready may the audio thread write; its first block fixes
+    // where in the bar the take starts.
+    recordStartPending = true;
+    isRecording = true;
+    if (playMode.load() == 0)
+    {
+        armed = true;
+        gateOpen = true;
+    }
+
+    focus();
+    gFocusedSampler = this;
+    sendChangeMessage();
+}
+
+void SamplePlayer::triggerStopRecording()
+{
+    if (isStacking.load())
+    {
+        isStacking = false;
+    }
+    else if (playMode.load() != 0)
+    {
+        stopRecording();
+    }
+    else
+    {
+        // A loop take ends on the bar position where it began, so it closes as whole bars.
+        finishRequested = true;
+        if (playState.exchange (RecordStopPending) != RecordStopPending)
+            postChange();
+    }
+    volumeDirty = true;
+}
+
+void SamplePlayer::stopRecording()
+{
+    // The audio thread is the take's one writer, so it is also the one that closes it: at
+    // the next take step, which on the audio thread is later in this same block.
+    if (isRecording.load())
+        closeRequested = true;
+}
+
+void SamplePlayer::setStacking (bool on, bool restart)
+{
+    const bool messageThread = DeferredNotifier::isOnMessageThreadOrHasNone();
+
+    if (on && getClipLength() == 0 && ! isRecording.load() && ! takeClosing.load())
+    {
+        if (! messageThread)
+        {
+            messageThreadWork->stackRestartAsked = restart;
+            messageThreadWork->stackOnAsked = true;
+            messageThreadWork->requestDeferredWork();
+            return;
+        }
+
+        // A player with nothing loaded stacks onto one bar of silence.
+        juce::AudioBuffer<float> silence;
+        if (! AudioClip::allocateSilence (silence, readBarLength()))
+            return;
+        clip->replaceAudio (silence);
+    }
+
+    if (isRecording.load() || takeClosing.load())
+    {
+        // The take becomes the loop first; stacking starts on it.
+        stackAfterTake = true;
+        return;
+    }
+
+    if (on)
+    {
+        if (restart)
+            recordPosition = playPosition.load();
+        armed = true;
+        gateOpen = true;
+        // What is stacked onto a loop is heard on its next pass: a loop that is not playing
+        // starts from the host's place in its bars.
+        if (playMode.load() == 0 && ! isPlaying())
+            launchAtHostPosition = true;
+    }
+    isStacking = on;
+
+    for (int which : { (int) recordParam, (int) stackParam })
+    {
+        auto& p = param (which);
+        if ((p.getValue() != 0.0f) != on)
+            p.updateValue (on ? 1.0f : 0.0f, false, 0.0);
+    }
+    postChange();
+}
+
+float SamplePlayer::getBPM() const
+{
+    const double rate = readHostBar().sampleRate;
+    if (clip == nullptr || clip->isLoading.load())
+        return 120.0f;
+
+    const int n = clip->getNumSamples();
+    if ((double) n > 60.0 * rate)
+        return 0.0f;   // a long track has no bar to count
+
+    const int r = (int) rate;
+    if (n == 0 || r == 0)
+        return 120.0f;
+
+    // The clip as one bar of four beats, folded by octaves into 80..200.
+    const float seconds = (float) n / (float) r;
+    float bpm = (1.0f / seconds) * 240.0f;
+    if (bpm == 0.0f)
+        return 120.0f;
+
+    int steps = 0;
+    for (; bpm < 80.0f && steps < 20; ++steps)
+        bpm *= 2.0f;
+    for (; steps < 20 && bpm > 200.0f; ++steps)
+        bpm *= 0.5f;
+
+    return bpm > 200.0f || bpm < 80.0f ? 120.0f : bpm;
+}
+
+//==============================================================================
+void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>& input) noexcept
+{
+    writingTake = true;
+    if (isRecording.load())
+    {
+        const int bar = juce::jmax (1, (int) ctx.bar.barLength);
+        const int P = (int) (ctx.bar.barFraction * ctx.bar.barLength);
+
+        if (recordStartPending.exchange (false))
+        {
+            // The take's sample k lies at index start + k: the index is the bar position, so
+            // the loop it becomes plays in step with the host's bars.
+            const int start = ctx.looping ? P % bar : 0;
+            recordStartOffset = start;
+            takePosition = start;
+            recordPosition = (float) start;
+            lastMeasuresShown = 0;
+        }
+
+        if (finishRequested.load() && ctx.looping && ctx.hostRolling)
+        {
+            const double lo = recordStartOffset.load() + bar / 16;
+            const double hi = lo + (double) valueOf (freqParam) * ctx.n;
+            const double candidate = hi < bar ? (double) P : (double) (P + bar);
+            if (lo <= candidate && candidate <= hi)
+                closeRequested = true;
+        }
+
+        if (closeRequested.exchange (false))
+        {
+            closeTake (ctx);
+        }
+        else if (ctx.hostRolling || ! ctx.looping)
+        {
+            recordBuffer.write (input, takePosition, ctx.n);
+
+            const int measures = (takePosition - recordStartOffset.load()) / bar + 1;
+            takePosition += ctx.n;
+            recordPosition = (float) takePosition;
+
+            if ((double) (takePosition + ctx.n) + ctx.bar.sampleRate * recordLeadSeconds * 0.5 > (double) recordBuffer.getCapacity())
+            {
+                messageThreadWork->growAsked = true;
+                messageThreadWork->requestDeferredWork();
+            }
+
+            if (measures != lastMeasuresShown)
+            {
+                lastMeasuresShown = measures;
+                setUserValue (param (measureLengthParam), (float) measures);
+            }
+        }
+    }
+    writingTake = false;
+}
+
+void SamplePlayer::closeTake (BlockContext& ctx) noexcept
+{
+    isRecording = false;
+    finishRequested = false;
+
+    LoopRecordHelper::Take take;
+    take.startOffset = recordStartOffset.load();
+    take.recordedLength = takePosition;
+    take.barLength = juce::jmax (1, (int) ctx.bar.barLength);
+    take.loop = ctx.looping;
+
+    if (ctx.looping)
+    {
+        const int overhang = take.recordedLength % take.barLength;
+        const int whole = take.recordedLength - overhang;
+        // A take shorter than a bar stays the one bar it was recorded into, unfolded.
+        take.loopLength = whole > 0 ? whole : take.barLength;
+        take.loop = whole > 0;
+    }
+    else
+    {
+        take.loopLength = take.recordedLength;
+    }
+
+    closedTake = take;
+    takeClosing = true;
+    messageThreadWork->foldAsked = true;
+    messageThreadWork->requestDeferredWork();
+}
+
+void SamplePlayer::stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>& input, double from, double advance) noexcept
+{
+    const bool stacking = isStacking.load();
+    const int length = ctx.clipLength;
+    if ((! stacking && stackLevel <= 0.0f) || length <= 0 || clip->buffer.getNumSamples() < length)
+        return;
+
+    double position = ctx.sounding ? from : (double) recordPosition.load();
+
+    if (stacking && finishRequested.load() && ((int) position < (int) advance || (int) position > length))
+    {
+        // A stacking pass asked to end does so where the loop starts over.
+        finishRequested = false;
+        isStacking = false;
+        postChange();
+    }
+
+    // What is written is what was heard being played: the loop's own samples of this block,
+    // after they were read, so the overdub sounds on the next pass and not twice now.
+    const int n = ctx.n;
+    const int N = (int) std::abs (advance) > 0 ? (int) std::abs (advance) : (int) ((double) n * valueOf (tempoParam));
+    const float keepAtFull = getStackKeep();
+    const int channels = juce::jmin (2, input.getNumChannels());
+    if (N <= 0 || channels == 0)
+        return;
+
+    const int destChannels = juce::jmin (2, clip->buffer.getNumChannels());
+    float* dest[2] = { clip->buffer.getWritePointer (0), clip->buffer.getWritePointer (destChannels - 1) };
+    const float* src[2] = { input.getReadPointer (0), input.getReadPointer (juce::jmin (1, channels - 1)) };
+    const double start = std::fmod (std::fmod (position, (double) length) + (double) length, (double) length);
+
+    for (int k = 0; k < N; ++k)
+    {
+        const int idx = ((int) start + k) % length;
+        const double s = (double) k / N * n;
+        const int i0 = juce::jlimit (0, n - 1, (int) s);
+        const int i1 = juce::jlimit (0, n - 1, (int) s + 1);
+        const auto f = (float) (s - std::floor (s));
+
+        stackLevel = juce::jlimit (0.0f, 1.0f, stackLevel + (isStacking.load() ? 0.001f : -0.001f));
+        const float keep = isStacking.load() ? 1.0f - (1.0f - keepAtFull) * stackLevel : 1.0f;
+        for (int c = 0; c < destChannels; ++c)
+        {
+            const float in = src[c][i0] + (src[c][i1] - src[c][i0]) * f;
+            dest[c][idx] = dest[c][idx] * keep + in * stackLevel;
+        }
+    }
+
+    clip->rebuildCacheRegion ((int) start, N);
+    recordPosition = (float) std::fmod (start + N, (double) length);
+}
