@@ -21,11 +21,12 @@ struct RunningHost : juce::AudioPlayHead
         return info;
     }
 };
-} // namespace
+}   // namespace
 
 // Eight players looping synced one-bar clips, each through its whole processor block
-// (strips, chain and all), as the looper runs them.
-static void BM_SamplePlayer_EightSyncedLoops (benchmark::State& state)
+// (strips, chain and all), as the looper runs them. With stacking, every player also layers
+// the input onto its loop: the most a looper's overdub can cost.
+static void runEightSyncedLoops (benchmark::State& state, bool stacking)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     constexpr double rate = 48000.0;
@@ -44,6 +45,11 @@ static void BM_SamplePlayer_EightSyncedLoops (benchmark::State& state)
                 player->clip->buffer.setSample (c, i, (float) std::sin (0.01 * (p + 1) * i));
         player->setLooping (true);
         player->param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+        if (stacking)
+        {
+            player->param (SamplePlayer::stackDecayParam).setParamValue (0.5f);
+            player->setStacking (true, true);
+        }
         players.push_back (std::move (player));
     }
 
@@ -54,7 +60,9 @@ static void BM_SamplePlayer_EightSyncedLoops (benchmark::State& state)
         players.front()->sharedData->playHead.updateFromDAW (&host);
         for (auto& player : players)
         {
-            buffer.clear();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, 0.1f * (float) std::sin (0.02 * i));
             player->processBlock (buffer, midi);
         }
         host.ppq += block / rate * 2.0;
@@ -62,4 +70,8 @@ static void BM_SamplePlayer_EightSyncedLoops (benchmark::State& state)
     }
     reportRealTimeFraction (state, block, rate);
 }
+
+static void BM_SamplePlayer_EightSyncedLoops (benchmark::State& state) { runEightSyncedLoops (state, false); }
+static void BM_SamplePlayer_EightSyncedLoopsStacking (benchmark::State& state) { runEightSyncedLoops (state, true); }
 BENCHMARK (BM_SamplePlayer_EightSyncedLoops)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SamplePlayer_EightSyncedLoopsStacking)->Unit (benchmark::kMicrosecond);

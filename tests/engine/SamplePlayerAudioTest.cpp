@@ -4,6 +4,7 @@
 #include "PlayerRig.h"
 #include "SignalTestHelpers.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using testing_helpers::PlayerRig;
 
@@ -34,11 +35,15 @@ void expectFadeOutWithoutAClick (const PlayerRig& rig, size_t stopAt)
     for (size_t i = stopAt + (size_t) fade; i < rig.out.size(); ++i)
         ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
 }
-} // namespace
+}   // namespace
 
 TEST (SamplePlayerAudio, LaunchWaitsForTheNextBar)
 {
-    struct Case { double ppq; int wait; };
+    struct Case
+    {
+        double ppq;
+        int wait;
+    };
     for (const auto& c : { Case { 1.0, 3 * bar / 4 }, Case { 3.5, bar / 8 }, Case { 0.0, 0 } })
     {
         PlayerRig rig;
@@ -132,7 +137,12 @@ TEST (SamplePlayerAudio, HostStopFadesALoopOutWithoutAClick)
 TEST (SamplePlayerAudio, SyncedLoopFollowsTheHostTempo)
 {
     // The clip is one bar of 4/4 at 120 bpm; a bar of 6/8 is three quarter notes long.
-    struct Case { double bpm; int numerator, denominator; double frequency; };
+    struct Case
+    {
+        double bpm;
+        int numerator, denominator;
+        double frequency;
+    };
     for (const auto& c : { Case { 60.0, 4, 4, 120.0 }, Case { 120.0, 4, 4, 240.0 }, Case { 240.0, 4, 4, 480.0 },
                            Case { 120.0, 6, 8, 320.0 } })
     {
@@ -230,4 +240,57 @@ TEST (SamplePlayerAudio, SteadyPlaybackNeitherAllocatesNorLocks)
     });
     EXPECT_EQ (count, 0u);
     EXPECT_TRUE (rig.player.isPlaying());
+}
+
+TEST (SamplePlayerAudio, PadPressesWhileTheHostIsStoppedArmForItsStart)
+{
+    struct Case
+    {
+        int presses;
+        bool plays;
+    };
+    for (const auto& c : { Case { 1, true }, Case { 2, false } })
+    {
+        PlayerRig rig;
+        rig.loadBarOfSine();
+        rig.player.setLooping (true);
+        rig.host.playing = false;
+        for (int i = 0; i < c.presses; ++i)
+        {
+            launch (rig);
+            rig.processBlock();
+            // Far enough apart not to count as a double press.
+            rig.player.param (SamplePlayer::launchParam).updateValue (0.0f, true, 0.0);
+            rig.processBlock();
+            juce::Thread::sleep (320);
+        }
+        EXPECT_EQ (rig.player.armed.load(), c.plays) << c.presses;
+
+        rig.host.playing = true;
+        rig.out.clear();
+        rig.processSamples (bar / 4);
+        EXPECT_EQ (rig.player.isPlaying(), c.plays) << c.presses;
+        EXPECT_EQ (std::any_of (rig.out.begin(), rig.out.end(), [] (float v) { return v != 0.0f; }), c.plays) << c.presses;
+    }
+}
+
+TEST (SamplePlayerAudio, HoldingALoopPadForTwoSecondsClearsIt)
+{
+    struct Case
+    {
+        juce::uint32 heldMs;
+        bool clears;
+    };
+    for (const auto& c : { Case { 1500, false }, Case { 2200, true }, Case { 3000, false } })
+    {
+        PlayerRig rig;
+        rig.loadBarOfSine();
+        rig.player.setLooping (true);
+        auto* launchValue = rig.player.param (SamplePlayer::launchParam).getValueObject();
+        launchValue->value = 1.0f;
+        launchValue->lastChangeMs = juce::Time::getMillisecondCounter() - c.heldMs;
+        rig.processBlock();
+        rig.settle();
+        EXPECT_EQ (rig.player.getClipLength() == 0, c.clears) << c.heldMs;
+    }
 }
