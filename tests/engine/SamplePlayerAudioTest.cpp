@@ -35,15 +35,11 @@ void expectFadeOutWithoutAClick (const PlayerRig& rig, size_t stopAt)
     for (size_t i = stopAt + (size_t) fade; i < rig.out.size(); ++i)
         ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
 }
-}   // namespace
+} // namespace
 
 TEST (SamplePlayerAudio, LaunchWaitsForTheNextBar)
 {
-    struct Case
-    {
-        double ppq;
-        int wait;
-    };
+    struct Case { double ppq; int wait; };
     for (const auto& c : { Case { 1.0, 3 * bar / 4 }, Case { 3.5, bar / 8 }, Case { 0.0, 0 } })
     {
         PlayerRig rig;
@@ -137,12 +133,7 @@ TEST (SamplePlayerAudio, HostStopFadesALoopOutWithoutAClick)
 TEST (SamplePlayerAudio, SyncedLoopFollowsTheHostTempo)
 {
     // The clip is one bar of 4/4 at 120 bpm; a bar of 6/8 is three quarter notes long.
-    struct Case
-    {
-        double bpm;
-        int numerator, denominator;
-        double frequency;
-    };
+    struct Case { double bpm; int numerator, denominator; double frequency; };
     for (const auto& c : { Case { 60.0, 4, 4, 120.0 }, Case { 120.0, 4, 4, 240.0 }, Case { 240.0, 4, 4, 480.0 },
                            Case { 120.0, 6, 8, 320.0 } })
     {
@@ -244,11 +235,7 @@ TEST (SamplePlayerAudio, SteadyPlaybackNeitherAllocatesNorLocks)
 
 TEST (SamplePlayerAudio, PadPressesWhileTheHostIsStoppedArmForItsStart)
 {
-    struct Case
-    {
-        int presses;
-        bool plays;
-    };
+    struct Case { int presses; bool plays; };
     for (const auto& c : { Case { 1, true }, Case { 2, false } })
     {
         PlayerRig rig;
@@ -276,11 +263,7 @@ TEST (SamplePlayerAudio, PadPressesWhileTheHostIsStoppedArmForItsStart)
 
 TEST (SamplePlayerAudio, HoldingALoopPadForTwoSecondsClearsIt)
 {
-    struct Case
-    {
-        juce::uint32 heldMs;
-        bool clears;
-    };
+    struct Case { juce::uint32 heldMs; bool clears; };
     for (const auto& c : { Case { 1500, false }, Case { 2200, true }, Case { 3000, false } })
     {
         PlayerRig rig;
