@@ -4,6 +4,7 @@
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
+#include "engine/PluginProcessor.h"
 #include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
 #include <functional>
@@ -30,6 +31,15 @@ public:
         midi.ensureSize (4096);
         // The product reads its settings file in the background first.
         runMessageLoopUntil ([this] { return ! product->isLoading(); }, 5000);
+        openThru (*product);
+    }
+
+    /** The live input at unity through the looper's thru strip, which starts far quieter,
+        so that a test hears what goes in as it is. */
+    static void openThru (InternalPlugin& product)
+    {
+        if (auto* looper = dynamic_cast<VarnockProcessor*> (&product))
+            looper->thruNode.volume.updateValue (looper->thruNode.volume.toNormalised (0.0f), false, 0.0);
     }
 
     InternalPlugin& get() { return *product; }
@@ -94,7 +104,10 @@ public:
     }
 
     /** Loads the internal effect of that type into a master-chain slot and waits for it. */
-    InternalPlugin* loadEffect (int type, int slot)
+    InternalPlugin* loadEffect (int type, int slot) { return loadEffect (type, slot, chain()); }
+
+    /** Loads the internal effect of that type into a slot of any chain and waits for it. */
+    InternalPlugin* loadEffect (int type, int slot, EffectsHost& target)
     {
         juce::PluginDescription description;
         for (const auto& d : product->sharedData->knownPluginList.getTypes())
@@ -103,10 +116,12 @@ public:
         if (description.uniqueId != type)
             return nullptr;
 
-        auto ref = chain().getPluginRef (slot);
+        while (target.getNumSlots() <= slot)
+            target.addEffect();
+        auto ref = target.getPluginRef (slot);
         ref->loadPlugin (description, false);
-        runMessageLoopUntil ([&] { return chain().getPlugin (slot) != nullptr; }, 5000);
-        return dynamic_cast<InternalPlugin*> (chain().getPlugin (slot));
+        runMessageLoopUntil ([&] { return target.getPlugin (slot) != nullptr; }, 5000);
+        return dynamic_cast<InternalPlugin*> (target.getPlugin (slot));
     }
 
     double rate;

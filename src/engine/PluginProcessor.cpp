@@ -1,27 +1,187 @@
+// The looper processor: construction, its parameters, host answers and its block.
 #include "engine/PluginProcessor.h"
+#include "engine/SamplePlayer.h"
+#include "framework/globals.h"
+#include "parameters/ParameterSetup.h"
+
+namespace
+{
+MidiParam& addOwn (ParamList& list, const juce::String& name)
+{
+    return *list.add (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
+}
+
+/** A command button: whole values, a meta parameter, default 0. */
+void makeButton (MidiParam& p, juce::Colour colour, int triggerMode)
+{
+    auto* vo = p.getValueObject();
+    vo->integersOnly = true;
+    vo->getProps (unquantized).defaultValue = 0.0f;
+    vo->setColor (colour, false);
+    p.metaParameter = true;
+    p.triggerMode = triggerMode;
+}
+
+void makePitchFollower (MidiParam& p)
+{
+    p.setQProps (pitchQuantized, juce::NormalisableRange<float> (-24.0f, 24.0f), 0);
+    p.getValueObject()->setPitchQuant (MusicalScales::semis);
+}
+}   // namespace
 
 VarnockProcessor::VarnockProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     pluginType = looperType;
+    armToRec = true;
+
+    const auto lastProject = appDir.getChildFile ("lastProject.flc");
+    if (! lastProject.existsAsFile())
+        lastProject.create();
+
+    auto* first = players.add (std::make_unique<SamplePlayer>());
+    adoptPlayer (*first, 0);
+    first->focus();
+
+    buildParameters();
     initParams();
+    commandCarrier = std::make_unique<CommandCarrier> (*this);
+
+    if (auto* p = players[0])
+        p->focus();
 }
 
-VarnockProcessor::~VarnockProcessor() { stopBackgroundWork(); }
-
-const juce::String VarnockProcessor::getName() const
+void VarnockProcessor::buildParameters()
 {
-    return "Varnock";
+    using namespace juce;
+    auto* p0 = players[0];
+
+    makeButton (addOwn (params, "Rec New Loop"), Colours::red, 2);
+    makeButton (addOwn (params, "Stack New Loop"), Colours::red, 2);
+    makeButton (addOwn (params, "Add New Loop"), Colours::grey, 2);
+    makeButton (addOwn (params, "Rec Current Loop"), Colours::red, 1);
+    makeButton (addOwn (params, "Play Current Loop"), Colours::green, 2);
+    makeButton (addOwn (params, "Stop Current Loop"), Colours::blue, 2);
+    makeButton (addOwn (params, "Stack Current Loop"), Colours::red, 1);
+    makeButton (addOwn (params, "Clear Current Loop"), Colours::grey, 2);
+
+    makePitchFollower (*params.add (new MidiParam ("Play Speed", p0->param (SamplePlayer::speedParam))));
+    params.add (new MidiParam ("Tempo", p0->param (SamplePlayer::tempoParam)))->setEnabled (false);
+    auto* pitch = params.add (new MidiParam ("Pitch", p0->param (SamplePlayer::pitchParam)));
+    makePitchFollower (*pitch);
+    pitch->setEnabled (false);
+    params.add (new MidiParam ("Resync", p0->param (SamplePlayer::resyncParam)))->metaParameter = true;
+    params.add (new MidiParam ("Sync Loop", p0->param (SamplePlayer::syncLockParam)));
+
+    auto& masterSync = addOwn (params, "Master Sync");
+    masterSync.setName ("Sync to DAW");
+    masterSync.getValueObject()->setColor (Colours::gold, false);
+    masterSync.triggerMode = 1;
+    masterSync.getValueObject()->getProps (unquantized).defaultValue = 1.0f;
+    masterSync.setValue (1.0f);
+    masterSync.metaParameter = true;
+
+    // -12 dB at mid-travel: the decays a looper is played with lie in the upper half.
+    auto& decay = addOwn (params, "Stack Decay");
+    decay.setRange (-120.0f, 0.0f);
+    decay.setUnits ("dB");
+    auto& decayProps = decay.getValueObject()->getProps (unquantized);
+    decayProps.fullRange.skew = decayProps.currentRange.skew = std::log (0.5f) / std::log (0.9f);
+    decayProps.fullRange.symmetricSkew = decayProps.currentRange.symmetricSkew = false;
+    decayProps.defaultValue = 0.95f;
+    decay.updateValue (decay.toNormalised (-6.0f), true, 0.0);
+
+    thruNode.volume.setName ("Thru");
+    auto* thru = params.add (new MidiParam (thruNode.volume.id.isNotEmpty() ? thruNode.volume.id : String ("invalid"), thruNode.volume));
+    thru->setId ("Thruput Volume");
+    thru->updateValue (0.05f, true, 0.0);
+    loopsNode.volume.setName ("Loops");
+    params.add (new MidiParam ("Loops Volume", loopsNode.volume));
+
+    for (const auto* name : { "Next Loop", "Previous Loop" })
+    {
+        auto& step = addOwn (params, name);
+        step.getValueObject()->setColor (Colours::lightgrey, false);
+        step.getValueObject()->integersOnly = true;
+        step.triggerMode = 2;
+    }
 }
 
-void VarnockProcessor::prepareToPlay_internal (double, int) {}
+VarnockProcessor::~VarnockProcessor()
+{
+    // Our scene is ours: the load-save job that reads it must end before the players go.
+    stopBackgroundWork();
+    commandCarrier.reset();
+    while (players.size() > 0)
+        dropPlayer (players.size() - 1);
+}
 
-void VarnockProcessor::processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+const juce::String VarnockProcessor::getName() const { return "Varnock"; }
 
 juce::Component* VarnockProcessor::createNativeUI()
 {
     auto* view = new juce::Component ("Varnock");
     view->setSize (800, 500);
     return view;
+}
+
+//==============================================================================
+void VarnockProcessor::setPlayHead (juce::AudioPlayHead* head)
+{
+    InternalPlugin::setPlayHead (head);
+    // Hosts hand a play head over with every block, on the audio thread.
+    players.forEachPlayer ([head] (SamplePlayer& player) { player.setPlayHead (head); });
+}
+
+void VarnockProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    const int n = juce::jmax (1, blockSize);
+    playerBlock.setSize (2, n, false, true, true);
+    {
+        const juce::ScopedLock sl (players.getLock());
+        for (int i = 0; i < players.size(); ++i)
+            players[i]->prepareToPlay (sampleRate, n);
+    }
+    thruBuffer.setSize (2, n, false, true, true);
+    loopsBus.setSize (2, n, false, true, true);
+}
+
+void VarnockProcessor::processBlock_internal (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+{
+    const int n = block.getNumSamples();
+    const int channels = juce::jmin (2, block.getNumChannels());
+
+    // A host may send a longer block than it prepared; only then do these grow.
+    if (thruBuffer.getNumSamples() != n)
+        thruBuffer.setSize (2, n, true, true, true);
+    if (loopsBus.getNumSamples() != n)
+        loopsBus.setSize (2, n, true, true, true);
+    if (playerBlock.getNumSamples() < n || playerBlock.getNumChannels() < block.getNumChannels())
+        playerBlock.setSize (block.getNumChannels(), n, false, false, true);
+
+    for (int c = 0; c < channels && n > 0; ++c)
+        thruBuffer.copyFrom (c, 0, block, c, 0, n);
+    loopsBus.clear();
+
+    players.forEachPlayer ([&] (SamplePlayer& player) {
+        // A player that loads a state would cross-fade to its input, the live signal the thru
+        // strip already carries; it sits out until its state is in.
+        if (player.InternalPlugin::isLoading())
+            return;
+        juce::AudioBuffer<float> copy (playerBlock.getArrayOfWritePointers(), block.getNumChannels(), n);
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            copy.copyFrom (c, 0, block, c, 0, n);
+        player.processBlock (copy, midi);
+        for (int c = 0; c < channels; ++c)
+            loopsBus.addFrom (c, 0, copy, c, 0, n);
+    });
+
+    block.clear();
+    loopsNode.processAudio (loopsBus);
+    thruNode.processAudio (thruBuffer);
+    for (int c = 0; c < channels && n > 0; ++c)
+    {
+        block.addFrom (c, 0, thruBuffer, c, 0, n);
+        block.addFrom (c, 0, loopsBus, c, 0, n);
+    }
 }

@@ -1,28 +1,126 @@
 #pragma once
 
+#include "engine/PlayerList.h"
+#include "framework/AudioNode.h"
 #include "framework/InternalPlugin.h"
+#include "parameters/DeferredNotifier.h"
 
-/** The looper processor: the product that the host loads. Its players, parameters
-    and editor grow here later; for now it passes audio through. */
+#include <array>
+#include <atomic>
+
+class SamplePlayer;
+
+/** The looper processor: the product that the host loads. It owns the loop players, runs each
+    of them on a copy of the input, sums them through the "loops" strip beside the live input's
+    "thru" strip, and turns its 19 host parameters into commands on the focused player.
+
+    Threads: construction, commands, focus and editors on the message thread (commands that
+    arrive on another thread are carried over to it); block processing on the audio thread;
+    scenes on the load-save thread or the host's state thread. */
 class VarnockProcessor : public InternalPlugin
 {
 public:
-    /** Builds the looper with stereo "In" and "Out" and registers its parameters. */
+    /** Parameter positions, as the host sees them. */
+    enum ParamIndex : int
+    {
+        recNewLoopParam = 0,
+        stackNewLoopParam,
+        addNewLoopParam,
+        recCurrentLoopParam,
+        playCurrentLoopParam,
+        stopCurrentLoopParam,
+        stackCurrentLoopParam,
+        clearCurrentLoopParam,
+        playSpeedParam,
+        tempoParam,
+        pitchParam,
+        resyncParam,
+        syncLoopParam,
+        masterSyncParam,
+        stackDecayParam,
+        thruParam,
+        loopsParam,
+        nextLoopParam,
+        previousLoopParam,
+        numLooperParams
+    };
+
+    /** A scene holds at most this many players. */
+    static constexpr int maxScenePlayers = 100;
+
+    /** Builds the looper with stereo "In" and "Out", one looping player and its parameters.
+        Message thread (or a host thread holding the message-manager lock). */
     VarnockProcessor();
     ~VarnockProcessor() override;
 
     /** "Varnock". */
     const juce::String getName() const override;
-    /** Prepares the looper for playback. */
+    void releaseResources() override {}
+    /** Hands the host's play head to every player; a null one is passed on but not kept. */
+    void setPlayHead (juce::AudioPlayHead* head) override;
+    /** Sizes the work buffers and prepares every player. Host thread, not while processing. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
-    /** Processes one block in place. */
+    /** Thru strip plus the players summed through the loops strip. Audio thread. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    /** The looper's own editor component; the caller owns it. */
+    /** The looper's own editor component; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
+
+    /** Turns a change of one of the looper's parameters into a command. Any thread. */
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    /** Follows the focus: the current-loop parameters move to the focused player. Message thread. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Writes every player's scene and MIDI settings under "Varnock". */
+    void saveScene (juce::ValueTree scene) override;
+    /** Restores players and their settings from "Varnock". Load-save thread. */
+    void loadScene (juce::ValueTree scene) override;
+
+    /** Appends a looping, armed player holding one silent bar, and focuses it. Message thread. */
+    SamplePlayer* addNewLoop();
+    /** The position of the player whose chain has the focus, or -1. */
+    int getFocusedPlayerIndex() const;
+
+    PlayerList players;
+    AudioNode thruNode { "" };
+    AudioNode loopsNode { "" };
 
     /** The looper's type number. */
     static constexpr INTERNAL_PLUGIN_TYPE looperType = 30;
 
 private:
+    void buildParameters();
+    /** Runs a command now; the caller is on the message thread. */
+    void runCommand (int parameterIndex, float value);
+    /** Makes a player one that the looper drives: listened to, looping, armed to record. */
+    void adoptPlayer (SamplePlayer& player, int index);
+    void removePlayer (int index);
+    /** Restores player i from its scene node, making it when it is one more; false when the
+        scene has no player i. */
+    bool loadPlayer (juce::ValueTree root, int i, juce::Thread* worker);
+    /** Takes a player out and deletes it once no block runs it. */
+    void dropPlayer (int index);
+    void repointCurrentLoopParameters();
+    void focusPlayer (int index);
+
+    // Commands the host sets from its audio thread wait here for the message thread, where
+    // players are made and deleted. Presses are counted, so a press and its release between
+    // two polls still run once; the other parameters run with their value at that time.
+    class CommandCarrier : public DeferredNotifier::Client
+    {
+    public:
+        explicit CommandCarrier (VarnockProcessor& p) : processor (p) {}
+        ~CommandCarrier() override { stopDeferredWork(); }
+        void post (int parameterIndex, float value) noexcept;
+        void handleDeferredWork() override;
+
+    private:
+        VarnockProcessor& processor;
+        std::array<std::atomic<int>, numLooperParams> presses {};
+        std::array<std::atomic<bool>, numLooperParams> changed {};
+    };
+
+    juce::AudioBuffer<float> thruBuffer, loopsBus, playerBlock;
+    std::unique_ptr<CommandCarrier> commandCarrier;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnockProcessor)
 };

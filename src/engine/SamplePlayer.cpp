@@ -223,11 +223,15 @@ SamplePlayer::~SamplePlayer()
     stopBackgroundWork();
     messageThreadWork.reset();
     adaptor.reset();
-    recordHelper->removeChangeListener (this);
+    {
+        // Hosts may delete us on a thread of their own; no thread is waited for under this.
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        recordHelper->removeChangeListener (this);
+        clip->removeChangeListener (this);
+        if (effectsHost != nullptr)
+            effectsHost->removeChangeListener (this);
+    }
     recordHelper.reset();
-    clip->removeChangeListener (this);
-    if (effectsHost != nullptr)
-        effectsHost->removeChangeListener (this);
     // The clip's loader must be gone before the base's threads stop.
     clip.reset();
 }

@@ -1,7 +1,9 @@
+#include "ProductHarness.h"
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginReferencer.h"
 #include "effectshost/PluginWindow.h"
 #include "engine/PluginProcessor.h"
+#include "framework/GainProcessor.h"
 #include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
 #include "TestHelpers.h"
@@ -146,12 +148,13 @@ TEST (InternalPlugin, BuiltInParametersStartAsDocumentedAndStayOffTheHostList)
 
 TEST (InternalPlugin, EnabledParameterAnnouncesTheObjectOnceConstructed)
 {
-    VarnockProcessor looper;
+    // The gain stage: the looper also passes on its players' announcements.
+    GainProcessor gain;
     CountingListener listener;
-    looper.addChangeListener (&listener);
+    gain.addChangeListener (&listener);
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return listener.count > 0; }));
     testing_helpers::runMessageLoopFor (50);
-    looper.removeChangeListener (&listener);
+    gain.removeChangeListener (&listener);
     EXPECT_EQ (listener.count, 1);
 }
 
@@ -225,6 +228,7 @@ TEST (PluginEntry, ProductPassesAudioAndFollowsTheHostTransport)
     testing_helpers::FakePlayHead host;
     host.bpm = 97.0;
     product->setPlayHead (&host);
+    testing_helpers::ProductHarness::openThru (*product);
 
     juce::AudioBuffer<float> buffer (2, 256), input (2, 256);
     for (int c = 0; c < 2; ++c)

@@ -1,0 +1,245 @@
+// The looper's commands: its parameters become actions on the focused player, and the
+// current-loop parameters follow the focus.
+#include "engine/PluginProcessor.h"
+#include "engine/SamplePlayer.h"
+#include "effectshost/EffectsHost.h"
+
+void VarnockProcessor::parameterValueChanged (int parameterIndex, float newValue)
+{
+    if (! juce::isPositiveAndBelow (parameterIndex, (int) numLooperParams))
+        return;
+
+    // Hosts set parameters from their processing call too. Making and deleting players, and
+    // sizing a take's buffers, belong to the message thread: the command goes there, while
+    // the parameter's own value has already changed.
+    if (! DeferredNotifier::isOnMessageThreadOrHasNone())
+    {
+        if (commandCarrier != nullptr)
+            commandCarrier->post (parameterIndex, newValue);
+        return;
+    }
+    runCommand (parameterIndex, newValue);
+}
+
+void VarnockProcessor::CommandCarrier::post (int parameterIndex, float value) noexcept
+{
+    if (value != 0.0f)
+        presses[(size_t) parameterIndex].fetch_add (1);
+    changed[(size_t) parameterIndex] = true;
+    requestDeferredWork();
+}
+
+void VarnockProcessor::CommandCarrier::handleDeferredWork()
+{
+    for (int i = 0; i < numLooperParams; ++i)
+    {
+        if (! changed[(size_t) i].exchange (false))
+            continue;
+        const int count = juce::jmin (8, presses[(size_t) i].exchange (0));
+        auto* p = processor.getControlParameter (i);
+        const float value = p != nullptr ? p->getValue() : 0.0f;
+        if (count == 0)
+            processor.runCommand (i, value);
+        for (int k = 0; k < count; ++k)
+            processor.runCommand (i, 1.0f);
+    }
+}
+
+void VarnockProcessor::runCommand (int parameterIndex, float value)
+{
+    if (isLoading())
+        return;
+
+    const int f = getFocusedPlayerIndex();
+    const int n = players.size();
+    auto* focused = players[f];
+
+    const auto stopFocusedTake = [&] {
+        if (focused == nullptr || ! focused->isRecording.load())
+            return false;
+        focused->triggerStopRecording();
+        return true;
+    };
+
+    switch (parameterIndex)
+    {
+        case recNewLoopParam:
+            if (value == 0.0f)
+                return;
+            if (stopFocusedTake())
+                return;
+            if (auto* p = addNewLoop())
+                p->recordNewClip();
+            break;
+
+        case stackNewLoopParam:
+            if (value == 0.0f)
+                return;
+            if (stopFocusedTake())
+                return;
+            if (auto* p = addNewLoop())
+            {
+                p->setLooping (true);
+                p->setStacking (true, true);
+            }
+            break;
+
+        case addNewLoopParam:
+            if (value == 0.0f)
+                return;
+            addNewLoop();
+            break;
+
+        case playCurrentLoopParam:
+            if (value == 0.0f || focused == nullptr)
+                return;
+            focused->setStacking (false, true);
+            focused->play (-1);
+            break;
+
+        case clearCurrentLoopParam:
+            if (value == 0.0f || focused == nullptr)
+                return;
+            if (focused->getClipLength() > 0 || n < 2)
+                focused->param (SamplePlayer::clearParam).setParamValue (value);
+            else
+                removePlayer (f);
+            break;
+
+        case masterSyncParam:
+            followHostTransport = params[masterSyncParam]->getValue() != 0.0f;
+            break;
+
+        case stackDecayParam:
+        {
+            const float dB = params[stackDecayParam]->getValueObject()->value.load();
+            const float gain = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+            for (int i = 0; i < players.size(); ++i)
+                if (auto* p = players[i])
+                    p->param (SamplePlayer::stackDecayParam).setParamValue (gain);
+            break;
+        }
+
+        case nextLoopParam:
+            if (value == 0.0f || n == 0)
+                return;
+            focusPlayer ((f + 1) % n);
+            break;
+
+        case previousLoopParam:
+            if (value == 0.0f || n == 0)
+                return;
+            focusPlayer ((f + n - 1) % n);
+            break;
+
+        default:
+            // The current-loop and rate parameters act through the player parameters they follow.
+            break;
+    }
+    sendChangeMessage();
+}
+
+//==============================================================================
+int VarnockProcessor::getFocusedPlayerIndex() const
+{
+    int found = -1;
+    for (int i = 0; i < players.size(); ++i)
+        if (auto* p = players[i]; p != nullptr && p->isFocused())
+            found = i;
+    return found;
+}
+
+void VarnockProcessor::focusPlayer (int index)
+{
+    if (auto* p = players[index])
+        p->focus();
+}
+
+void VarnockProcessor::adoptPlayer (SamplePlayer& player, int index)
+{
+    player.setIndex (index);
+    player.setLooping (true);
+    player.armToRec = true;
+    player.addChangeListener (this);
+}
+
+SamplePlayer* VarnockProcessor::addNewLoop()
+{
+    auto* player = players.add (std::make_unique<SamplePlayer>());
+    if (player == nullptr)
+        return nullptr;
+
+    const double rate = sharedData->currentSampleRate.load();
+    player->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
+    player->setPlayHead (&sharedData->playHead);
+    adoptPlayer (*player, players.indexOf (player));
+
+    // One silent bar to stack or record onto; a new loop counts one bar.
+    const int bar = (int) player->readHostBar().barLength;
+    if (player->clip->buffer.getNumChannels() != 2 || player->clip->buffer.getNumSamples() != bar)
+    {
+        juce::AudioBuffer<float> silence;
+        if (AudioClip::allocateSilence (silence, bar))
+            player->clip->replaceAudio (silence);
+    }
+    player->setSyncedLength (1.0f);
+    player->focus();
+    return player;
+}
+
+void VarnockProcessor::removePlayer (int index)
+{
+    auto* player = players[index];
+    if (player == nullptr)
+        return;
+
+    if (player->isFocused() && players.size() > 1)
+        focusPlayer ((index + 1) % players.size());
+    dropPlayer (index);
+}
+
+void VarnockProcessor::dropPlayer (int index)
+{
+    // The list hands the player back only once no block runs it any more.
+    auto player = players.remove (index);
+    if (player == nullptr)
+        return;
+    {
+        // Hosts may delete us on a thread of their own; no thread is waited for under this.
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        player->removeChangeListener (this);
+    }
+    player.reset();
+}
+
+//==============================================================================
+void VarnockProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    InternalPlugin::changeListenerCallback (source);
+    repointCurrentLoopParameters();
+}
+
+void VarnockProcessor::repointCurrentLoopParameters()
+{
+    SamplePlayer* q = nullptr;
+    for (int i = 0; i < players.size() && q == nullptr; ++i)
+        if (auto* p = players[i]; p != nullptr && p->isFocused())
+            q = p;
+    if (q == nullptr)
+        return;
+
+    struct Link
+    {
+        int looper, player;
+    };
+    for (const auto& link : { Link { recCurrentLoopParam, SamplePlayer::recordParam }, Link { stopCurrentLoopParam, SamplePlayer::stopParam },
+                              Link { stackCurrentLoopParam, SamplePlayer::stackParam }, Link { playSpeedParam, SamplePlayer::speedParam },
+                              Link { tempoParam, SamplePlayer::tempoParam }, Link { pitchParam, SamplePlayer::pitchParam },
+                              Link { resyncParam, SamplePlayer::resyncParam }, Link { syncLoopParam, SamplePlayer::syncLockParam } })
+    {
+        auto* mine = getControlParameter (link.looper);
+        auto* theirs = q->param (link.player).getValueObject();
+        if (mine != nullptr && mine->getValueObject() != theirs)
+            mine->setParam (theirs);
+    }
+}

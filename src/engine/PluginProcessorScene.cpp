@@ -1,0 +1,159 @@
+// The looper's scene: how many players, each player's own scene, and the MIDI settings of
+// every player's parameters and of the effects in its chain.
+#include "engine/PluginProcessor.h"
+#include "engine/SamplePlayer.h"
+#include "effectshost/EffectsHost.h"
+#include "effectshost/PluginEffect.h"
+#include "effectshost/PluginReferencer.h"
+
+namespace
+{
+constexpr int maxChainSlots = 12;
+
+juce::ValueTree childOf (juce::ValueTree parent, const juce::String& type)
+{
+    return parent.isValid() ? parent.getOrCreateChildWithName (type, nullptr) : juce::ValueTree();
+}
+
+/** Asks for the slots a scene names: at least one, at most twelve; none are removed. */
+bool addChainSlots (EffectsHost& chain, const juce::ValueTree& node, const juce::Thread* worker)
+{
+    const int wanted = juce::jlimit (1, maxChainSlots, (int) node.getProperty ("numOfEffects", 1));
+    while (chain.getNumSlots() < wanted)
+    {
+        if (worker != nullptr && worker->threadShouldExit())
+            return false;
+        chain.addEffect();
+    }
+    return true;
+}
+
+/** Calls fn (parameter, settings node) for every MIDI-learnable parameter of a chain, in the
+    order both saving and loading walk them. */
+template <typename Fn>
+void forEachChainSetting (EffectsHost& chain, juce::ValueTree node, Fn&& fn)
+{
+    for (int k = 0; k < chain.getNumSlots(); ++k)
+    {
+        auto slot = chain.getPluginRef (k);
+        if (slot == nullptr)
+            continue;
+        auto slotNode = childOf (childOf (node, "plugRef" + juce::String (k)), "plugRefNode");
+        auto effectNode = childOf (slotNode, "plugEffectNode");
+        if (auto* effect = slot->getEffect())
+        {
+            for (int i = 0; i < effect->getNumParams(); ++i)
+                if (auto* p = effect->getMidiParam (i))
+                    fn (*p, effectNode);
+            for (auto* p : { &effect->enabled, &effect->mix, &effect->live })
+                fn (*p, effectNode);
+        }
+        for (int i = 0; i < slot->getNumParams(); ++i)
+            if (auto* p = slot->getMidiParam (i))
+                fn (*p, slotNode);
+    }
+    fn (chain.fxEnable, node);
+    fn (chain.fxMix, node);
+}
+}   // namespace
+
+void VarnockProcessor::saveScene (juce::ValueTree scene)
+{
+    auto root = scene.getOrCreateChildWithName ("Varnock", nullptr);
+    const auto looperName = metaTree.getProperty ("name", "untitled").toString();
+
+    for (int i = 0; i < players.size(); ++i)
+    {
+        auto* player = players[i];
+        if (player == nullptr)
+            break;
+
+        // Settings are kept by the player's position: indices drawn from a process-wide
+        // counter differ between instances and after a player is deleted.
+        auto midi = root.getOrCreateChildWithName ("playerMidi" + juce::String (i), nullptr);
+        auto settings = midi.getOrCreateChildWithName ("samplePlayer" + juce::String (i), nullptr);
+
+        if (auto* chain = player->getEffectsHost())
+        {
+            settings.setProperty ("numOfEffects", chain->getNumSlots(), nullptr);
+            addChainSlots (*chain, settings, nullptr);
+
+            // The chain's slots change on the message thread; a thread that cannot get that
+            // lock (the message thread waits for it) leaves their settings as they were.
+            const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+            if (mml.lockWasGained())
+                forEachChainSetting (*chain, settings, [] (MidiParam& p, juce::ValueTree node) { p.saveSettings (node); });
+        }
+
+        for (auto* p : player->params)
+            p->saveSettings (settings);
+
+        auto meta = player->getCurrentMetadata();
+        if (meta.getProperty ("title").toString().isEmpty())
+            meta.setProperty ("title", looperName + "_" + juce::String (i), nullptr);
+
+        player->saveScene (root.getOrCreateChildWithName ("player" + juce::String (i), nullptr));
+    }
+}
+
+void VarnockProcessor::loadScene (juce::ValueTree scene)
+{
+    auto root = scene.getOrCreateChildWithName ("Varnock", nullptr);
+    auto* worker = juce::Thread::getCurrentThread();
+    int found = 0;
+
+    {
+        // No editor runs while players change; the lock is not held while a player is
+        // deleted below, which waits for that player's threads.
+        const juce::MessageManagerLock mml (worker);
+        for (; found < maxScenePlayers; ++found)
+            if (! loadPlayer (root, found, worker))
+                break;
+    }
+
+    while (players.size() > found)
+        dropPlayer (players.size() - 1);
+
+    const juce::MessageManagerLock mml (worker);
+    if (found > 0 && getFocusedPlayerIndex() < 0)
+        players[0]->focus();
+    if (mml.lockWasGained())
+        sendSynchronousChangeMessage();
+    else
+        sendChangeMessage();
+}
+
+bool VarnockProcessor::loadPlayer (juce::ValueTree root, int i, juce::Thread* worker)
+{
+    auto playerNode = root.getChildWithName ("player" + juce::String (i));
+    if (! playerNode.isValid())
+        return false;
+
+    if (i == players.size())
+    {
+        // Players a scene brings are the looper's like any other: heard, armed and focusable.
+        auto* added = players.add (std::make_unique<SamplePlayer>());
+        if (added == nullptr)
+            return false;
+        added->prepareToPlay_internal (getSampleRate() > 0.0 ? getSampleRate() : 44100.0, 512);
+        added->setPlayHead (getPlayHead());
+        adoptPlayer (*added, i);
+    }
+
+    auto* player = players[i];
+    player->loadScene (playerNode);
+
+    auto settings = childOf (root.getChildWithName ("playerMidi" + juce::String (i)), "samplePlayer" + juce::String (i));
+    for (auto* p : { &player->outNode.volume, &player->outNode.pan, &player->outNode.mute, &player->outNode.solo })
+        p->loadMap (settings);
+
+    if (auto* chain = player->getEffectsHost())
+    {
+        addChainSlots (*chain, settings, worker);
+        forEachChainSetting (*chain, settings, [] (MidiParam& p, juce::ValueTree node) { p.loadSettings (node); });
+    }
+
+    for (auto* p : player->params)
+        p->loadSettings (settings);
+    return true;
+}

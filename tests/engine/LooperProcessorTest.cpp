@@ -1,0 +1,190 @@
+#include "engine/PluginProcessor.h"
+#include "engine/SamplePlayer.h"
+#include "../AllocationCounter.h"
+#include "../ProductHarness.h"
+#include <gtest/gtest.h>
+
+using testing_helpers::ProductHarness;
+
+namespace
+{
+constexpr int bar = 96000;   // 120 bpm, 4/4, 48 kHz
+
+struct Looper
+{
+    ProductHarness h;
+    VarnockProcessor& looper = dynamic_cast<VarnockProcessor&> (h.get());
+
+    juce::AudioProcessorParameter& hostParam (int index) { return *looper.getParameters()[index]; }
+
+    /** A press of a command as a host or a controller gives it: on, then off. */
+    void press (int index)
+    {
+        hostParam (index).setValueNotifyingHost (1.0f);
+        hostParam (index).setValueNotifyingHost (0.0f);
+    }
+
+    /** Lets the message thread do what the commands and the players handed it. */
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            DeferredNotifier::flushPending();
+            for (int p = 0; p < looper.players.size(); ++p)
+                looper.players[p]->recordHelper->waitForThreadToExit (5000);
+            testing_helpers::runPostedMessages();
+        }
+    }
+
+    SamplePlayer& player (int i) { return *looper.players[i]; }
+
+    void run (int samples, const ProductHarness::Signal& input = ProductHarness::silence)
+    {
+        for (int done = 0; done < samples; done += h.buffer.getNumSamples())
+        {
+            h.processBlock (input);
+            out.insert (out.end(), h.buffer.getReadPointer (0), h.buffer.getReadPointer (0) + h.buffer.getNumSamples());
+        }
+    }
+
+    std::vector<float> out;
+};
+
+float sine (int, juce::int64 t) { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 480.0 * (double) t / bar); }
+
+float rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return (float) std::sqrt (sum / (double) (to - from));
+}
+}   // namespace
+
+TEST (LooperProcessor, ShowsItsNineteenParametersWithTheirStartingValues)
+{
+    Looper l;
+    const juce::StringArray expected { "Rec New Loop", "Stack New Loop", "Add New Loop", "Rec Current Loop", "Play Current Loop",
+                                       "Stop Current Loop", "Stack Current Loop", "Clear Current Loop", "Speed", "Tempo", "Pitch",
+                                       "Resync", "Sync Lock", "Sync to DAW", "Stack Decay", "Thru", "Loops", "Next Loop", "Previous Loop" };
+    const auto& params = l.looper.getParameters();
+    ASSERT_EQ (params.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (params[i]->getName (64), expected[i]) << i;
+
+    EXPECT_NEAR (l.looper.getControlParameter (VarnockProcessor::stackDecayParam)->getValueObject()->value.load(), -6.0f, 1.0e-3f);
+    EXPECT_EQ (params[VarnockProcessor::masterSyncParam]->getValue(), 1.0f);
+    EXPECT_EQ (params[VarnockProcessor::masterSyncParam]->getDefaultValue(), 1.0f);
+
+    // One player at first: index 0, looping, armed to record and focused.
+    ASSERT_EQ (l.looper.players.size(), 1);
+    EXPECT_EQ (l.player (0).playMode.load(), 0);
+    EXPECT_TRUE (l.player (0).armToRec);
+    EXPECT_EQ (l.looper.getFocusedPlayerIndex(), 0);
+}
+
+TEST (LooperProcessor, CommandsAddRemoveAndStepThroughLoops)
+{
+    Looper l;
+    l.press (VarnockProcessor::addNewLoopParam);
+    l.press (VarnockProcessor::addNewLoopParam);
+    l.press (VarnockProcessor::addNewLoopParam);
+    ASSERT_EQ (l.looper.players.size(), 4);
+    EXPECT_EQ (l.looper.getFocusedPlayerIndex(), 3);
+    EXPECT_EQ (l.player (3).getClipLength(), bar);
+    EXPECT_EQ (l.player (3).clip->buffer.getMagnitude (0, bar), 0.0f);
+
+    // Next from the last wraps to the first, previous from the first to the last.
+    l.press (VarnockProcessor::nextLoopParam);
+    EXPECT_EQ (l.looper.getFocusedPlayerIndex(), 0);
+    l.press (VarnockProcessor::previousLoopParam);
+    EXPECT_EQ (l.looper.getFocusedPlayerIndex(), 3);
+
+    // The current-loop parameters follow the focus.
+    l.press (VarnockProcessor::previousLoopParam);
+    l.settle();
+    ASSERT_EQ (l.looper.getFocusedPlayerIndex(), 2);
+    auto& speed = l.hostParam (VarnockProcessor::playSpeedParam);
+    speed.setValueNotifyingHost (l.looper.getControlParameter (VarnockProcessor::playSpeedParam)->toNormalised (7.0f));
+    EXPECT_FLOAT_EQ (l.player (2).valueOf (SamplePlayer::speedParam), 7.0f);
+    EXPECT_FLOAT_EQ (l.player (0).valueOf (SamplePlayer::speedParam), 0.0f);
+
+    // Clear empties a loop that holds audio, and removes one that holds none.
+    auto* survivor = &l.player (1);
+    l.press (VarnockProcessor::clearCurrentLoopParam);
+    l.settle();
+    EXPECT_EQ (l.looper.players.size(), 4);
+    EXPECT_EQ (l.player (2).getClipLength(), 0);
+    l.press (VarnockProcessor::previousLoopParam);
+    l.press (VarnockProcessor::nextLoopParam);   // back on the emptied player 2
+    l.press (VarnockProcessor::clearCurrentLoopParam);
+    ASSERT_EQ (l.looper.players.size(), 3);
+    EXPECT_EQ (l.looper.getFocusedPlayerIndex(), 2) << "the one after it has the focus";
+    EXPECT_EQ (&l.player (1), survivor);
+
+    // With one player left, clear never removes it.
+    for (int guard = 0; guard < 8 && l.looper.players.size() > 1; ++guard)
+    {
+        l.press (VarnockProcessor::clearCurrentLoopParam);
+        l.settle();
+    }
+    l.press (VarnockProcessor::clearCurrentLoopParam);
+    EXPECT_EQ (l.looper.players.size(), 1);
+}
+
+TEST (LooperProcessor, ARecordedLoopPlaysBackAtItsLevelThroughTheLoopsStrip)
+{
+    Looper l;
+    l.press (VarnockProcessor::recNewLoopParam);
+    ASSERT_EQ (l.looper.players.size(), 2);
+    ASSERT_TRUE (l.player (1).isRecording.load());
+
+    l.run (2 * bar, sine);
+    l.press (VarnockProcessor::recNewLoopParam);   // the take ends on its bar
+    EXPECT_EQ (l.looper.players.size(), 2) << "a press during a take adds no loop";
+    l.run (bar / 8, sine);
+    l.settle();
+    ASSERT_EQ (l.player (1).getClipLength(), 2 * bar);
+
+    l.out.clear();
+    l.run (2 * bar);
+    EXPECT_TRUE (l.player (1).isPlaying());
+    // Away from the seam's cross-fade the loop plays the sine at its level.
+    EXPECT_NEAR (rms (l.out, bar / 2, bar + bar / 2), 0.5f / std::sqrt (2.0f), 0.01f);
+
+    // The Loops strip carries it: at its lowest the loop is gone.
+    l.hostParam (VarnockProcessor::loopsParam).setValueNotifyingHost (0.0f);
+    l.out.clear();
+    l.run (bar / 4);
+    EXPECT_LT (rms (l.out, bar / 8, bar / 4), 1.0e-3f);
+}
+
+TEST (LooperProcessor, CommandsFromTheAudioThreadRunOnTheMessageThread)
+{
+    Looper l;
+    l.run (bar / 8);
+    std::size_t count = 1;
+    ProductHarness::onAudioThread ([&] {
+        for (int i = 0; i < 4; ++i)
+            l.h.processBlock();
+        ScopedAllocationCounter counter;
+        // What a host's automation does from its processing call: set the value and tell
+        // the listeners (JUCE's own listener list takes its lock around that call).
+        for (int i = 0; i < 64; ++i)
+        {
+            const int index = i % 2 == 0 ? VarnockProcessor::addNewLoopParam : VarnockProcessor::nextLoopParam;
+            for (float v : { 1.0f, 0.0f })
+            {
+                l.hostParam (index).setValue (v);
+                l.looper.parameterValueChanged (index, v);
+            }
+            l.h.processBlock();
+        }
+        count = counter.getCount();
+    });
+    EXPECT_EQ (count, 0u);
+    l.settle();
+    // Presses between two polls are counted, at most eight of a kind at a time.
+    EXPECT_GE (l.looper.players.size(), 9);
+    EXPECT_GE (l.looper.getFocusedPlayerIndex(), 0);
+}
