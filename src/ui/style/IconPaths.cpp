@@ -23,6 +23,15 @@ void segment (Path& p, float x1, float y1, float x2, float y2, float thickness)
     p.addLineSegment ({ x1, y1, x2, y2 }, thickness);
 }
 
+/** Lines of one thickness, each its own closed outline. */
+Path segments (std::initializer_list<juce::Line<float>> lines, float thickness)
+{
+    Path p;
+    for (const auto& line : lines)
+        p.addLineSegment (line, thickness);
+    return p;
+}
+
 void folderOutline (Path& p)
 {
     polyline (p, { { 0, 3 }, { 3, 0 }, { 8, 0 }, { 11, 3 }, { 20, 3 }, { 20, 20 }, { 0, 20 } }, true);
@@ -102,13 +111,7 @@ Path playTriangle()
     return p;
 }
 
-Path pause()
-{
-    Path p;
-    segment (p, 5, 0, 5, 20, 2);
-    segment (p, 15, 0, 15, 20, 2);
-    return p;
-}
+Path pause() { return segments ({ { 5, 0, 5, 20 }, { 15, 0, 15, 20 } }, 2); }
 
 Path coin()
 {
@@ -125,13 +128,7 @@ Path stopSquare()
     return p;
 }
 
-Path thinCross()
-{
-    Path p;
-    segment (p, 0, 0, 20, 20, 1);
-    segment (p, 0, 20, 20, 0, 1);
-    return p;
-}
+Path thinCross() { return segments ({ { 0, 0, 20, 20 }, { 0, 20, 20, 0 } }, 1); }
 
 Path next()
 {
@@ -222,44 +219,13 @@ Path mute()
     return p;
 }
 
-Path ramp()
-{
-    Path p;
-    segment (p, 0, 0, 0, 20, 1);
-    segment (p, 0, 20, 20, 20, 1);
-    segment (p, 0, 0, 20, 20, 1);
-    return p;
-}
+Path ramp() { return segments ({ { 0, 0, 0, 20 }, { 0, 20, 20, 20 }, { 0, 0, 20, 20 } }, 1); }
 
-Path swap()
-{
-    Path p;
-    segment (p, 0, 5, 20, 5, 1);
-    segment (p, 20, 0, 0, 0, 1);
-    segment (p, 0, 0, 5, -3, 1);
-    segment (p, 20, 5, 15, 8, 1);
-    return p;
-}
+Path swap() { return segments ({ { 0, 5, 20, 5 }, { 20, 0, 0, 0 }, { 0, 0, 5, -3 }, { 20, 5, 15, 8 } }, 1); }
 
-Path forward()
-{
-    Path p;
-    segment (p, 10, 0, 20, 10, 1);
-    segment (p, 20, 10, 10, 20, 1);
-    segment (p, 2, 0, 12, 10, 1);
-    segment (p, 12, 10, 2, 20, 1);
-    return p;
-}
+Path forward() { return segments ({ { 10, 0, 20, 10 }, { 20, 10, 10, 20 }, { 2, 0, 12, 10 }, { 12, 10, 2, 20 } }, 1); }
 
-Path back()
-{
-    Path p;
-    segment (p, 10, 0, 0, 10, 1);
-    segment (p, 0, 10, 10, 20, 1);
-    segment (p, 17, 0, 7, 10, 1);
-    segment (p, 7, 10, 17, 20, 1);
-    return p;
-}
+Path back() { return segments ({ { 10, 0, 0, 10 }, { 0, 10, 10, 20 }, { 17, 0, 7, 10 }, { 7, 10, 17, 20 } }, 1); }
 
 Path window()
 {
@@ -290,12 +256,8 @@ Path menu()
 
 Path copy()
 {
-    Path p;
+    Path p = segments ({ { 5, 5, 25, 5 }, { 25, 5, 25, 25 }, { 10, 0, 30, 0 }, { 30, 0, 30, 20 } }, 1);
     p.addRectangle (0, 10, 20, 20);
-    segment (p, 5, 5, 25, 5, 1);
-    segment (p, 25, 5, 25, 25, 1);
-    segment (p, 10, 0, 30, 0, 1);
-    segment (p, 30, 0, 30, 20, 1);
     return p;
 }
 
@@ -359,10 +321,7 @@ Path grid()
 {
     Path p;
     p.addRoundedRectangle (0, 0, 15, 15, 2);
-    segment (p, 5, 2, 5, 13, 0.5f);
-    segment (p, 10, 2, 10, 13, 0.5f);
-    segment (p, 2, 5, 13, 5, 0.5f);
-    segment (p, 2, 10, 13, 10, 0.5f);
+    p.addPath (segments ({ { 5, 2, 5, 13 }, { 10, 2, 10, 13 }, { 2, 5, 13, 5 }, { 2, 10, 13, 10 } }, 0.5f));
     return p;
 }
 
@@ -376,13 +335,7 @@ Path plus()
     return p;
 }
 
-Path cross()
-{
-    Path p;
-    segment (p, 0, 0, 10, 10, 2);
-    segment (p, 0, 10, 10, 0, 2);
-    return p;
-}
+Path cross() { return segments ({ { 0, 0, 10, 10 }, { 0, 10, 10, 0 } }, 2); }
 
 Path pencil()
 {
@@ -452,13 +405,7 @@ Path dollar (juce::Typeface::Ptr face)
     return p;
 }
 
-Path check()
-{
-    Path p;
-    segment (p, 0, 5, 5, 10, 2);
-    segment (p, 5, 10, 10, 0, 2);
-    return p;
-}
+Path check() { return segments ({ { 0, 5, 5, 10 }, { 5, 10, 10, 0 } }, 2); }
 
 Path search() { return magnifier(); }
 
@@ -518,10 +465,7 @@ Path sliders()
     Path p;
     for (float x : { 5.0f, 12.0f, 19.0f, 26.0f })
         segment (p, x, 0, x, 15, 1);
-    segment (p, 3, 5, 7, 5, 4);
-    segment (p, 10, 13, 14, 13, 4);
-    segment (p, 17, 8, 21, 8, 4);
-    segment (p, 24, 10, 28, 10, 4);
+    p.addPath (segments ({ { 3, 5, 7, 5 }, { 10, 13, 14, 13 }, { 17, 8, 21, 8 }, { 24, 10, 28, 10 } }, 4));
     return p;
 }
 
