@@ -256,8 +256,9 @@ Path menu()
 
 Path copy()
 {
-    Path p = segments ({ { 5, 5, 25, 5 }, { 25, 5, 25, 25 }, { 10, 0, 30, 0 }, { 30, 0, 30, 20 } }, 1);
+    Path p;
     p.addRectangle (0, 10, 20, 20);
+    p.addPath (segments ({ { 5, 5, 25, 5 }, { 25, 5, 25, 25 }, { 10, 0, 30, 0 }, { 30, 0, 30, 20 } }, 1));
     return p;
 }
 
