@@ -26,10 +26,27 @@ StyleSheet* StyleSheet::getDefault()
     return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
 }
 
+namespace
+{
+/** Windows made before the style sheet arrived (the standalone app makes its window before the
+    processor) still wear the stock window colour; those take the palette's. A window given a
+    colour of its own keeps it. */
+void recolourStockWindows (juce::Colour stockColour, juce::Colour paletteColour)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (desktop.getComponent (i)))
+            if (window->getBackgroundColour() == stockColour)
+                window->setBackgroundColour (paletteColour);
+}
+}   // namespace
+
 StyleSheet& StyleSheet::installIfMissing()
 {
     if (auto* installed = getDefault())
         return *installed;
+
+    const auto stockWindowColour = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
     // Deleted at shut-down by juce, never by us.
     auto* styleSheet = new StyleSheet();
@@ -37,6 +54,7 @@ StyleSheet& StyleSheet::installIfMissing()
     // Faces already looked up for a font stay cached under its name; without this, text that was
     // measured before the style sheet arrived would keep a system face.
     juce::Typeface::clearTypefaceCache();
+    recolourStockWindows (stockWindowColour, styleSheet->findColour (juce::ResizableWindow::backgroundColourId));
     return *styleSheet;
 }
 

@@ -46,7 +46,8 @@ public:
     /** The style sheet that is juce's default look and feel, or null when another one is. */
     static StyleSheet* getDefault();
 
-    /** Returns the installed style sheet, first making and installing one when none is.
+    /** Returns the installed style sheet, first making and installing one when none is; open
+        windows that still wear the stock window colour take the palette's.
         Message thread only (or with the message manager locked). */
     static StyleSheet& installIfMissing();
 

@@ -63,6 +63,19 @@ TEST (StyleSheet, EveryFontResolvesToPoppinsWhateverFamilyItNames)
     EXPECT_NE (before, sheet.typefaces->semiBold);
 }
 
+TEST (StyleSheet, WindowsOpenedBeforeItArrivedTakeThePalettesWindowColour)
+{
+    const auto stock = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    juce::DocumentWindow plain ("plain", stock, juce::DocumentWindow::closeButton);
+    juce::DocumentWindow ownColour ("own", juce::Colours::purple, juce::DocumentWindow::closeButton);
+    juce::DocumentWindow offDesktop ("off", stock, juce::DocumentWindow::closeButton, false);
+
+    auto& sheet = StyleSheet::installIfMissing();
+    EXPECT_EQ (plain.getBackgroundColour(), sheet.outlineColour);
+    EXPECT_EQ (ownColour.getBackgroundColour(), juce::Colour (juce::Colours::purple));
+    EXPECT_EQ (offDesktop.getBackgroundColour(), stock);
+}
+
 TEST (StyleSheet, ProductsBuiltOnAHostThreadShareTheOneSheetAndTheSetsIcons)
 {
     std::unique_ptr<juce::AudioProcessor> first, second;
