@@ -10,7 +10,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARNOCK_BUILD_TESTS=OF
 cmake --build "$build" -j "$jobs" --target VarnockBench
 
 results="$build/bench-results.json"
-"$build/bench/VarnockBench" --benchmark_out="$results" --benchmark_out_format=json "$@"
+# The idle-load benchmark needs a display for its window.
+with_display "$build/bench/VarnockBench" --benchmark_out="$results" --benchmark_out_format=json "$@"
 
 echo
 echo "Cost as a fraction of real time at 48 kHz:"

@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX
+#include <X11/Xlib.h>
+#endif
+
 // JUCE's message manager and timers exist for the whole test process, as they
 // do inside a host.
 class JuceEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+#if JUCE_LINUX
+        // juce installs this only for applications. A window on a bare virtual display asks for
+        // atoms that no window manager has made yet; the failed request is harmless, but Xlib's
+        // own handler would end the whole test process over it.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+#endif
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
     void TearDown() override { juce.reset(); }
 
 private:

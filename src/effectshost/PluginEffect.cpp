@@ -3,7 +3,7 @@
 #include "effectshost/PluginReferencer.h"
 #include "framework/InternalPlugin.h"
 #include "parameters/ParameterSetup.h"
-#include "ui/style/StyleSheet.h"
+#include "ui/style/IconPaths.h"
 
 PluginEffect::PluginEffect (EffectsHost* owner)
     : AudioNode ({}), host (owner)
@@ -14,7 +14,7 @@ PluginEffect::PluginEffect (EffectsHost* owner)
     effectMidi.ensureSize (effectMidiBytes);
 
     enabled.midiButtonMode = 1;
-    ParameterSetup::makeSwitch (enabled, StyleSheet::getEnableIcon(), juce::Colours::gold);
+    ParameterSetup::makeSwitch (enabled, IconPaths::power(), juce::Colours::gold);
     enabled.getValueObject()->getProps (unquantized).defaultValue = 1.0f;
     enabled.setEnabled (true);
     enabled.updateValue (0.0f, true, 0.0);
@@ -26,7 +26,7 @@ PluginEffect::PluginEffect (EffectsHost* owner)
     mix.updateValue (1.0f, true, 0.0);
 
     live.midiButtonMode = 1;
-    ParameterSetup::makeSwitch (live, StyleSheet::getLiveIcon(), juce::Colours::lightblue);
+    ParameterSetup::makeSwitch (live, IconPaths::lightningBolt(), juce::Colours::lightblue);
     live.updateValue (0.0f, true, 0.0);
 
     for (int i = 0; i < initialMirrors; ++i)

@@ -4,7 +4,7 @@
 #include "effectshost/EffectsHost.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
-#include "ui/style/StyleSheet.h"
+#include "ui/style/IconPaths.h"
 
 std::atomic<int> SamplePlayer::playerCounter { 0 };
 juce::WeakReference<InternalPlugin> SamplePlayer::gFocusedSampler;
@@ -214,7 +214,7 @@ void SamplePlayer::buildParameters()
     makeSwitchRange (syncLock);
     syncLock.triggerMode = 1;
     setDefault (syncLock, 1.0f);
-    ParameterSetup::makeSwitch (syncLock, StyleSheet::getSwitchIcon(), Colours::gold);
+    ParameterSetup::makeSwitch (syncLock, IconPaths::lock(), Colours::gold);
     syncLock.updateValue (1.0f, false, 0.0);
 }
 

@@ -1,5 +1,6 @@
 #include "framework/AudioNode.h"
 #include "framework/MySharedData.h"
+#include "ui/style/IconPaths.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -41,7 +42,7 @@ AudioNode::AudioNode (const juce::String& n) : name (n)
     levelQueueLeft->setTotalSize (levelQueueSize);
     levelQueueRight->setTotalSize (levelQueueSize);
 
-    mute.getValueObject()->icon = mute.getValueObject()->onIcon = StyleSheet::getCrossedCircleIcon();
+    mute.getValueObject()->icon = mute.getValueObject()->onIcon = IconPaths::mute();
     if (auto* lf = StyleSheet::getDefault())
     {
         mute.getValueObject()->setColor (lf->findColour (StyleSheet::muteColourId), false);

@@ -9,17 +9,8 @@
 #include "library/PresetSearcher.h"
 #include "ui/frame/AP_Editor.h"
 #include "ui/style/SettingsWindow.h"
+#include "ui/style/IconPaths.h"
 #include "ui/style/StyleSheet.h"
-
-namespace
-{
-void installStyleSheetIfMissing()
-{
-    // Deleted at shut-down by juce, never by us.
-    if (StyleSheet::getDefault() == nullptr)
-        juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
-}
-}   // namespace
 
 InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& layout)
     : juce::AudioPluginInstance (layout)
@@ -29,7 +20,10 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     // here waits for anything else.
     const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
 
-    installStyleSheetIfMissing();
+    // The style sheet makes typefaces and drawables, which only the message thread may do. A
+    // thread that could not get the lock leaves it to the shared state, which builds one there.
+    if (mml.lockWasGained())
+        StyleSheet::installIfMissing();
 
     // Subclass names are not in force yet: every strip starts as the base's name.
     inNode.setName (InternalPlugin::getName());
@@ -52,12 +46,12 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     liveParam.updateValue (0.0f, false, 0.0);
     liveParam.midiButtonMode = 1;
     liveParam.setRange (0.0f, 1.0f);
-    ParameterSetup::makeSwitch (liveParam, StyleSheet::getLiveIcon(), juce::Colours::lightblue);
+    ParameterSetup::makeSwitch (liveParam, IconPaths::lightningBolt(), juce::Colours::lightblue);
     liveParam.addChangeListener (this);
 
     enabledParam.setName ("Enabled");
     enabledParam.updateValue (1.0f, false, 0.0);
-    ParameterSetup::makeSwitch (enabledParam, StyleSheet::getEnableIcon(), juce::Colours::gold);
+    ParameterSetup::makeSwitch (enabledParam, IconPaths::power(), juce::Colours::gold);
     enabledParam.midiButtonMode = 1;
     enabledParam.setRange (0.0f, 1.0f);
     enabledParam.getValueObject()->getProps (unquantized).defaultValue = 1.0f;
@@ -75,7 +69,7 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     placeholderBeatParam.valueNames = { "1/4", "1/2", "1", "2", "4" };
     placeholderBeatParam.valueStyle = "1/";
 
-    ParameterSetup::makeSwitch (placeholderSwitchParam, StyleSheet::getSwitchIcon(), juce::Colours::gold);
+    ParameterSetup::makeSwitch (placeholderSwitchParam, IconPaths::power(), juce::Colours::gold);
     placeholderSwitchParam.addChangeListener (this);
 
     pluginType = -1;

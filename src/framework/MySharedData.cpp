@@ -19,11 +19,11 @@ MySharedData::MySharedData()
 {
     ++liveInstances;
 
-    // The look and feel deletes itself at shut-down; juce owns it, not us. Off the
-    // message thread it is installed from there: this constructor runs under the
-    // shared pointer's spin lock and must never wait for the message thread.
-    auto* styleSheet = new StyleSheet();
-    runOnMessageThread ([styleSheet] { juce::LookAndFeel::setDefaultLookAndFeel (styleSheet); });
+    // The look and feel makes typefaces and drawables, so it is built on the message thread,
+    // and from there when this runs elsewhere: this constructor runs under the shared
+    // pointer's spin lock and must never wait for the message thread. juce owns it once
+    // installed and deletes it at shut-down.
+    runOnMessageThread ([] { StyleSheet::installIfMissing(); });
 
     directory = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 

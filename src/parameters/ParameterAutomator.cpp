@@ -1,4 +1,5 @@
 #include "parameters/ParameterAutomator.h"
+#include "ui/style/IconPaths.h"
 
 std::atomic<int> AutoMod::modIndex { 0 };
 
@@ -84,6 +85,20 @@ void AutoMod::loadScene (juce::ValueTree)
 
 void AutoMod::saveScene (juce::ValueTree)
 {
+}
+
+juce::Path AutoMod::getIcon() const
+{
+    switch (modType.load())
+    {
+        case plainMod: return IconPaths::plus();
+        case lfoMod: return IconPaths::lfo();
+        case envelopeFollowerMod: return IconPaths::envFollower();
+        case adsrMod: return IconPaths::adsr();
+        case sequencerMod: return IconPaths::stepSeq();
+        case metaMod: return IconPaths::power();
+        default: return {};
+    }
 }
 
 bool AutoMod::isSynced() const

@@ -61,6 +61,9 @@ public:
     /** True while "Range" is on: the output is bipolar. */
     bool isBipolar() const;
 
+    /** The picture of this modulator's kind, as the type chooser shows it; empty for an unknown kind. */
+    juce::Path getIcon() const;
+
     /** A parameter's value in its own units, modulation included. */
     static float valueOf (const MidiParam& param) noexcept { return ParameterSetup::valueOf (param); }
 

@@ -1,8 +1,22 @@
 #include "ui/style/StyleSheet.h"
+#include "VarnockResources.h"
+
+StyleSheet::Typefaces::Typefaces()
+    : semiBold (juce::Typeface::createSystemTypefaceFor (VarnockResources::Poppins_600SemiBold_ttf,
+                                                         (size_t) VarnockResources::Poppins_600SemiBold_ttfSize)),
+      semiBoldItalic (juce::Typeface::createSystemTypefaceFor (VarnockResources::Poppins_600SemiBold_Italic_ttf,
+                                                               (size_t) VarnockResources::Poppins_600SemiBold_Italic_ttfSize))
+{
+}
 
 StyleSheet::StyleSheet()
 {
-    setSeedColour (seedColour);
+    // The accent comes before the first build: the header-band colours derive from it.
+    const auto defaultSeed = juce::Colours::skyblue.withBrightness (0.1f).withSaturation (0.25f);
+    setColour (accentColourId, juce::Colours::goldenrod);
+    buildColors (defaultSeed);
+    buildIcons();
+    setDefaultSansSerifTypeface (typefaces->semiBold);
 }
 
 StyleSheet::~StyleSheet() = default;
@@ -12,68 +26,42 @@ StyleSheet* StyleSheet::getDefault()
     return dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
 }
 
-void StyleSheet::setSeedColour (juce::Colour seed)
+namespace
 {
-    seedColour = seed;
-    const int count = lastColourId - firstColourId + 1;
-    for (int i = 0; i < count; ++i)
-    {
-        // Hues walk around the seed; brightness alternates so neighbours stay apart.
-        const float hue = std::fmod (seed.getHue() + (float) i / (float) count, 1.0f);
-        const float brightness = i == 0 ? 0.12f : (i % 2 == 0 ? 0.85f : 0.65f);
-        setColour (firstColourId + i, juce::Colour::fromHSV (hue, seed.getSaturation(), brightness, 1.0f));
-    }
-    setColour (accentColourId, seed);
+/** Windows made before the style sheet arrived (the standalone app makes its window before the
+    processor) still wear the stock window colour; those take the palette's. A window given a
+    colour of its own keeps it. */
+void recolourStockWindows (juce::Colour stockColour, juce::Colour paletteColour)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (desktop.getComponent (i)))
+            if (window->getBackgroundColour() == stockColour)
+                window->setBackgroundColour (paletteColour);
+}
+}   // namespace
+
+StyleSheet& StyleSheet::installIfMissing()
+{
+    if (auto* installed = getDefault())
+        return *installed;
+
+    const auto stockWindowColour = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+
+    // Deleted at shut-down by juce, never by us.
+    auto* styleSheet = new StyleSheet();
+    juce::LookAndFeel::setDefaultLookAndFeel (styleSheet);
+    // Faces already looked up for a font stay cached under its name; without this, text that was
+    // measured before the style sheet arrived would keep a system face.
+    juce::Typeface::clearTypefaceCache();
+    recolourStockWindows (stockWindowColour, styleSheet->findColour (juce::ResizableWindow::backgroundColourId));
+    return *styleSheet;
 }
 
-const juce::Path& StyleSheet::getEnableIcon()
+juce::Typeface::Ptr StyleSheet::getTypefaceForFont (const juce::Font& font)
 {
-    static const juce::Path icon = []
-    {
-        juce::Path p;
-        p.addCentredArc (0.5f, 0.55f, 0.38f, 0.38f, 0.0f,
-                         juce::MathConstants<float>::pi * 0.2f,
-                         juce::MathConstants<float>::twoPi - juce::MathConstants<float>::pi * 0.2f, true);
-        p.startNewSubPath (0.5f, 0.05f);
-        p.lineTo (0.5f, 0.5f);
-        return p;
-    }();
-    return icon;
-}
-
-const juce::Path& StyleSheet::getLiveIcon()
-{
-    static const juce::Path icon = []
-    {
-        juce::Path p;
-        p.addEllipse (0.05f, 0.05f, 0.9f, 0.9f);
-        p.addEllipse (0.3f, 0.3f, 0.4f, 0.4f);
-        return p;
-    }();
-    return icon;
-}
-
-const juce::Path& StyleSheet::getSwitchIcon()
-{
-    static const juce::Path icon = []
-    {
-        juce::Path p;
-        p.addRoundedRectangle (0.05f, 0.3f, 0.9f, 0.4f, 0.2f);
-        p.addEllipse (0.55f, 0.33f, 0.34f, 0.34f);
-        return p;
-    }();
-    return icon;
-}
-
-const juce::Path& StyleSheet::getCrossedCircleIcon()
-{
-    static const juce::Path icon = []
-    {
-        juce::Path p;
-        p.addEllipse (0.05f, 0.05f, 0.9f, 0.9f);
-        p.startNewSubPath (0.18f, 0.82f);
-        p.lineTo (0.82f, 0.18f);
-        return p;
-    }();
-    return icon;
+    // Whole words only: a family such as "Italiana" in a style name is no slant request.
+    const auto words = juce::StringArray::fromTokens (font.getTypefaceStyle(), " -_,", "");
+    const bool slanted = words.contains ("Italic", true) || words.contains ("Oblique", true);
+    return slanted ? typefaces->semiBoldItalic : typefaces->semiBold;
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "framework/MySharedData.h"
+
+/** Repaints a component in step with the display, at most maxRepaintsPerSecond times a second,
+    for a component that cannot derive from SyncRepaintComponent (one that is a juce::Slider,
+    say): the component owns the proxy as a member. Message thread only.
+
+    Nothing is repainted while the target or an ancestor is disabled or while the shared
+    noGraphPainting switch is on, so hidden editors and switched-off displays cost nothing.
+*/
+class SyncRepaintProxy
+{
+public:
+    /** Attaches to the target's display; the target must outlive the proxy. */
+    explicit SyncRepaintProxy (juce::Component* target);
+
+    /** One display refresh at the given time in seconds; repaints the target when one is due. */
+    void onDisplayRefresh (double nowSeconds);
+
+    /** Whether a display refresh at now should repaint the component, given the last repaint's
+        time; shared by every display-synchronised repaint. */
+    static bool isRepaintDue (const juce::Component& component, const MySharedData& shared, double nowSeconds,
+                              double lastRepaintSeconds, float maxRepaintsPerSecond);
+
+    /** The time of the last repaint this proxy issued, in seconds. */
+    double lastRepaintTime = 0.0;
+    float maxRepaintsPerSecond = 40.0f;
+
+private:
+    juce::Component* target;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    // Last, so it goes first: no refresh arrives once the rest is being torn down.
+    juce::VBlankAttachment vblankAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE (SyncRepaintProxy)
+};
