@@ -34,7 +34,15 @@ TEST (PluginBinary, Vst3LoadsInAJuceHost)
     instance->prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    // The channel strips fade in over 100 ms after start; then an impulse passes unchanged.
+    // The channel strips fade in over 100 ms after start; then an impulse passes, at the
+    // level of the looper's "Thru" strip, which the host sees and sets like any parameter.
+    juce::AudioProcessorParameter* thru = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName (64) == "Thru")
+            thru = p;
+    ASSERT_NE (thru, nullptr);
+    thru->setValueNotifyingHost (1.0f);
+    const float thruGain = juce::Decibels::decibelsToGain (thru->getText (1.0f, 64).getFloatValue());
     for (int block = 0; block < 12; ++block)
     {
         buffer.clear();
@@ -43,7 +51,8 @@ TEST (PluginBinary, Vst3LoadsInAJuceHost)
     buffer.clear();
     buffer.setSample (0, 10, 0.5f);
     instance->processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
+    EXPECT_NEAR (buffer.getSample (0, 10), 0.5f * thruGain, 1.0e-3f) << thru->getText (1.0f, 64);
+    EXPECT_EQ (buffer.getSample (0, 11), 0.0f);
     instance->releaseResources();
 }
 
