@@ -195,16 +195,21 @@ void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool asRecorded)
     }
 
     if (needsStart)
-    {
-        // A loader that stopped accepting is on its way out; let it finish first.
-        waitForThreadToExit (10000);
-        if (! startThread())
-        {
-            const juce::ScopedLock sl (lock);
-            loaderAccepting = false;
-            isLoading = false;
-        }
-    }
+        startLoader();
+}
+
+bool AudioClip::startLoader()
+{
+    // A loader that stopped accepting is on its way out; let it finish first.
+    waitForThreadToExit (10000);
+    if (startThread())
+        return true;
+
+    const juce::ScopedLock sl (lock);
+    loaderAccepting = false;
+    isLoading = false;
+    pendingSave = juce::File();
+    return false;
 }
 
 bool AudioClip::saveInBackground (juce::File target)
@@ -223,18 +228,7 @@ bool AudioClip::saveInBackground (juce::File target)
         loaderAccepting = true;
     }
 
-    if (needsStart)
-    {
-        waitForThreadToExit (10000);
-        if (! startThread())
-        {
-            const juce::ScopedLock sl (lock);
-            loaderAccepting = false;
-            pendingSave = juce::File();
-            return false;
-        }
-    }
-    return true;
+    return ! needsStart || startLoader();
 }
 
 void AudioClip::run()

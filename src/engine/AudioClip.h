@@ -101,6 +101,9 @@ private:
     bool loadPass (const juce::File& source, int requestId, bool asRecorded);
     PassStep convertToRate (juce::AudioBuffer<float>& audio, double fileRate, double targetRate, int requestId);
     void failLoad (int requestId);
+    /** Starts the loader thread for the requests just made; when it cannot start, they are
+        withdrawn and false is returned. */
+    bool startLoader();
     bool stillWanted (int requestId) const noexcept;
     Levels levelsOf (int startSample, int numSamples) const noexcept;
     void storePoint (int index, Levels levels);

@@ -14,16 +14,6 @@ namespace
 {
 constexpr int bar = PlayerRig::bar;
 
-/** A signal that never repeats, so each sample says which input it came from. */
-float noise (juce::int64 t)
-{
-    auto x = (juce::uint32) (t * 2654435761u + 12345u);
-    x ^= x >> 13;
-    x *= 0x5bd1e995u;
-    x ^= x >> 15;
-    return 0.4f * ((float) (x & 0xffff) / 32768.0f - 1.0f);
-}
-
 /** A stereo WAV of a quiet tone, as a user's own sample. */
 juce::File writeSample (const juce::File& f, int length = 4800)
 {
@@ -87,12 +77,8 @@ TEST (SamplePlayerScene, ARecordedLoopWithCuesLoopPointsAndAGainEffectPlaysTheSa
 {
     PlayerRig source;
     source.player.setLooping (true);
-    source.input = noise;
-    source.player.recordNewClip();
-    source.processSamples (2 * bar + 56 * PlayerRig::block);
-    source.player.stopRecording();
-    source.processBlock();
-    source.settle();
+    source.input = testing_helpers::noise;
+    source.recordTake (2 * bar + 56 * PlayerRig::block);
     ASSERT_EQ (source.player.getClipLength(), 2 * bar);
 
     source.player.playPoints[2] = 0.3f;
