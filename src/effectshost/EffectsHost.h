@@ -57,6 +57,22 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     /** Hands the play head to every hosted instance. */
     void setPlayHead (juce::AudioPlayHead* playHead);
+    /** Writes the chain into a fresh "effectsChain" child of `parent`, which replaces an old
+        one and goes last: "numOfEffects" and one node "effect" + k per slot. Not the audio
+        thread; takes no message-manager lock. */
+    void saveScene (juce::ValueTree parent);
+    /** Restores the chain from the "effectsChain" child of `parent` (appended when missing):
+        slots are added up to the stored count (1 to maxSceneSlots) and never removed, slots
+        beyond it are emptied, and each slot asks for its stored plug-in, which the message
+        thread loads and then gives the slot's node. A plug-in this system does not know
+        empties its slot; the node is kept there and saved again. Stops early when the
+        calling thread is asked to exit. Not the audio thread; adding slots waits for the
+        message thread. */
+    void loadScene (juce::ValueTree parent);
+
+    /** Most slots a scene restores. */
+    static constexpr int maxSceneSlots = 12;
+
     /** Renames the chain and gives every slot the new name as its host name. */
     void setName (const juce::String& newName);
     /** The chain's name. */

@@ -218,3 +218,80 @@ int PluginEffect::getIndex() const
             return i;
     return -1;
 }
+
+//==============================================================================
+juce::ValueTree PluginEffect::getSceneNode() const
+{
+    const juce::SpinLock::ScopedLockType sl (sceneNodeLock);
+    return sceneNode;
+}
+
+void PluginEffect::setSceneNode (juce::ValueTree node)
+{
+    juce::ValueTree old;
+    {
+        const juce::SpinLock::ScopedLockType sl (sceneNodeLock);
+        old = std::exchange (sceneNode, std::move (node));
+    }
+    // The old node's last reference goes outside the spin lock.
+}
+
+void PluginEffect::saveScene (juce::ValueTree node)
+{
+    juce::MemoryBlock state;
+    juce::String identifier;
+    {
+        const juce::ScopedLock sl (slotLock);
+        if (plugin != nullptr)
+        {
+            identifier = pluginIdentifier;
+            for (auto* p : { &enabled, &mix, &live })
+                p->saveScene (node);
+            if (identifier.isNotEmpty())
+                plugin->getStateInformation (state);
+        }
+    }
+
+    if (identifier.isNotEmpty())
+    {
+        node.setProperty ("pluginName", identifier, nullptr);
+        node.setProperty ("state", juce::String::toHexString (state.getData(), (int) state.getSize(), 1), nullptr);
+        return;
+    }
+
+    if (! hasPlugin())
+        if (const auto pending = getSceneNode(); pending.getProperty ("pluginName").toString().isNotEmpty())
+            node.copyPropertiesAndChildrenFrom (pending, nullptr);
+}
+
+void PluginEffect::loadScene (juce::ValueTree node)
+{
+    if (! hasPlugin() || juce::Thread::currentThreadShouldExit())
+        return;
+
+    // The audio thread only ever tries this lock, so waiting here never stalls it; a swap on
+    // the message thread holds it for a moment.
+    for (;;)
+    {
+        const juce::ScopedTryLock sl (slotLock);
+        if (sl.isLocked())
+        {
+            if (plugin == nullptr)
+                return;
+
+            for (auto* p : { &enabled, &mix, &live })
+                p->loadScene (node);
+
+            juce::MemoryBlock state;
+            if (const auto hex = node.getProperty ("state").toString(); hex.isNotEmpty())
+                state.loadFromHexString (hex);
+            if (state.getSize() > 0)
+                plugin->setStateInformation (state.getData(), (int) state.getSize());
+            return;
+        }
+
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+        juce::Thread::sleep (100);
+    }
+}

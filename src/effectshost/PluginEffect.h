@@ -66,8 +66,22 @@ public:
     /** The position of this effect in its chain, or -1. */
     int getIndex() const;
 
+    /** Writes the slot's node: the "enabled", "Mix" and "Live" scenes, the hosted plug-in's
+        "pluginName" and its "state" as hex text. An empty slot writes the node it is still to
+        apply, when that names a plug-in (one not loaded yet, or unknown here), so a save never
+        loses a plug-in the slot has not been able to load. Holds the slot lock while it asks
+        the instance, which therefore cannot be deleted meanwhile. Not the audio thread. */
+    void saveScene (juce::ValueTree node);
+    /** Applies a slot node to the hosted instance: the three slot parameters, then "state".
+        Does nothing without an instance or when the calling thread is asked to exit; waits
+        for the slot lock in steps of 100 ms. Not the audio thread. */
+    void loadScene (juce::ValueTree node);
+    /** The node to apply when the slot next loads its instance; invalid for none. Any thread
+        but the audio thread. */
+    juce::ValueTree getSceneNode() const;
+    void setSceneNode (juce::ValueTree node);
+
     EffectsHost* host;
-    juce::ValueTree sceneNode { "plugEffectNode" };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetRamp { 0.0f };
     juce::AudioBuffer<float> wetBuffer;
     juce::CriticalSection slotLock;
@@ -91,6 +105,9 @@ private:
         asking the instance for its description. */
     InternalPlugin* nativePlugin = nullptr;
     juce::MidiBuffer effectMidi;
+    /** Scene loads write it on their thread, the slot's refresh reads it on the message thread. */
+    juce::ValueTree sceneNode { "plugEffectNode" };
+    mutable juce::SpinLock sceneNodeLock;
     int preparedChannels = 2, preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEffect)

@@ -42,7 +42,7 @@ void PluginReferencer::loadPlugin (const juce::PluginDescription& desc, bool res
 
     if (resetState && effect != nullptr)
     {
-        effect->sceneNode = juce::ValueTree();
+        effect->setSceneNode ({});
         effect->enabled.updateValue (1.0f, true, 0.0);
     }
 
@@ -78,7 +78,7 @@ void PluginReferencer::removePlugin()
         const juce::ScopedLock sl (descriptionLock);
         description = juce::PluginDescription();
     }
-    effect->sceneNode = juce::ValueTree();
+    effect->setSceneNode ({});
     loadRequest.sendChangeMessage();
 }
 
@@ -134,6 +134,10 @@ void PluginReferencer::refreshLoadedPlugin()
 
     effect->installPlugin (std::move (created));
     native->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+
+    // A scene asked for this plug-in before it existed: it gets that scene's settings now.
+    if (const auto node = effect->getSceneNode(); node.getNumProperties() > 0)
+        effect->loadScene (node);
 
     linkToOtherParamArray (effect.get());
 }

@@ -133,6 +133,8 @@ void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio)
         applyPendingClear();
         ++requestCounter; // a load still running is superseded
         isLoading = false;
+        ownRecording = true;
+        changedSinceFile = false;
         {
             const juce::ScopedLock al (audioLock);
             std::swap (buffer, audio);
@@ -156,7 +158,7 @@ bool AudioClip::stillWanted (int requestId) const noexcept
 }
 
 //==============================================================================
-void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool)
+void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool asRecorded)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -182,6 +184,10 @@ void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool)
         const juce::ScopedLock sl (lock);
         applyPendingClear();
         file = fileToLoad;
+        pendingSave = juce::File();   // the audio it was meant for is being replaced
+        loadAsRecorded = asRecorded;
+        ownRecording = asRecorded;
+        changedSinceFile = false;
         isLoading = true;
         ++requestCounter;
         needsStart = ! loaderAccepting;
@@ -189,16 +195,40 @@ void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool)
     }
 
     if (needsStart)
+        startLoader();
+}
+
+bool AudioClip::startLoader()
+{
+    // A loader that stopped accepting is on its way out; let it finish first.
+    waitForThreadToExit (10000);
+    if (startThread())
+        return true;
+
+    const juce::ScopedLock sl (lock);
+    loaderAccepting = false;
+    isLoading = false;
+    pendingSave = juce::File();
+    return false;
+}
+
+bool AudioClip::saveInBackground (juce::File target)
+{
+    if (target == juce::File())
+        return false;
+
+    bool needsStart = false;
     {
-        // A loader that stopped accepting is on its way out; let it finish first.
-        waitForThreadToExit (10000);
-        if (! startThread())
-        {
-            const juce::ScopedLock sl (lock);
-            loaderAccepting = false;
-            isLoading = false;
-        }
+        const juce::ScopedLock sl (lock);
+        applyPendingClear();
+        if (isLoading || shuttingDown)
+            return false;
+        pendingSave = target;
+        needsStart = ! loaderAccepting;
+        loaderAccepting = true;
     }
+
+    return ! needsStart || startLoader();
 }
 
 void AudioClip::run()
@@ -207,20 +237,31 @@ void AudioClip::run()
 
     for (;;)
     {
-        juce::File source;
+        juce::File source, saveTarget;
         int id = 0;
+        bool asRecorded = false;
         {
             const juce::ScopedLock sl (lock);
             id = requestCounter.load();
             source = file;
-            if (shuttingDown || id == done || ! isLoading)
+            asRecorded = loadAsRecorded;
+            if (! shuttingDown && ! isLoading)
+                std::swap (saveTarget, pendingSave);
+            if (saveTarget == juce::File() && (shuttingDown || id == done || ! isLoading))
             {
                 loaderAccepting = false;
                 break;
             }
         }
 
-        loadPass (source, id);
+        if (saveTarget != juce::File())
+        {
+            saveClipToFile (saveTarget);
+            sendChangeMessage();
+            continue;
+        }
+
+        loadPass (source, id, asRecorded);
         done = id;
     }
 
@@ -238,7 +279,7 @@ void AudioClip::failLoad (int requestId)
     sendChangeMessage();
 }
 
-bool AudioClip::loadPass (const juce::File& source, int id)
+bool AudioClip::loadPass (const juce::File& source, int id, bool asRecorded)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -281,8 +322,11 @@ bool AudioClip::loadPass (const juce::File& source, int id)
             return false;
     }
 
-    normaliseShortClip (audio, rate);
-    applyEdgeFades (audio, rate);
+    if (! asRecorded)
+    {
+        normaliseShortClip (audio, rate);
+        applyEdgeFades (audio, rate);
+    }
 
     {
         const juce::ScopedLock sl (lock);
@@ -413,6 +457,9 @@ void AudioClip::emptyUnderLock()
         cachedLevelsRight.clearQuick();
     }
     file = juce::File();
+    pendingSave = juce::File();
+    ownRecording = false;
+    changedSinceFile = false;
     pendingClear = 0;
 }
 
@@ -526,12 +573,36 @@ bool AudioClip::saveClipToFile (juce::File target)
         return false;
 
     juce::AudioBuffer<float> copy;
+    int id = 0;
+    bool wasChanged = false;
     {
         const juce::ScopedLock sl (lock);
         applyPendingClear();
         copy.makeCopyOf (buffer);
+        id = requestCounter.load();
+        // A change made while the copy is written is one the file will not hold.
+        wasChanged = changedSinceFile.exchange (false);
     }
 
+    const bool written = writeToFile (copy, target);
+    {
+        const juce::ScopedLock sl (lock);
+        applyPendingClear();
+        if (written && requestCounter.load() == id)
+        {
+            file = target;
+            ownRecording = true;
+        }
+        else if (wasChanged)
+        {
+            changedSinceFile = true;
+        }
+    }
+    return written;
+}
+
+bool AudioClip::writeToFile (const juce::AudioBuffer<float>& copy, const juce::File& target)
+{
     // An empty clip written over a file would lose whatever the file held.
     if (copy.getNumSamples() == 0 || copy.getNumChannels() < 2)
         return false;
@@ -576,7 +647,9 @@ bool AudioClip::saveClipToFile (juce::File target)
     const int length = copy.getNumSamples();
     for (int start = 0; start < length; start += writeChunk)
     {
-        if (juce::Thread::currentThreadShouldExit())
+        // Only the clip's own stop request counts (the clip is going); the saving thread's
+        // own does not cut a file short.
+        if (threadShouldExit() || shuttingDown)
             return false;
 
         const int n = juce::jmin (writeChunk, length - start);
@@ -588,10 +661,5 @@ bool AudioClip::saveClipToFile (juce::File target)
     const bool streamOk = rawStream->getStatus().wasOk();
     writer.reset();   // completes the header and closes the file
 
-    if (! streamOk || temp.getFile().getSize() == 0 || ! temp.overwriteTargetFileWithTemporary())
-        return false;
-
-    const juce::ScopedLock sl (lock);
-    file = target;
-    return true;
+    return streamOk && temp.getFile().getSize() > 0 && temp.overwriteTargetFileWithTemporary();
 }

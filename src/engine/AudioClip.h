@@ -21,14 +21,24 @@ public:
     AudioClip();
     ~AudioClip() override;
 
-    /** Asks for `fileToLoad` to become the clip's audio; returns at once. The flag is unused. */
-    void loadFileToClip (const juce::File& fileToLoad, bool unused = false);
+    /** Asks for `fileToLoad` to become the clip's audio; returns at once. A file that holds a
+        recording made here (`asRecorded`) is taken as it is: levelling and edge fades would
+        change a loop that was saved sample for sample. */
+    void loadFileToClip (const juce::File& fileToLoad, bool asRecorded = false);
 
-    /** The loader thread: loads the newest requested file until no request is pending. */
+    /** The loader thread: a requested save while nothing loads, then the newest requested
+        file until no request is pending. */
     void run() override;
 
-    /** Writes the clip to `target` (".wav" float WAV, ".aif"/".aiff" AIFF, else FLAC); true on success. */
+    /** Writes the clip to `target` (".wav" float WAV, ".aif"/".aiff" AIFF, else FLAC) on the
+        calling thread; true on success. A stop request to the clip's own thread (the clip is
+        going) abandons the write and leaves any previous file as it was. The written file
+        becomes the clip's file unless a load, clear or new audio came meanwhile. */
     bool saveClipToFile (juce::File target);
+
+    /** Writes the clip to `target` on the clip's own thread; returns at once. False, and
+        nothing written, while a load is pending: the audio to save is not known yet. */
+    bool saveInBackground (juce::File target);
 
     /** Empties the clip and cancels a running load; never waits for the loader or a busy lock. */
     void clear();
@@ -56,6 +66,12 @@ public:
     static juce::String cleanFilePath (juce::String path);
 
     std::atomic<bool> isLoading { false };
+    /** The audio is a recording made here, or its file was written from the buffer: reloading
+        the file must give the same samples. */
+    std::atomic<bool> ownRecording { false };
+    /** The audio was changed (stacked onto) after it was read from or written to its file.
+        Set on the audio thread; the next save clears it. */
+    std::atomic<bool> changedSinceFile { false };
     juce::AudioBuffer<float> buffer;
     juce::CriticalSection lock;
     juce::File file;
@@ -82,19 +98,26 @@ private:
         failed
     };
 
-    bool loadPass (const juce::File& source, int requestId);
+    bool loadPass (const juce::File& source, int requestId, bool asRecorded);
     PassStep convertToRate (juce::AudioBuffer<float>& audio, double fileRate, double targetRate, int requestId);
     void failLoad (int requestId);
+    /** Starts the loader thread for the requests just made; when it cannot start, they are
+        withdrawn and false is returned. */
+    bool startLoader();
     bool stillWanted (int requestId) const noexcept;
     Levels levelsOf (int startSample, int numSamples) const noexcept;
     void storePoint (int index, Levels levels);
     void emptyUnderLock();
+    /** Writes audio to target through a temporary file; true when the target holds it all. */
+    bool writeToFile (const juce::AudioBuffer<float>& audio, const juce::File& target);
     void applyPendingClear();
 
     std::atomic<int> requestCounter { 0 };
     std::atomic<int> pendingClear { 0 };
     std::atomic<bool> shuttingDown { false };
     bool loaderAccepting = false; // guarded by lock: the running loader will still look for requests
+    bool loadAsRecorded = false;  // guarded by lock: how the requested file is to be taken
+    juce::File pendingSave;       // guarded by lock: where the loader thread is to save
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioClip)
 };

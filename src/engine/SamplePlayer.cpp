@@ -1,7 +1,7 @@
 // Construction, identity and plumbing of the loop player.
 #include "engine/SamplePlayer.h"
 #include "engine/SamplePlayerAdaptors.h"
-#include "effectshost/EffectsHost.h"
+#include "engine/SamplePlayerEffectsHost.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
 #include "ui/style/IconPaths.h"
@@ -62,7 +62,7 @@ SamplePlayer::SamplePlayer()
     adaptor = std::make_unique<SamplePlayerMidiAdaptor> (*this);
     messageThreadWork = std::make_unique<MessageThreadWork> (*this);
 
-    effectsHost = std::make_unique<EffectsHost>();
+    effectsHost = std::make_unique<SamplePlayerEffectsHost> (*this);
     effectsHost->setName ("Sampler" + juce::String (index));
     effectsHost->displayName = "Sampler " + juce::String (index + 1);
     effectsHost->addChangeListener (this);

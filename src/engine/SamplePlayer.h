@@ -174,6 +174,23 @@ public:
     bool isLoaded();
 
     //==============================================================================
+    // Scene (SamplePlayerScene.cpp). Never the audio thread.
+
+    /** Writes the player into the "samplePlayer" child of `tree`: its chain, envelope, strip
+        and sound settings, play mode, cue and loop points, entrance settings and the clip's
+        file, which a recorded or changed clip is first given in the media folder. Runs on the
+        thread that builds the state; waits for no other thread. */
+    void saveScene (juce::ValueTree tree) override;
+    /** Restores what saveScene wrote; the clip's audio arrives later, from its loader thread.
+        Values from the tree are clamped first. The load-save thread (a looper's under its
+        message-manager lock); adding chain slots waits for the message thread. */
+    void loadScene (juce::ValueTree tree) override;
+    /** Where a clip without a file is saved: the media folder / the signed-in user's id /
+        the metadata's "pack" / its "title" as a ".wav", each part a legal file name, never
+        an existing file. Invalid when no such file can lie inside the media folder. */
+    juce::File getRecordedClipFile();
+
+    //==============================================================================
     // Block processing (SamplePlayerAudio.cpp).
 
     /** Plays the clip for one block into the working buffer. Audio thread. */

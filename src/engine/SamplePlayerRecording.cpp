@@ -302,6 +302,8 @@ void SamplePlayer::stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>&
     if (N <= 0 || channels == 0)
         return;
 
+    // The clip's file no longer holds what plays: the next scene save writes it anew.
+    clip->changedSinceFile = true;
     const int destChannels = juce::jmin (2, clip->buffer.getNumChannels());
     float* dest[2] = { clip->buffer.getWritePointer (0), clip->buffer.getWritePointer (destChannels - 1) };
     const float* src[2] = { input.getReadPointer (0), input.getReadPointer (juce::jmin (1, channels - 1)) };

@@ -677,3 +677,135 @@ TEST (AudioClip, ReadsMp3WithJucesOwnDecoder)
     ASSERT_TRUE (waitForLoad (clip));
     SUCCEED();
 }
+
+//==============================================================================
+TEST (AudioClip, ABackgroundSaveWritesTheClipOnItsOwnThread)
+{
+    AudioClip clip;
+    recordInto (clip, 3000, 48000.0);
+    MessageCounter messages;
+    clip.addChangeListener (&messages);
+
+    const auto target = scratchDir().getChildFile ("background").getChildFile ("take.wav");
+    ASSERT_TRUE (clip.saveInBackground (target));
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! clip.isThreadRunning() && messages.count > 0; }));
+    EXPECT_EQ (clip.getFile(), target);
+    EXPECT_TRUE (clip.ownRecording.load());
+
+    AudioClip reloaded;
+    ASSERT_TRUE (loadInto (reloaded, target, 48000.0));
+    ASSERT_EQ (reloaded.getNumSamples(), 3000);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ (reloaded.buffer.getSample (1, i), clip.buffer.getSample (1, i)) << i;
+
+    // While a load is pending the audio to save is not known: nothing is written.
+    const auto loading = writeFixture (scratchDir().getChildFile ("loading.wav"), toneBuffer (44100 * 10, 220.0, 44100.0, 0.5f), 44100.0);
+    clip.loadFileToClip (loading);
+    const auto refused = scratchDir().getChildFile ("refused.wav");
+    EXPECT_FALSE (clip.saveInBackground (refused));
+    ASSERT_TRUE (waitForLoad (clip));
+    EXPECT_FALSE (refused.exists());
+    EXPECT_EQ (clip.getFile(), loading);
+    clip.removeChangeListener (&messages);
+}
+
+TEST (AudioClip, ASaveNeverClaimsAFileForAudioThatCameAfterIt)
+{
+    // A long take saved in the background while a new file is asked for: whichever ends
+    // first, the clip ends up holding and naming the new file.
+    const auto next = writeFixture (scratchDir().getChildFile ("next.wav"), toneBuffer (4800, 440.0, 48000.0, 0.5f), 48000.0);
+    for (int round = 0; round < 3; ++round)
+    {
+        AudioClip clip;
+        recordInto (clip, 48000 * 20, 48000.0);
+        const auto target = scratchDir().getChildFile ("long-take.wav");
+        ASSERT_TRUE (clip.saveInBackground (target));
+        juce::Thread::sleep (round * 20);
+        clip.loadFileToClip (next);
+        ASSERT_TRUE (waitForLoad (clip));
+        EXPECT_EQ (clip.getFile(), next) << round;
+        EXPECT_EQ (clip.getNumSamples(), 4800) << round;
+    }
+}
+
+TEST (AudioClip, OnlyTheClipsOwnStopRequestCutsASaveShort)
+{
+    AudioClip clip;
+    recordInto (clip, 3000, 48000.0);
+
+    // A host thread asked to stop still writes the whole file.
+    const auto whole = scratchDir().getChildFile ("whole.wav");
+    struct Saver : juce::Thread
+    {
+        Saver (AudioClip& c, juce::File f) : juce::Thread ("saver"), clip (c), target (f) {}
+        void run() override
+        {
+            signalThreadShouldExit();
+            saved = clip.saveClipToFile (target);
+        }
+        AudioClip& clip;
+        juce::File target;
+        std::atomic<bool> saved { false };
+    } saver (clip, whole);
+    saver.startThread();
+    ASSERT_TRUE (saver.waitForThreadToExit (10000));
+    EXPECT_TRUE (saver.saved.load());
+    EXPECT_EQ (clip.getFile(), whole);
+
+    // The clip's own request (it is going) abandons the write and keeps the old file.
+    const auto previous = scratchDir().getChildFile ("previous.wav");
+    ASSERT_TRUE (previous.replaceWithText ("previous take"));
+    clip.signalThreadShouldExit();
+    EXPECT_FALSE (clip.saveClipToFile (previous));
+    EXPECT_EQ (previous.loadFileAsString(), "previous take");
+    EXPECT_EQ (clip.getFile(), whole);
+}
+
+TEST (AudioClip, DestroyingAClipDuringABackgroundSaveReturnsPromptlyAndKeepsTheOldFile)
+{
+    const auto target = scratchDir().getChildFile ("kept.wav");
+    ASSERT_TRUE (target.replaceWithText ("previous take"));
+
+    auto clip = std::make_unique<AudioClip>();
+    recordInto (*clip, 48000 * 120, 48000.0);
+    ASSERT_TRUE (clip->saveInBackground (target));
+    juce::Thread::sleep (5);
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    clip.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 2.0 * promptMs);
+    // Either the whole take made it, or nothing did.
+    const auto size = target.getSize();
+    EXPECT_TRUE (target.loadFileAsString() == "previous take" || size > 48000 * 120 * 8) << size;
+}
+
+TEST (AudioClip, ARecordingReloadsSampleForSampleAnOrdinaryFileIsLevelledAndFaded)
+{
+    // A loud recording whose ends are not silent: levelling and edge fades would both show.
+    juce::AudioBuffer<float> take (2, 9600);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < take.getNumSamples(); ++i)
+            take.setSample (ch, i, 0.3f + 0.2f * (float) std::sin (0.01 * i + ch));
+    AudioClip recorded;
+    recorded.sampleRate = 48000.0f;
+    juce::AudioBuffer<float> audio (take);
+    recorded.replaceAudio (audio);
+    EXPECT_TRUE (recorded.ownRecording.load());
+    const auto f = scratchDir().getChildFile ("recording.wav");
+    ASSERT_TRUE (recorded.saveClipToFile (f));
+
+    struct Case { bool asRecorded; bool same; };
+    for (const auto& c : { Case { true, true }, Case { false, false } })
+    {
+        AudioClip clip;
+        clip.sampleRate = 48000.0f;
+        clip.loadFileToClip (f, c.asRecorded);
+        ASSERT_TRUE (waitForLoad (clip));
+        EXPECT_EQ (clip.ownRecording.load(), c.asRecorded);
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < take.getNumSamples(); ++i)
+                worst = juce::jmax (worst, std::abs (clip.buffer.getSample (ch, i) - take.getSample (ch, i)));
+        EXPECT_EQ (worst == 0.0f, c.same) << worst;
+    }
+}

@@ -9,6 +9,17 @@
 
 namespace testing_helpers
 {
+/** A full-scale signal that never repeats, so each sample of a clip says which input it came from. */
+inline float noise (juce::int64 t)
+{
+    auto x = (juce::uint32) (t * 2654435761u + 12345u);
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return (float) (x & 0xffff) / 32768.0f - 1.0f;
+}
+
+
 /** One loop player under a fake host, driven block by block as the looper drives it: the
     shared transport is set from the host, then the player's own block runs. */
 struct PlayerRig
@@ -71,6 +82,17 @@ struct PlayerRig
         player.recordHelper->waitForThreadToExit (5000);
         runPostedMessages();
         DeferredNotifier::flushPending();
+    }
+
+    /** Records `length` samples from the host's current place, then ends the take where it
+        stands and lets the message thread turn it into the clip. */
+    void recordTake (int length)
+    {
+        player.recordNewClip();
+        processSamples (length);
+        player.stopRecording();
+        processBlock();
+        settle();
     }
 
     /** Puts the host at a place in its bars; ppq counts quarter notes. */

@@ -4,6 +4,7 @@
 #include "PlayerRig.h"
 #include <gtest/gtest.h>
 
+using testing_helpers::noise;
 using testing_helpers::PlayerRig;
 
 namespace
@@ -11,29 +12,11 @@ namespace
 constexpr int bar = PlayerRig::bar;
 constexpr int seamFade = bar / 32;
 
-/** A signal that never repeats, so each sample of the clip says which input it came from. */
-float noise (juce::int64 t)
-{
-    auto x = (juce::uint32) (t * 2654435761u + 12345u);
-    x ^= x >> 13;
-    x *= 0x5bd1e995u;
-    x ^= x >> 15;
-    return (float) (x & 0xffff) / 32768.0f - 1.0f;
-}
 
 float sine (juce::int64 t) { return (float) std::sin (juce::MathConstants<double>::twoPi * 480.0 * (double) t / bar); }
 
 float clipAt (const PlayerRig& rig, int i) { return rig.player.clip->buffer.getSample (0, i); }
 
-/** Records `length` samples from the host's current place, then ends the take where it stands. */
-void recordTake (PlayerRig& rig, int length)
-{
-    rig.player.recordNewClip();
-    rig.processSamples (length);
-    rig.player.stopRecording();
-    rig.processBlock();
-    rig.settle();
-}
 
 float maxStep (const PlayerRig& rig, int from, int to)
 {
@@ -51,7 +34,7 @@ TEST (SamplePlayerRecording, ALoopTakeBecomesWholeBarsWithItsOverhangFoldedOntoI
     rig.player.setLooping (true);
     rig.input = noise;
     const int overhang = 56 * PlayerRig::block;   // 299 ms: the take is cut at a block's start
-    recordTake (rig, 2 * bar + overhang);
+    rig.recordTake (2 * bar + overhang);
 
     ASSERT_EQ (rig.player.getClipLength(), 2 * bar);
     const int N = 2 * bar;
@@ -81,7 +64,7 @@ TEST (SamplePlayerRecording, TheFoldedSeamIsNoSteeperThanTheSignal)
     rig.player.setLooping (true);
     rig.input = sine;
     rig.setHostPosition (1.0);   // the take starts a beat into the bar
-    recordTake (rig, 2 * bar + 56 * PlayerRig::block);
+    rig.recordTake (2 * bar + 56 * PlayerRig::block);
 
     float slope = 0.0f;
     for (int i = 1; i < bar; ++i)
@@ -276,7 +259,7 @@ TEST (SamplePlayerRecording, TheTempoGuessFoldsTheClipIntoEightyToTwoHundred)
     // A two-bar take at 120 bpm says 120 bpm.
     PlayerRig rig;
     rig.player.setLooping (true);
-    recordTake (rig, 2 * bar + 1024);
+    rig.recordTake (2 * bar + 1024);
     EXPECT_NEAR (rig.player.getBPM(), 120.0f, 1.0e-3f);
 }
 
