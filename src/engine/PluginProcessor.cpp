@@ -3,6 +3,7 @@
 #include "engine/SamplePlayer.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
+#include "ui/style/IconPaths.h"
 
 namespace
 {
@@ -12,8 +13,9 @@ MidiParam& addOwn (ParamList& list, const juce::String& name)
 }
 
 /** A command button: whole values, a meta parameter, default 0. */
-void makeButton (MidiParam& p, juce::Colour colour, int triggerMode)
+void makeButton (MidiParam& p, const juce::Path& icon, juce::Colour colour, int triggerMode)
 {
+    ParameterSetup::setIcon (p, icon);
     auto* vo = p.getValueObject();
     vo->integersOnly = true;
     vo->getProps (unquantized).defaultValue = 0.0f;
@@ -56,14 +58,14 @@ void VarnockProcessor::buildParameters()
     using namespace juce;
     auto* p0 = players[0];
 
-    makeButton (addOwn (params, "Rec New Loop"), Colours::red, 2);
-    makeButton (addOwn (params, "Stack New Loop"), Colours::red, 2);
-    makeButton (addOwn (params, "Add New Loop"), Colours::grey, 2);
-    makeButton (addOwn (params, "Rec Current Loop"), Colours::red, 1);
-    makeButton (addOwn (params, "Play Current Loop"), Colours::green, 2);
-    makeButton (addOwn (params, "Stop Current Loop"), Colours::blue, 2);
-    makeButton (addOwn (params, "Stack Current Loop"), Colours::red, 1);
-    makeButton (addOwn (params, "Clear Current Loop"), Colours::grey, 2);
+    makeButton (addOwn (params, "Rec New Loop"), IconPaths::recordDisc(), Colours::red, 2);
+    makeButton (addOwn (params, "Stack New Loop"), IconPaths::stack(), Colours::red, 2);
+    makeButton (addOwn (params, "Add New Loop"), IconPaths::plus(), Colours::grey, 2);
+    makeButton (addOwn (params, "Rec Current Loop"), IconPaths::recordDisc(), Colours::red, 1);
+    makeButton (addOwn (params, "Play Current Loop"), IconPaths::playTriangle(), Colours::green, 2);
+    makeButton (addOwn (params, "Stop Current Loop"), IconPaths::stopSquare(), Colours::blue, 2);
+    makeButton (addOwn (params, "Stack Current Loop"), IconPaths::stack(), Colours::red, 1);
+    makeButton (addOwn (params, "Clear Current Loop"), IconPaths::clear(), Colours::grey, 2);
 
     makePitchFollower (*params.add (new MidiParam ("Play Speed", p0->param (SamplePlayer::speedParam))));
     params.add (new MidiParam ("Tempo", p0->param (SamplePlayer::tempoParam)))->setEnabled (false);
@@ -98,9 +100,10 @@ void VarnockProcessor::buildParameters()
     loopsNode.volume.setName ("Loops");
     params.add (new MidiParam ("Loops Volume", loopsNode.volume));
 
-    for (const auto* name : { "Next Loop", "Previous Loop" })
+    for (const auto& [name, icon] : { std::pair { "Next Loop", IconPaths::next() }, { "Previous Loop", IconPaths::previous() } })
     {
         auto& step = addOwn (params, name);
+        ParameterSetup::setIcon (step, icon);
         step.getValueObject()->setColor (Colours::lightgrey, false);
         step.getValueObject()->integersOnly = true;
         step.triggerMode = 2;

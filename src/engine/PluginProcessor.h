@@ -93,6 +93,8 @@ private:
     void runCommand (int parameterIndex, float value);
     /** Makes a player one that the looper drives: listened to, looping, armed to record. */
     void adoptPlayer (SamplePlayer& player, int index);
+    /** A new player at the end, prepared at the shared rate and block size and adopted. */
+    SamplePlayer* appendPlayer();
     void removePlayer (int index);
     /** Restores player i from its scene node, making it when it is one more; false when the
         scene has no player i. */

@@ -163,7 +163,7 @@ void VarnockProcessor::adoptPlayer (SamplePlayer& player, int index)
     player.addChangeListener (this);
 }
 
-SamplePlayer* VarnockProcessor::addNewLoop()
+SamplePlayer* VarnockProcessor::appendPlayer()
 {
     auto* player = players.add (std::make_unique<SamplePlayer>());
     if (player == nullptr)
@@ -173,6 +173,14 @@ SamplePlayer* VarnockProcessor::addNewLoop()
     player->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
     player->setPlayHead (&sharedData->playHead);
     adoptPlayer (*player, players.indexOf (player));
+    return player;
+}
+
+SamplePlayer* VarnockProcessor::addNewLoop()
+{
+    auto* player = appendPlayer();
+    if (player == nullptr)
+        return nullptr;
 
     // One silent bar to stack or record onto; a new loop counts one bar.
     const int bar = (int) player->readHostBar().barLength;

@@ -131,13 +131,11 @@ bool VarnockProcessor::loadPlayer (juce::ValueTree root, int i, juce::Thread* wo
 
     if (i == players.size())
     {
-        // Players a scene brings are the looper's like any other: heard, armed and focusable.
-        auto* added = players.add (std::make_unique<SamplePlayer>());
-        if (added == nullptr)
+        // Players a scene brings are the looper's like any other: prepared whole (a player
+        // prepared only in part stays silent until the host prepares again), heard, armed
+        // and focusable.
+        if (appendPlayer() == nullptr)
             return false;
-        added->prepareToPlay_internal (getSampleRate() > 0.0 ? getSampleRate() : 44100.0, 512);
-        added->setPlayHead (getPlayHead());
-        adoptPlayer (*added, i);
     }
 
     auto* player = players[i];

@@ -81,6 +81,7 @@ void SamplePlayer::buildParameters()
 
     auto& launch = addParam (params, "Launch", buttonRange);
     setColour (launch, Colours::green);
+    ParameterSetup::setIcon (launch, IconPaths::playTriangle());
     launch.getValueObject()->recordRealTime = true;
     launch.metaParameter = true;
 
@@ -88,10 +89,12 @@ void SamplePlayer::buildParameters()
     makeSwitchRange (record);
     record.triggerMode = 1;
     setColour (record, Colours::red);
+    ParameterSetup::setIcon (record, IconPaths::recordDisc());
 
     auto& playP = addParam (params, "Play", NormalisableRange<float> (0.0f, 1.0f));
     makeSwitchRange (playP);
     setColour (playP, Colours::green);
+    ParameterSetup::setIcon (playP, IconPaths::playTriangle());
     playP.getValueObject()->recordRealTime = true;
     playP.triggerMode = 2;
     playP.metaParameter = true;
@@ -99,12 +102,14 @@ void SamplePlayer::buildParameters()
     auto& stopP = addParam (params, "Stop", buttonRange);
     makeSwitchRange (stopP);
     setColour (stopP, Colours::blue);
+    ParameterSetup::setIcon (stopP, IconPaths::stopSquare());
     stopP.triggerMode = 2;
     stopP.metaParameter = true;
 
     auto& stack = addParam (params, "Stack", buttonRange);
     makeSwitchRange (stack);
     setColour (stack, Colours::red);
+    ParameterSetup::setIcon (stack, IconPaths::stack());
     stack.triggerMode = 1;
 
     auto& clearP = addParam (params, "Clear", buttonRange);
@@ -187,6 +192,7 @@ void SamplePlayer::buildParameters()
 
     auto& sliceTrigger = addParam (params, "Slice Trigger", NormalisableRange<float> (0.0f, 1.0f));
     setColour (sliceTrigger, Colours::gold);
+    ParameterSetup::setIcon (sliceTrigger, IconPaths::loop());
 
     auto& sliceLength = addParam (params, "Slice Length", NormalisableRange<float> (0.0f, 1.0f));
     sliceLength.setRange (0.015625f, 16.0f);

@@ -7,7 +7,7 @@ namespace
 constexpr double defaultRate = 44100.0;
 constexpr double defaultBpm = 120.0;
 constexpr int defaultBeatsPerBar = 4;
-} // namespace
+}   // namespace
 
 SamplePlayer::HostBar SamplePlayer::readHostBar() const noexcept
 {
@@ -217,7 +217,11 @@ void SamplePlayer::resync() noexcept
     // The message thread and the audio thread may both ask; one resync at a time is enough.
     if (isLoading() || isSaving() || resyncRunning.exchange (true))
         return;
-    struct Done { std::atomic<bool>& flag; ~Done() { flag = false; } } done { resyncRunning };
+    struct Done
+    {
+        std::atomic<bool>& flag;
+        ~Done() { flag = false; }
+    } done { resyncRunning };
 
     param (resyncParam).updateValue (1.0f, true, 0.0);
     auto& freq = param (freqParam);
@@ -256,6 +260,9 @@ void SamplePlayer::stop() noexcept
     armed = false;
     gateOpen = false;
     isStacking = false;
+    // A start still on its way (a loop just made from a take, a realignment) is called off.
+    launchAtHostPosition = false;
+    realignRequested = false;
     stopRequested = true;
 }
 

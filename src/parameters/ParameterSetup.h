@@ -62,12 +62,17 @@ inline float valueOf (const MidiParam& param) noexcept
 {
     return param.getValueObject()->value.load();
 }
+/** Draws the parameter with one icon in both of its states. */
+inline void setIcon (MidiParam& param, const juce::Path& icon)
+{
+    auto* vo = param.getValueObject();
+    vo->icon = vo->onIcon = icon;
+}
 /** An on/off switch: whole values only, drawn with one icon in both states and the colour. */
 inline void makeSwitch (MidiParam& param, const juce::Path& icon, juce::Colour colour)
 {
-    auto* vo = param.getValueObject();
-    vo->integersOnly = true;
-    vo->icon = vo->onIcon = icon;
-    vo->setColor (colour, false);
+    param.getValueObject()->integersOnly = true;
+    setIcon (param, icon);
+    param.getValueObject()->setColor (colour, false);
 }
 } // namespace ParameterSetup

@@ -188,3 +188,60 @@ TEST (LooperProcessor, CommandsFromTheAudioThreadRunOnTheMessageThread)
     EXPECT_GE (l.looper.players.size(), 9);
     EXPECT_GE (l.looper.getFocusedPlayerIndex(), 0);
 }
+
+TEST (LooperProcessor, ASceneOfRecordedLoopsPlaysTheSameInANewInstance)
+{
+    Looper source;
+    for (int k = 1; k <= 3; ++k)
+    {
+        // Each loop a tone of its own, recorded from the looper's "Rec New Loop".
+        const auto tone = [k] (int, juce::int64 t) { return 0.3f * (float) std::sin (0.01 * k * (double) t); };
+        source.press (VarnockProcessor::recNewLoopParam);
+        source.run (bar, tone);
+        source.press (VarnockProcessor::recNewLoopParam);
+        source.run (bar / 4, tone);
+        source.settle();
+        ASSERT_EQ (source.player (k).getClipLength(), bar) << k;
+    }
+    source.player (1).playPoints[3] = 0.3f;
+    auto* gain = source.h.loadEffect (43, 0, *source.player (2).getEffectsHost());
+    ASSERT_NE (gain, nullptr);
+    gain->getControlParameter (0)->setParamValue (-6.0f);
+
+    juce::MemoryBlock state;
+    source.looper.getStateInformation (state);
+
+    Looper restored;
+    restored.looper.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {
+        if (restored.looper.isLoading() || restored.looper.players.size() != 4)
+            return false;
+        for (int k = 1; k <= 3; ++k)
+            if (restored.player (k).getClipLength() != bar || restored.player (k).isLoading())
+                return false;
+        auto* chain = restored.player (2).getEffectsHost();
+        return chain->getPlugin (0) != nullptr && ! dynamic_cast<InternalPlugin*> (chain->getPlugin (0))->isLoading();
+    }, 10000));
+    EXPECT_FLOAT_EQ (restored.player (1).playPoints[3].load(), 0.3f);
+    // Both launched on the same bar of the same host position play the same audio.
+    std::vector<float> outputs[2];
+    int which = 0;
+    for (auto* l : { &source, &restored })
+    {
+        for (int k = 1; k <= 3; ++k)
+        {
+            l->player (k).stop();
+            l->player (k).armed = false;
+        }
+        l->run (bar / 4);
+        l->h.host.ppqPosition = 4.0 * 16.0;
+        for (int k = 1; k <= 3; ++k)
+            l->player (k).param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+        l->out.clear();
+        l->run (2 * bar);
+        outputs[which++] = l->out;
+    }
+    for (size_t i = (size_t) bar / 2; i < outputs[0].size(); ++i)
+        ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-4f) << i;
+    EXPECT_GT (rms (outputs[0], bar, 2 * bar), 0.1f);
+}

@@ -79,6 +79,12 @@ TEST (SamplePlayerRecording, TheFoldedSeamIsNoSteeperThanTheSignal)
     // It plays on from the host's place in the loop once the fold is done.
     rig.processSamples (bar);
     EXPECT_TRUE (rig.player.isPlaying());
+
+    // A stop in the moment between the fold and the loop's first block holds.
+    rig.recordTake (bar + 56 * PlayerRig::block);
+    rig.player.stop();
+    rig.processSamples (bar);
+    EXPECT_FALSE (rig.player.isPlaying());
 }
 
 TEST (SamplePlayerRecording, ShortTakesAndTempoChangesCloseCleanly)
