@@ -1,6 +1,11 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include "effectshost/EffectsHost.h"
+#include "effectshost/PluginEffect.h"
+#include "effectshost/PluginReferencer.h"
+#include "framework/InternalPlugin.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 /** Adds the counter "rt": processing time divided by the duration of the audio processed.
     0.01 means the work takes 1% of the audio's own duration. */
@@ -8,4 +13,31 @@ inline void reportRealTimeFraction (benchmark::State& state, double samplesPerIt
 {
     const double audioSeconds = (double) state.iterations() * samplesPerIteration / sampleRate;
     state.counters["rt"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** A host that plays on at 120 bpm in 4/4 from the quarter note `ppq`. */
+struct RunningHost : juce::AudioPlayHead
+{
+    double ppq = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+/** Puts a prepared gain effect into a slot of a chain, adding slots up to it. */
+inline void installGain (EffectsHost& chain, int slot, juce::AudioPlayHead& host, double sampleRate, int blockSize)
+{
+    while (chain.getNumSlots() <= slot)
+        chain.addEffect();
+    std::unique_ptr<InternalPlugin> gain (InternalPlugin::CreatePluginInstance (43));
+    gain->isInEffectSlot = true;
+    gain->prepareToPlay (sampleRate, blockSize);
+    gain->setPlayHead (&host);
+    chain.getPluginRef (slot)->getEffect()->installPlugin (std::move (gain));
 }

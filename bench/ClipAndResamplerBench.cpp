@@ -37,7 +37,7 @@ juce::AudioBuffer<float> noise (int length)
             b.setSample (ch, i, rng.nextFloat() - 0.5f);
     return b;
 }
-} // namespace
+}   // namespace
 
 // Loading a 60 s stereo WAV on the clip's loader thread, into a 48 kHz clip: arg 48000 needs no
 // conversion, 44100 is converted. "xRealTime" is seconds of audio loaded per second of work.

@@ -16,7 +16,7 @@ std::vector<float> noiseBlock()
         s = rng.nextFloat() * 2.0f - 1.0f;
     return block;
 }
-} // namespace
+}   // namespace
 
 // One channel's meter feed: the audio thread writes, a reader drains.
 static void BM_LockFreeQueue_WriteRead (benchmark::State& state)

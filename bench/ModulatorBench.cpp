@@ -49,7 +49,7 @@ struct ModulatedProcessor
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
-} // namespace
+}   // namespace
 
 // One block of the modulation pass: four modulators of different kinds moving eight parameters.
 static void BM_Modulators_FourKindsDrivingEightParameters (benchmark::State& state)

@@ -30,7 +30,7 @@ std::vector<std::unique_ptr<MidiParam>> makeParams (int count, bool modulated)
     }
     return params;
 }
-} // namespace
+}   // namespace
 
 // One block of host or control changes: every parameter gets a new base value, with notification.
 static void BM_UpdateValue_Plain (benchmark::State& state)

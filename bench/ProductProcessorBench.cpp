@@ -1,28 +1,9 @@
 #include "BenchHelpers.h"
-#include "effectshost/EffectsHost.h"
-#include "effectshost/PluginEffect.h"
-#include "effectshost/PluginReferencer.h"
-#include "framework/InternalPlugin.h"
-#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-/** A transport that plays on at 120 bpm. */
-class RunningPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setIsPlaying (true);
-        return info;
-    }
-};
 
 /** The product as a host makes it, with `numGains` gain effects in its master chain. */
 void runProduct (benchmark::State& state, int numGains)
@@ -31,19 +12,12 @@ void runProduct (benchmark::State& state, int numGains)
     // A host builds the product on its message thread; another benchmark may have moved it.
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     std::unique_ptr<InternalPlugin> product (dynamic_cast<InternalPlugin*> (createPluginFilter()));
-    RunningPlayHead host;
+    RunningHost host;
     product->setPlayHead (&host);
     product->prepareToPlay (sampleRate, blockSize);
 
-    auto* chain = product->getEffectsHost();
     for (int i = 0; i < numGains; ++i)
-    {
-        std::unique_ptr<InternalPlugin> gain (InternalPlugin::CreatePluginInstance (43));
-        gain->isInEffectSlot = true;
-        gain->prepareToPlay (sampleRate, blockSize);
-        gain->setPlayHead (&host);
-        chain->getPluginRef (i)->getEffect()->installPlugin (std::move (gain));
-    }
+        installGain (*product->getEffectsHost(), i, host, sampleRate, blockSize);
 
     // Let the background settings read finish and every fade settle.
     for (int i = 0; i < 200 && product->isLoading(); ++i)
@@ -74,7 +48,7 @@ void runProduct (benchmark::State& state, int numGains)
     }
     reportRealTimeFraction (state, blockSize, sampleRate);
 }
-} // namespace
+}   // namespace
 
 // The product with an empty master chain: strips, fades, soft clip, play head.
 static void BM_ProductProcessor_Empty (benchmark::State& state) { runProduct (state, 0); }

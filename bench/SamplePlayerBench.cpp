@@ -5,24 +5,6 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-/** A host that plays on at 120 bpm in 4/4. */
-struct RunningHost : juce::AudioPlayHead
-{
-    double ppq = 0.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-}   // namespace
-
 // Eight players looping synced one-bar clips, each through its whole processor block
 // (strips, chain and all), as the looper runs them. With stacking, every player also layers
 // the input onto its loop: the most a looper's overdub can cost.
