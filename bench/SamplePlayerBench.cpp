@@ -35,16 +35,17 @@ static void runEightSyncedLoops (benchmark::State& state, bool stacking)
         players.push_back (std::move (player));
     }
 
-    juce::AudioBuffer<float> buffer (2, block);
+    juce::AudioBuffer<float> buffer (2, block), input (2, block);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block; ++i)
+            input.setSample (c, i, 0.1f * (float) std::sin (0.02 * i));
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
         players.front()->sharedData->playHead.updateFromDAW (&host);
         for (auto& player : players)
         {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    buffer.setSample (c, i, 0.1f * (float) std::sin (0.02 * i));
+            buffer.makeCopyOf (input, true);
             player->processBlock (buffer, midi);
         }
         host.ppq += block / rate * 2.0;
