@@ -1,7 +1,7 @@
 #include "online/API_Adaptor.h"
 #include "framework/globals.h"
 
-juce::ValueTree userData;
+juce::ValueTree userData { "userData" };
 
 namespace
 {
