@@ -145,13 +145,16 @@ void API_Adaptor::handleAsyncUpdate() { threadComplete(); }
 
 void API_Adaptor::threadComplete()
 {
+    // The worker asked for this on its way out; it is gone in a moment.
+    waitForThreadToExit (1000);
+
     bool waiting = false;
     {
         const juce::ScopedLock sl (lock);
         waiting = ! requests.empty();
     }
     // A request queued while the worker was on its way out is left to this restart.
-    if (waiting && waitForThreadToExit (1000))
+    if (waiting && ! isThreadRunning())
         startThread();
 }
 
