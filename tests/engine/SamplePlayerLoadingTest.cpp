@@ -1,5 +1,6 @@
 #include "engine/SamplePlayer.h"
 #include "framework/globals.h"
+#include "library/LibraryManager.h"
 #include "../online/StandInServer.h"
 #include "PlayerRig.h"
 #include <gtest/gtest.h>
@@ -334,4 +335,45 @@ TEST (SamplePlayerLoading, AClosedTakeLoopsOnFromTheNextBar)
     const int settled = 8 * PlayerRig::block;
     for (size_t i = start + (size_t) settled; i < rig.out.size(); ++i)
         ASSERT_NEAR (rig.out[i], rig.player.clip->buffer.getSample (0, (int) (i % (size_t) loop)), 1.0e-4f) << i;
+}
+
+TEST (SamplePlayerLoading, APlayingPreviewIsReplacedByItsFullAudioAtTheLibrarysNextAnswer)
+{
+    StandInServer server;
+    const auto fixture = writeAudio (testFolder().getChildFile ("fixture.wav"), 0.5);
+    juce::MemoryBlock bytes;
+    fixture.loadFileAsData (bytes);
+    server.answer ("API/Media/42/beat.wav", 200, bytes);
+    server.answerJson ("clip/get_audio_info/", R"({"id": 42, "download_link": ")" + server.address ("API/Media/42/beat.wav") + "\"}");
+
+    struct Case { const char* loaded; bool fetchesFullAudio; };
+    const Case cases[] = { { "beat_p.wav", true }, { "beat.wav", false } };
+    for (const auto& c : cases)
+    {
+        downloadDirectory.getChildFile ("API").deleteRecursively();
+        PlayerRig rig;
+        auto& player = rig.player;
+        player.loadAudio (writeAudio (testFolder().getChildFile (c.loaded), 0.3));
+        ASSERT_TRUE (waitForRead (player));
+        juce::ValueTree asset ("asset");
+        asset.setProperty ("id", 42, nullptr);
+        player.addAssetMetaData (asset);
+        const auto own = player.clip->getFile();
+        const auto downloads = server.requestsTo ("API/Media/42/beat.wav").size();
+
+        player.sharedData->library->apiAdaptor.sendChangeMessage();
+        const auto target = downloadDirectory.getChildFile ("API/Media/42/beat.wav");
+        if (c.fetchesFullAudio)
+        {
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return player.clip->getFile() == target; }, 10000));
+            EXPECT_TRUE (waitForRead (player));
+            EXPECT_EQ (server.requestsTo ("clip/get_audio_info/").back().field ("id"), "42");
+        }
+        else
+        {
+            runMessageLoopFor (300);
+            EXPECT_EQ (server.requestsTo ("API/Media/42/beat.wav").size(), downloads) << c.loaded;
+            EXPECT_EQ (player.clip->getFile(), own);
+        }
+    }
 }
