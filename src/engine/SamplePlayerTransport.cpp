@@ -285,8 +285,6 @@ void SamplePlayer::clear() noexcept
     envelope.resetEnvelope();
     envelope.sendChangeMessage();
     clearMetaAndState();
-    // The new, empty record is the one whose asset changes the player follows.
-    metaTree.addListener (this);
     reset();
 
     for (auto [which, value] : { std::pair { (int) speedParam, 0.0f }, { (int) pitchParam, 0.0f }, { (int) tempoParam, 1.0f } })

@@ -20,6 +20,13 @@ const char* const presetDownloadPath = "presets/download_preset/";
 juce::CriticalSection rootLock;
 juce::String rootAddress { "https://api.tarnwicksoftware.com/" };
 
+/** A connection that follows up to 5 redirections; null when none could be made. */
+std::unique_ptr<juce::InputStream> open (const juce::URL& url, juce::URL::ParameterHandling handling, int timeoutMs, int& status)
+{
+    return url.createInputStream (
+        juce::URL::InputStreamOptions (handling).withConnectionTimeoutMs (timeoutMs).withNumRedirectsToFollow (5).withStatusCode (&status));
+}
+
 juce::String userEmail() { return userData.getProperty ("email").toString(); }
 
 /** One path component from a server: legal, and never a step out of its folder. */
@@ -173,10 +180,7 @@ API_Adaptor::Response API_Adaptor::send (const juce::URL& url, RequestType, int 
     answer.time = juce::Time::getCurrentTime();
 
     int status = 0;
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                             .withConnectionTimeoutMs (connectionTimeoutMs)
-                                             .withNumRedirectsToFollow (5)
-                                             .withStatusCode (&status));
+    auto stream = open (url, juce::URL::ParameterHandling::inPostData, connectionTimeoutMs, status);
     if (stream != nullptr)
     {
         answer.text = stream->readEntireStreamAsString();
@@ -194,10 +198,7 @@ API_Adaptor::Response API_Adaptor::fetchToFile (const juce::URL& url, const juce
     answer.time = juce::Time::getCurrentTime();
 
     int status = 0;
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                             .withConnectionTimeoutMs (downloadTimeoutMs)
-                                             .withNumRedirectsToFollow (5)
-                                             .withStatusCode (&status));
+    auto stream = open (url, juce::URL::ParameterHandling::inAddress, downloadTimeoutMs, status);
     if (stream == nullptr || status < 200 || status > 299)
         return answer;
 

@@ -48,6 +48,15 @@ bool waitForRead (SamplePlayer& p)
                                 20000);
 }
 
+/** The server serves a short WAV at `path` and names it as clip 42's audio. */
+void serveClip42 (StandInServer& server, const juce::String& path)
+{
+    juce::MemoryBlock bytes;
+    writeAudio (testFolder().getChildFile ("fixture.wav"), 0.5).loadFileAsData (bytes);
+    server.answer (path, 200, bytes);
+    server.answerJson ("clip/get_audio_info/", R"({"id": 42, "download_link": ")" + server.address (path) + "\"}");
+}
+
 float userValue (SamplePlayer& p, int index) { return p.param (index).convertFrom0to1 (p.param (index).getValue()); }
 }   // namespace
 
@@ -197,11 +206,7 @@ TEST (SamplePlayerLoading, FinishedDownloadsLoadPresetsOrAudioAndFailuresChangeN
 TEST (SamplePlayerLoading, AnEmptyPlayerFetchesTheAudioItsAssetNamesAndAFullOneKeepsItsOwn)
 {
     StandInServer server;
-    const auto fixture = writeAudio (testFolder().getChildFile ("fixture.wav"), 0.5);
-    juce::MemoryBlock bytes;
-    fixture.loadFileAsData (bytes);
-    server.answer ("API/Media/42/loop.wav", 200, bytes);
-    server.answerJson ("clip/get_audio_info/", R"({"id": 42, "download_link": ")" + server.address ("API/Media/42/loop.wav") + "\"}");
+    serveClip42 (server, "API/Media/42/loop.wav");
 
     struct Case { bool holdsAudio; };
     for (const auto& c : { Case { false }, Case { true } })
@@ -340,11 +345,7 @@ TEST (SamplePlayerLoading, AClosedTakeLoopsOnFromTheNextBar)
 TEST (SamplePlayerLoading, APlayingPreviewIsReplacedByItsFullAudioAtTheLibrarysNextAnswer)
 {
     StandInServer server;
-    const auto fixture = writeAudio (testFolder().getChildFile ("fixture.wav"), 0.5);
-    juce::MemoryBlock bytes;
-    fixture.loadFileAsData (bytes);
-    server.answer ("API/Media/42/beat.wav", 200, bytes);
-    server.answerJson ("clip/get_audio_info/", R"({"id": 42, "download_link": ")" + server.address ("API/Media/42/beat.wav") + "\"}");
+    serveClip42 (server, "API/Media/42/beat.wav");
 
     struct Case { const char* loaded; bool fetchesFullAudio; };
     const Case cases[] = { { "beat_p.wav", true }, { "beat.wav", false } };
