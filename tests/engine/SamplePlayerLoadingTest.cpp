@@ -378,3 +378,58 @@ TEST (SamplePlayerLoading, APlayingPreviewIsReplacedByItsFullAudioAtTheLibrarysN
         }
     }
 }
+
+TEST (SamplePlayerLoading, TheRecordNamesTheArtistAndKeepsTheFirstLoopPoints)
+{
+    juce::StringPairArray loop;
+    loop.set ("NumSampleLoops", "1");
+    loop.set ("Loop0Start", "1000");
+    loop.set ("Loop0End", "2000");
+
+    struct Case { const char* what; bool tagged; const char* keptStart; const char* artist; const char* album; const char* loopStart; };
+    const Case cases[] = { { "no tags at all", false, nullptr, "Unknown", "", nullptr },
+                           { "tags without an artist", true, nullptr, "unknown", "unknown", "1000" },
+                           { "loop points already known", true, "5", "unknown", "unknown", "5" } };
+    for (const auto& c : cases)
+    {
+        PlayerRig rig;
+        auto& player = rig.player;
+        if (c.keptStart != nullptr)
+            player.metaTree.setProperty ("loop_start", c.keptStart, nullptr);
+        player.loadAudio (writeAudio (testFolder().getChildFile ("loop.wav"), 0.3, 44100.0, c.tagged ? loop : juce::StringPairArray()));
+        ASSERT_TRUE (waitForRead (player)) << c.what;
+        EXPECT_EQ (player.metaTree["artist"].toString(), c.artist) << c.what;
+        EXPECT_EQ (player.metaTree["album"].toString(), c.album) << c.what;
+        EXPECT_EQ (player.metaTree.hasProperty ("loop_start"), c.loopStart != nullptr) << c.what;
+        if (c.loopStart != nullptr)
+            EXPECT_EQ (player.metaTree["loop_start"].toString(), c.loopStart) << c.what;
+    }
+}
+
+TEST (SamplePlayerLoading, TheServiceIsAskedForTheClipByIdOrElseByFileName)
+{
+    StandInServer server;
+    struct Case { int id; const char* field; const char* expected; };
+    const Case cases[] = { { 42, "id", "42" }, { -1, "filename", "loop.wav" } };
+    for (const auto& c : cases)
+    {
+        PlayerRig rig;
+        auto& player = rig.player;
+        player.loadAudio (writeAudio (testFolder().getChildFile ("loop.wav"), 0.3));
+        ASSERT_TRUE (waitForRead (player));
+        if (c.id != -1)
+        {
+            juce::ValueTree asset ("asset");
+            asset.setProperty ("id", c.id, nullptr);
+            player.addAssetMetaData (asset);
+        }
+        const auto before = server.requestsTo ("clip/get_audio_info/").size();
+        player.refreshAssetMeta (false);
+        // Reads of the clip ask too, by then in their own way; this request is among the newer ones.
+        const auto asked = [&] {
+            const auto requests = server.requestsTo ("clip/get_audio_info/");
+            return std::any_of (requests.begin() + (long) before, requests.end(), [&] (const auto& r) { return r.field (c.field) == c.expected; });
+        };
+        EXPECT_TRUE (runMessageLoopUntil (asked)) << c.field;
+    }
+}
