@@ -129,6 +129,13 @@ void API_Adaptor::run()
             case post: keep (send (request.url, request.type, postTimeoutMs)); break;
             case upload: keep (send (request.url, request.type, uploadTimeoutMs)); break;
             case longPost: keep (send (request.url, request.type, longPostTimeoutMs)); break;
+            case audioDownload:
+            {
+                auto answer = send (request.url, request.type, audioInfoTimeoutMs);
+                downloadLinkOf (answer.tree);
+                keep (std::move (answer));
+                break;
+            }
             case fileDownload:
             {
                 auto answer = fetchToFile (request.url, request.file);
@@ -365,11 +372,13 @@ bool API_Adaptor::uploadAudio (juce::File file, juce::String pack, bool)
 
 void API_Adaptor::downloadAudio (int id, juce::String pack, bool)
 {
-    const auto url = endpoint (clipInfoPath)
-                         .withParameter ("id", juce::String (id))
-                         .withParameter ("email", userEmail())
-                         .withParameter ("pack", pack);
-    const auto info = makeAPICall (url, true, audioInfoTimeoutMs).tree;
+    addRequest (endpoint (clipInfoPath).withParameter ("id", juce::String (id)).withParameter ("email", userEmail()).withParameter ("pack", pack),
+                audioDownload,
+                {});
+}
+
+void API_Adaptor::downloadLinkOf (const juce::ValueTree& info)
+{
     auto link = info.getProperty ("download_link").toString();
     if (link.isEmpty())
         link = info.getProperty ("preview_link").toString();

@@ -25,7 +25,8 @@ public:
         post = 1,           // a form POST, 3000 ms to connect
         upload = 2,         // a form POST with file parts, 40000 ms to connect
         fileDownload = 3,   // a GET into the request's file
-        longPost = 4        // a form POST, 150000 ms to connect
+        longPost = 4,       // a form POST, 150000 ms to connect
+        audioDownload = 5   // a clip's addresses by a form POST, 10000 ms to connect, then its download
     };
 
     /** One answer of the web service, or one finished download. */
@@ -97,8 +98,8 @@ public:
         so that no caller waits for it; nothing is sent when the file is missing or nobody is
         signed in. True when the upload was queued. */
     bool uploadAudio (juce::File file, juce::String pack, bool unused = false);
-    /** Asks clip/get_audio_info/ at once (10000 ms to connect) for a clip's addresses and
-        downloads its "download_link", else its "preview_link". */
+    /** Asks clip/get_audio_info/ for a clip's addresses and downloads its "download_link",
+        else its "preview_link". Both run on the worker, so no caller waits for the service. */
     void downloadAudio (int id, juce::String pack, bool unused = false);
 
     /** The title a file is uploaded under: its name without extension, every word capitalised. */
@@ -123,6 +124,8 @@ private:
     Response fetchToFile (const juce::URL& url, const juce::File& target);
     void keep (Response response);
     bool takeNextRequest (API_Request& request);
+    /** Queues the download an answer about a clip names: its full audio, else its preview. */
+    void downloadLinkOf (const juce::ValueTree& info);
 
     juce::CriticalSection lock;
     std::deque<API_Request> requests;    // guarded by lock
