@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include "online/API_Adaptor.h"
 
 #if JUCE_LINUX
 #include <X11/Xlib.h>
@@ -19,6 +20,9 @@ public:
         XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 #endif
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        // No test reaches the real service: requests go to a closed local port, and the
+        // tests that talk to a stand-in server point the client at it themselves.
+        API_Adaptor::setRootAddress ("http://127.0.0.1:9/");
     }
     void TearDown() override { juce.reset(); }
 

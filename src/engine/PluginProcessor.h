@@ -64,6 +64,11 @@ public:
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** The looper's own editor component; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
+    /** The looper's component in the editor frame, with the palette tinted for the looper; the
+        first editor of the process also sends the usage record. Message thread. */
+    juce::AudioProcessorEditor* createEditor() override;
+    /** The usage record: who, which product and version, on which system, host and locale. */
+    juce::URL makeUsageRecord() const;
 
     /** Turns a change of one of the looper's parameters into a command. Any thread. */
     void parameterValueChanged (int parameterIndex, float newValue) override;

@@ -72,6 +72,9 @@ SamplePlayer::SamplePlayer()
     {
         clip->addChangeListener (this);
         recordHelper->addChangeListener (this);
+        metaTree.addListener (this);
+        if (auto* library = libraryClient())
+            library->addChangeListener (this);
     }
 }
 
@@ -234,6 +237,9 @@ SamplePlayer::~SamplePlayer()
         const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
         recordHelper->removeChangeListener (this);
         clip->removeChangeListener (this);
+        metaTree.removeListener (this);
+        if (auto* library = libraryClient())
+            library->removeChangeListener (this);
         if (effectsHost != nullptr)
             effectsHost->removeChangeListener (this);
     }

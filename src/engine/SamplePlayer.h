@@ -108,6 +108,35 @@ public:
     juce::String getTrackTitle();
 
     //==============================================================================
+    // Audio loading (SamplePlayerLoading.cpp). Message thread, or the thread that applies a
+    // state while it holds the message-manager lock.
+
+    /** Starts reading a file into the clip; the same file is never read twice, a preview gives
+        way to a full-quality sibling, and new audio resets cues, pan, slicing and "Enabled". */
+    void loadAudio (juce::File file) override;
+    /** Merges an answer to clip/get_audio_info/ into the asset record, and keeps the id the
+        service gave an uploaded clip. */
+    void API_InfoFinished (API_Adaptor::Response response) override;
+    /** Loads a finished download: a preset file by name, anything else as audio. A failed
+        download changes nothing. */
+    void API_DownloadFinished (API_Adaptor::Response response) override;
+
+    //==============================================================================
+    // Clip metadata and the asset record (SamplePlayerMetadata.cpp). Message thread.
+
+    /** Describes the clip's file in the meta tree: names, tags, duration, loop points, tempo. */
+    void createBasicMetaData();
+    /** Asks the web service for the clip's record, by the asset's id or by the file's name. */
+    void refreshAssetMeta (bool sendNow);
+    /** Queues the clip's file for upload when the service does not know it yet; the upload
+        runs on the web client's thread, so no caller waits for it. Any thread but the audio
+        thread. */
+    void uploadAssets (bool unused) override;
+    /** The loop length in bars a clip of this many seconds suggests, taking it as one bar of
+        four beats and folding the tempo by octaves into 80..180 bpm; 1 for no length. */
+    static double estimateBars (double seconds);
+
+    //==============================================================================
     // State and pad colour (SamplePlayerState.cpp). Message thread.
 
     /** Clip loaded, not recording, and state Playing. Any thread, no lock. */
@@ -331,6 +360,20 @@ private:
     /** What a closed take's fold leaves to do: play the loop from the host's place. Message thread. */
     void takeFolded();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+    /** A file has been read into the clip: metadata, loop length, sync lock and play mode. */
+    void clipRead();
+    /** Stores the id the service gave an uploaded clip. */
+    void keepUploadedId (const API_Adaptor::Response& response);
+    /** A preview is playing: its asset's full audio is fetched to replace it. */
+    void fetchFullAudioForPreview();
+    /** The asset record names audio the player does not hold yet: it is loaded or downloaded. */
+    void bringInAsset();
+    /** Sets a parameter to a user value with notification, as a control does. */
+    static void setUserValue (MidiParam& p, float value);
+    /** The library's web client, listened to for answers about previews; null without a library. */
+    API_Adaptor* libraryClient() const;
     int readBarLength() const noexcept;
 
     std::unique_ptr<SamplePlayerMidiAdaptor> adaptor;
@@ -373,6 +416,8 @@ private:
     int preparedBlock = 0;
     int fadeLength = 441;
     std::unique_ptr<MessageThreadWork> messageThreadWork;
+    /** The file whose upload is on its way, until the service answers. Guarded by stateLock. */
+    juce::File uploadingFile;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SamplePlayer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayer)

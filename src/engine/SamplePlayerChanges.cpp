@@ -1,14 +1,27 @@
-// What the player does when its clip, its record helper or its chain reports a change.
+// What the player does when its clip, its record helper, the library's web client, its chain or
+// its asset record reports a change. Message thread (a state load may change the asset record
+// on its own thread while it holds the message-manager lock).
 #include "engine/SamplePlayer.h"
+#include "effectshost/EffectsHost.h"
+#include "library/LibraryManager.h"
 
 void SamplePlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == recordHelper.get())
-    {
-        takeFolded();
-        return;
-    }
     InternalPlugin::changeListenerCallback (source);
+
+    if (source == recordHelper.get())
+        takeFolded();
+    else if (source == clip.get())
+        clipRead();
+    else if (source != nullptr && source == libraryClient())
+        fetchFullAudioForPreview();
+    else if (effectsHost != nullptr && source == effectsHost.get())
+        sendChangeMessage();
+}
+
+API_Adaptor* SamplePlayer::libraryClient() const
+{
+    return sharedData->library != nullptr ? &sharedData->library->apiAdaptor : nullptr;
 }
 
 void SamplePlayer::takeFolded()
@@ -22,7 +35,6 @@ void SamplePlayer::takeFolded()
 
     if (take.loop || playMode.load() == 0)
     {
-        auto setUserValue = [] (MidiParam& p, float v) { p.updateValue (p.toNormalised (v), true, 0.0); };
         setUserValue (param (tempoParam), 1.0f);
         setUserValue (param (pitchParam), 0.0f);
         setUserValue (param (measureLengthParam), (float) juce::jmax (1, take.loopLength / juce::jmax (1, take.barLength)));
@@ -50,4 +62,85 @@ void SamplePlayer::takeFolded()
     if (stackAfterTake.exchange (false))
         setStacking (true, true);
     sendChangeMessage();
+}
+
+void SamplePlayer::clipRead()
+{
+    // A take in progress, a read still running or a clip without audio or file: the next
+    // message after the read repeats this.
+    if (isRecording.load() || clip->isThreadRunning() || clip->isLoading.load())
+        return;
+    const int length = clip->getNumSamples();
+    if (length <= 0 || ! clip->getFile().existsAsFile())
+        return;
+
+    createBasicMetaData();
+
+    // A recording already knows its bars; only audio from elsewhere has its length guessed.
+    if (playMode.load() == 0 && ! clip->ownRecording.load())
+    {
+        const double rate = (double) (int) readHostBar().sampleRate;
+        setUserValue (param (measureLengthParam), (float) estimateBars ((double) length / rate));
+        setUserValue (*loopPointParams[0], 0.0f);
+        setUserValue (*loopPointParams[1], 1.0f);
+    }
+
+    if (auto* library = sharedData->library.get())
+        if (const auto item = library->getItemWithPath (clip->getFile().getFullPathName()); item.isValid())
+            addAssetMetaData (item);
+
+    refreshAssetMeta (false);
+
+    const double sharedRate = sharedData->currentSampleRate.load();
+    if ((double) length > 60.0 * sharedRate)
+        setUserValue (param (syncLockParam), 0.0f);
+    else if (playMode.load() == 0)
+        setUserValue (param (syncLockParam), 1.0f);
+    refreshMode();
+    sendChangeMessage();
+}
+
+void SamplePlayer::fetchFullAudioForPreview()
+{
+    if (isRecording.load() || clip->isThreadRunning())
+        return;
+
+    const auto file = clip->getFile();
+    if (! file.existsAsFile() || ! file.getFileNameWithoutExtension().endsWith ("_p"))
+        return;
+
+    // Without an id the service cannot name the full audio.
+    if (const int id = getAssetId(); id != -1)
+        apiAdaptor.downloadAudio (id, {});
+}
+
+void SamplePlayer::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    InternalPlugin::valueTreePropertyChanged (tree, property);
+
+    if (tree != metaTree.getChildWithName ("asset") || ! tree.isValid())
+        return;
+    if ((int) tree.getProperty ("id", -1) == -1 || isRecording.load())
+        return;
+
+    const bool hasAudio = clip->getFile().existsAsFile() || (clip->getNumSamples() > 0 && ! clip->isLoading.load());
+    if (! clip->isThreadRunning() && hasAudio)
+        return;
+
+    if (! isLoading())
+        bringInAsset();
+}
+
+void SamplePlayer::bringInAsset()
+{
+    if (const auto file = getAssetFile(); file.existsAsFile())
+        loadAudio (file);
+    else
+        apiAdaptor.download (getAssetURL());
+}
+
+void SamplePlayer::valueTreeRedirected (juce::ValueTree&)
+{
+    sendChangeMessage();
+    metaTree.getOrCreateChildWithName ("asset", nullptr);
 }

@@ -83,6 +83,9 @@ void SamplePlayer::saveScene (juce::ValueTree tree)
         if (const auto target = getRecordedClipFile(); target != juce::File())
             clip->saveClipToFile (target);
 
+    // Only queued here: the upload runs on the web client's own thread.
+    uploadAssets (false);
+
     const auto file = clip->getFile();
     if (file.existsAsFile())
     {

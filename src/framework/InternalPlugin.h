@@ -239,6 +239,12 @@ public:
     void updateLibraryMeta (juce::ValueTree record);
     /** Merges an asset record into the metadata's "asset" child. */
     void addAssetMetaData (juce::ValueTree asset, bool unused = false);
+    /** The server's id of the asset: its "id", else "asset_id", else "asset_clip"; -1 when it has none. */
+    int getAssetId();
+    /** Where the asset's audio is fetched from: its "download_link", else "audio_link", else "preview_link". */
+    juce::URL getAssetURL();
+    /** Where the asset's audio lies once fetched; an invalid file when it has no address. */
+    juce::File getAssetFile();
     /** Asks for fresh metadata of the current preset; nothing until the web services are in. */
     void refreshPresetMeta (bool unused);
     /** New empty "meta" and "state" trees. */

@@ -11,6 +11,17 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
         stateLoadPending = false;
         plugLoadSave->startJob (PlugLoadSave::applyStateJob, getStateTree());
     }
+    else if (source == &apiAdaptor)
+    {
+        // Several answers may arrive under one change message.
+        for (auto& response : apiAdaptor.takeResponses())
+        {
+            if (response.isDownload())
+                API_DownloadFinished (response);
+            else
+                API_InfoFinished (response);
+        }
+    }
     else if (source == &liveParam)
     {
         applyLiveSwitch();

@@ -128,6 +128,32 @@ void InternalPlugin::addAssetMetaData (juce::ValueTree asset, bool)
         own.setProperty (asset.getPropertyName (i), asset[asset.getPropertyName (i)], nullptr);
 }
 
+int InternalPlugin::getAssetId()
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto asset = metaTree.getChildWithName ("asset");
+    for (const char* key : { "id", "asset_id", "asset_clip" })
+        if (asset.hasProperty (key))
+            return (int) asset.getProperty (key);
+    return -1;
+}
+
+juce::URL InternalPlugin::getAssetURL()
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto asset = metaTree.getChildWithName ("asset");
+    for (const char* key : { "download_link", "audio_link", "preview_link" })
+        if (const auto link = asset.getProperty (key).toString(); link.isNotEmpty())
+            return juce::URL (link);
+    return {};
+}
+
+juce::File InternalPlugin::getAssetFile()
+{
+    const auto address = getAssetURL();
+    return address.isEmpty() ? juce::File() : API_Adaptor::getLocalFileForDownload (address);
+}
+
 void InternalPlugin::refreshPresetMeta (bool) {}
 
 void InternalPlugin::clearMetaAndState()

@@ -23,6 +23,9 @@ public:
     juce::ValueTree samplesTree { "samples" }, tracksTree { "tracks" },
                     presetsTree { "presets" }, packsTree { "packs" };
 
+    /** The sample or track whose "path" or "audioFile" names the given file; invalid when none does. */
+    juce::ValueTree getItemWithPath (const juce::String& path) const;
+
     /** The library's own web client; InternalPlugin listens to it. */
     API_Adaptor apiAdaptor;
 
