@@ -114,7 +114,7 @@ bool API_Adaptor::takeNextRequest (API_Request& request)
     const juce::ScopedLock sl (lock);
     if (requests.empty())
         return false;
-    request = requests.front();
+    request = std::move (requests.front());
     requests.pop_front();
     return true;
 }
