@@ -20,6 +20,12 @@ juce::String layerSource (int layer)
     }
 }
 
+/** The drawing's canvas: rotations turn about its centre, so the pointer turns about the knob's. */
+juce::Rectangle<float> canvasOf (int layer)
+{
+    return layer == 0 ? juce::Rectangle<float> (161.0f, 160.0f) : juce::Rectangle<float> (133.0f, 133.0f);
+}
+
 juce::String hexOf (juce::Colour c)
 {
     return "#" + c.toDisplayString (false);
@@ -249,7 +255,7 @@ void TW_Slider::paint_render_layer (int index, juce::Rectangle<float> area, floa
 
     juce::Graphics g (layer.image);
     auto& drawable = *layer.drawable;
-    const auto bounds = drawable.getDrawableBounds();
+    const auto bounds = canvasOf (index);
     const auto placed = [&] (float rotation) {
         return juce::AffineTransform::rotation (rotation, bounds.getCentreX(), bounds.getCentreY())
             .followedBy (juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (bounds, area));
