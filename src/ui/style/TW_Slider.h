@@ -38,6 +38,8 @@ public:
     void refreshUI();
     /** Gives the caption the control's name and renews its link to the parameter. */
     void refreshLabel();
+    /** The right-click menu: administrator lines, the parameter's menu, the link list and "Parameter". */
+    juce::PopupMenu buildMenu();
     /** Flips the parameter's inverted flag. */
     void toggleInverted();
     /** The drag arithmetic: sets the parameter from the pointer position. */
@@ -123,3 +125,8 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (TW_Slider)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_Slider)
 };
+
+/** Carries out a choice of a slider's menu; does nothing once the slider is gone (null). */
+void myMenuCallback (int result, TW_Slider* slider);
+/** Sets a slider's parameter to the picked value name (1-based); 0 leaves it. */
+void enumMenuCallback (int result, TW_Slider* slider);
