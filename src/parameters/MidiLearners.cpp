@@ -322,7 +322,7 @@ juce::PopupMenu MidiLearner::getMidiLearnMenu (int firstMessageId) const
     return buildLearnMenu (std::nullopt, firstMessageId);
 }
 
-bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
+bool MidiLearner::displayMenuIfAppropriate (juce::Component* target, juce::ModifierKeys mods)
 {
     if (armed)
     {
@@ -331,7 +331,6 @@ bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
         return true;
     }
 
-    const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
     if (! (mods.isRightButtonDown() || mods.isCtrlDown()))
         return false;
 

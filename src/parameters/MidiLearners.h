@@ -58,8 +58,9 @@ public:
 
     /** Where parameter menus number their learned-message entries: above every action id. */
     static constexpr int learnedMessageIdBase = 100000;
-    /** Handles a learn click or right-click on the target; returns true when it took the click. */
-    bool displayMenuIfAppropriate (juce::Component* target);
+    /** Handles a learn click or right-click on the target; returns true when it took the click.
+        The modifiers are the event's; by default the ones held right now. */
+    bool displayMenuIfAppropriate (juce::Component* target, juce::ModifierKeys mods = juce::ModifierKeys::getCurrentModifiersRealtime());
     /** Carries out a learn-menu result: 221 arms learning, 222 clears the map. */
     static void myMenuCallback (int result, MidiLearner* learner);
 
