@@ -311,7 +311,8 @@ void TW_Slider::mouseUp (const juce::MouseEvent& e)
     if (p == nullptr)
         return;
 
-    if (! e.mouseWasDraggedSinceMouseDown() && p->valueNames.size() > 0)
+    // Only a press that set the value offers the names; a menu click already opened its menu.
+    if (gestureOpen && ! e.mouseWasDraggedSinceMouseDown() && p->valueNames.size() > 0)
         showValueNames();
 
     endOpenGesture();

@@ -181,3 +181,23 @@ TEST_F (SliderMenu, ADeletedSliderDropsTheChoice)
     delete callback;
     EXPECT_FALSE (p->isOrientationInverted());
 }
+
+TEST_F (SliderMenu, AClickWithoutMovementOffersTheValueNamesAndAMenuClickOnlyItsMenu)
+{
+    struct Case { juce::ModifierKeys mods; int newWindows; };
+    const Case cases[] = { { juce::ModifierKeys::rightButtonModifier, 1 }, { juce::ModifierKeys::leftButtonModifier, 1 } };
+    for (const auto& c : cases)
+    {
+        auto p = makeParam (0.5f);
+        p->valueNames = { "a", "b", "c" };
+        TW_Slider slider (p.get());
+        slider.setSize (60, 60);
+        const auto before = juce::ModalComponentManager::getInstance()->getNumModalComponents();
+        slider.mouseDown (mouseEvent (slider, { 30, 30 }, { 30, 30 }, c.mods));
+        slider.mouseUp (mouseEvent (slider, { 30, 30 }, { 30, 30 }, c.mods));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents() - before, c.newWindows) << c.mods.getRawFlags();
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    }
+}
