@@ -134,7 +134,6 @@ void TW_Slider::refreshLabel()
     if (! label.isTimerRunning())
         label.setText (text, juce::dontSendNotification);
     label.setVisible (showLabel);
-    label.copyAllExplicitColoursTo (label);
     copyAllExplicitColoursTo (label);
 }
 

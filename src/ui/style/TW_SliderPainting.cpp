@@ -171,7 +171,7 @@ void TW_Slider::paintKnob (juce::Graphics& g)
     const auto v = p->getValue();
     if (std::isnan (v))
         return;
-    const auto m = juce::jlimit (0.0f, 1.0f, v + vo.modOffset.load() + 0.0f);
+    const auto m = juce::jlimit (0.0f, 1.0f, v + vo.modOffset.load());
 
     const auto angle = startAngle + v * travel;
     if (angle != lastAngle)
