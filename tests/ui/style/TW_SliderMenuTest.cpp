@@ -195,7 +195,8 @@ TEST_F (SliderMenu, AClickWithoutMovementOffersTheValueNamesAndAMenuClickOnlyIts
         const auto before = juce::ModalComponentManager::getInstance()->getNumModalComponents();
         slider.mouseDown (mouseEvent (slider, { 30, 30 }, { 30, 30 }, c.mods));
         slider.mouseUp (mouseEvent (slider, { 30, 30 }, { 30, 30 }, c.mods));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        // Counted at once: the menus open synchronously, and a menu of a process that is not in
+        // the foreground (tests share one display) closes itself soon after.
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents() - before, c.newWindows) << c.mods.getRawFlags();
         juce::PopupMenu::dismissAllActiveMenus();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
