@@ -48,6 +48,9 @@ public:
     juce::String getEmail() const;
     /** The account id, or -1. */
     int getUserId() const;
+    /** True for an in-house account. It only decides what the interface shows: the client
+        grants nothing on it, the server decides. */
+    bool isAdministrator() const;
     /** Merges a user-information answer of the web service into the profile fields. */
     void update_TW_UserData (juce::ValueTree info);
     /** The display name, or empty. */

@@ -92,6 +92,16 @@ juce::String MySharedData::getEmail() const
     return noAccountEmail;
 }
 
+bool MySharedData::isAdministrator() const
+{
+    static const char* const inHouseAccounts[] = { "@tarnwick.com", "@tarnwicksoftware.com" };
+    const auto email = getEmail();
+    for (auto* account : inHouseAccounts)
+        if (email.containsIgnoreCase (account))
+            return true;
+    return false;
+}
+
 int MySharedData::getUserId() const
 {
     return (int) userData.getProperty ("id", -1);

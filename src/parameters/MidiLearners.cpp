@@ -294,7 +294,7 @@ bool MidiLearner::anyEntryLastValueIs (float normalised) const noexcept
     return std::any_of (entries->begin(), entries->end(), [normalised] (const MidiMessageParsed& e) { return e.lastNormalised == normalised; });
 }
 
-juce::PopupMenu MidiLearner::buildLearnMenu (std::optional<juce::Colour> learnedColour) const
+juce::PopupMenu MidiLearner::buildLearnMenu (std::optional<juce::Colour> learnedColour, int firstMessageId) const
 {
     juce::PopupMenu menu;
     menu.addItem (221, "Add Midi Trigger");
@@ -308,21 +308,21 @@ juce::PopupMenu MidiLearner::buildLearnMenu (std::optional<juce::Colour> learned
         {
             const auto text = learned[(size_t) i].message.getDescription();
             if (learnedColour.has_value())
-                menu.addColouredItem (i + 3, text, *learnedColour);
+                menu.addColouredItem (i + firstMessageId, text, *learnedColour);
             else
-                menu.addItem (i + 3, text);
+                menu.addItem (i + firstMessageId, text);
         }
     }
 
     return menu;
 }
 
-juce::PopupMenu MidiLearner::getMidiLearnMenu() const
+juce::PopupMenu MidiLearner::getMidiLearnMenu (int firstMessageId) const
 {
-    return buildLearnMenu (std::nullopt);
+    return buildLearnMenu (std::nullopt, firstMessageId);
 }
 
-bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
+bool MidiLearner::displayMenuIfAppropriate (juce::Component* target, juce::ModifierKeys mods)
 {
     if (armed)
     {
@@ -331,11 +331,10 @@ bool MidiLearner::displayMenuIfAppropriate (juce::Component* target)
         return true;
     }
 
-    const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
     if (! (mods.isRightButtonDown() || mods.isCtrlDown()))
         return false;
 
-    auto menu = buildLearnMenu (juce::Colours::green);
+    auto menu = buildLearnMenu (juce::Colours::green, 3);
 
     juce::WeakReference<MidiLearner> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),

@@ -51,10 +51,16 @@ public:
     /** Rebuilds the map from the learner's node inside the tree, which then receives new entries. */
     void loadMap (juce::ValueTree tree);
 
-    /** "Add Midi Trigger", "Clear Shortcuts" and the learned messages, newest first. */
-    juce::PopupMenu getMidiLearnMenu() const;
-    /** Handles a learn click or right-click on the target; returns true when it took the click. */
-    bool displayMenuIfAppropriate (juce::Component* target);
+    /** "Add Midi Trigger", "Clear Shortcuts" and the learned messages, newest first, numbered
+        from `firstMessageId`. Menus with actions of their own pass learnedMessageIdBase so that
+        a learned entry can never collide with one. */
+    juce::PopupMenu getMidiLearnMenu (int firstMessageId = 3) const;
+
+    /** Where parameter menus number their learned-message entries: above every action id. */
+    static constexpr int learnedMessageIdBase = 100000;
+    /** Handles a learn click or right-click on the target; returns true when it took the click.
+        The modifiers are the event's; by default the ones held right now. */
+    bool displayMenuIfAppropriate (juce::Component* target, juce::ModifierKeys mods = juce::ModifierKeys::getCurrentModifiersRealtime());
     /** Carries out a learn-menu result: 221 arms learning, 222 clears the map. */
     static void myMenuCallback (int result, MidiLearner* learner);
 
@@ -88,7 +94,7 @@ private:
 
     class LearnPoster;
 
-    juce::PopupMenu buildLearnMenu (std::optional<juce::Colour> learnedColour) const;
+    juce::PopupMenu buildLearnMenu (std::optional<juce::Colour> learnedColour, int firstMessageId) const;
     std::unique_ptr<EntryList> copyEntries (size_t extraCapacity) const;
     void swapEntries (std::unique_ptr<EntryList>& replacement);
     void learnOnMessageThread();

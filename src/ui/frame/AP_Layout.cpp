@@ -2,7 +2,8 @@
 #include "framework/InternalPlugin.h"
 
 AP_Layout::AP_Layout (juce::Component* c, InternalPlugin* processor)
-    : content (c),
+    : plugin (processor),
+      content (c),
       beatControl (processor != nullptr ? &processor->placeholderBeatParam : nullptr),
       switchControl (processor != nullptr ? &processor->placeholderSwitchParam : nullptr)
 {

@@ -18,10 +18,14 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** The plug-in this frame belongs to; may be null. */
+    InternalPlugin* getPlugin() const noexcept { return plugin; }
+
     /** Height of the header strip above the processor's component. */
     static constexpr int headerHeight = 40;
 
 private:
+    InternalPlugin* plugin;
     std::unique_ptr<juce::Component> content;
     TW_Slider beatControl, switchControl;
 
