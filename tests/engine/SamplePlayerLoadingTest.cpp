@@ -118,7 +118,8 @@ TEST (SamplePlayerLoading, ReadClipsGetTheirSyncLockAndPlayModeFromTheirLength)
         PlayerRig rig;
         rig.player.setLooping (true);
         rig.player.param (SamplePlayer::syncLockParam).updateValue (1.0f - c.syncLock, true, 0.0);
-        rig.player.loadAudio (writeAudio (testFolder().getChildFile ("clip.wav"), c.seconds, 8000.0));
+        // At the player's own rate: converting a long clip would only slow the sanitizer runs.
+        rig.player.loadAudio (writeAudio (testFolder().getChildFile ("clip.wav"), c.seconds, PlayerRig::rate));
         ASSERT_TRUE (waitForRead (rig.player)) << c.seconds;
         EXPECT_EQ (userValue (rig.player, SamplePlayer::syncLockParam), c.syncLock) << c.seconds;
         EXPECT_EQ (rig.player.playMode.load(), c.playMode) << c.seconds;

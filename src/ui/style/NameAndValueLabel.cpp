@@ -74,8 +74,13 @@ void NameAndValueLabel::refreshSliderLink (TW_Slider* owner)
     paramAttachment.reset();
     if (owner == nullptr || owner->getParam() == nullptr)
         return;
-    paramAttachment = std::make_unique<juce::ParameterAttachment> (*owner->getParam(), [this] (float v) { showValue (v); });
-    paramAttachment->sendInitialUpdate();
+    // The parameter is asked for again at every change: it may be gone by then.
+    const auto show = [this] {
+        if (auto* p = slider != nullptr ? slider->getParam() : nullptr)
+            showValue (p->convertFrom0to1 (p->getValue()));
+    };
+    paramAttachment = std::make_unique<ParameterChangeLink> (*owner->getParam(), show);
+    show();
 }
 
 void NameAndValueLabel::showValue (float userValue)

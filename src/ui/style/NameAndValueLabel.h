@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/ParameterChangeLink.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class TW_Slider;
@@ -30,7 +31,7 @@ private:
     void showValue (float userValue);
 
     TW_Slider* slider;
-    std::unique_ptr<juce::ParameterAttachment> paramAttachment;
+    std::unique_ptr<ParameterChangeLink> paramAttachment;
     float lastValue = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameAndValueLabel)

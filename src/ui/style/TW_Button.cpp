@@ -35,8 +35,7 @@ TW_Button::TW_Button (MidiParam* p)
     param = p;
     if (p->getValueObject() != nullptr)
         setName (p->getName (10));
-    paramAttachment = std::make_unique<juce::ParameterAttachment> (*p, [this] (float) { repaint(); });
-    paramAttachment->sendInitialUpdate();
+    paramAttachment = std::make_unique<ParameterChangeLink> (*p, [this] { repaint(); });
     setRepaintsOnMouseActivity (true);
     p->addChangeListener (this);
     refreshUI();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/ParameterChangeLink.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/ParamLinkableComponent.h"
 
@@ -48,7 +49,7 @@ private:
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::GlowEffect glow;
-    std::unique_ptr<juce::ParameterAttachment> paramAttachment;
+    std::unique_ptr<ParameterChangeLink> paramAttachment;
     juce::WeakReference<MidiParam> param;
     std::unique_ptr<MidiParam> placeholder;
     bool gestureOpen = false;

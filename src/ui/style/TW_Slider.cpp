@@ -57,8 +57,7 @@ void TW_Slider::setMidiParam (MidiParam* newParam, bool)
         paramAttachment.reset();
         if (newParam != nullptr)
         {
-            paramAttachment = std::make_unique<juce::ParameterAttachment> (*newParam, [this] (float) { repaint(); });
-            paramAttachment->sendInitialUpdate();
+            paramAttachment = std::make_unique<ParameterChangeLink> (*newParam, [this] { repaint(); });
             newParam->addChangeListener (this);
             if (auto* vo = newParam->getValueObject())
             {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/ParameterChangeLink.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/NameAndValueLabel.h"
 #include "ui/style/ParamLinkableComponent.h"
@@ -105,7 +106,7 @@ private:
     bool hasKnobShape() const;
 
     juce::GlowEffect learnGlow;
-    std::unique_ptr<juce::ParameterAttachment> paramAttachment;
+    std::unique_ptr<ParameterChangeLink> paramAttachment;
     juce::SharedResourcePointer<MySharedData> sharedData;
     std::array<KnobLayer, 4> layers;
     float lastAngle = 0.0f;
