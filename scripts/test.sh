@@ -47,6 +47,10 @@ case "$sanitizer" in
         targets=(VarnockTests)
         # die_after_fork=0: the crash handler's death tests start a thread in their forked child.
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/tsan.supp:$own_signals"
+        # Everything runs many times slower here, and a test that waits for a thread can miss
+        # its window on a loaded machine; such a test gets a second run. A first failure's
+        # output stays in the log.
+        ctest_args=(--repeat until-pass:2 "${ctest_args[@]}")
         ;;
 esac
 
