@@ -588,7 +588,9 @@ bool AudioClip::saveClipToFile (juce::File target)
     {
         const juce::ScopedLock sl (lock);
         applyPendingClear();
-        if (written && requestCounter.load() == id)
+        // A load asked for meanwhile (even one asked just before the copy) replaces this
+        // audio: the file it names stays the clip's.
+        if (written && requestCounter.load() == id && ! isLoading)
         {
             file = target;
             ownRecording = true;

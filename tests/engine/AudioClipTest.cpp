@@ -723,7 +723,7 @@ TEST (AudioClip, ASaveNeverClaimsAFileForAudioThatCameAfterIt)
         juce::Thread::sleep (round * 20);
         clip.loadFileToClip (next);
         ASSERT_TRUE (waitForLoad (clip));
-        EXPECT_EQ (clip.getFile(), next) << round;
+        EXPECT_EQ (clip.getFile(), next) << round << " " << clip.getFile().getFullPathName();
         EXPECT_EQ (clip.getNumSamples(), 4800) << round;
     }
 }
