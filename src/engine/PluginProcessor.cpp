@@ -91,7 +91,7 @@ void VarnockProcessor::buildParameters()
     decayProps.fullRange.skew = decayProps.currentRange.skew = std::log (0.5f) / std::log (0.9f);
     decayProps.fullRange.symmetricSkew = decayProps.currentRange.symmetricSkew = false;
     decayProps.defaultValue = 0.95f;
-    decay.updateValue (decay.toNormalised (-6.0f), true, 0.0);
+    decay.setParamValue (-6.0f);
 
     thruNode.volume.setName ("Thru");
     auto* thru = params.add (new MidiParam (thruNode.volume.id.isNotEmpty() ? thruNode.volume.id : String ("invalid"), thruNode.volume));

@@ -370,8 +370,6 @@ private:
     void fetchFullAudioForPreview();
     /** The asset record names audio the player does not hold yet: it is loaded or downloaded. */
     void bringInAsset();
-    /** Sets a parameter to a user value with notification, as a control does. */
-    static void setUserValue (MidiParam& p, float value);
     /** The library's web client, listened to for answers about previews; null without a library. */
     API_Adaptor* libraryClient() const;
     int readBarLength() const noexcept;

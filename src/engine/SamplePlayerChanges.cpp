@@ -35,9 +35,9 @@ void SamplePlayer::takeFolded()
 
     if (take.loop || playMode.load() == 0)
     {
-        setUserValue (param (tempoParam), 1.0f);
-        setUserValue (param (pitchParam), 0.0f);
-        setUserValue (param (measureLengthParam), (float) juce::jmax (1, take.loopLength / juce::jmax (1, take.barLength)));
+        param (tempoParam).setParamValue (1.0f);
+        param (pitchParam).setParamValue (0.0f);
+        param (measureLengthParam).setParamValue ((float) juce::jmax (1, take.loopLength / juce::jmax (1, take.barLength)));
 
         if (take.loop)
         {
@@ -80,9 +80,9 @@ void SamplePlayer::clipRead()
     if (playMode.load() == 0 && ! clip->ownRecording.load())
     {
         const double rate = (double) (int) readHostBar().sampleRate;
-        setUserValue (param (measureLengthParam), (float) estimateBars ((double) length / rate));
-        setUserValue (*loopPointParams[0], 0.0f);
-        setUserValue (*loopPointParams[1], 1.0f);
+        param (measureLengthParam).setParamValue ((float) estimateBars ((double) length / rate));
+        loopPointParams[0]->setParamValue (0.0f);
+        loopPointParams[1]->setParamValue (1.0f);
     }
 
     if (auto* library = sharedData->library.get())
@@ -93,9 +93,9 @@ void SamplePlayer::clipRead()
 
     const double sharedRate = sharedData->currentSampleRate.load();
     if ((double) length > 60.0 * sharedRate)
-        setUserValue (param (syncLockParam), 0.0f);
+        param (syncLockParam).setParamValue (0.0f);
     else if (playMode.load() == 0)
-        setUserValue (param (syncLockParam), 1.0f);
+        param (syncLockParam).setParamValue (1.0f);
     refreshMode();
     sendChangeMessage();
 }

@@ -23,7 +23,6 @@ juce::File withFullQualitySibling (const juce::File& file)
 }
 }   // namespace
 
-void SamplePlayer::setUserValue (MidiParam& p, float value) { p.updateValue (p.toNormalised (value), true, 0.0); }
 
 void SamplePlayer::loadAudio (juce::File file)
 {
@@ -45,11 +44,11 @@ void SamplePlayer::loadAudio (juce::File file)
 
     file = withFullQualitySibling (file);
 
-    setUserValue (enabledParam, 1.0f);
-    setUserValue (outNode.pan, 0.0f);
+    enabledParam.setParamValue (1.0f);
+    outNode.pan.setParamValue (0.0f);
     for (int k = 0; k < numCues; ++k)
         playPoints[(size_t) k] = cuesAfterLoad[k];
-    setUserValue (param (sliceTriggerParam), 0.0f);
+    param (sliceTriggerParam).setParamValue (0.0f);
 
     if (isPlaying() && ! recordHelper->isThreadRunning())
         slipPosition = 0.0f;

@@ -7,8 +7,6 @@ namespace
 /** Room the record buffer keeps ahead of the writer, so a busy message thread never costs
     samples of a take. */
 constexpr double recordLeadSeconds = 10.0;
-
-void setUserValue (MidiParam& p, float value) { p.updateValue (p.toNormalised (value), true, 0.0); }
 }   // namespace
 
 int SamplePlayer::readBarLength() const noexcept
@@ -61,10 +59,10 @@ void SamplePlayer::recordNewClip()
     }
     clip->replaceAudio (silence);
 
-    setUserValue (param (measureLengthParam), 1.0f);
-    setUserValue (param (tempoParam), 1.0f);
-    setUserValue (param (speedParam), 0.0f);
-    setUserValue (param (pitchParam), 0.0f);
+    param (measureLengthParam).setParamValue (1.0f);
+    param (tempoParam).setParamValue (1.0f);
+    param (speedParam).setParamValue (0.0f);
+    param (pitchParam).setParamValue (0.0f);
     param (recordParam).updateValue (1.0f, false, 0.0);
 
     // Only now that every buffer is ready may the audio thread write; its first block fixes
@@ -239,7 +237,7 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
             if (measures != lastMeasuresShown)
             {
                 lastMeasuresShown = measures;
-                setUserValue (param (measureLengthParam), (float) measures);
+                param (measureLengthParam).setParamValue ((float) measures);
             }
         }
     }

@@ -138,7 +138,7 @@ void SamplePlayer::loadScene (juce::ValueTree tree)
     for (int k = 2; --k >= 0;)
     {
         auto& point = *loopPointParams[k];
-        point.updateValue (point.toNormalised ((float) readClamped (sp, indexed ("loopPoint", k), 0.0, 0.0, 1.0)), true, 0.0);
+        point.setParamValue ((float) readClamped (sp, indexed ("loopPoint", k), 0.0, 0.0, 1.0));
     }
 
     entranceType = (int) readClamped (sp, "entranceType", entranceType.load(), 0, 1);
@@ -146,7 +146,7 @@ void SamplePlayer::loadScene (juce::ValueTree tree)
     tempoEntranceType = (int) readClamped (sp, "tempoEntranceType", tempoEntranceType, 0, 1);
 
     auto& record = param (recordParam);
-    record.updateValue (record.toNormalised (0.0f), true, 0.0);
+    record.setParamValue (0.0f);
 
     playMode = (int) readClamped (sp, "playMode", playMode.load(), 0, 3);
     refreshMode();

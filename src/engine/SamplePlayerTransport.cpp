@@ -225,11 +225,11 @@ void SamplePlayer::resync() noexcept
 
     param (resyncParam).updateValue (1.0f, true, 0.0);
     auto& freq = param (freqParam);
-    freq.updateValue (freq.toNormalised (1.0f), true, 0.0);
+    freq.setParamValue (1.0f);
     auto& speed = param (speedParam);
-    speed.updateValue (speed.toNormalised (0.0f), true, 0.0);
+    speed.setParamValue (0.0f);
     auto& pitch = param (pitchParam);
-    pitch.updateValue (pitch.toNormalised (0.0f), true, 0.0);
+    pitch.setParamValue (0.0f);
 
     const int length = getClipLength();
     if (length <= 0 || isRecording.load() || playHeadGiven.load() == nullptr)
@@ -243,7 +243,7 @@ void SamplePlayer::resync() noexcept
         tempo = calculateSyncTempo();
 
     auto& t = param (tempoParam);
-    t.updateValue (t.toNormalised (juce::jlimit (0.125f, 8.0f, (float) tempo)), true, 0.0);
+    t.setParamValue (juce::jlimit (0.125f, 8.0f, (float) tempo));
 
     if (playMode.load() == 0 && valueOf (syncLockParam) != 0.0f && ! bar.isLongClip (length))
     {
@@ -288,7 +288,7 @@ void SamplePlayer::clear() noexcept
     reset();
 
     for (auto [which, value] : { std::pair { (int) speedParam, 0.0f }, { (int) pitchParam, 0.0f }, { (int) tempoParam, 1.0f } })
-        param (which).updateValue (param (which).toNormalised (value), true, 0.0);
+        param (which).setParamValue (value);
     finishRequested = false;
     param (recordParam).updateValue (0.0f, true, 0.0);
     param (stackParam).updateValue (0.0f, true, 0.0);
