@@ -1,4 +1,5 @@
 #include "online/API_Adaptor.h"
+#include "online/ProperName.h"
 #include "framework/globals.h"
 
 juce::ValueTree userData { "userData" };
@@ -363,7 +364,7 @@ bool API_Adaptor::uploadAudio (juce::File file, juce::String pack, bool)
 
     const auto url = endpoint (uploadPath)
                          .withParameter ("user_id", juce::String (userId))
-                         .withParameter ("title", titleForFile (file))
+                         .withParameter ("title", toProperName (file.getFileNameWithoutExtension()))
                          .withParameter ("pack", pack)
                          .withFileToUpload ("audio_file", file, "audio/wav");
     addRequest (url, upload, {});
@@ -384,15 +385,6 @@ void API_Adaptor::downloadLinkOf (const juce::ValueTree& info)
         link = info.getProperty ("preview_link").toString();
     if (link.isNotEmpty())
         download (juce::URL (link));
-}
-
-juce::String API_Adaptor::titleForFile (const juce::File& file)
-{
-    auto words = juce::StringArray::fromTokens (file.getFileNameWithoutExtension(), " ", {});
-    for (auto& word : words)
-        if (word.isNotEmpty())
-            word = word.substring (0, 1).toUpperCase() + word.substring (1);
-    return words.joinIntoString (" ");
 }
 
 juce::ValueTree API_Adaptor::readAnswer (const juce::String& json)

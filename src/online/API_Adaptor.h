@@ -102,8 +102,6 @@ public:
         else its "preview_link". Both run on the worker, so no caller waits for the service. */
     void downloadAudio (int id, juce::String pack, bool unused = false);
 
-    /** The title a file is uploaded under: its name without extension, every word capitalised. */
-    static juce::String titleForFile (const juce::File& file);
     /** An answer's JSON text as a tree (see Response::tree). */
     static juce::ValueTree readAnswer (const juce::String& json);
 
