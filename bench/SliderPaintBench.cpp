@@ -2,6 +2,13 @@
 #include "ui/style/StyleSheet.h"
 #include "ui/style/TW_Slider.h"
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <cmath>
+#include <thread>
+
+#if JUCE_LINUX
+#include <X11/Xlib.h>
+#endif
 
 // One paint of a 60 x 60 knob. Arg 0: nothing changed (cached layers only); arg 1: a new value
 // (two layers re-rendered); arg 2: a new accent colour (all four drawings recoloured and parsed).
@@ -28,3 +35,78 @@ static void BM_Slider_PaintKnob (benchmark::State& state)
     }
 }
 BENCHMARK (BM_Slider_PaintKnob)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+/** CPU time of the whole process, or of the calling thread alone. */
+double cpuSecondsOf (int who)
+{
+    rusage usage {};
+    getrusage (who, &usage);
+    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+}   // namespace
+
+// An editor of 32 knobs in a window on the display for 5 s with nobody touching it, as a
+// fraction of one core: "load" counts the message thread, where the knobs' timers and paints
+// run; "process_load" adds every other thread. With arg 1 each knob's parameter is modulated:
+// a stand-in audio thread moves its modulation offset every 5 ms, as a modulator's block would.
+static void BM_Slider_IdleEditor (benchmark::State& state)
+{
+#if JUCE_LINUX
+    // A window on a bare virtual display asks for atoms no window manager has made; Xlib's own
+    // handler would end the process over the harmless failure.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+#endif
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto* messageManager = juce::MessageManager::getInstance();
+    messageManager->setCurrentThreadAsMessageThread();
+    StyleSheet::installIfMissing();
+
+    constexpr int numKnobs = 32;
+    const bool modulated = state.range (0) != 0;
+    juce::OwnedArray<MidiParam> params;
+    juce::OwnedArray<TW_Slider> knobs;
+    juce::Component window;
+    for (int i = 0; i < numKnobs; ++i)
+    {
+        auto* p = params.add (new MidiParam ("Knob " + juce::String (i), juce::NormalisableRange<float> (0.0f, 1.0f)));
+        p->updateValue (0.5f, false, 0.0);
+        if (modulated)
+            p->getValueObject()->mod_scalars.add (0.5f);
+        auto* knob = knobs.add (new TW_Slider (p));
+        window.addAndMakeVisible (knob);
+        knob->setBounds ((i % 8) * 80, (i / 8) * 100, 70, 90);
+    }
+    window.setSize (640, 400);
+    window.setVisible (true);
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    messageManager->runDispatchLoopUntil (1000);
+
+    std::atomic<bool> running { true };
+    std::thread modulator ([&] {
+        for (int block = 0; running.load(); ++block)
+        {
+            const auto offset = modulated ? 0.3f * std::sin ((float) block * 0.05f) : 0.0f;
+            for (auto* p : params)
+                p->getValueObject()->modOffset.store (offset);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    for (auto _ : state)
+    {
+        const auto threadBefore = cpuSecondsOf (RUSAGE_THREAD), processBefore = cpuSecondsOf (RUSAGE_SELF);
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        messageManager->runDispatchLoopUntil (5000);
+        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+        state.counters["load"] = (cpuSecondsOf (RUSAGE_THREAD) - threadBefore) / wallSeconds;
+        state.counters["process_load"] = (cpuSecondsOf (RUSAGE_SELF) - processBefore) / wallSeconds;
+    }
+
+    running = false;
+    modulator.join();
+    window.removeFromDesktop();
+}
+BENCHMARK (BM_Slider_IdleEditor)->ArgName ("modulated")->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

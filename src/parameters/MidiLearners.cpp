@@ -105,11 +105,7 @@ void MidiLearner::processMidi (juce::MidiBuffer& in, juce::MidiBuffer&, juce::St
 
         if (armed.exchange (false))
         {
-            float learnedValue = 0.0f;
-            if (msg.isNoteOn())
-                learnedValue = msg.getVelocity() / 127.0f;
-            else if (msg.isController())
-                learnedValue = (float) msg.getControllerValue();
+            const float learnedValue = MidiMessageParsed::getLearnedValue (msg);
 
             {
                 const juce::SpinLock::ScopedLockType sl (pendingLock);

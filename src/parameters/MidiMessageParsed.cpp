@@ -14,6 +14,15 @@ float MidiMessageParsed::getNormalizedValue (const juce::MidiMessage& msg) noexc
     return 0.0f;
 }
 
+float MidiMessageParsed::getLearnedValue (const juce::MidiMessage& msg) noexcept
+{
+    if (msg.isNoteOn())
+        return (float) msg.getVelocity() / 127.0f;
+    if (msg.isController())
+        return (float) msg.getControllerValue();
+    return 0.0f;
+}
+
 bool MidiMessageParsed::isEqualTo (const juce::MidiMessage& other, bool) const noexcept
 {
     if (message.getRawDataSize() != other.getRawDataSize())

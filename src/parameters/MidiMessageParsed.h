@@ -13,6 +13,8 @@ public:
 
     /** The value a message carries, 0..1: controller value / 127, note-on velocity / 127, 0 for note-offs. */
     static float getNormalizedValue (const juce::MidiMessage& msg) noexcept;
+    /** The value a new mapping keeps of the message that taught it: note-on velocity / 127, the raw controller value, else 0. */
+    static float getLearnedValue (const juce::MidiMessage& msg) noexcept;
 
     /** True when the message is the same note (on or off) or the same controller/program on the same channel. */
     bool isEqualTo (const juce::MidiMessage& other, bool unused = false) const noexcept;

@@ -109,6 +109,9 @@ public:
     void setParam (ParameterValueObject* object, bool unused = false);
     /** Narrows the current range (user units) or, when it reaches outside or the full range is 0..1, replaces both. */
     void setRange (float min, float max);
+    /** Narrows the current range (user units) inside the full range, which stays as it is; the
+        user's range editor calls it, so a 0..1 parameter keeps the room to widen again. */
+    void setCurrentRange (float min, float max);
     /** Sets the shown and unquantised units; "meas" is refused unless the beat kind is on. */
     void setUnits (juce::String newUnits);
     /** True when the shared enabled state is on or a gesture runs. */
@@ -144,6 +147,8 @@ public:
     ValueObjectSlot valueObject;
     bool metaParameter = false;
     juce::StringArray valueNames;
+    /** Its switch shows the off state in a warning tint, for options whose off state the user should notice. */
+    bool markedOff = false;
     bool valueNamesAreNumbers = false;
     juce::String valueStyle;
     std::atomic<juce::uint32> lastUpdateMs { 0xffffffff };
@@ -159,6 +164,8 @@ private:
     class MessageThreadDrain;
 
     float toUserUnits (const ParameterValueObject& vo, float normalised) const noexcept;
+    /** Makes min..max the current range, keeps the value inside it and announces the change. */
+    void applyCurrentRange (float min, float max);
     void listenTo (ParameterValueObject& vo);
     void stopListeningTo (ParameterValueObject& vo);
     void publishState();

@@ -83,6 +83,23 @@ void MidiParam::setRange (float min, float max)
         full.end = max;
     }
 
+    applyCurrentRange (min, max);
+}
+
+void MidiParam::setCurrentRange (float min, float max)
+{
+    const auto& props = valueObject->getActiveProps();
+    const auto& full = props.fullRange;
+    min = juce::jmin (juce::jmax (min, full.start), full.end);
+    max = juce::jmin (juce::jmax (max, full.start), full.end);
+    if (max < min || (props.currentRange.start == min && props.currentRange.end == max))
+        return;
+    applyCurrentRange (min, max);
+}
+
+void MidiParam::applyCurrentRange (float min, float max)
+{
+    auto& current = valueObject->getActiveProps().currentRange;
     current.start = min;
     current.end = max;
 

@@ -138,14 +138,49 @@ bool midiParamMenuCallback (int result, MidiParam* p, juce::Component* source)
     return false;
 }
 
+namespace
+{
+/** A copy of the menu whose entries, submenus included, answer with `offset` added. */
+juce::PopupMenu withIdsMovedBy (const juce::PopupMenu& menu, int offset)
+{
+    juce::PopupMenu moved;
+    juce::PopupMenu::MenuItemIterator it (menu);
+    while (it.next())
+    {
+        auto item = it.getItem();
+        if (item.itemID != 0)
+            item.itemID += offset;
+        if (item.subMenu != nullptr)
+            item.subMenu = std::make_unique<juce::PopupMenu> (withIdsMovedBy (*item.subMenu, offset));
+        moved.addItem (std::move (item));
+    }
+    return moved;
+}
+
+void addParameterSubMenu (juce::PopupMenu& menu, int id, MidiParam* p, int offset)
+{
+    if (p != nullptr)
+        menu.addSubMenu (p->getName (10), withIdsMovedBy (getMidiParamMenu (p), offset), true, nullptr, false, id);
+}
+}   // namespace
+
+juce::PopupMenu getFreqGraphMenu (ParaFreqGraph& graph)
+{
+    juce::PopupMenu menu;
+    addParameterSubMenu (menu, 1, graph.getXParam(), ParameterMenuIds::graphFirstParam);
+    addParameterSubMenu (menu, 2, graph.getYParam(), ParameterMenuIds::graphSecondParam);
+    return menu;
+}
+
 void FreqGraphMenuCallback (int result, ParaFreqGraph* graph)
 {
-    if (graph == nullptr || result < 10000)
+    using namespace ParameterMenuIds;
+    if (graph == nullptr || result < graphFirstParam)
         return;
-    if (result < 20000)
-        midiParamMenuCallback (result - 10000, graph->getXParam(), graph);
+    if (result < graphSecondParam)
+        midiParamMenuCallback (result - graphFirstParam, graph->getXParam(), graph);
     else
-        midiParamMenuCallback (result - 20000, graph->getYParam(), graph);
+        midiParamMenuCallback (result - graphSecondParam, graph->getYParam(), graph);
 }
 
 std::optional<ModMixerTarget> findModMixerTarget (juce::Component* source, MidiParam* p)

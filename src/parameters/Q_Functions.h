@@ -24,6 +24,9 @@ constexpr int mixMods = 11, invert = 12, parameterEditor = 13;
 constexpr int addMidiTrigger = 221, clearShortcuts = 222;
 constexpr int firstAdminLine = 1111, lastAdminLine = 1116;
 constexpr int linkBase = 30000, pitchBase = 40000, beatBase = 50000, keyBase = 60000, keyEnd = 70000;
+/** The frequency graph's menu holds two parameters' menus; their ids are moved above every id a
+    parameter menu uses (learned messages included), so no entry of one can be read as the other's. */
+constexpr int graphFirstParam = 1000000, graphSecondParam = 2000000;
 }   // namespace ParameterMenuIds
 
 /** A parameter's menu: MIDI learn, quantisation, base key, "Mix Mods" and inversion. Controls
@@ -34,8 +37,11 @@ juce::PopupMenu getMidiParamMenu (MidiParam* p, bool unused = false);
     opened from. Returns true when the choice changed the quantisation. */
 bool midiParamMenuCallback (int result, MidiParam* p, juce::Component* source);
 
-/** Routes a choice of the frequency graph's two-parameter menu: 10000 and up to the first
-    parameter, 20000 and up to the second. */
+/** The frequency graph's menu: the menus of its first and second parameter as two submenus named
+    after them, their ids moved up by graphFirstParam and graphSecondParam. Message thread only. */
+juce::PopupMenu getFreqGraphMenu (ParaFreqGraph& graph);
+
+/** Routes a choice of getFreqGraphMenu to the parameter it belongs to; 0 and other results do nothing. */
 void FreqGraphMenuCallback (int result, ParaFreqGraph* graph);
 
 /** Where the modulation mixer of a parameter would open: the plug-in of the nearest editor

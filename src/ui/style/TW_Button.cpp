@@ -209,6 +209,8 @@ void TW_Button::drawContent (juce::Graphics& g, float v)
     auto c = brightnessOf (lf.findColour (10021)) < 0.5f ? pc.withBrightness (juce::jmax (0.75f, juce::jmin (pb, 1.0f))) : pc.withBrightness (juce::jmin (pb, 0.25f));
     if (! hasIcon && saturationOf (c) > 0.33f)
         c = c.withSaturation (0.33f);
+    if (p->markedOff && v <= 0.0f)
+        c = c.withRotatedHue (0.1f).withBrightness (0.8f);
 
     const auto m = juce::jmin (w / 5, h / 5);
     if (hasIcon)

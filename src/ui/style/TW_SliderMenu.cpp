@@ -105,7 +105,7 @@ void myMenuCallback (int result, TW_Slider* slider)
         return;
     }
     if (result == ParameterMenuIds::parameterEditor)
-        return;   // the settings window that shows the parameter editor wires this entry
+        return;   // the settings window wires this entry: it shows ParameterEditor (p), titled "Parameter"
 
     if (midiParamMenuCallback (result, p, slider))
         slider->refreshUI();

@@ -3,6 +3,8 @@
 #include "ui/style/CustomMenuItem.h"
 #include "ui/style/TW_ComboBox.h"
 #include "ui/style/TW_IconComboBox.h"
+#include "ui/style/WaveformComboBox.h"
+#include "../../parameters/WaveGeneratorWait.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +79,37 @@ TEST_F (Selectors, MenuItemsAreAlwaysOneSize)
     }
     EXPECT_TRUE (withText.ticked);
     EXPECT_FALSE (iconOnly.ticked);
+}
+
+TEST_F (Selectors, WaveChooserDrawsTheGeneratorsTablesAndKeepsThemWithoutArea)
+{
+    WaveformComboBox box;
+    EXPECT_EQ (box.getName(), "wave");
+    // The first tables come from the generator's own render thread.
+    ASSERT_TRUE (wave_testing::waitForHandOvers (box.generator, 1));
+    box.setSize (30, 17);
+    EXPECT_EQ (box.getHeight(), 15);
+    ASSERT_EQ (box.icons.size(), 6);
+    EXPECT_EQ (box.ids, juce::Array<int> ({ 1, 2, 3, 4, 5, 6 }));
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ (box.icons[k]->getStrokeType().getStrokeThickness(), 3.0f) << k;
+    EXPECT_EQ (box.icons[5]->getStrokeType().getStrokeThickness(), 1.5f);
+
+    // The sine's picture starts at three quarters of its period, its trough, drawn downwards.
+    juce::Path::Iterator it (box.icons[0]->getPath());
+    ASSERT_TRUE (it.next());
+    EXPECT_NEAR (it.y1, 15.0f, 0.5f);
+    EXPECT_NEAR (box.icons[0]->getPath().getBounds().getHeight(), 30.0f, 1.0f);
+
+    // Without area a new render keeps the old pictures; with area it redraws them for the size.
+    const auto widthOfFirst = [&box] { return box.icons[0]->getPath().getBounds().getWidth(); };
+    EXPECT_NEAR (widthOfFirst(), 29.0f, 0.5f);
+    box.setSize (0, 0);
+    box.generator.sendSynchronousChangeMessage();
+    ASSERT_EQ (box.icons.size(), 6);
+    EXPECT_NEAR (widthOfFirst(), 29.0f, 0.5f);
+    box.setSize (40, 20);
+    box.generator.sendSynchronousChangeMessage();
+    ASSERT_EQ (box.icons.size(), 6);
+    EXPECT_NEAR (widthOfFirst(), 39.0f, 0.5f);
 }

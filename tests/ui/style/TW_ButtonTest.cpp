@@ -101,3 +101,33 @@ TEST_F (Button, ConnectedEdgesSquareTheCorners)
     button.setSize (9, 30);
     EXPECT_TRUE (style_testing::isBlank (style_testing::snapshot (button)));
 }
+
+TEST_F (Button, AlwaysOnDrawsTheOnColourWhateverItsValue)
+{
+    const auto topRows = [] (float value, bool alwaysOn) {
+        auto p = makeParam (value);
+        p->getValueObject()->colour = juce::Colours::orange;
+        TW_Button button (p.get());
+        button.setBounds (0, 0, 40, 30);
+        if (alwaysOn)
+            button.getProperties().set ("alwaysOn", false);
+        // Above the caption, where only the background shows.
+        return style_testing::snapshot (button).getClippedImage ({ 0, 0, 40, 5 });
+    };
+    EXPECT_TRUE (style_testing::samePixels (topRows (0.0f, true), topRows (1.0f, false)));
+    EXPECT_FALSE (style_testing::samePixels (topRows (0.0f, false), topRows (1.0f, false)));
+}
+
+TEST_F (Button, AMarkedOffSwitchTintsOnlyItsOffState)
+{
+    const auto image = [] (float value, bool marked) {
+        auto p = makeParam (value, "Sync");
+        p->getValueObject()->colour = juce::Colours::cornflowerblue;
+        p->markedOff = marked;
+        TW_Button button (p.get());
+        button.setBounds (0, 0, 60, 30);
+        return style_testing::snapshot (button);
+    };
+    EXPECT_FALSE (style_testing::samePixels (image (0.0f, true), image (0.0f, false)));
+    EXPECT_TRUE (style_testing::samePixels (image (1.0f, true), image (1.0f, false)));
+}

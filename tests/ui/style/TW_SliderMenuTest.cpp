@@ -1,4 +1,6 @@
 #include "ControlTestHelpers.h"
+#include "../../framework/StateTestHelpers.h"
+#include "framework/MySharedData.h"
 #include "effects/eq/ParaFreqGraph.h"
 #include "parameters/ObjectWithParamArray.h"
 #include "parameters/Q_Functions.h"
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <tuple>
 
 using namespace control_testing;
 
@@ -156,19 +159,56 @@ TEST_F (SliderMenu, LearnedMessagesNeverAct)
     }
 }
 
-TEST_F (SliderMenu, FrequencyGraphChoicesReachTheirParameter)
+TEST_F (SliderMenu, FrequencyGraphChoicesReachOnlyTheirParameter)
 {
     auto x = makeParam (0.5f, "Freq");
     auto y = makeParam (0.5f, "Gain");
+    for (auto* p : { x.get(), y.get() })
+    {
+        p->getValueObject()->pitchProps.enabled = true;
+        p->getValueObject()->pitchProps.offerBaseKey = true;
+    }
     ParaFreqGraph graph;
     graph.linkXY (x.get(), y.get());
-    FreqGraphMenuCallback (10000 + ParameterMenuIds::invert, &graph);
+    const auto menu = getFreqGraphMenu (graph);
+    EXPECT_EQ (topLevelTexts (menu).joinIntoString ("|"), "Freq|Gain");
+
+    // Every entry of one submenu lies in its parameter's band, so no entry can reach the other.
+    juce::PopupMenu::MenuItemIterator top (menu);
+    for (int band = 1; top.next(); ++band)
+    {
+        juce::PopupMenu::MenuItemIterator it (*top.getItem().subMenu, true);
+        while (it.next())
+            if (it.getItem().itemID != 0)
+                EXPECT_EQ (it.getItem().itemID / ParameterMenuIds::graphFirstParam, band) << it.getItem().text;
+    }
+
+    const auto stateOf = [] (MidiParam& p) {
+        auto& vo = *p.getValueObject();
+        return std::make_tuple (vo.pitch_QIndex.load(), vo.pitchProps.rootKey, p.isOrientationInverted());
+    };
+    struct Case { MidiParam* p; const char* sub; const char* entry; };
+    const Case cases[] = { { x.get(), "Freq", "major" }, { y.get(), "Gain", "Bb" }, { x.get(), "Freq", "Invert" } };
+    for (const auto& c : cases)
+    {
+        auto sub = findItem (menu, c.sub);
+        ASSERT_TRUE (sub.has_value());
+        const auto entry = findItem (*sub->subMenu, c.entry);
+        ASSERT_TRUE (entry.has_value()) << c.entry;
+        auto& other = c.p == x.get() ? *y : *x;
+        const auto pickedBefore = stateOf (*c.p), otherBefore = stateOf (other);
+        FreqGraphMenuCallback (entry->itemID, &graph);
+        EXPECT_NE (stateOf (*c.p), pickedBefore) << c.entry;
+        EXPECT_EQ (stateOf (other), otherBefore) << c.entry;
+    }
+    EXPECT_EQ (x->getValueObject()->pitch_QIndex.load(), (int) MusicalScales::major);
+    EXPECT_EQ (y->getValueObject()->pitchProps.rootKey, 10);
+    EXPECT_TRUE (x->isOrientationInverted());
+
+    for (const auto ignored : { 0, 1, 2, ParameterMenuIds::invert })
+        FreqGraphMenuCallback (ignored, &graph);
     EXPECT_TRUE (x->isOrientationInverted());
     EXPECT_FALSE (y->isOrientationInverted());
-    FreqGraphMenuCallback (20000 + ParameterMenuIds::invert, &graph);
-    EXPECT_TRUE (y->isOrientationInverted());
-    FreqGraphMenuCallback (ParameterMenuIds::invert, &graph);
-    EXPECT_TRUE (x->isOrientationInverted());
 }
 
 TEST_F (SliderMenu, ADeletedSliderDropsTheChoice)
@@ -201,4 +241,53 @@ TEST_F (SliderMenu, AClickWithoutMovementOffersTheValueNamesAndAMenuClickOnlyIts
         juce::PopupMenu::dismissAllActiveMenus();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     }
+}
+
+TEST_F (SliderMenu, LinkGroupsGetOneHeaderEach)
+{
+    state_testing::ProbePlugin plugin;
+    plugin.groups.clear();
+    plugin.groups.add ({ 0, 0, "Input" });
+    plugin.groups.add ({ 1, 2, "Output" });
+    auto p = makeParam (0.5f);
+    TW_Slider slider (p.get());
+    slider.linkTarget = &plugin;
+
+    const auto links = findItem (slider.buildMenu(), "Parameter");
+    ASSERT_TRUE (links.has_value());
+    ASSERT_NE (links->subMenu, nullptr);
+    juce::StringArray headers, entries;
+    juce::PopupMenu::MenuItemIterator it (*links->subMenu);
+    while (it.next())
+        (it.getItem().isSectionHeader ? headers : entries).add (it.getItem().text);
+    EXPECT_EQ (headers.joinIntoString ("|"), "Input|Output");
+    EXPECT_EQ (entries.joinIntoString ("|"), "Drive|Tone|Pref");
+}
+
+TEST_F (SliderMenu, AdministratorLinesOnlyShowForInHouseAccounts)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    const auto hadEmail = shared->userData.hasProperty ("email");
+    const auto saved = shared->userData.getProperty ("email");
+    struct Case { const char* email; bool shown; };
+    const Case cases[] = { { "dev@tarnwick.com", true }, { "someone@example.com", false }, { "", false } };
+    for (const auto& c : cases)
+    {
+        shared->userData.setProperty ("email", c.email, nullptr);
+        auto p = makeParam (0.5f);
+        TW_Slider slider (p.get());
+        const auto texts = topLevelTexts (slider.buildMenu());
+        EXPECT_EQ (texts[0] == "Drive(Drive)", c.shown) << c.email;
+        EXPECT_EQ (texts.contains ("units: "), c.shown) << c.email;
+
+        // The lines only inform: choosing one changes nothing.
+        for (int id = ParameterMenuIds::firstAdminLine; id <= ParameterMenuIds::lastAdminLine; ++id)
+            myMenuCallback (id, &slider);
+        EXPECT_EQ (p->getValue(), 0.5f);
+        EXPECT_FALSE (p->isOrientationInverted());
+    }
+    if (hadEmail)
+        shared->userData.setProperty ("email", saved, nullptr);
+    else
+        shared->userData.removeProperty ("email", nullptr);
 }
