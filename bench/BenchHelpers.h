@@ -6,6 +6,7 @@
 #include "effectshost/PluginReferencer.h"
 #include "framework/InternalPlugin.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <sys/resource.h>
 
 /** Adds the counter "rt": processing time divided by the duration of the audio processed.
     0.01 means the work takes 1% of the audio's own duration. */
@@ -41,3 +42,10 @@ inline void installGain (EffectsHost& chain, int slot, juce::AudioPlayHead& host
     gain->setPlayHead (&host);
     chain.getPluginRef (slot)->getEffect()->installPlugin (std::move (gain));
 }
+
+/** CPU time of the whole process (RUSAGE_SELF), or of the calling thread alone (RUSAGE_THREAD). */
+double cpuSeconds (int who);
+
+/** Lets a benchmark put a window on a bare virtual display: such a window asks for atoms no
+    window manager has made, and Xlib's own handler would end the process over the harmless failure. */
+void ignoreDisplayErrors();

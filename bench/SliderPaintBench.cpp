@@ -1,14 +1,10 @@
 #include "parameters/ParameterReferencer.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/TW_Slider.h"
+#include "BenchHelpers.h"
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <cmath>
 #include <thread>
-
-#if JUCE_LINUX
-#include <X11/Xlib.h>
-#endif
 
 // One paint of a 60 x 60 knob. Arg 0: nothing changed (cached layers only); arg 1: a new value
 // (two layers re-rendered); arg 2: a new accent colour (all four drawings recoloured and parsed).
@@ -36,29 +32,13 @@ static void BM_Slider_PaintKnob (benchmark::State& state)
 }
 BENCHMARK (BM_Slider_PaintKnob)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
-namespace
-{
-/** CPU time of the whole process, or of the calling thread alone. */
-double cpuSecondsOf (int who)
-{
-    rusage usage {};
-    getrusage (who, &usage);
-    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-}   // namespace
-
 // An editor of 32 knobs in a window on the display for 5 s with nobody touching it, as a
 // fraction of one core: "load" counts the message thread, where the knobs' timers and paints
 // run; "process_load" adds every other thread. With arg 1 each knob's parameter is modulated:
 // a stand-in audio thread moves its modulation offset every 5 ms, as a modulator's block would.
 static void BM_Slider_IdleEditor (benchmark::State& state)
 {
-#if JUCE_LINUX
-    // A window on a bare virtual display asks for atoms no window manager has made; Xlib's own
-    // handler would end the process over the harmless failure.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-#endif
+    ignoreDisplayErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     auto* messageManager = juce::MessageManager::getInstance();
     messageManager->setCurrentThreadAsMessageThread();
@@ -97,12 +77,12 @@ static void BM_Slider_IdleEditor (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto threadBefore = cpuSecondsOf (RUSAGE_THREAD), processBefore = cpuSecondsOf (RUSAGE_SELF);
+        const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
         messageManager->runDispatchLoopUntil (5000);
         const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-        state.counters["load"] = (cpuSecondsOf (RUSAGE_THREAD) - threadBefore) / wallSeconds;
-        state.counters["process_load"] = (cpuSecondsOf (RUSAGE_SELF) - processBefore) / wallSeconds;
+        state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
+        state.counters["process_load"] = (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds;
     }
 
     running = false;

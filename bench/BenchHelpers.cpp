@@ -1,0 +1,21 @@
+#include "BenchHelpers.h"
+
+// Kept out of the header: Xlib's macros (KeyPress, None, Bool...) would clash with JUCE names.
+#if JUCE_LINUX
+#include <X11/Xlib.h>
+#endif
+
+double cpuSeconds (int who)
+{
+    rusage usage {};
+    getrusage (who, &usage);
+    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+void ignoreDisplayErrors()
+{
+#if JUCE_LINUX
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+#endif
+}
