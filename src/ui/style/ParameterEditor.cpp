@@ -54,9 +54,13 @@ void ParameterEditor::mouseDown (const juce::MouseEvent&)
     ++pressesInside;
 }
 
-void ParameterEditor::mouseUp (const juce::MouseEvent&)
+void ParameterEditor::mouseUp (const juce::MouseEvent& e)
 {
     pressesInside = juce::jmax (0, pressesInside - 1);
+    // The slider announces a dragged thumb asynchronously, so its last move may arrive after
+    // the release: the thumbs' final places are applied here. Presses elsewhere leave the range.
+    if (e.eventComponent == &rangeSlider)
+        applyThumbs();
 }
 
 void ParameterEditor::applyThumbs()

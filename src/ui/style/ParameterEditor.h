@@ -34,7 +34,8 @@ public:
 
     void paint (juce::Graphics&) override {}
     void resized() override;
-    /** Presses anywhere in the panel mark the user's gestures, which alone may move the range. */
+    /** Presses anywhere in the panel mark the user's gestures, which alone may move the range;
+        the release of a press on the range slider applies the thumbs' final places. */
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 

@@ -82,6 +82,34 @@ TEST_F (ParameterEditorTest, ThumbsSetTheCurrentRangeInsideTheFullRange)
     }
 }
 
+TEST_F (ParameterEditorTest, DraggingTheLowerThumbPastTheUpperOneLeavesAHundredthBetween)
+{
+    MidiParam p ("Drive", juce::NormalisableRange<float> (0.0f, 1.0f));
+    p.setCurrentRange (0.2f, 0.6f);
+    ParameterEditor editor (&p);
+    auto& slider = editor.rangeSlider;
+    const juce::Point<float> lower ((float) slider.getPositionOfValue (0.2), 10.0f);
+    const juce::Point<float> past ((float) slider.getPositionOfValue (0.9), 10.0f);
+
+    // The panel hears a press on its slider as its own, as the component dispatch does.
+    editor.mouseDown (mouseEvent (slider, lower, lower));
+    slider.mouseDown (mouseEvent (slider, lower, lower));
+    slider.mouseDrag (mouseEvent (slider, past, lower, juce::ModifierKeys::leftButtonModifier, true));
+    slider.mouseUp (mouseEvent (slider, past, lower, juce::ModifierKeys::leftButtonModifier, true));
+    editor.mouseUp (mouseEvent (slider, past, lower));
+
+    // The lower thumb pushes the upper one along, so both stand where the drag ended.
+    EXPECT_NEAR (currentRange (p).getStart(), 0.9f, 0.02f);
+    EXPECT_NEAR (currentRange (p).getLength(), 0.01f, 1.0e-4f);
+
+    // The slider's own late announcement of the move, and a click elsewhere, change nothing more.
+    const auto after = currentRange (p);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    editor.mouseDown (mouseEvent (editor.learnButton, { 5, 5 }, { 5, 5 }));
+    editor.mouseUp (mouseEvent (editor.learnButton, { 5, 5 }, { 5, 5 }));
+    EXPECT_EQ (currentRange (p), after);
+}
+
 TEST_F (ParameterEditorTest, OpeningAndChangesNotMadeByHandLeaveTheParameterAlone)
 {
     MidiParam p ("Drive", juce::NormalisableRange<float> (0.0f, 10.0f));
