@@ -49,6 +49,8 @@ juce::AudioProcessorEditor* VarnockProcessor::createEditor()
     header.setPresetControlsVisible (true);
     frame->resized();
     header.metronome.setVisible (true);
+    // The layout places the metronome only while it is visible.
+    header.resized();
 
     if (auto* style = StyleSheet::getDefault())
         style->buildColors (juce::Colours::darkblue.withBrightness (0.25f).withMultipliedSaturation (0.5f));

@@ -121,3 +121,26 @@ TEST_F (EditorWindow, AZeroSizeNativeEditorGivesAUsableWindow)
     EXPECT_GT (editor.getHeight(), 0);
     EXPECT_TRUE (std::isfinite (editor.header.getTransform().mat00));
 }
+
+TEST_F (EditorWindow, ARealPressOnAHeaderButtonReachesTheWindow)
+{
+    AP_Editor editor (nativeEditor (300, 200), &plugin);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    setEffective (plugin.liveParam, 1.0f);
+    setEffective (plugin.enabledParam, 0.0f);
+    const auto where = editor.getLocalPoint (&editor.header.favoritesButton, juce::Point<int> (5, 5)).toFloat();
+    auto send = [&] (juce::ModifierKeys mods) {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    send (juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (plugin.enabledParam.getValue(), 1.0f);
+    send ({});
+    EXPECT_EQ (plugin.enabledParam.getValue(), 0.0f);
+    EXPECT_TRUE (editor.header.favoritesButton.getToggleState()) << "the button still got its click";
+    setEffective (plugin.liveParam, 0.0f);
+}

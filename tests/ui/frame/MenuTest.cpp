@@ -2,6 +2,9 @@
 #include "framework/globals.h"
 #include "library/PresetScanner.h"
 #include "online/UpdatePanel.h"
+#include "ui/frame/AudioSettingsLayout.h"
+#include "ui/frame/Screen.h"
+#include "ui/style/SettingsWindow.h"
 
 using namespace frame_testing;
 
@@ -200,4 +203,58 @@ TEST_F (FrameMenu, GetUpdatesDeletesOnlyOldInstallersInsideTheFolder)
     EXPECT_TRUE (folder.getChildFile ("link.pkg").isSymbolicLink());
     folder.deleteRecursively (false);
     outsideFolder.getFile().deleteRecursively (false);
+}
+
+TEST_F (FrameMenu, AMenuLeftOpenWhenTheHeaderCloseRunsNothing)
+{
+    makeAdministrator (true);
+    {
+        AP_Layout header (nativeEditor (300, 200), &plugin);
+        header.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        header.setVisible (true);
+        header.buttonClicked (&header.menuButton);
+        testing_helpers::runMessageLoopFor (100);
+    }
+    // The header is gone while its menu is still open; dismissing it hands the callback a null header.
+    juce::PopupMenu::dismissAllActiveMenus();
+    testing_helpers::runMessageLoopFor (200);
+    EXPECT_FALSE (plugin.sharedData->noAudioProcessing.load());
+    EXPECT_EQ (plugin.contentScanner, nullptr);
+}
+
+TEST_F (FrameMenu, AudioAndMidiOpensOnePanelOnTheProcesssOneManager)
+{
+    auto screens = [] {
+        juce::Array<Screen*> found;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* s = dynamic_cast<Screen*> (juce::Desktop::getInstance().getComponent (i)))
+                found.add (s);
+        return found;
+    };
+
+    AP_Layout header (nativeEditor (300, 200), &plugin);
+    ASSERT_EQ (plugin.wrapperType, juce::AudioProcessor::wrapperType_Undefined);
+    AP_Layout::menuCommand (2, &header);
+    auto* manager = plugin.sharedData->deviceManager.get();
+    ASSERT_NE (manager, nullptr);
+    AP_Layout::menuCommand (2, &header);
+    EXPECT_EQ (plugin.sharedData->deviceManager.get(), manager);
+
+    const auto open = screens();
+    ASSERT_EQ (open.size(), 2);
+    for (auto* s : open)
+    {
+        auto* window = dynamic_cast<SettingsWindow*> (s->getContent());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "Audio & Midi");
+        auto* panel = dynamic_cast<AudioSettingsLayout*> (window->getContentComponent());
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->deviceManager, manager);
+        // JUCE's selector then fits its own height to the controls it shows.
+        EXPECT_EQ (panel->selector->getBounds().withHeight (480), juce::Rectangle<int> (10, 10, 380, 480));
+        for (auto* child : panel->selector->getChildren())
+            EXPECT_TRUE (child->isColourSpecified (juce::Slider::thumbColourId));
+        delete s;
+    }
+    EXPECT_TRUE (screens().isEmpty());
 }
