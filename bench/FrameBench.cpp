@@ -3,8 +3,8 @@
 #include "ui/frame/AP_Editor.h"
 #include "ui/frame/ColorShifter.h"
 #include "ui/style/StyleSheet.h"
+#include "BenchHelpers.h"
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #if JUCE_LINUX
 #include <X11/Xlib.h>
@@ -14,14 +14,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-double cpuSeconds (int who)
-{
-    rusage usage {};
-    getrusage (who, &usage);
-    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
 /** The product with its editor, as a host opens it; no usage record leaves the machine. */
 struct ProductWindow
 {

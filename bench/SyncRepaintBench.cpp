@@ -1,7 +1,7 @@
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
+#include "BenchHelpers.h"
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #if JUCE_LINUX
 #include <X11/Xlib.h>
@@ -22,15 +22,6 @@ public:
 
     int paints = 0;
 };
-
-/** CPU time of the whole process, or of the calling thread alone. */
-double cpuSeconds (int who)
-{
-    rusage usage {};
-    getrusage (who, &usage);
-    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
 
 enum IdleMode
 {

@@ -208,24 +208,21 @@ void AP_Editor::parentHierarchyChanged()
 }
 
 //==============================================================================
-void AP_Editor::mouseDown (const juce::MouseEvent&)
-{
-    auto* live = processor->liveParam.getValueObject();
-    if (live == nullptr || live->value.load() != 1.0f)
-        return;
-    auto& enabled = processor->enabledParam;
-    enabled.startGesture();
-    if (enabled.getValue() != 1.0f)
-        enabled.updateValue (1.0f, false, 0.0);
-}
+void AP_Editor::mouseDown (const juce::MouseEvent&) { followPress (true); }
+void AP_Editor::mouseUp (const juce::MouseEvent&) { followPress (false); }
 
-void AP_Editor::mouseUp (const juce::MouseEvent&)
+void AP_Editor::followPress (bool pressed)
 {
     auto* live = processor->liveParam.getValueObject();
     if (live == nullptr || live->value.load() != 1.0f)
         return;
+
     auto& enabled = processor->enabledParam;
-    enabled.endGesture();
-    if (enabled.getValue() != 0.0f)
-        enabled.updateValue (0.0f, false, 0.0);
+    const float target = pressed ? 1.0f : 0.0f;
+    if (pressed)
+        enabled.startGesture();
+    else
+        enabled.endGesture();
+    if (enabled.getValue() != target)
+        enabled.updateValue (target, false, 0.0);
 }

@@ -49,6 +49,8 @@ private:
     float baseWidth() const noexcept;
     float headerAspect() const noexcept;
     juce::ValueTree settings();
+    /** While Live is on, a press anywhere in the window holds Enabled at 1 and the release sets 0. */
+    void followPress (bool pressed);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

@@ -52,9 +52,11 @@ void Screen::showPanel (juce::Component* panel, const juce::String& title, float
     // The settings window takes the panel; the overlay takes the window. Nobody keeps either.
     auto* window = new SettingsWindow (title);
     window->setContentOwned (panel, true);
-    if (scale > 0.0f && scale != 1.0f)
-        window->setTransform (juce::AffineTransform::scale (scale));
     new Screen (window);
+    // Zoomed about its own centre, so the overlay's centring still holds.
+    const auto centre = window->getBounds().getCentre().toFloat();
+    if (scale > 0.0f && scale != 1.0f)
+        window->setTransform (juce::AffineTransform::scale (scale, scale, centre.x, centre.y));
 }
 
 void Screen::letGo()

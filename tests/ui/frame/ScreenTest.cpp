@@ -1,4 +1,5 @@
 #include "ui/frame/Screen.h"
+#include "ui/style/SettingsWindow.h"
 #include "../style/ControlTestHelpers.h"
 #include <gtest/gtest.h>
 
@@ -85,4 +86,25 @@ TEST (Screen, AClickInsideThePanelKeepsItOpenAndANullPanelIsInert)
     EXPECT_EQ (empty->getWidth(), 300);
     EXPECT_EQ (empty->getHeight(), 450);
     delete sized.getComponent();
+}
+
+TEST (Screen, PanelsOpenInATitledZoomedWindowCentredOnTheOverlay)
+{
+    int deletions = 0;
+    juce::StringArray log;
+    auto* panel = new Panel (deletions, log);
+    Screen::showPanel (panel, "Save Preset");
+
+    auto* window = dynamic_cast<SettingsWindow*> (panel->getParentComponent());
+    ASSERT_NE (window, nullptr);
+    auto* screen = dynamic_cast<Screen*> (window->getParentComponent());
+    ASSERT_NE (screen, nullptr);
+    EXPECT_EQ (window->getName(), "Save Preset");
+    EXPECT_FLOAT_EQ (window->getTransform().mat00, 1.25f);
+    const auto shown = window->getBounds().toFloat().transformedBy (window->getTransform());
+    EXPECT_NEAR (shown.getCentreX(), (float) screen->getWidth() / 2.0f, 1.0f);
+    EXPECT_NEAR (shown.getCentreY(), (float) screen->getHeight() / 2.0f, 1.0f);
+
+    window->closeButtonPressed();   // the window deletes itself, and with it the panel, once
+    EXPECT_EQ (deletions, 1);
 }
