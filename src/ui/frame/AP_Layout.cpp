@@ -182,7 +182,6 @@ void AP_Layout::addHeaderItem (juce::Component* item)
         return;
     headerItems.add (item);
     addChildComponent (item);
-    item->setVisible (item->isVisible());
     resized();
 }
 
