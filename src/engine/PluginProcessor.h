@@ -17,6 +17,8 @@ class SamplePlayer;
     Threads: construction, commands, focus and editors on the message thread (commands that
     arrive on another thread are carried over to it); block processing on the audio thread;
     scenes on the load-save thread or the host's state thread. */
+class AP_Layout;
+
 class VarnockProcessor : public InternalPlugin
 {
 public:
@@ -69,6 +71,10 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     /** The usage record: who, which product and version, on which system, host and locale. */
     juce::URL makeUsageRecord() const;
+    /** Hands the looper editor's header-row controls (children with the component ids "in",
+        "inMeter", "out", "outMeter" and "headerDisplay", in that order) to the frame header.
+        Message thread. */
+    static void addLooperHeaderItems (AP_Layout& header, juce::Component* looperEditor);
 
     /** Turns a change of one of the looper's parameters into a command. Any thread. */
     void parameterValueChanged (int parameterIndex, float newValue) override;

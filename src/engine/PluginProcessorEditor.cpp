@@ -45,7 +45,28 @@ juce::AudioProcessorEditor* VarnockProcessor::createEditor()
     }
 
     auto* frame = new AP_Editor (ui, this);
+    auto& header = frame->header;
+    header.setPresetControlsVisible (true);
+    frame->resized();
+    header.metronome.setVisible (true);
+    // The layout places the metronome only while it is visible.
+    header.resized();
+
     if (auto* style = StyleSheet::getDefault())
         style->buildColors (juce::Colours::darkblue.withBrightness (0.25f).withMultipliedSaturation (0.5f));
+
+    addLooperHeaderItems (header, ui);
     return frame;
+}
+
+void VarnockProcessor::addLooperHeaderItems (AP_Layout& header, juce::Component* looperEditor)
+{
+    // The looper editor's "in" label and meter, "out" label and meter and its header display go
+    // into the header row, in that order, each followed by a layout. The looper editor still
+    // owns them. A looper editor that offers none leaves the row as it is.
+    if (looperEditor == nullptr)
+        return;
+    for (auto* id : { "in", "inMeter", "out", "outMeter", "headerDisplay" })
+        if (auto* item = looperEditor->findChildWithID (id))
+            header.addHeaderItem (item);
 }

@@ -1,4 +1,5 @@
 #include "framework/CustomPlayHead.h"
+#include <cmath>
 #include <cstring>
 
 CustomPlayHead::CustomPlayHead()
@@ -73,9 +74,17 @@ void CustomPlayHead::setPositionInfo (const PositionInfo& newPosition) noexcept
     modify ([&] (PositionInfo& position) { position = newPosition; });
 }
 
+void CustomPlayHead::requestTempo (double bpm) noexcept
+{
+    if (bpm > 0.0 && std::isfinite (bpm))
+        requestedTempo.store (bpm, std::memory_order_relaxed);
+}
+
 void CustomPlayHead::moveMarkers (int numSamples, float sampleRate) noexcept
 {
     modify ([&] (PositionInfo& position) {
+        if (const auto asked = requestedTempo.exchange (0.0, std::memory_order_relaxed); asked > 0.0)
+            position.setBpm (asked);
         const auto samples = (juce::int64) ((float) position.getTimeInSamples().orFallback (0) + (float) numSamples);
         const double last = position.getPpqPosition().orFallback (0.0);
         lastPpqPosition.store (last, std::memory_order_relaxed);
@@ -103,6 +112,8 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host) noexcept
         return;
 
     modify ([&] (PositionInfo& position) {
+        if (const auto asked = requestedTempo.exchange (0.0, std::memory_order_relaxed); asked > 0.0)
+            position.setBpm (asked);
         if (const auto sig = hostPosition->getTimeSignature())
             position.setTimeSignature (*sig);
 

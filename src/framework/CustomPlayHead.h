@@ -30,6 +30,13 @@ public:
     /** Replaces the whole position. Any thread. */
     void setPositionInfo (const PositionInfo& newPosition) noexcept;
 
+    /** Asks for a tempo from the user interface. The audio thread applies it at its next block
+        (moveMarkers or updateFromDAW), so only that thread writes the position; a host that
+        reports a tempo replaces it there. A NaN or a value of 0 or less is ignored. Any thread. */
+    void requestTempo (double bpm) noexcept;
+    /** The tempo asked for and not applied yet, or 0. Any thread. */
+    double getRequestedTempo() const noexcept { return requestedTempo.load (std::memory_order_relaxed); }
+
 private:
     static_assert (std::is_trivially_copyable_v<PositionInfo>, "the position is published word by word");
     static constexpr size_t numWords = (sizeof (PositionInfo) + sizeof (std::uint64_t) - 1) / sizeof (std::uint64_t);
@@ -44,6 +51,7 @@ private:
     std::array<std::atomic<std::uint64_t>, numWords> words {};
     std::atomic<std::uint32_t> sequence { 0 };
     std::atomic<double> lastPpqPosition { 0.0 };
+    std::atomic<double> requestedTempo { 0.0 };
     juce::SpinLock writerLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomPlayHead)

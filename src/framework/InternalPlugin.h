@@ -262,7 +262,8 @@ public:
     AudioNode outNode { "out" };
     bool followHostTransport = true;
     float currentSampleRate = 44100.0f;
-    bool recordingAutomation = false;
+    /** Set by the automation recorder on the message thread, read by gesture callbacks on any thread. */
+    std::atomic<bool> recordingAutomation { false };
     MidiParam placeholderBeatParam { "none", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam placeholderSwitchParam { "none", juce::NormalisableRange<float> (0.0f, 1.0f) };
     bool isInEffectSlot = false;
@@ -292,7 +293,10 @@ public:
     juce::ValueTree presetTree { "preset" };
     juce::StringArray allPresetNames;
     juce::StringArray presetNames;
+    /** Quick-launch preset names, slot i at entry i; guarded by favoritesLock, since the
+        frame's quick launch and the settings load-save thread both use them. */
     juce::StringArray favorites;
+    juce::CriticalSection favoritesLock;
     bool loadDefaultPreset = true;
     juce::String defaultPresetName { "Default" };
     std::atomic<bool> presetLoadAsked { false };

@@ -24,6 +24,7 @@ void InternalPlugin::loadSettings()
     if (settingsTree.hasProperty ("armToRec"))
         armToRec = (bool) settingsTree["armToRec"];
 
+    const juce::ScopedLock fl (favoritesLock);
     for (int i = 0; i < numFavorites; ++i)
     {
         const juce::Identifier key ("favorite" + juce::String (i));
@@ -40,8 +41,11 @@ void InternalPlugin::loadSettings()
 void InternalPlugin::saveSettings()
 {
     const juce::ScopedLock sl (sharedData->settingsLock);
-    for (int i = 0; i < numFavorites; ++i)
-        settingsTree.setProperty ("favorite" + juce::String (i), i < favorites.size() ? favorites[i] : juce::String(), nullptr);
+    {
+        const juce::ScopedLock fl (favoritesLock);
+        for (int i = 0; i < numFavorites; ++i)
+            settingsTree.setProperty ("favorite" + juce::String (i), i < favorites.size() ? favorites[i] : juce::String(), nullptr);
+    }
 
     liveParam.saveScene (settingsTree);
     settingsTree.setProperty ("armToRec", armToRec, nullptr);

@@ -35,6 +35,10 @@ public:
     //==============================================================================
     // User data and product queries.
 
+    /** Records a device manager's current set-up and keeps it under "audioDevice" of the
+        product's settings; a manager without a running device changes nothing. Message thread. */
+    void followAudioDevice (juce::AudioDeviceManager& manager);
+
     /** Writes the user data tree to its file, without the password, atomically. */
     void saveUserData();
     /** The product's display name, "Varnock". */
@@ -89,9 +93,10 @@ public:
     juce::ValueTree allSettings { "ALLSettings" };
     juce::CriticalSection settingsLock;
 
-    bool debugMode = false;
-    bool noGraphPainting = false;
-    bool noAudioProcessing = false;
+    // Diagnostic switches: flipped on the message thread, read on the audio thread and while painting.
+    std::atomic<bool> debugMode { false };
+    std::atomic<bool> noGraphPainting { false };
+    std::atomic<bool> noAudioProcessing { false };
 
     juce::WeakReference<MidiParam> lastTouchedParam;
     juce::WeakReference<EffectsHost, juce::ReferenceCountedObject> focusedEffectsHost;
@@ -124,7 +129,6 @@ private:
     static void runOnMessageThread (std::function<void()> work);
     void readKnownPluginList();
     void writeKnownPluginList();
-    void followAudioDevice();
     void readUserData();
     void emptyUpdateFolder();
 

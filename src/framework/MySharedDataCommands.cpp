@@ -23,14 +23,14 @@ void MySharedData::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
 
     if (deviceManager != nullptr && source == deviceManager.get())
-        followAudioDevice();
+        followAudioDevice (*deviceManager);
     else if (source == &knownPluginList)
         writeKnownPluginList();
 }
 
-void MySharedData::followAudioDevice()
+void MySharedData::followAudioDevice (juce::AudioDeviceManager& manager)
 {
-    const auto current = deviceManager->getAudioDeviceSetup();
+    const auto current = manager.getAudioDeviceSetup();
     if (current.sampleRate == 0.0)
         return;   // no device is running: keep what we had
 
@@ -38,7 +38,7 @@ void MySharedData::followAudioDevice()
     currentSampleRate = current.sampleRate;
     currentBlockSize = current.bufferSize;
 
-    if (auto state = deviceManager->createStateXml())
+    if (auto state = manager.createStateXml())
     {
         const juce::ScopedLock sl (settingsLock);
         getSettingsFor (getCurrentProductName()).setProperty ("audioDevice", state->toString(), nullptr);

@@ -1,8 +1,13 @@
 #include "library/PresetScanner.h"
 
 InternalPlugin::Preset_Scanner::Preset_Scanner (InternalPlugin& owner)
-    : juce::Thread ("Preset Scanner"), plugin (&owner)
+    : juce::Thread ("TW Content RESCANNER"), plugin (&owner)
 {
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    reportFile = desktop.getChildFile ("broken clip list.txt");
+    reportFile.deleteFile();
+    reportFile.create();
+    exportFolder = desktop.getChildFile ("pack_installers");
 }
 
 InternalPlugin::Preset_Scanner::~Preset_Scanner()

@@ -13,6 +13,23 @@ public:
 
     void run() override;
 
+    /** Which job run() does: 0 refresh the current preset, 1 refresh all presets, 2 download
+        the current pack's presets, 3 export the current preset, 4 export all packs; above 4
+        nothing. Set only while the thread is stopped. */
+    std::atomic<int> scanMode { 0 };
+    /** The scanner's own web client. */
+    API_Adaptor apiAdaptor;
+    /** The desktop report of broken clips, emptied when the scanner is made. */
+    juce::File reportFile;
+    /** Where the export jobs write their archives. */
+    juce::File exportFolder;
+    /** The job's working text. */
+    juce::String workingText;
+    /** The job the frame menu asked for last; it starts once the running one has ended. Message thread. */
+    int requestedJob = -1;
+    /** Set while a job waits for a preset to load. */
+    std::atomic<bool> busy { false };
+
 private:
     juce::WeakReference<InternalPlugin> plugin;
 

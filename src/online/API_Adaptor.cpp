@@ -129,7 +129,11 @@ void API_Adaptor::run()
         {
             case post: keep (send (request.url, request.type, postTimeoutMs)); break;
             case upload: keep (send (request.url, request.type, uploadTimeoutMs)); break;
-            case longPost: keep (send (request.url, request.type, longPostTimeoutMs)); break;
+            case longPost:
+                uploading = true;
+                keep (send (request.url, request.type, longPostTimeoutMs));
+                uploading = false;
+                break;
             case audioDownload:
             {
                 auto answer = send (request.url, request.type, audioInfoTimeoutMs);
@@ -392,6 +396,12 @@ juce::ValueTree API_Adaptor::readAnswer (const juce::String& json)
     juce::ValueTree tree ("response");
     addJsonTo (tree, juce::JSON::parse (json));
     return tree;
+}
+
+void API_Adaptor::getAllCurrentVersions()
+{
+    addRequest (endpoint ("updates/get_all_current_versions/").withParameter ("OS", juce::SystemStats::getOperatingSystemName()),
+                post, {});
 }
 
 juce::ValueTree API_Adaptor::get_TW_UserInfo (const juce::String&, bool)

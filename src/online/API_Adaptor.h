@@ -109,8 +109,16 @@ public:
         the answer reaches the listeners later. Synchronous: returns the answer as a tree. */
     juce::ValueTree get_TW_UserInfo (const juce::String& email, bool synchronous);
 
+    /** Queues updates/get_all_current_versions/ with the operating system; the answer reaches
+        the listeners. Any thread. */
+    void getAllCurrentVersions();
+
     /** Works off the queue. */
     void run() override;
+
+    /** Set by the worker while it sends a long form POST (type 4); read by the notification
+        screen on the message thread. */
+    std::atomic<bool> uploading { false };
 
 protected:
     /** Message thread, after the worker found its queue empty and ended. */

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class InternalPlugin;
+
+/** The header's CPU meter: a bar and a percentage of how much of each block's duration the
+    plug-in needed, rising at once and falling slowly. Message thread only; it reads the
+    plug-in's cpuLoad, which the audio thread stores atomically. */
+class CPU_Monitor : public juce::Component,
+                    public juce::Timer
+{
+public:
+    /** Shows the load of the plug-in (not owned; may be null, which shows nothing). */
+    explicit CPU_Monitor (InternalPlugin* processor);
+    ~CPU_Monitor() override;
+
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+
+    /** The smoothed load shown, 0 to 1. */
+    float getShownLoad() const noexcept { return shownLoad; }
+
+    /** The smoothing step of one paint: instant rise, 5 % of the difference per step down,
+        limited to 0..1; a NaN load keeps the shown value. */
+    static float smooth (float shown, float load) noexcept;
+
+private:
+    InternalPlugin* processor;
+    float shownLoad = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPU_Monitor)
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "framework/MySharedData.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The metronome's beat cells: one per beat of the bar, filled from the left up to the
+    current beat of the shared play head. Repaints every 50 ms. Message thread only. */
+class MetronomeDisplay : public juce::Component,
+                         public juce::Timer
+{
+public:
+    MetronomeDisplay();
+    ~MetronomeDisplay() override;
+
+    void paint (juce::Graphics&) override;
+    void timerCallback() override { repaint(); }
+
+    /** The last beat cell to fill for a position (cells 0 to it), or -1 for none: a tempo of
+        0, a numerator below 1 or a negative beat position draws no cells. */
+    static int lastFilledCell (const juce::AudioPlayHead::PositionInfo& position) noexcept;
+
+private:
+    juce::SharedResourcePointer<MySharedData> sharedData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetronomeDisplay)
+};
