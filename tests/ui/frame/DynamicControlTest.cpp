@@ -233,3 +233,31 @@ TEST_F (Tile, ANameOnlyTileBuiltOnAnExitingThreadFinishesOnTheMessageThread)
     EXPECT_TRUE (tile->getWantsKeyboardFocus());
     EXPECT_EQ (tile->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
 }
+
+TEST_F (Tile, RealClicksInARowCollapseAndExpandOnce)
+{
+    // Through the peer the tile hears each click twice, as itself and as its own listener.
+    NamedControlsChain chain;
+    juce::Component parent;
+    parent.setSize (1200, 150);
+    parent.addAndMakeVisible (row);
+    row.setHost (&chain);
+    row.rebuildRowItems();
+    row.setBounds (0, 0, 100, 150);
+    auto* container = dynamic_cast<DynamicControl*> (row.getItems()[1]);
+    ASSERT_NE (container, nullptr);
+    const int expandedWidth = container->getWidth();
+
+    OnDesktop desktop (parent, { 30, 30, 1200, 150 });
+    desktop.press (*container, { 5, 140 });
+    desktop.release (*container, { 5, 140 });
+    EXPECT_EQ (chain.focusCalls, 2);
+    ASSERT_TRUE (waitForAnimation (*container));
+    EXPECT_EQ (container->getWidth(), 20);
+    EXPECT_EQ (row.getItems()[2]->getX(), container->getRight() + 2);
+
+    desktop.press (*container, { 10, 70 });
+    desktop.release (*container, { 10, 70 });
+    ASSERT_TRUE (waitForAnimation (*container));
+    EXPECT_EQ (container->getWidth(), expandedWidth);
+}

@@ -151,3 +151,50 @@ TEST_F (DetailsRow, APressBringsItToTheFrontWithoutFocusingAChain)
     EXPECT_EQ (parent.getChildComponent (1), &strip);
     EXPECT_EQ (chain.focusCalls, 0);
 }
+
+#include "ProductHarness.h"
+
+TEST_F (DetailsRow, ASnapshotShowsTheMasterChain)
+{
+    testing_helpers::ProductHarness harness;
+    auto& master = harness.chain();
+    ASSERT_EQ (master.displayName, "Effects Host");
+    ASSERT_NE (loadGain (master, 0), nullptr);
+
+    juce::Component editor;
+    editor.setSize (1100, 180);
+    PadDetailsRow strip;
+    editor.addAndMakeVisible (strip);
+    strip.setBounds (10, 10, 1080, 160);
+    strip.setEffectsHost (&master);
+
+    auto& row = strip.getRow();
+    const auto items = row.getItems();
+    ASSERT_EQ (items.size(), 6);
+    items[2]->setSize (250, items[2]->getHeight());
+    items[3]->setSize (250, items[3]->getHeight());
+
+    const auto image = style_testing::snapshot (strip);
+    EXPECT_EQ (image.getBounds(), strip.getLocalBounds());
+    EXPECT_FALSE (style_testing::isBlank (image));
+
+    // The expanded slot rows stand side by side, the collapsed ones follow, then the add button.
+    EXPECT_EQ (items[2]->getName(), "Gain");
+    EXPECT_EQ (items[3]->getX(), items[2]->getRight() + 2);
+    EXPECT_EQ (items[4]->getWidth(), 20);
+    EXPECT_EQ (row.getAddButton().getX(), items[5]->getRight() + 14);
+
+    // Set VARNOCK_SNAPSHOT_DIR to keep the picture; VARNOCK_SHOW_MS shows it in a window.
+    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SNAPSHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::File file (juce::File (dir).getChildFile ("details-row.png"));
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    if (const int ms = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOW_MS", "0").getIntValue(); ms > 0)
+    {
+        OnDesktop desktop (editor, { 20, 20, 1100, 180 });
+        runMessageLoopFor (ms);
+    }
+}
