@@ -1,7 +1,6 @@
 #include "effectshost/PluginRow.h"
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginEffect.h"
-#include "ui/style/StyleSheet.h"
 
 PluginRow::PluginRow (PluginReferencer* slotToShow)
     : DynamicControl ("Effect"), slot (slotToShow)
@@ -32,15 +31,7 @@ void PluginRow::paint (juce::Graphics& g)
         return;
     }
 
-    refreshColors();
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const float hue = w / 15000.0f;
-    const auto body = findColour (StyleSheet::widgetColourId);
-    const auto edge = findColour (StyleSheet::edgeColourId);
-    g.setGradientFill (juce::ColourGradient (body, 0.0f, 0.0f, body.withMultipliedBrightness (0.75f).withRotatedHue (hue), w, 0.0f, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
-    g.setGradientFill (juce::ColourGradient (edge, 0.0f, 0.0f, edge.withRotatedHue (hue), w, 0.0f, false));
-    g.drawRoundedRectangle (0.0f, 0.0f, w, h, 4.0f, 1.0f);
+    paintStripFace (g);
 }
 
 void PluginRow::resized()

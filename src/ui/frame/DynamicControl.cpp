@@ -181,6 +181,21 @@ void DynamicControl::paint (juce::Graphics& g)
         drawRotated (g, text);
 }
 
+void DynamicControl::paintStripFace (juce::Graphics& g)
+{
+    refreshColors();
+
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float hueShift = w / 15000.0f;
+    const auto body = findColour (StyleSheet::widgetColourId);
+    const auto edge = findColour (StyleSheet::edgeColourId);
+
+    g.setGradientFill (juce::ColourGradient (body, 0.0f, 0.0f, body.withMultipliedBrightness (0.75f).withRotatedHue (hueShift), w, 0.0f, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+    g.setGradientFill (juce::ColourGradient (edge, 0.0f, 0.0f, edge.withRotatedHue (hueShift), w, 0.0f, false));
+    g.drawRoundedRectangle (0.0f, 0.0f, w, h, 4.0f, 1.0f);
+}
+
 void DynamicControl::drawRotated (juce::Graphics& g, const juce::String& text) const
 {
     // Turned a quarter about a point near the bottom-left corner, the text reads upwards

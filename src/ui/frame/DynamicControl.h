@@ -64,6 +64,10 @@ public:
     bool isAnimating() { return animator.isAnimating (this); }
 
 protected:
+    /** The flat face of a strip: the palette's widget colour darkening to the right, with an
+        edge outline. Refreshes the palette first. */
+    void paintStripFace (juce::Graphics&);
+
     /** True for Delete or Backspace with none of shift, ctrl, alt or command. */
     static bool isBareDeleteKey (const juce::KeyPress& key);
 
