@@ -275,3 +275,26 @@ TEST_F (Row, ATearOffFollowsTheDraggedTilesKind)
     EXPECT_EQ (CollapsingRowUI::createTearOff (strip), nullptr);
     EXPECT_EQ (CollapsingRowUI::createTearOff (bare), nullptr);
 }
+
+TEST_F (Row, ADeletedChainLeavesItsTilesHarmless)
+{
+    auto doomed = std::make_unique<NamedControlsChain>();
+    show (*doomed);
+    auto* slotRow = dynamic_cast<EffectRowUI*> (row.getItems()[2]);
+    auto* container = dynamic_cast<ControlsContainer*> (row.getItems()[1]);
+    ASSERT_NE (slotRow, nullptr);
+    doomed.reset();
+
+    EXPECT_EQ (slotRow->getEffectsHost(), nullptr);
+    EXPECT_EQ (container->getEffectsHost(), nullptr);
+    slotRow->mouseDown (mouseEvent (*slotRow, { 5, 5 }, { 5, 5 }));
+    container->buttonClicked (container->getControlButtons()[0]);
+    EXPECT_EQ (container->getViewedControl(), nullptr);
+
+    // The row keeps its tiles until it is shown another chain; its add button does nothing.
+    row.buttonClicked (&row.getAddButton());
+    EXPECT_EQ (row.getItems().size(), 3);
+    show (chain);
+    EXPECT_EQ (row.getShownHost(), &chain);
+    EXPECT_EQ (row.getItems().size(), 4);
+}
