@@ -36,9 +36,14 @@ EffectsHost::~EffectsHost()
     // Slots and their listeners belong to the message thread.
     const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
 
+    // A slot may outlive its chain, held by a tile the user can still press.
     for (int i = getNumSlots(); --i >= 0;)
         if (auto slot = getSlot (i))
+        {
             slot->removeChangeListener (this);
+            if (auto* effect = slot->getEffect())
+                effect->host = nullptr;
+        }
 
     numSlots = 0;
     while (! slots.isEmpty())

@@ -4,13 +4,14 @@
 #include "framework/MySharedData.h"
 #include "parameters/ObjectWithParamArray.h"
 #include "parameters/ParameterReferencer.h"
+#include "ui/style/ColorShiftingComponent.h"
 
 class PluginReferencer;
 
 /** One ordered chain of effect slots, with the chain-level "FX Mix" and "FX Enable".
     Slots are only ever appended, up to maxSlots, and live as long as the chain, so the
-    audio thread reads them without a lock. The block pass, views and layout memory grow
-    here later. */
+    audio thread reads them without a lock. Its views are rows of tiles; "UIState" keeps
+    their layout in memory, keyed by the tile's position in the row. */
 class EffectsHost : public juce::ChangeBroadcaster,
                     public juce::ChangeListener,
                     public ObjectWithParamArray
@@ -32,6 +33,15 @@ public:
     virtual juce::Component* createCustomControl (int index);
     /** Makes this the focused chain; does nothing for a plain chain. */
     virtual void focus();
+    /** The tiles of the chain's row, new and owned by the caller: the mix tile, a controls
+        container for this chain, then one row per slot in slot order. Message thread. */
+    virtual juce::Array<juce::Component*> buildUIArray();
+    /** Remembers, by position, each tile's width and which control a container shows.
+        Message thread. */
+    void saveUIState (juce::Array<juce::Component*> items);
+    /** Gives tiles built afresh the remembered widths and controls, by position, up to the
+        first null entry. Message thread. */
+    void reloadUIState (juce::Array<juce::Component*> items);
     /** Re-sends any slot's change as the chain's own. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -77,6 +87,17 @@ public:
     void setName (const juce::String& newName);
     /** The chain's name. */
     juce::String getName() const { return name.toString(); }
+
+    /** The chain's first tile: a plain green face. */
+    class EffectsMixUI : public ColorShiftingComponent
+    {
+    public:
+        EffectsMixUI() = default;
+        void paint (juce::Graphics& g) override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsMixUI)
+    };
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::Value name;

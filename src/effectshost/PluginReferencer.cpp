@@ -1,4 +1,5 @@
 #include "effectshost/PluginReferencer.h"
+#include "effectshost/EffectRowUI.h"
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginWindow.h"
 #include "effectshost/EffectsHost.h"
@@ -27,6 +28,11 @@ void PluginReferencer::setEffect (PluginEffect* newEffect)
     effect = newEffect;
     if (effect != nullptr)
         effect->addChangeListener (this);
+}
+
+EffectRowUI* PluginReferencer::getEffectRowItem()
+{
+    return new EffectRowUI (this);
 }
 
 juce::PluginDescription PluginReferencer::getDescription() const

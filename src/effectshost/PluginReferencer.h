@@ -5,6 +5,7 @@
 #include "parameters/ObjectWithParamArray.h"
 
 class PluginEffect;
+class EffectRowUI;
 
 /** One slot of an effects chain: records which plug-in it should hold and, on the
     message thread after its load request, makes the hosted instance match. Load and
@@ -34,6 +35,9 @@ public:
     void setEffect (PluginEffect* newEffect);
     /** The slot's effect (never replaced once set). */
     PluginEffect* getEffect() const noexcept { return effect.get(); }
+
+    /** A new tile for this slot in a chain's row; the caller owns it. Message thread. */
+    EffectRowUI* getEffectRowItem();
 
     /** The description the slot should hold; unique id 0 means empty. */
     juce::PluginDescription getDescription() const;

@@ -33,3 +33,30 @@ void PluginWindow::closeAll()
     while (! activePluginWindows.isEmpty())
         delete activePluginWindows.getLast();
 }
+
+PluginWindow* PluginWindow::getWindowFor (juce::AudioPluginInstance* instance, bool)
+{
+    if (instance == nullptr)
+        return nullptr;
+
+    PluginWindow* window = nullptr;
+    for (auto* w : activePluginWindows)
+        if (w->processor == instance)
+            window = w;
+
+    if (window == nullptr)
+    {
+        auto* editor = instance->createEditorIfNeeded();
+        if (editor == nullptr)
+            return nullptr;
+
+        window = new PluginWindow (instance->getName(), instance);
+        window->setContentOwned (editor, true);
+        window->centreWithSize (window->getWidth(), window->getHeight());
+        window->addToDesktop();
+        window->setVisible (true);
+    }
+
+    window->toFront (true);
+    return window;
+}

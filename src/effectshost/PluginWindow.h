@@ -17,6 +17,10 @@ public:
     /** The hosted instance the window shows. */
     juce::AudioProcessor* getProcessor() const noexcept { return processor; }
 
+    /** Shows the window of an instance's editor, making it when the instance has none open
+        yet (one window per instance), and brings it to front. Null when the instance has no
+        editor. The window deletes itself when closed. Message thread. */
+    static PluginWindow* getWindowFor (juce::AudioPluginInstance* instance, bool);
     /** Deletes every open window that shows the given instance. */
     static void closeWindowsFor (juce::AudioProcessor* shownProcessor);
     /** Deletes every open window, last first. */

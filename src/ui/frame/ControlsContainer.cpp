@@ -1,0 +1,210 @@
+#include "ui/frame/ControlsContainer.h"
+#include "effectshost/EffectsHost.h"
+#include "ui/frame/CollapsingRowUI.h"
+#include "ui/style/SettingsWindow.h"
+#include "ui/style/StyleSheet.h"
+
+ControlsContainer::ControlsContainer (EffectsHost* host)
+    : DynamicControl ("Controls", host)
+{
+    setName ("Control");
+    saturationMultiplier = 1.06f;
+    baseHueShift = 0.03f;
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+
+    addAndMakeVisible (clearButton);
+    clearButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
+                                   | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    clearButton.addListener (this);
+    if (auto* style = StyleSheet::getDefault())
+        clearButton.setImages (&style->clearIcon, nullptr, nullptr, &style->clearIcon);
+    clearButton.toFront (false);
+    clearButton.setWantsKeyboardFocus (false);
+
+    addKeyListener (this);
+    expandedSize.width = 120;
+
+    if (host != nullptr)
+    {
+        const auto names = host->getListOfControls();
+        auto* lookup = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
+        const auto base = lookup->findColour (StyleSheet::outlineColourId).withSaturation (0.2f);
+        for (int i = 0; i < names.size(); ++i)
+        {
+            auto* button = controlButtons.add (new juce::TextButton (names[i]));
+            button->setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+            button->addListener (this);
+            button->setWantsKeyboardFocus (false);
+            const auto ci = base.withRotatedHue ((float) i * 0.02f);
+            button->setColour (juce::TextButton::buttonColourId, ci.withMultipliedBrightness (0.8f));
+            button->setColour (juce::TextButton::buttonOnColourId, ci);
+            addAndMakeVisible (button);
+        }
+    }
+
+    referencer->addChangeListener (this);
+    setSize (120, 150);
+}
+
+ControlsContainer::~ControlsContainer()
+{
+    referencer->removeChangeListener (this);
+    viewedControl.reset();
+    while (! controlButtons.isEmpty())
+        controlButtons.removeLast();
+}
+
+void ControlsContainer::mouseDown (const juce::MouseEvent& e)
+{
+    DynamicControl::mouseDown (e);
+}
+
+void ControlsContainer::paint (juce::Graphics& g)
+{
+    DynamicControl::paint (g);
+}
+
+void ControlsContainer::resized()
+{
+    DynamicControl::resized();
+
+    if (viewedControl != nullptr)
+        layOutViewedControl();
+    else if (! controlButtons.isEmpty())
+        layOutGrid();
+}
+
+void ControlsContainer::layOutGrid()
+{
+    const int n = controlButtons.size(), w = getWidth(), h = getHeight();
+    clearButton.setSize (0, 0);
+
+    int rowHeight0 = juce::jmin (h / n, 25);
+    if (rowHeight0 < 21)
+        rowHeight0 = 20;
+    const float avail = (float) (h - 20) - 4.0f;
+    // A container too low for one row still shows one row per column.
+    const int rowsPerColumn = juce::jmax (1, (int) (avail / (float) rowHeight0));
+    const float rowHeight = avail / (float) rowsPerColumn;
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto* button = controlButtons.getUnchecked (i);
+        const int column = i / rowsPerColumn, row = i % rowsPerColumn;
+        button->setBounds (20 + 70 * column, (int) (20.0f + (float) row * rowHeight), 70, (int) rowHeight);
+        button->setVisible (w >= 51);
+    }
+
+    if (w > 25)
+        setSize (controlButtons.getLast()->getRight() + 20, h);
+}
+
+void ControlsContainer::layOutViewedControl()
+{
+    const int w = getWidth(), h = getHeight();
+    clearButton.setBounds ((int) ((float) (w - 15) - 2.0f), 2, 15, 15);
+    viewedControl->setBounds (20, 20, w - 30, h - 25);
+
+    // A control may keep a width of its own; the container then grows around it.
+    const int controlWidth = viewedControl->getWidth();
+    if (w >= 51 && w < controlWidth + 25)
+        setSize (controlWidth + 20, h);
+
+    for (auto* button : controlButtons)
+        button->setVisible (false);
+}
+
+juce::String ControlsContainer::getTooltip()
+{
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (viewedControl.get()))
+        return client->getTooltip();
+    return DynamicControl::getTooltip();
+}
+
+void ControlsContainer::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    resized();
+}
+
+void ControlsContainer::buttonClicked (juce::Button* button)
+{
+    if (button == &clearButton)
+    {
+        clearUI();
+        resized();
+        return;
+    }
+
+    const int index = controlButtons.indexOf (dynamic_cast<juce::TextButton*> (button));
+    if (index < 0)
+        return;
+    if (auto* chain = getEffectsHost())
+        setControlToView (chain->createCustomControl (index));
+}
+
+void ControlsContainer::setControlToView (juce::Component* control)
+{
+    if (control == nullptr || control == viewedControl.get())
+        return;
+
+    setComponentID (control->getName());
+    control->setWantsKeyboardFocus (true);
+    control->setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+    setName (control->getName());
+
+    if (viewedControl != nullptr)
+        removeChildComponent (viewedControl.get());
+    viewedControl.reset (control);
+
+    addAndMakeVisible (control);
+    setSize (control->getWidth() + 25, getHeight());
+    copyAllExplicitColoursTo (*control);
+    resized();
+}
+
+void ControlsContainer::clearUI()
+{
+    if (viewedControl != nullptr)
+    {
+        removeChildComponent (viewedControl.get());
+        viewedControl.reset();
+    }
+    setName ("Control");
+    resized();
+    repaint();
+}
+
+bool ControlsContainer::keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent)
+{
+    if (originatingComponent != this || ! isBareDeleteKey (key))
+        return false;
+
+    if (viewedControl != nullptr)
+        clearUI();
+    else if (dynamic_cast<CollapsingRowUI*> (getParentComponent()) == nullptr)
+        deleteFloating();
+    return true;
+}
+
+void ControlsContainer::deleteFloating()
+{
+    auto* window = findParentComponentOfClass<SettingsWindow>();
+    if (window != nullptr && window->getContentComponent() != this)
+        window = nullptr;
+
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
+    delete this;
+
+    // The window no longer holds the container, so closing it deletes nothing twice. It goes
+    // later: the key event that got here is still being delivered through its peer.
+    if (window != nullptr)
+    {
+        window->setVisible (false);
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SettingsWindow> (window)] {
+            delete safe.getComponent();
+        });
+    }
+}

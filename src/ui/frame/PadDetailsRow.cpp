@@ -1,0 +1,141 @@
+#include "ui/frame/PadDetailsRow.h"
+#include "effectshost/EffectsHost.h"
+#include "ui/frame/LockedSetUp.h"
+#include "ui/style/StyleSheet.h"
+
+PadDetailsRow::PadDetailsRow()
+    : DynamicControl ("details row")
+{
+    lastFocusedHost = sharedData->focusedEffectsHost.get();
+
+    setName ("details row ");
+    setComponentID ("Control" + juce::String (8));
+    addAndMakeVisible (resizer);
+
+    addAndMakeVisible (lockButton);
+    if (auto* style = StyleSheet::getDefault())
+    {
+        std::unique_ptr<juce::Drawable> normal (style->lockIcon.createCopy());
+        if (auto* path = dynamic_cast<juce::DrawablePath*> (normal.get()))
+        {
+            path->setStrokeFill (juce::Colours::grey);
+            path->setFill (juce::Colours::transparentBlack);
+        }
+        lockButton.setImages (normal.get(), nullptr, nullptr, &style->lockIcon);
+    }
+    lockButton.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::black);
+    lockButton.setWantsKeyboardFocus (false);
+    lockButton.setClickingTogglesState (true);
+    lockButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    lockButton.addListener (this);
+    lockButton.setTooltip ("Lock\nDon't change focus, continue viewing this item");
+    lockButton.setColour (StyleSheet::outlineColourId, juce::Colours::transparentBlack);
+
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+    addKeyListener (this);
+
+    addAndMakeVisible (viewport);
+    viewport.setWantsKeyboardFocus (false);
+
+    runLockedOrPosted (*this, [this] { finishSetUp(); });
+}
+
+void PadDetailsRow::finishSetUp()
+{
+    addAndMakeVisible (row);
+    viewport.setViewedComponent (&row, false);
+    viewport.setScrollBarsShown (false, true, false, false);
+    resizer.toFront (false);
+    startTimer (100);
+    setSize (400, 120);
+}
+
+PadDetailsRow::~PadDetailsRow()
+{
+    stopTimer();
+    lockReferencer = nullptr;
+    viewport.setViewedComponent (nullptr, false);
+}
+
+EffectsHost* PadDetailsRow::getEffectsHost()
+{
+    return lockReferencer != nullptr ? lockReferencer->getHost() : nullptr;
+}
+
+void PadDetailsRow::resized()
+{
+    DynamicControl::resized();
+    resizer.setVisible (false);
+
+    viewport.setBounds (22, 2, getWidth() - 23, getHeight() - 3);
+    lockButton.setBounds (2, 4, 18, 18);
+    row.setBounds (11, 0, viewport.getWidth() - 12, viewport.getHeight());
+}
+
+void PadDetailsRow::paint (juce::Graphics& g)
+{
+    paintStripFace (g);
+}
+
+void PadDetailsRow::mouseDown (const juce::MouseEvent&)
+{
+    toFront (false);
+}
+
+void PadDetailsRow::mouseDrag (const juce::MouseEvent& e)
+{
+    if (isDragAndDropActive() || e.originalComponent != this
+        || juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) <= dragThreshold)
+        return;
+
+    startDragging ("component", this, juce::ScaledImage (juce::Image(), 1.0), true);
+}
+
+void PadDetailsRow::itemDropped (const SourceDetails& details)
+{
+    auto description = sharedData->knownPluginList.getTypeForIdentifierString (details.description.toString());
+    auto* chain = row.getShownHost();
+    if (description != nullptr && chain != nullptr)
+        chain->loadEffect (std::move (description));
+}
+
+void PadDetailsRow::buttonClicked (juce::Button* button)
+{
+    if (button == &lockButton && lockReferencer != nullptr)
+        lockReferencer->locked = lockButton.getToggleState();
+}
+
+void PadDetailsRow::timerCallback()
+{
+    auto* focused = sharedData->focusedEffectsHost.get();
+    if (focused == nullptr || lastFocusedHost.get() == focused)
+        return;
+
+    // Recorded before the lock is consulted: a change seen while locked is used up.
+    lastFocusedHost = focused;
+    setEffectsHost (focused);
+}
+
+void PadDetailsRow::setEffectsHost (EffectsHost* host)
+{
+    if (host == nullptr || lockButton.getToggleState())
+        return;
+
+    if (lockReferencer == nullptr)
+        lockReferencer = new EffectsReferencer();
+    lockReferencer->setHost (host);
+
+    if (row.getShownHost() != host)
+    {
+        row.setHost (host);
+        row.rebuildRowItems();
+    }
+
+    if (viewport.getViewedComponent() != &row)
+        viewport.setViewedComponent (&row, false);
+
+    setComponentID ("PadDetailsRow"
+                    + host->getName().retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"));
+    resized();
+}
