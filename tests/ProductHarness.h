@@ -113,8 +113,14 @@ public:
         for (const auto& d : product->sharedData->knownPluginList.getTypes())
             if (d.uniqueId == type && d.category == "Native")
                 description = d;
+        // Effects the factory makes without offering them in the list are asked for by type.
         if (description.uniqueId != type)
-            return nullptr;
+        {
+            description.category = "Native";
+            description.pluginFormatName = "custom";
+            description.name = description.fileOrIdentifier = "Native " + juce::String (type);
+            description.uniqueId = type;
+        }
 
         while (target.getNumSlots() <= slot)
             target.addEffect();
