@@ -26,8 +26,14 @@ juce::AudioBuffer<float> noise()
 /** Runs a prepared processor block by block while the shared transport plays on. */
 void runBlocks (benchmark::State& state, juce::AudioProcessor& processor, CustomPlayHead* transport)
 {
-    const auto input = noise();
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    // A peer with a side-chain bus reads more channels than the stereo pair: those stay silent.
+    const int channels = juce::jmax (2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> input (channels, blockSize);
+    input.clear();
+    const auto stereo = noise();
+    for (int c = 0; c < 2; ++c)
+        input.copyFrom (c, 0, stereo, c, 0, blockSize);
+    juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     for (int i = 0; i < 200; ++i)
     {

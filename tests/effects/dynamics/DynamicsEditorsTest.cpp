@@ -3,6 +3,7 @@
 #include "effects/dynamics/EnvFollowerUI.h"
 #include "effects/dynamics/GaterMachineUI.h"
 #include "effects/dynamics/GaterProcessor.h"
+#include "effectshost/PluginWindow.h"
 #include "ui/style/ControlTestHelpers.h"
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
@@ -232,4 +233,61 @@ TEST (EnvelopeFollowerEditor, TheGraphDrawsFlatTracesThenTheHistoryOldestFirst)
     const auto threshold = follower->getControlParameter (1)->getValue();
     graph.mouseDown (mouseEvent (graph, { 10.0f, 10.0f }, { 10.0f, 10.0f }));
     EXPECT_EQ (follower->getControlParameter (1)->getValue(), threshold);
+}
+
+// A master chain saves a chance gate with its chances; another product's master chain restored
+// from that state makes the gate again and opens its editor, in its frame, in a window.
+TEST (ChanceGateEditor, OpensInAWindowFromAMasterSlotRestoredFromAState)
+{
+    juce::ValueTree state ("master");
+    {
+        testing_helpers::ProductHarness source;
+        auto* gate = dynamic_cast<GaterProcessor*> (source.loadEffect (GaterProcessor::gaterType, 0));
+        ASSERT_NE (gate, nullptr);
+        ProbabilitySequencer& sequence = gate->sequencer;
+        const float drawn[] = { 1.0f, 0.2f, 0.6f, 0.3f, 0.9f, 0.0f, 0.5f, 0.25f, 1.0f, 0.4f, 0.7f, 0.1f, 0.85f, 0.0f, 0.55f, 0.3f };
+        for (int i = 0; i < 16; ++i)
+            sequence.setProbability (i, drawn[i]);
+        source.chain().saveScene (state);
+    }
+
+    testing_helpers::ProductHarness restored;
+    restored.chain().loadScene (state);
+    GaterProcessor* gate = nullptr;
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {
+        gate = dynamic_cast<GaterProcessor*> (restored.chain().getPlugin (0));
+        return gate != nullptr && gate->getNumStatesApplied() > 0 && ! gate->isLoading();
+    },
+                                                       10000));
+    EXPECT_FLOAT_EQ (gate->sequencer.getProbability (2), 0.6f);
+    EXPECT_FLOAT_EQ (gate->sequencer.getProbability (14), 0.55f);
+
+    restored.processBlocks (100, [] (int, juce::int64 i) { return 0.3f * std::sin (0.02f * (float) i); });
+    ASSERT_GE (gate->sequencer.currentStep.load(), 0) << "a step fired";
+
+    auto* window = new PluginWindow (gate->getName(), gate);
+    window->setContentOwned (gate->createEditor(), true);
+    window->setTopLeftPosition (60, 60);
+    window->addToDesktop();
+    window->setVisible (true);
+
+    GaterMachineUI* editor = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c) {
+        if (auto* e = dynamic_cast<GaterMachineUI*> (&c))
+            editor = e;
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (*window);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return editor->stepView.isShowing(); }));
+
+    // The view edits the restored sequence: a press at the top of the last column sets it to 1.
+    editor->stepView.mouseDown (mouseEvent (editor->stepView, { 449.0f, 0.0f }, { 449.0f, 0.0f }));
+    EXPECT_EQ (gate->sequencer.getProbability (15), 1.0f);
+    EXPECT_EQ (editor->getWidth(), 450);
+
+    // Shown long enough for the display to be captured.
+    testing_helpers::runMessageLoopFor (1500);
+    PluginWindow::closeWindowsFor (gate);
 }

@@ -73,6 +73,9 @@ TEST (EnvelopeFollowerEffect, EightParametersAndStartsSwitchedOff)
     testing_helpers::ProductHarness h;
     for (const auto& d : h.get().sharedData->knownPluginList.getTypes())
         EXPECT_NE (d.uniqueId, 1) << d.name;
+    auto found = findUnlistedNative (f.getPluginDescription().createIdentifierString());
+    ASSERT_NE (found, nullptr);
+    EXPECT_EQ (found->uniqueId, 1);
 }
 
 TEST (EnvelopeFollowerEffect, ATonePassesThroughAttackDecayAndSustainThenReleases)

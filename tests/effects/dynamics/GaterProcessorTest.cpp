@@ -79,6 +79,13 @@ TEST (ChanceGate, IsMadeByTheFactoryButNotListed)
     testing_helpers::ProductHarness h;
     for (const auto& d : h.get().sharedData->knownPluginList.getTypes())
         EXPECT_NE (d.uniqueId, 32) << d.name;
+
+    // A slot that holds one can still find it again by the identifier it saved.
+    auto found = findUnlistedNative (gate->getPluginDescription().createIdentifierString());
+    ASSERT_NE (found, nullptr);
+    EXPECT_EQ (found->uniqueId, 32);
+    EXPECT_EQ (findUnlistedNative ("custom-Gain-0-2b"), nullptr);
+    EXPECT_EQ (describeUnlistedNative (43), nullptr);
 }
 
 TEST (ChanceGate, AllStepsOnSwellOncePerSixteenthAllOffStaysEightyDecibelsDown)
