@@ -62,11 +62,7 @@ void EnvFollowerProcessor::releaseResources() {}
 void EnvFollowerProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    if (const int rate = (int) sampleRate; rate > 0)
-    {
-        adsr.sampleRate = (float) rate;
-        adsr.refreshAllParams();
-    }
+    adsr.prepareForRate (sampleRate);
 }
 
 float EnvFollowerProcessor::levelToDecibels (float level) noexcept

@@ -30,11 +30,7 @@ void GaterProcessor::releaseResources() {}
 void GaterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    if (const int rate = (int) sampleRate; rate >= 1)
-    {
-        envelope.sampleRate = (float) rate;
-        envelope.refreshAllParams();
-    }
+    envelope.prepareForRate (sampleRate);
     // The strip sizes its meters on first use; done here, the first block allocates nothing.
     gateStrip.refreshIfNeeded();
 }
