@@ -7,6 +7,7 @@
 #include "engine/PluginProcessor.h"
 #include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
+#include "framework/NativePluginList.h"
 #include <functional>
 #include <thread>
 
@@ -113,6 +114,9 @@ public:
         for (const auto& d : product->sharedData->knownPluginList.getTypes())
             if (d.uniqueId == type && d.category == "Native")
                 description = d;
+        // Effects the factory makes without offering them in the list are asked for by type.
+        if (auto unlisted = describeUnlistedNative (type); description.uniqueId != type && unlisted != nullptr)
+            description = *unlisted;
         if (description.uniqueId != type)
             return nullptr;
 

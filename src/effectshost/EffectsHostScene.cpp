@@ -1,6 +1,7 @@
 // The chain's part of a saved scene: its slot count and, per slot, the hosted plug-in with
 // its state and the slot's own parameters.
 #include "effectshost/EffectsHost.h"
+#include "framework/NativePluginList.h"
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
 
@@ -59,7 +60,9 @@ void EffectsHost::loadScene (juce::ValueTree parent)
         const auto node = k < wanted ? chain.getOrCreateChildWithName (slotNodeName (k), nullptr).createCopy()
                                      : juce::ValueTree (slotNodeName (k));
         const auto id = node.getProperty ("pluginName").toString();
-        const auto description = id.isNotEmpty() ? sharedData->knownPluginList.getTypeForIdentifierString (id) : nullptr;
+        auto description = id.isNotEmpty() ? sharedData->knownPluginList.getTypeForIdentifierString (id) : nullptr;
+        if (description == nullptr && id.isNotEmpty())
+            description = findUnlistedNative (id);
 
         if (description != nullptr)
         {

@@ -1,3 +1,5 @@
+#include "effects/dynamics/EnvFollowerProcessor.h"
+#include "effects/dynamics/GaterProcessor.h"
 #include "framework/GainProcessor.h"
 #include "framework/InternalPlugin.h"
 
@@ -9,6 +11,8 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
     switch (type)
     {
         case GainProcessor::gainType: created = new GainProcessor(); break;
+        case GaterProcessor::gaterType: created = new GaterProcessor(); break;
+        case EnvFollowerProcessor::envFollowerType: created = new EnvFollowerProcessor(); break;
         default: return nullptr;
     }
 

@@ -16,13 +16,12 @@ constexpr NativeEntry nativeEntries[] = {
     { "Glitch Machine", 11 }, { "RingMod", 35 },     { "Overdrive 5", 18 },  { "Gain", 43 },
     { "Graphic Equalizer", 42 }, { "Lumeth EQ", 6 }, { "Zestro", 41 },       { "Stutter", 52 },
 };
-} // namespace
 
-void AddNativePlugs (juce::KnownPluginList* list)
+constexpr NativeEntry unlistedEntries[] = { { "Envelope Follower", 1 }, { "Chance Gate", 32 } };
+
+/** A native description as the list holds them and as an instance fills it in. */
+juce::PluginDescription nativeDescription (const NativeEntry& entry)
 {
-    if (list == nullptr)
-        return;
-
     juce::PluginDescription description;
     description.manufacturerName = manufacturerName;
     description.pluginFormatName = "custom";
@@ -30,13 +29,35 @@ void AddNativePlugs (juce::KnownPluginList* list)
     description.numInputChannels = 2;
     description.numOutputChannels = 2;
     description.isInstrument = false;
+    description.name = description.descriptiveName = description.fileOrIdentifier = entry.name;
+    description.uniqueId = entry.type;
+    return description;
+}
+} // namespace
+
+void AddNativePlugs (juce::KnownPluginList* list)
+{
+    if (list == nullptr)
+        return;
 
     for (const auto& entry : nativeEntries)
-    {
-        description.name = description.descriptiveName = description.fileOrIdentifier = entry.name;
-        description.uniqueId = entry.type;
-        list->addType (description);
-    }
+        list->addType (nativeDescription (entry));
+}
+
+std::unique_ptr<juce::PluginDescription> describeUnlistedNative (int type)
+{
+    for (const auto& entry : unlistedEntries)
+        if (entry.type == type)
+            return std::make_unique<juce::PluginDescription> (nativeDescription (entry));
+    return nullptr;
+}
+
+std::unique_ptr<juce::PluginDescription> findUnlistedNative (const juce::String& identifier)
+{
+    for (const auto& entry : unlistedEntries)
+        if (nativeDescription (entry).createIdentifierString() == identifier)
+            return describeUnlistedNative (entry.type);
+    return nullptr;
 }
 
 void refreshNativePlugs (juce::KnownPluginList& list)

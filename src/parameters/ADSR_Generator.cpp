@@ -49,6 +49,15 @@ void ADSR_Generator::refreshAllParams()
     refreshSustain();
 }
 
+void ADSR_Generator::prepareForRate (double newSampleRate)
+{
+    if (const int rate = (int) newSampleRate; rate >= 1)
+    {
+        sampleRate = (float) rate;
+        refreshAllParams();
+    }
+}
+
 void ADSR_Generator::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (sampleRate.load() == 0.0f)

@@ -40,6 +40,11 @@ public:
     /** Derives the three lengths and the sustain level from the parameters again. */
     void refreshAllParams();
 
+    /** An owner's preparation: a rate of at least 1 Hz, truncated to whole Hz, becomes the
+        envelope's and the lengths are derived again; a lower rate keeps the previous one.
+        Message thread. */
+    void prepareForRate (double newSampleRate);
+
     /** The shape of one phase at a time in ms: attack rises 0..1, decay and release fall 1..0,
         sustain is the sustain level. Changes nothing. */
     float getEnvelopeAtTime (EnvPhase phaseToRead, float timeMs) const noexcept;

@@ -192,3 +192,18 @@ TEST (ADSR_Generator, LengthsInMsAndMeasures)
     EXPECT_FLOAT_EQ (ADSR_Generator::deriveSustainLevel ("%", 50.0f), 0.5f);
     EXPECT_FLOAT_EQ (ADSR_Generator::deriveSustainLevel ("", 3.0f), 1.0f);
 }
+
+TEST (ADSR_Generator, AnOwnersPreparationTakesWholeRatesOfOneHertzOrMore)
+{
+    ADSR_Generator envelope;
+    struct Case
+    {
+        double given;
+        float kept;
+    };
+    for (const auto& c : { Case { 48000.7, 48000.0f }, Case { 0.5, 48000.0f }, Case { 0.0, 48000.0f }, Case { 1.0, 1.0f }, Case { 96000.0, 96000.0f } })
+    {
+        envelope.prepareForRate (c.given);
+        EXPECT_EQ (envelope.sampleRate.load(), c.kept) << c.given;
+    }
+}
