@@ -195,8 +195,8 @@ TEST (SamplePlayerLoading, FinishedDownloadsLoadPresetsOrAudioAndFailuresChangeN
 
         API_Adaptor::Response response;
         response.url = c.fileAddress ? juce::URL (file) : API_Adaptor::endpoint ("clip/get_audio_info/");
-        response.text = file.getFullPathName();
-        response.succeeded = c.succeeded;
+        // A failed download is announced with an empty text.
+        response.text = c.succeeded ? file.getFullPathName() : juce::String();
         player.API_DownloadFinished (response);
 
         EXPECT_EQ (player.pendingPresetName, c.outcome == preset ? "song" : "") << c.name;
