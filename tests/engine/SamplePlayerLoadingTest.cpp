@@ -369,7 +369,9 @@ TEST (SamplePlayerLoading, APlayingPreviewIsReplacedByItsFullAudioAtTheLibrarysN
         {
             ASSERT_TRUE (runMessageLoopUntil ([&] { return player.clip->getFile() == target; }, 10000));
             EXPECT_TRUE (waitForRead (player));
-            EXPECT_EQ (server.requestsTo ("clip/get_audio_info/").back().field ("id"), "42");
+            // The look-up of the clip's links is sent at once; the new file's own look-up may follow it.
+            const auto lookUps = server.requestsTo ("clip/get_audio_info/");
+            EXPECT_TRUE (std::any_of (lookUps.begin(), lookUps.end(), [] (const auto& r) { return r.field ("id") == "42"; }));
         }
         else
         {
