@@ -99,11 +99,17 @@ bool API_Adaptor::takeFirstRequest (API_Request& request)
 
 void API_Adaptor::run()
 {
-    // A reset may have emptied the queue since the worker was started.
+    // Requests waiting behind this one follow in the same run: a restart per request would hold
+    // each for a timer tick. The timer still restarts the worker for a request that arrives
+    // while it is on its way out.
     API_Request request;
-    if (! takeFirstRequest (request))
-        return;
+    while (! threadShouldExit() && takeFirstRequest (request))
+        if (! handle (request))
+            return;
+}
 
+bool API_Adaptor::handle (const API_Request& request)
+{
     switch (request.type)
     {
         case post:
@@ -115,7 +121,7 @@ void API_Adaptor::run()
             longRequestActive = false;
             // A connection cut by a stop is no answer.
             if (threadShouldExit())
-                return;
+                return false;
             store (request.url, text);
             break;
         }
@@ -127,6 +133,7 @@ void API_Adaptor::run()
     }
 
     sendChangeMessage();
+    return true;
 }
 
 juce::String API_Adaptor::sendForm (const juce::URL& url, int connectionTimeoutMs, bool cancellable)

@@ -11,7 +11,8 @@
 
 /** An object's own client of the web service. Requests go out at once on the caller's thread,
     or through a first-in first-out queue that the client's "API connection" thread works off
-    one request per run; a 100 ms timer on the message thread starts it again for the next.
+    in order; a 100 ms timer on the message thread starts it again for a request that came as
+    it ended, and ages the store.
     Downloads run on download tasks of their own, at most 10 at a time. Every answer is kept a
     short while in the response store, one per address, and a change message (message thread)
     tells the owner that answers are waiting there.
@@ -91,7 +92,7 @@ public:
     /** Drops every stored answer, then every waiting request. Any thread. */
     void reset();
 
-    /** Works off one queued request. The "API connection" thread. */
+    /** Works off the queued requests in order. The "API connection" thread. */
     void run() override;
     /** Message thread: a restart tick that found the worker idle. Starts it again for a waiting
         request and ages the store. */
@@ -223,6 +224,8 @@ private:
     bool stopWorker (int timeoutMs);
     void startWorker();
     bool takeFirstRequest (API_Request& request);
+    /** Sends one request and announces it; false when a stop cut it. */
+    bool handle (const API_Request& request);
     /** Stores an answer and returns what it stored (an empty Response when it stored nothing). */
     Response store (const juce::URL& url, const juce::String& text);
     void startDownload (const API_Request& request);
