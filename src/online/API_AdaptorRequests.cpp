@@ -95,9 +95,9 @@ void API_Adaptor::sendEmail (juce::String subject, juce::String message)
 //==============================================================================
 // Presets, packs and versions.
 
-API_Adaptor::Response API_Adaptor::getPreset (juce::String productName, juce::String presetName, bool sync)
+API_Adaptor::Response API_Adaptor::getPreset (juce::String product, juce::String presetName, bool sync)
 {
-    auto url = endpoint ("presets/get_preset/").withParameter ("preset_name", presetName).withParameter ("product_name", productName);
+    auto url = endpoint ("presets/get_preset/").withParameter ("preset_name", presetName).withParameter ("product_name", product);
     if (const auto email = accountEmail(); email.isNotEmpty())
         url = url.withParameter ("user_email", email);
     return makeAPICall (url, sync);
@@ -135,9 +135,9 @@ void API_Adaptor::getPresetPackInfo (int packId)
     addRequest (endpoint ("presets/get_pack/").withParameter ("id", juce::String (packId)), post, {});
 }
 
-void API_Adaptor::getPresetPackInfo (juce::String productName, juce::String packName)
+void API_Adaptor::getPresetPackInfo (juce::String product, juce::String packName)
 {
-    addRequest (endpoint ("presets/get_pack/").withParameter ("product_name", productName).withParameter ("pack_name", packName), post, {});
+    addRequest (endpoint ("presets/get_pack/").withParameter ("product_name", product).withParameter ("pack_name", packName), post, {});
 }
 
 void API_Adaptor::getAudioPackInfo (int packId)
@@ -241,7 +241,13 @@ void API_Adaptor::refreshSearch (SearchParameters params, bool resetFirst)
         else if (s.artistName.isNotEmpty())
             add ("artist", s.artistName);
     };
-    const auto addFilters = [&] {
+    const auto addPageTempoAndFilters = [&] (bool sendLow, bool sendHigh) {
+        if (s.numPages > 0)
+            add ("page", juce::String (s.page));
+        if (sendLow)
+            add ("bpm_low", tempoText (s.bpmLow));
+        if (sendHigh)
+            add ("bpm_high", tempoText (s.bpmHigh));
         addArtist();
         if (s.contentType.isNotEmpty())
             add ("type", s.contentType);
@@ -261,25 +267,14 @@ void API_Adaptor::refreshSearch (SearchParameters params, bool resetFirst)
                 add ("pack_id", juce::String (s.packId));
             else if (s.packName.isNotEmpty())
                 add ("pack_name", s.packName);
-            if (s.numPages > 0)
-                add ("page", juce::String (s.page));
-            if (s.bpmLow >= 80.0f)
-                add ("bpm_low", tempoText (s.bpmLow));
-            if (s.bpmHigh >= 85.0f)
-                add ("bpm_high", tempoText (s.bpmHigh));
-            addFilters();
+            addPageTempoAndFilters (s.bpmLow >= 80.0f, s.bpmHigh >= 85.0f);
             break;
         case SearchParameters::packs:
             url = endpoint ("pack/search/");
             add ("search", s.searchText);
             add ("searchPlatform", searchPlatform);
-            if (s.numPages > 0)
-                add ("page", juce::String (s.page));
-            if (s.bpmLow != 0.0f)
-                add ("bpm_low", tempoText (s.bpmLow));
-            if (s.bpmHigh != 0.0f)
-                add ("bpm_high", tempoText (s.bpmHigh));
-            addFilters();
+            // Any tempo bound counts for packs; clips only ask from 80 and 85 bpm up.
+            addPageTempoAndFilters (s.bpmLow != 0.0f, s.bpmHigh != 0.0f);
             break;
         case SearchParameters::productPresets:
             url = endpoint ("presets/get_presets/");

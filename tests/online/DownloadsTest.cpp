@@ -275,7 +275,9 @@ TEST (Downloads, AClipFetchesOnlyTheLinkTheServiceNames)
         ASSERT_EQ (all.size() - before, c.fetched != nullptr ? 2u : 1u) << c.answer;
         EXPECT_EQ (all[before].fieldList(), "id=42&email=me@example.test");
         if (c.fetched != nullptr)
+        {
             EXPECT_EQ (all[before + 1].path, "/" + juce::String (c.fetched));
+        }
         EXPECT_TRUE (client.responses.isEmpty() || listener.answers.size() == 1) << "the look-up is not stored";
     }
 

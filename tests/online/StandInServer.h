@@ -198,7 +198,7 @@ private:
 
         for (auto at = find (boundary, 0); at >= 0;)
         {
-            const auto headStart = at + boundary.getNumBytesAsUTF8() + 2;
+            const auto headStart = at + (juce::int64) boundary.getNumBytesAsUTF8() + 2;
             const auto headEnd = find ("\r\n\r\n", headStart);
             if (headEnd < 0)
                 break;
