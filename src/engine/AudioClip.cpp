@@ -95,17 +95,6 @@ AudioClip::~AudioClip()
     stopThread (4000);
 }
 
-juce::String AudioClip::cleanFilePath (juce::String path)
-{
-    if (! path.containsChar ('\\'))
-        return path;
-
-    path = path.replaceCharacter ('\\', '/');
-    if (path.startsWith ("C:"))
-        path = path.replace ("C:/", "/");
-    return path;
-}
-
 juce::File AudioClip::getFile() const
 {
     const juce::ScopedLock sl (lock);

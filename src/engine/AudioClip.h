@@ -62,9 +62,6 @@ public:
     /** The clip's file, read under the lock. */
     juce::File getFile() const;
 
-    /** Path from a saved scene with Windows separators turned into a usable path. */
-    static juce::String cleanFilePath (juce::String path);
-
     std::atomic<bool> isLoading { false };
     /** The audio is a recording made here, or its file was written from the buffer: reloading
         the file must give the same samples. */

@@ -64,7 +64,7 @@ void SamplePlayer::API_InfoFinished (API_Adaptor::Response response)
         return;
     }
 
-    if (response.isAnswerTo ("clip/get_audio_info/") && response.succeeded && response.tree.getNumProperties() > 0)
+    if (response.isAnswerTo ("clip/get_audio_info/") && response.tree.getNumProperties() > 0)
         addAssetMetaData (response.tree);
 }
 
@@ -76,7 +76,7 @@ void SamplePlayer::keepUploadedId (const API_Adaptor::Response& response)
 
     // The id marks the audio as known, so the same file is not sent again; it belongs to the
     // clip only while the clip still holds the uploaded file.
-    if (! response.succeeded || uploaded == juce::File() || uploaded != clip->getFile())
+    if (response.text.isEmpty() || uploaded == juce::File() || uploaded != clip->getFile())
         return;
 
     for (const char* key : { "id", "asset_id", "clip_id" })
@@ -98,7 +98,7 @@ void SamplePlayer::API_DownloadFinished (API_Adaptor::Response response)
 
     // A failed download leaves the player as it was: its audio is not given up for a file
     // that did not arrive.
-    if (! response.succeeded || ! juce::File::isAbsolutePath (response.text))
+    if (response.text.isEmpty() || ! juce::File::isAbsolutePath (response.text))
         return;
 
     const juce::File file (response.text);

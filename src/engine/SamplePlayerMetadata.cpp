@@ -104,6 +104,10 @@ void SamplePlayer::uploadAssets (bool)
     if (! asset.hasProperty ("pack"))
         pack = getCurrentMetadata().getProperty ("pack", recordedPack).toString();
 
-    if (apiAdaptor.uploadAudio (file, pack))
-        uploadingFile = file;
+    // Queued, never sent here: the upload may take long and this thread must not wait for it.
+    const auto request = API_Adaptor::uploadAudioRequest (file, pack);
+    if (request.isEmpty() || (int) userData.getProperty ("id", -1) == -1 || API_Adaptor::getRootAddress().isEmpty())
+        return;
+    apiAdaptor.addRequest (request, API_Adaptor::longPost, {});
+    uploadingFile = file;
 }

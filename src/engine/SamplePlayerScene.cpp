@@ -2,6 +2,7 @@
 #include "engine/SamplePlayer.h"
 #include "effectshost/EffectsHost.h"
 #include "framework/globals.h"
+#include "online/DownloadPaths.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ juce::String legalName (const juce::String& text, const juce::String& fallback)
 /** A scene's path, absolute as a file the user chose once; a relative one names no file. */
 juce::File fileFromScene (const juce::String& path)
 {
-    const auto cleaned = AudioClip::cleanFilePath (path);
+    const auto cleaned = cleanFilePath (path);
     return cleaned.startsWithChar ('/') || cleaned.startsWithChar ('~') ? juce::File (cleaned) : juce::File();
 }
 }   // namespace

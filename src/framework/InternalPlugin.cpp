@@ -143,8 +143,7 @@ InternalPlugin::~InternalPlugin()
             effectsHost->removeChangeListener (this);
     }
 
-    apiAdaptor.signalThreadShouldExit();
-    apiAdaptor.stopThread (10000);
+    // The web client cuts its own connections and waits for its threads when it goes.
 
     if (isProductProcessor)
     {

@@ -13,9 +13,13 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == &apiAdaptor)
     {
-        // Several answers may arrive under one change message.
-        for (auto& response : apiAdaptor.takeResponses())
+        // Several answers may arrive under one change message; each is handled once.
+        if (apiAdaptor.responses.size() >= 10)
+            apiAdaptor.removeOldResponses();
+        const auto answers = apiAdaptor.responses;
+        for (const auto& response : answers)
         {
+            apiAdaptor.removeResponse (response);
             if (response.isDownload())
                 API_DownloadFinished (response);
             else

@@ -3,6 +3,7 @@
 #include "framework/ProductInfo.h"
 #include "framework/SafeTreeReader.h"
 #include "framework/globals.h"
+#include "online/DownloadPaths.h"
 
 // The least of the preset machinery that the frame needs: local preset files found by name,
 // read, and applied through the state chunk. Downloads and online metadata come with the
@@ -151,7 +152,7 @@ juce::URL InternalPlugin::getAssetURL()
 juce::File InternalPlugin::getAssetFile()
 {
     const auto address = getAssetURL();
-    return address.isEmpty() ? juce::File() : API_Adaptor::getLocalFileForDownload (address);
+    return address.isEmpty() ? juce::File() : getLocalFileForDownload (address);
 }
 
 void InternalPlugin::refreshPresetMeta (bool) {}

@@ -13,7 +13,6 @@ LibraryManager::LibraryManager()
 LibraryManager::~LibraryManager()
 {
     masterReference.clear();
-    apiAdaptor.stopThread (10000);
 }
 
 void LibraryManager::start()

@@ -1,80 +1,52 @@
+// The client's machinery: the queue and its worker, the restart timer, the response store and
+// the crash-log upload.
 #include "online/API_Adaptor.h"
-#include "online/ProperName.h"
+#include "online/API_AdaptorFileTask.h"
+#include "framework/MySharedData.h"
+#include "framework/ProductInfo.h"
 #include "framework/globals.h"
+#include "online/JsonToJuceReader.h"
+#include "online/WebForm.h"
 
 juce::ValueTree userData { "userData" };
+std::atomic<bool> uploadingCrash { false };
 
 namespace
 {
+constexpr int restartIntervalMs = 100;
 constexpr int postTimeoutMs = 3000;
-constexpr int uploadTimeoutMs = 40000;
 constexpr int longPostTimeoutMs = 150000;
-constexpr int downloadTimeoutMs = 10000;
-constexpr int clipInfoTimeoutMs = 3000;
-constexpr int audioInfoTimeoutMs = 10000;
-constexpr int copyChunk = 65536;
-
-const char* const clipInfoPath = "clip/get_audio_info/";
-const char* const uploadPath = "clip/upload_audio/";
-const char* const presetDownloadPath = "presets/download_preset/";
+constexpr int callTimeoutMs = 5000;
+constexpr int crashLogTimeoutMs = 4000;
+constexpr juce::uint32 answerLifetimeMs = 5000;
 
 juce::CriticalSection rootLock;
 juce::String rootAddress { "https://api.tarnwicksoftware.com/" };
-
-/** A connection that follows up to 5 redirections; null when none could be made. */
-std::unique_ptr<juce::InputStream> open (const juce::URL& url, juce::URL::ParameterHandling handling, int timeoutMs, int& status)
-{
-    return url.createInputStream (
-        juce::URL::InputStreamOptions (handling).withConnectionTimeoutMs (timeoutMs).withNumRedirectsToFollow (5).withStatusCode (&status));
-}
-
-juce::String userEmail() { return userData.getProperty ("email").toString(); }
-
-/** One path component from a server: legal, and never a step out of its folder. */
-bool isSafeComponent (const juce::String& part)
-{
-    return part.isNotEmpty() && part != "." && part != ".." && juce::File::createLegalFileName (part) == part;
-}
-
-void addJsonTo (juce::ValueTree& tree, const juce::var& value)
-{
-    if (auto* object = value.getDynamicObject())
-    {
-        for (const auto& entry : object->getProperties())
-        {
-            if (entry.value.isObject() || entry.value.isArray())
-            {
-                juce::ValueTree child (entry.name);
-                addJsonTo (child, entry.value);
-                tree.appendChild (child, nullptr);
-            }
-            else
-            {
-                tree.setProperty (entry.name, entry.value, nullptr);
-            }
-        }
-    }
-    else if (auto* array = value.getArray())
-    {
-        for (const auto& item : *array)
-        {
-            juce::ValueTree child ("item");
-            addJsonTo (child, item);
-            tree.appendChild (child, nullptr);
-        }
-    }
-}
 }   // namespace
 
+juce::String webform::userEmail() { return userData.getProperty ("email").toString(); }
+
 //==============================================================================
-API_Adaptor::API_Adaptor() : juce::Thread ("API connection") {}
+API_Adaptor::API_Adaptor() : juce::Thread ("API connection")
+{
+    responses.ensureStorageAllocated (4);
+    sendCrashLog();
+}
 
 API_Adaptor::~API_Adaptor()
 {
-    cancelPendingUpdate();
+    destroying = true;
+    stopTimer();
+    stopWorker (-1);
     masterReference.clear();
-    signalThreadShouldExit();
-    stopThread (10000);
+
+    std::vector<std::unique_ptr<FileTask>> tasks;
+    {
+        const juce::ScopedLock sl (downloadLock);
+        tasks.swap (downloadTasks);
+    }
+    // Each task cuts its connection and waits for its thread; none is reported any more.
+    tasks.clear();
 }
 
 juce::String API_Adaptor::getRootAddress()
@@ -98,165 +70,133 @@ void API_Adaptor::addRequest (juce::URL url, RequestType type, juce::File file)
         return;
 
     const auto text = url.toString (true);
-    {
-        const juce::ScopedLock sl (lock);
-        for (const auto& waiting : requests)
-            if (waiting.type == type && waiting.url.toString (true) == text)
-                return;
-        requests.push_back ({ url, type, file });
-    }
+    for (int i = requests.size(); --i >= 0;)
+        if (requests[i].url.toString (true) == text)
+            return;
+    requests.add ({ url, type, file });
 
-    if (! isThreadRunning())
-        startThread();
+    if (isThreadRunning())
+        startTimer (restartIntervalMs);
+    else
+        startWorker();
 }
 
-bool API_Adaptor::takeNextRequest (API_Request& request)
+void API_Adaptor::startWorker()
 {
-    const juce::ScopedLock sl (lock);
-    if (requests.empty())
+    startThread();
+    startTimer (restartIntervalMs);
+}
+
+bool API_Adaptor::takeFirstRequest (API_Request& request)
+{
+    const juce::ScopedLock sl (requests.getLock());
+    if (requests.isEmpty())
         return false;
-    request = std::move (requests.front());
-    requests.pop_front();
+    request = requests.getFirst();
+    requests.remove (0);
     return true;
 }
 
 void API_Adaptor::run()
 {
+    // Requests waiting behind this one follow in the same run: a restart per request would hold
+    // each for a timer tick. The timer still restarts the worker for a request that arrives
+    // while it is on its way out.
     API_Request request;
-    while (! threadShouldExit() && takeNextRequest (request))
-    {
-        switch (request.type)
-        {
-            case post: keep (send (request.url, request.type, postTimeoutMs)); break;
-            case upload: keep (send (request.url, request.type, uploadTimeoutMs)); break;
-            case longPost:
-                uploading = true;
-                keep (send (request.url, request.type, longPostTimeoutMs));
-                uploading = false;
-                break;
-            case audioDownload:
-            {
-                auto answer = send (request.url, request.type, audioInfoTimeoutMs);
-                downloadLinkOf (answer.tree);
-                keep (std::move (answer));
-                break;
-            }
-            case fileDownload:
-            {
-                auto answer = fetchToFile (request.url, request.file);
-                {
-                    const juce::ScopedLock sl (lock);
-                    downloadTargets.removeString (request.file.getFullPathName());
-                }
-                --downloadsPending;
-                keep (std::move (answer));
-                break;
-            }
-        }
-        if (threadShouldExit())
+    while (! threadShouldExit() && takeFirstRequest (request))
+        if (! handle (request))
             return;
-        sendChangeMessage();
-    }
-    triggerAsyncUpdate();
 }
 
-void API_Adaptor::handleAsyncUpdate() { threadComplete(); }
+bool API_Adaptor::handle (const API_Request& request)
+{
+    switch (request.type)
+    {
+        case post:
+        case longPost:
+        {
+            const bool isLong = request.type == longPost;
+            longRequestActive = isLong;
+            const auto text = sendForm (request.url, isLong ? longPostTimeoutMs : postTimeoutMs, true);
+            longRequestActive = false;
+            // A connection cut by a stop is no answer.
+            if (threadShouldExit())
+                return false;
+            store (request.url, text);
+            break;
+        }
+        case fileDownload:
+            startDownload (request);
+            break;
+        default:
+            break;
+    }
+
+    sendChangeMessage();
+    return true;
+}
+
+juce::String API_Adaptor::sendForm (const juce::URL& url, int connectionTimeoutMs, bool cancellable)
+{
+    auto stream = webform::makePost (url, connectionTimeoutMs);
+    if (! cancellable)
+        return webform::exchange (*stream);
+
+    {
+        // Either the stop is seen here, or stopWorker finds the connection and cuts it.
+        const juce::ScopedLock sl (connectionLock);
+        if (threadShouldExit())
+            return {};
+        openConnection = stream.get();
+    }
+    const auto text = webform::exchange (*stream);
+    {
+        const juce::ScopedLock sl (connectionLock);
+        openConnection = nullptr;
+    }
+    return text;
+}
+
+void API_Adaptor::cancelConnection()
+{
+    const juce::ScopedLock sl (connectionLock);
+    if (openConnection != nullptr)
+        openConnection->cancel();
+}
+
+bool API_Adaptor::stopWorker (int timeoutMs)
+{
+    // JUCE's stopThread kills on time-out, leaving locks held: cut the connection and wait instead.
+    signalThreadShouldExit();
+    cancelConnection();
+    return waitForThreadToExit (timeoutMs);
+}
+
+void API_Adaptor::timerCallback()
+{
+    if (isThreadRunning())
+        return;
+    stopTimer();
+    threadComplete();
+}
 
 void API_Adaptor::threadComplete()
 {
-    // The worker asked for this on its way out; it is gone in a moment.
-    waitForThreadToExit (1000);
-
-    bool waiting = false;
-    {
-        const juce::ScopedLock sl (lock);
-        waiting = ! requests.empty();
-    }
-    // A request queued while the worker was on its way out is left to this restart.
-    if (waiting && ! isThreadRunning())
-        startThread();
+    if (requests.size() > 0)
+        startWorker();
+    removeOldResponses();
 }
 
 void API_Adaptor_Deleting::threadComplete()
 {
-    API_Adaptor::threadComplete();
-    if (! isThreadRunning())
+    // A request queued while the last one ran is still sent before the client goes.
+    if (requests.size() > 0)
+        API_Adaptor::threadComplete();
+    else
         delete this;
 }
 
-//==============================================================================
-API_Adaptor::Response API_Adaptor::send (const juce::URL& url, RequestType, int connectionTimeoutMs)
-{
-    Response answer;
-    answer.url = url;
-    answer.time = juce::Time::getCurrentTime();
-
-    int status = 0;
-    auto stream = open (url, juce::URL::ParameterHandling::inPostData, connectionTimeoutMs, status);
-    if (stream != nullptr)
-    {
-        answer.text = stream->readEntireStreamAsString();
-        answer.tree = readAnswer (answer.text);
-        answer.succeeded = true;
-    }
-    return answer;
-}
-
-API_Adaptor::Response API_Adaptor::fetchToFile (const juce::URL& url, const juce::File& target)
-{
-    Response answer;
-    answer.url = juce::URL (target);
-    answer.text = target.getFullPathName();
-    answer.time = juce::Time::getCurrentTime();
-
-    int status = 0;
-    auto stream = open (url, juce::URL::ParameterHandling::inAddress, downloadTimeoutMs, status);
-    if (stream == nullptr || status < 200 || status > 299)
-        return answer;
-
-    // The target only ever holds a whole file: the bytes go to a temporary sibling first.
-    juce::TemporaryFile temp (target);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return answer;
-
-        juce::HeapBlock<char> chunk (copyChunk);
-        while (! stream->isExhausted())
-        {
-            if (threadShouldExit())
-                return answer;
-            const auto got = stream->read (chunk.get(), copyChunk);
-            if (got < 0)
-                return answer;
-            if (got == 0)
-                break;
-            if (! out.write (chunk.get(), (size_t) got))
-                return answer;
-        }
-        const auto expected = stream->getTotalLength();
-        out.flush();
-        if (out.getStatus().failed() || (expected >= 0 && out.getPosition() != expected))
-            return answer;
-    }
-
-    answer.succeeded = temp.overwriteTargetFileWithTemporary();
-    return answer;
-}
-
-void API_Adaptor::keep (Response response)
-{
-    const juce::ScopedLock sl (lock);
-    responses.push_back (std::move (response));
-}
-
-std::vector<API_Adaptor::Response> API_Adaptor::takeResponses()
-{
-    const juce::ScopedLock sl (lock);
-    return std::exchange (responses, {});
-}
-
-API_Adaptor::Response API_Adaptor::makeAPICall (juce::URL url, bool synchronous, int connectionTimeoutMs)
+API_Adaptor::Response API_Adaptor::makeAPICall (juce::URL url, bool synchronous)
 {
     if (getRootAddress().isEmpty())
         return {};
@@ -267,144 +207,92 @@ API_Adaptor::Response API_Adaptor::makeAPICall (juce::URL url, bool synchronous,
         return {};
     }
 
-    auto answer = send (url, post, connectionTimeoutMs);
-    keep (answer);
+    auto answer = store (url, sendForm (url, callTimeoutMs, false));
     sendChangeMessage();
     return answer;
 }
 
-//==============================================================================
-juce::File API_Adaptor::getLocalFileForDownload (const juce::URL& address)
+void API_Adaptor::reset()
 {
-    if (address.toString (false) == endpoint (presetDownloadPath).toString (false))
-    {
-        const auto value = [&address] (const char* key) {
-            const int at = address.getParameterNames().indexOf (key);
-            return at >= 0 ? address.getParameterValues()[at] : juce::String();
-        };
-        const auto product = juce::File::createLegalFileName (value ("product_name"));
-        const auto name = juce::File::createLegalFileName (value ("preset_name"));
-        if (! isSafeComponent (product) || ! isSafeComponent (name))
-            return {};
-        return presetDir.getChildFile (product).getChildFile (name + ".fx");
-    }
+    responses.clear();
+    requests.clear();
+}
 
-    // The sub-path comes from a server: every step must stay inside the downloads folder.
-    auto subPath = juce::URL::removeEscapeChars (address.getSubPath (false).replaceCharacter ('\\', '/'));
-    subPath = ("/" + subPath).replace ("/5462/", "/1/");
+//==============================================================================
+void API_Adaptor::saveResponse (juce::URL url, juce::String text) { store (url, text); }
 
-    auto file = downloadDirectory;
-    for (const auto& part : juce::StringArray::fromTokens (subPath, "/", {}))
-    {
-        if (part.isEmpty())
-            continue;
-        if (! isSafeComponent (part))
-            return {};
-        file = file.getChildFile (part);
-    }
-    if (file == downloadDirectory || ! file.isAChildOf (downloadDirectory))
+API_Adaptor::Response API_Adaptor::store (const juce::URL& url, const juce::String& text)
+{
+    if (destroying || text.startsWith ("file"))
         return {};
 
-    if (! file.getFullPathName().endsWith ("_p.mp3"))
-        return file;
+    Response answer;
+    answer.url = url;
+    answer.text = text;
+    JsonToJuceReader().ReadJsonSynchronous (text, answer.tree);
+    answer.time = juce::Time::getMillisecondCounter();
 
-    // A preview gives way to its full-quality sibling when that is already on disk.
-    const auto name = file.getFileNameWithoutExtension();
-    const auto base = name.dropLastCharacters (2);
-    for (const auto& ext : audio_exts)
-        if (const auto full = file.getSiblingFile (base + ext); full.existsAsFile())
-            return full;
-    return file;
+    const auto address = url.toString (false);
+    const juce::ScopedLock sl (responses.getLock());
+    responses.removeIf ([&address] (const Response& stored) { return stored.url.toString (false) == address; });
+    responses.add (answer);
+    return answer;
 }
 
-void API_Adaptor::download (juce::URL address)
+void API_Adaptor::removeOldResponses() { removeOldResponses (juce::Time::getMillisecondCounter()); }
+
+void API_Adaptor::removeOldResponses (juce::uint32 now)
 {
-    if (address.isEmpty() || getRootAddress().isEmpty())
-        return;
+    // Unsigned difference: right across the counter's wrap-around.
+    responses.removeIf ([now] (const Response& stored) { return (juce::uint32) (now - stored.time) > answerLifetimeMs; });
+}
 
-    const auto target = getLocalFileForDownload (address);
-    if (target == juce::File() || target.isDirectory())
-        return;
+void API_Adaptor::removeResponse (const Response& response)
+{
+    const auto text = response.url.toString (true);
+    responses.removeIf ([&text] (const Response& stored) { return stored.url.toString (true).equalsIgnoreCase (text); });
+}
 
-    {
-        const juce::ScopedLock sl (lock);
-        if (downloadTargets.contains (target.getFullPathName()))
-            return;
-        downloadTargets.add (target.getFullPathName());
-        requests.push_back ({ address, fileDownload, target });
-        ++downloadsPending;
-    }
-    target.getParentDirectory().createDirectory();
+API_Adaptor::Response API_Adaptor::getMostRecentResponseOfType (const juce::URL& url)
+{
+    const auto address = url.toString (false);
+    const juce::ScopedLock sl (responses.getLock());
+    for (int i = responses.size(); --i >= 0;)
+        if (responses.getReference (i).url.toString (false) == address)
+            return responses.getReference (i);
+    return {};
+}
 
-    if (! isThreadRunning())
-        startThread();
+juce::ValueTree API_Adaptor::getLastTree()
+{
+    removeOldResponses();
+    const juce::ScopedLock sl (responses.getLock());
+    return responses.isEmpty() ? juce::ValueTree() : responses.getLast().tree;
 }
 
 //==============================================================================
-juce::ValueTree API_Adaptor::getClipInfo (int id, bool sendNow, bool)
+void API_Adaptor::sendCrashLog()
 {
-    const auto url = endpoint (clipInfoPath).withParameter ("id", juce::String (id)).withParameter ("email", userEmail());
-    if (sendNow)
-        return makeAPICall (url, true, clipInfoTimeoutMs).tree;
-    addRequest (url, post, {});
-    return {};
-}
+    const auto log = appDir.getChildFile ("crashLog");
+    if (! log.existsAsFile() || uploadingCrash.exchange (true))
+        return;
 
-juce::ValueTree API_Adaptor::getClipInfoForFilename (juce::String fileName, bool sendNow, juce::String pack)
-{
-    const auto name = fileName.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:/=+- .");
-    const auto url = endpoint (clipInfoPath).withParameter ("pack", pack).withParameter ("email", userEmail()).withParameter ("filename", name);
-    if (sendNow)
-        return makeAPICall (url, true, clipInfoTimeoutMs).tree;
-    addRequest (url, post, {});
-    return {};
-}
+    const auto email = userData.hasProperty ("email") ? userData.getProperty ("email").toString() : MySharedData::noAccountEmail;
+    const auto url = endpoint ("crashlogs/report_crash/")
+                         .withParameter ("product_name", productName.startsWith ("TW ") ? productName.substring (3) : productName)
+                         .withParameter ("version", juce::String (productVersion, 2))
+                         .withParameter ("OS", juce::SystemStats::getOperatingSystemName() + " (64)")
+                         .withParameter ("user_email", email);
 
-bool API_Adaptor::uploadAudio (juce::File file, juce::String pack, bool)
-{
-    const int userId = (int) userData.getProperty ("id", -1);
-    if (! file.existsAsFile() || userId == -1 || getRootAddress().isEmpty())
-        return false;
-
-    const auto url = endpoint (uploadPath)
-                         .withParameter ("user_id", juce::String (userId))
-                         .withParameter ("title", toProperName (file.getFileNameWithoutExtension()))
-                         .withParameter ("pack", pack)
-                         .withFileToUpload ("audio_file", file, "audio/wav");
-    addRequest (url, upload, {});
-    return true;
-}
-
-void API_Adaptor::downloadAudio (int id, juce::String pack, bool)
-{
-    addRequest (endpoint (clipInfoPath).withParameter ("id", juce::String (id)).withParameter ("email", userEmail()).withParameter ("pack", pack),
-                audioDownload,
-                {});
-}
-
-void API_Adaptor::downloadLinkOf (const juce::ValueTree& info)
-{
-    auto link = info.getProperty ("download_link").toString();
-    if (link.isEmpty())
-        link = info.getProperty ("preview_link").toString();
-    if (link.isNotEmpty())
-        download (juce::URL (link));
-}
-
-juce::ValueTree API_Adaptor::readAnswer (const juce::String& json)
-{
-    juce::ValueTree tree ("response");
-    addJsonTo (tree, juce::JSON::parse (json));
-    return tree;
-}
-
-void API_Adaptor::getAllCurrentVersions()
-{
-    addRequest (endpoint ("updates/get_all_current_versions/").withParameter ("OS", juce::SystemStats::getOperatingSystemName()),
-                post, {});
-}
-
-juce::ValueTree API_Adaptor::get_TW_UserInfo (const juce::String&, bool)
-{
-    return {};
+    juce::WeakReference<API_Adaptor> client (this);
+    juce::MessageManager::callAsync ([client, url] {
+        // A client gone before this ran leaves the log for the next process.
+        if (client.get() == nullptr)
+            return;
+        const auto crashLog = appDir.getChildFile ("crashLog");
+        if (! crashLog.existsAsFile())
+            return;
+        webform::postAtOnce (url.withFileToUpload ("crash_file", crashLog, "text/plain"), crashLogTimeoutMs);
+        crashLog.deleteFile();
+    });
 }

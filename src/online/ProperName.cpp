@@ -16,7 +16,7 @@ bool isLowerLetter (juce::juce_wchar c) noexcept
 {
     return juce::CharacterFunctions::toUpperCase (c) != c;
 }
-} // namespace
+}   // namespace
 
 juce::String toProperName (const juce::String& text)
 {

@@ -1,4 +1,5 @@
 #include "engine/AudioClip.h"
+#include "online/DownloadPaths.h"
 #include "engine/SignalTestHelpers.h"
 #include "framework/globals.h"
 #include "TestHelpers.h"
@@ -569,7 +570,7 @@ TEST (AudioClip, CleanFilePath)
                            Case { "D:\\loops\\a.wav", "D:/loops/a.wav" },
                            Case { "/home/me/C:/x.wav", "/home/me/C:/x.wav" },
                            Case { "", "" } })
-        EXPECT_EQ (AudioClip::cleanFilePath (c.in), juce::String (c.out)) << c.in;
+        EXPECT_EQ (cleanFilePath (c.in), juce::String (c.out)) << c.in;
 }
 
 TEST (AudioClip, AudioThreadReadsNeverMeetAReplacedBuffer)

@@ -195,8 +195,8 @@ TEST (SamplePlayerLoading, FinishedDownloadsLoadPresetsOrAudioAndFailuresChangeN
 
         API_Adaptor::Response response;
         response.url = c.fileAddress ? juce::URL (file) : API_Adaptor::endpoint ("clip/get_audio_info/");
-        response.text = file.getFullPathName();
-        response.succeeded = c.succeeded;
+        // A failed download is announced with an empty text.
+        response.text = c.succeeded ? file.getFullPathName() : juce::String();
         player.API_DownloadFinished (response);
 
         EXPECT_EQ (player.pendingPresetName, c.outcome == preset ? "song" : "") << c.name;
@@ -369,7 +369,9 @@ TEST (SamplePlayerLoading, APlayingPreviewIsReplacedByItsFullAudioAtTheLibrarysN
         {
             ASSERT_TRUE (runMessageLoopUntil ([&] { return player.clip->getFile() == target; }, 10000));
             EXPECT_TRUE (waitForRead (player));
-            EXPECT_EQ (server.requestsTo ("clip/get_audio_info/").back().field ("id"), "42");
+            // The look-up of the clip's links is sent at once; the new file's own look-up may follow it.
+            const auto lookUps = server.requestsTo ("clip/get_audio_info/");
+            EXPECT_TRUE (std::any_of (lookUps.begin(), lookUps.end(), [] (const auto& r) { return r.field ("id") == "42"; }));
         }
         else
         {

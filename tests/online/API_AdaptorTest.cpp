@@ -1,127 +1,217 @@
-#include "../TestHelpers.h"
+#include "OnlineTestHelpers.h"
 #include "StandInServer.h"
+#include "framework/MySharedData.h"
 #include "framework/globals.h"
 #include "online/API_Adaptor.h"
+
 #include <gtest/gtest.h>
 
+using testing_helpers::ClientListener;
+using testing_helpers::runMessageLoopFor;
 using testing_helpers::runMessageLoopUntil;
+using testing_helpers::SignedInAs;
 using testing_helpers::StandInServer;
 
 namespace
 {
-/** A client that keeps every answer its change messages announce. */
-struct Collector : juce::ChangeListener
+/** Keeps the worker busy on a slow path, so what is queued next waits. */
+void occupyWorker (StandInServer& server, API_Adaptor& client, int delayMs)
 {
-    explicit Collector (API_Adaptor& c) : client (c) { client.addChangeListener (this); }
-    ~Collector() override { client.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override
-    {
-        for (auto& r : client.takeResponses())
-            answers.push_back (r);
-    }
-    API_Adaptor& client;
-    std::vector<API_Adaptor::Response> answers;
-};
+    StandInServer::Reply slow;
+    slow.delayMs = delayMs;
+    slow.body = juce::MemoryBlock ("{}", 2);
+    server.answer ("slow/", slow);
+    client.addRequest (API_Adaptor::endpoint ("slow/"), API_Adaptor::post, {});
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! server.requestsTo ("slow/").empty(); }));
+}
 }   // namespace
 
-TEST (API_Adaptor, ServerAddressesMapInsideTheDownloadsFolderOrNowhere)
+TEST (API_Adaptor, QueuedRequestsArriveOnceEachAndInOrder)
 {
-    const auto root = API_Adaptor::getRootAddress();
-    struct Case { const char* address; const char* expected; };
-    const Case cases[] = {
-        { "http://example.test/API/Media/5462/a%20b_p.mp3", "API/Media/1/a b_p.mp3" },
-        { "http://example.test/clips/loop.wav?x=1", "clips/loop.wav" },
-        { "http://example.test/a/../../../etc/passwd", nullptr },
-        { "http://example.test/a/%2e%2e/%2e%2e/secret", nullptr },
-        { "http://example.test/a/..%5c..%5cevil.wav", nullptr },
-        { "http://example.test/", nullptr },
+    StandInServer server;
+    server.answerJson ("a/", R"({"which": "a"})");
+    server.answerJson ("b/", R"({"which": "b"})");
+
+    API_Adaptor client;
+    ClientListener listener (client);
+    occupyWorker (server, client, 300);
+
+    const auto a = API_Adaptor::endpoint ("a/").withParameter ("id", "1");
+    client.addRequest (a, API_Adaptor::post, {});
+    client.addRequest (a, API_Adaptor::post, {});
+    client.addRequest (API_Adaptor::endpoint ("b/"), API_Adaptor::post, {});
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return server.requestsTo ("b/").size() == 1; }));
+    runMessageLoopFor (200);
+
+    EXPECT_EQ (server.requestsTo ("a/").size(), 1u);
+    const auto all = server.allRequests();
+    ASSERT_EQ (all.size(), 3u);
+    EXPECT_EQ (all[1].path, "/a/");
+    EXPECT_EQ (all[2].path, "/b/");
+
+    // Once taken, the same request may be queued again.
+    client.addRequest (a, API_Adaptor::post, {});
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return server.requestsTo ("a/").size() == 2; }));
+}
+
+TEST (API_Adaptor, AQueuedCallReturnsAtOnceAndItsAnswerComesByOneChangeMessage)
+{
+    StandInServer server;
+    server.answerJson ("presets/get_pack/", R"({"plugin": "Varnock"})");
+
+    API_Adaptor client;
+    ClientListener listener (client);
+    const auto answer = client.makeAPICall (API_Adaptor::endpoint ("presets/get_pack/"), false);
+    EXPECT_TRUE (answer.text.isEmpty());
+    EXPECT_EQ (answer.tree.getNumProperties(), 0);
+    EXPECT_EQ (listener.messages, 0);
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return listener.messages > 0; }));
+    runMessageLoopFor (300);
+    EXPECT_EQ (listener.messages, 1);
+    ASSERT_EQ (listener.answers.size(), 1u);
+    EXPECT_EQ (listener.answers[0].tree["plugin"].toString(), "Varnock");
+
+    // At once: stored, announced and returned, whatever else the store holds.
+    const auto now = client.makeAPICall (API_Adaptor::endpoint ("presets/get_pack/"), true);
+    EXPECT_EQ (now.tree["plugin"].toString(), "Varnock");
+    client.saveResponse (API_Adaptor::endpoint ("later/"), "{}");
+    EXPECT_EQ (client.getMostRecentResponseOfType (API_Adaptor::endpoint ("presets/get_pack/")).tree["plugin"].toString(), "Varnock");
+}
+
+TEST (API_Adaptor, AnswersThatAreNoAnswersAreStoredWithoutKeys)
+{
+    StandInServer server;
+    StandInServer::Reply cut;
+    cut.body = juce::MemoryBlock ("{\"a\":", 5);
+    cut.missingBytes = 100;
+    server.answer ("cut/", cut);
+    server.answer ("empty/", 200, {});
+    server.answer ("html/", 502, juce::MemoryBlock ("<html>bad</html>", 16));
+    server.answerJson ("json/", R"({"ok": 1})");
+
+    API_Adaptor client;
+    struct Case
+    {
+        const char* path;
+        bool hasKey;
     };
-    for (const auto& c : cases)
+    for (const auto& c : { Case { "cut/", false }, Case { "empty/", false }, Case { "html/", false }, Case { "json/", true } })
     {
-        const auto file = API_Adaptor::getLocalFileForDownload (juce::URL (c.address));
-        if (c.expected == nullptr)
-            EXPECT_EQ (file, juce::File()) << c.address;
-        else
-            EXPECT_EQ (file, downloadDirectory.getChildFile (c.expected)) << c.address;
+        const auto answer = client.makeAPICall (API_Adaptor::endpoint (c.path), true);
+        EXPECT_EQ (answer.tree.getNumProperties() > 0, c.hasKey) << c.path;
+        EXPECT_TRUE (answer.tree.isValid()) << c.path;
     }
 
-    const auto preset = API_Adaptor::getLocalFileForDownload (
-        juce::URL (root + "presets/download_preset/").withParameter ("product_name", "Varnock").withParameter ("preset_name", "Song"));
-    EXPECT_EQ (preset, presetDir.getChildFile ("Varnock").getChildFile ("Song.fx"));
-    EXPECT_EQ (API_Adaptor::getLocalFileForDownload (
-                   juce::URL (root + "presets/download_preset/").withParameter ("product_name", "..").withParameter ("preset_name", "x")),
-               juce::File());
+    API_Adaptor::setRootAddress ({});
+    EXPECT_TRUE (client.makeAPICall (juce::URL (server.address ("json/")), true).text.isEmpty());
+    client.addRequest (juce::URL (server.address ("json/")), API_Adaptor::post, {});
+    runMessageLoopFor (200);
+    EXPECT_EQ (server.requestsTo ("json/").size(), 1u) << "an empty root sends nothing";
 }
 
-TEST (API_Adaptor, APreviewAddressMapsToItsFullQualityFileOnDisk)
+TEST (API_Adaptor, ALongRequestIsFlaggedWhileItRuns)
 {
-    const auto folder = downloadDirectory.getChildFile ("API/Media/1");
+    StandInServer server;
+    StandInServer::Reply slow;
+    slow.delayMs = 400;
+    slow.body = juce::MemoryBlock ("{\"done\": 1}", 11);
+    server.answer ("long/", slow);
+
+    API_Adaptor client;
+    ClientListener listener (client);
+    client.addRequest (API_Adaptor::endpoint ("long/"), API_Adaptor::longPost, {});
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return client.longRequestActive.load(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! listener.answers.empty(); }));
+    EXPECT_FALSE (client.longRequestActive.load());
+    EXPECT_EQ ((int) listener.answers[0].tree["done"], 1);
+}
+
+TEST (API_Adaptor, StoppingNeverWaitsOnAHangingServer)
+{
+    StandInServer server;
+    StandInServer::Reply hang;
+    hang.hang = true;
+    server.answer ("hang/", hang);
+    server.answerJson ("pack/search/", R"({"packs": {}})");
+
+    struct Case
+    {
+        bool destroy;
+    };
+    for (const auto& c : { Case { true }, Case { false } })
+    {
+        auto client = std::make_unique<API_Adaptor>();
+        ClientListener listener (*client);
+        const auto before = server.requestsTo ("hang/").size();
+        client->addRequest (API_Adaptor::endpoint ("hang/"), API_Adaptor::post, {});
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return server.requestsTo ("hang/").size() > before; }));
+
+        const auto start = juce::Time::getMillisecondCounter();
+        if (c.destroy)
+        {
+            client.reset();
+            EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+            continue;
+        }
+
+        SearchParameters packs;
+        packs.searchType = SearchParameters::packs;
+        client->refreshSearch (packs, false);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+        // The cut request leaves no answer; the search that replaced it does.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! listener.answers.empty(); }));
+        EXPECT_TRUE (listener.answers[0].isAnswerTo ("pack/search/"));
+        client->removeChangeListener (&listener);
+        client.reset();
+    }
+}
+
+TEST (API_Adaptor, ASelfDeletingClientSendsItsRequestAndGoes)
+{
+    StandInServer server;
+    server.answerJson ("usage/start_session/", "{}");
+    juce::WeakReference<API_Adaptor> client (new API_Adaptor_Deleting());
+    client->addRequest (API_Adaptor::endpoint ("usage/start_session/"), API_Adaptor::post, {});
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return client.get() == nullptr; }));
+    EXPECT_EQ (server.requestsTo ("usage/start_session/").size(), 1u);
+}
+
+TEST (API_Adaptor, ACrashLogIsSentOnceByTheFirstClientThenDeleted)
+{
+    StandInServer server;
+    server.answerJson ("crashlogs/report_crash/", "{}");
+    const auto log = appDir.getChildFile ("crashLog");
+    ASSERT_TRUE (log.getParentDirectory().createDirectory());
+    ASSERT_TRUE (log.replaceWithText ("Signal 11\r\nframe 0\r\n"));
+
+    const SignedInAs nobody ({});
+    API_Adaptor first, second;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! log.exists(); }));
+    runMessageLoopFor (200);
+
+    const auto sent = server.requestsTo ("crashlogs/report_crash/");
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].method, "POST");
+    EXPECT_EQ (sent[0].fieldList(), "product_name=Varnock&version=9.07&OS=Linux (64)&user_email=" + MySharedData::noAccountEmail);
+    ASSERT_EQ (sent[0].files.size(), 1u);
+    EXPECT_EQ (sent[0].files[0].name, "crash_file");
+    EXPECT_EQ (sent[0].files[0].type, "text/plain");
+    EXPECT_EQ (sent[0].files[0].size, 20);
+    EXPECT_TRUE (uploadingCrash.load());
+}
+
+TEST (API_Adaptor, AFolderNamedCrashLogIsNeverSent)
+{
+    StandInServer server;
+    const auto folder = appDir.getChildFile ("crashLog");
     ASSERT_TRUE (folder.createDirectory());
-    const juce::URL preview ("http://example.test/API/Media/5462/a%20b_p.mp3");
-    EXPECT_EQ (API_Adaptor::getLocalFileForDownload (preview), folder.getChildFile ("a b_p.mp3"));
-
-    folder.getChildFile ("a b.mp3").replaceWithText ("x");
-    folder.getChildFile ("a b.flac").replaceWithText ("x");
-    EXPECT_EQ (API_Adaptor::getLocalFileForDownload (preview), folder.getChildFile ("a b.flac"));
-    folder.getChildFile ("a b.wav").replaceWithText ("x");
-    EXPECT_EQ (API_Adaptor::getLocalFileForDownload (preview), folder.getChildFile ("a b.wav"));
-}
-
-TEST (API_Adaptor, DownloadsArriveWholeOrLeaveTheOldFileAndReportAFailure)
-{
-    StandInServer server;
-    server.answer ("media/good.wav", 200, juce::MemoryBlock ("new audio", 9));
-    server.answer ("media/bad.wav", 500, juce::MemoryBlock ("error page", 10));
-
-    const auto bad = downloadDirectory.getChildFile ("media/bad.wav");
-    ASSERT_TRUE (bad.create());
-    bad.replaceWithText ("old audio");
-
-    API_Adaptor client;
-    Collector collector (client);
-    client.download (juce::URL (server.address ("media/good.wav")));
-    client.download (juce::URL (server.address ("media/bad.wav")));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return collector.answers.size() == 2; }));
-
-    struct Case { const char* name; bool succeeded; const char* content; };
-    const Case cases[] = { { "good.wav", true, "new audio" }, { "bad.wav", false, "old audio" } };
-    for (const auto& c : cases)
     {
-        const auto target = downloadDirectory.getChildFile ("media").getChildFile (c.name);
-        const auto it = std::find_if (collector.answers.begin(), collector.answers.end(),
-                                      [&] (const auto& r) { return r.text == target.getFullPathName(); });
-        ASSERT_NE (it, collector.answers.end()) << c.name;
-        EXPECT_TRUE (it->isDownload());
-        EXPECT_EQ (it->succeeded, c.succeeded) << c.name;
-        EXPECT_EQ (target.loadFileAsString(), c.content) << c.name;
+        API_Adaptor client;
+        runMessageLoopFor (300);
     }
-    EXPECT_FALSE (client.isDownloading());
-    EXPECT_EQ (downloadDirectory.getChildFile ("media").getNumberOfChildFiles (juce::File::findFiles), 2) << "no temporary file stays";
-}
-
-TEST (API_Adaptor, QueuedRequestsPostTheirFieldsAndAnswersBecomeTrees)
-{
-    StandInServer server;
-    server.answerJson ("clip/get_audio_info/", R"({"id": 42, "download_link": "http://x/y.wav", "tags": {"genre": "dub"}})");
-
-    API_Adaptor client;
-    Collector collector (client);
-    const auto shared = std::exchange (userData, juce::ValueTree ("userData"));
-    userData.setProperty ("email", "someone@example.test", nullptr);
-    client.getClipInfoForFilename ("My Loop (2)!.wav", false, "Pack");
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! collector.answers.empty(); }));
-
-    const auto requests = server.requestsTo ("clip/get_audio_info/");
-    ASSERT_EQ (requests.size(), 1u);
-    EXPECT_EQ (requests[0].method, "POST");
-    EXPECT_EQ (requests[0].field ("filename"), "My Loop 2.wav");
-    EXPECT_EQ (requests[0].field ("email"), "someone@example.test");
-    EXPECT_EQ (requests[0].field ("pack"), "Pack");
-
-    const auto& answer = collector.answers.front();
-    EXPECT_TRUE (answer.isAnswerTo ("clip/get_audio_info/"));
-    EXPECT_EQ ((int) answer.tree["id"], 42);
-    EXPECT_EQ (answer.tree["download_link"].toString(), "http://x/y.wav");
-    EXPECT_EQ (answer.tree.getChildWithName ("tags")["genre"].toString(), "dub");
-    userData = shared;
+    EXPECT_TRUE (server.requestsTo ("crashlogs/report_crash/").empty());
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_FALSE (uploadingCrash.load());
+    folder.deleteRecursively();
 }

@@ -18,6 +18,16 @@ TEST (ProperName, FollowsTheCanonicalSpelling)
         { "_abc", " Abc" },
         { "warm pad__ ", "Warm Pad" },
         { "x", "X" },
+        // The name rule's own examples.
+        { "my_presetName", "My Preset Name" },
+        { "hello  world", "Hello World" },
+        { "ALL CAPS", "ALL CAPS" },
+        { "aB", "AB" },
+        { "abC", "Ab C" },
+        { "x_Y", "X Y" },
+        { "trailing_", "Trailing" },
+        { "_lead", " Lead" },
+        { "a1b", "A1b" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (toProperName (c.in), juce::String (c.out)) << c.in;

@@ -24,5 +24,5 @@ TEST (UpdatePanel, AsksForEveryCurrentVersionAndListsTheAnswer)
     auto* list = dynamic_cast<juce::Label*> (panel.getChildComponent (0));
     ASSERT_NE (list, nullptr);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return list->getText().contains ("Varnock: 9.08"); }));
-    EXPECT_FALSE (panel.apiAdaptor.uploading.load());
+    EXPECT_FALSE (panel.apiAdaptor.longRequestActive.load());
 }

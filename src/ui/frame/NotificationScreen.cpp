@@ -51,7 +51,7 @@ juce::String NotificationScreen::getMessageText() const
     const auto dots = juce::String::repeatedString (".", dotCount + 1);
     if (p->apiAdaptor.isDownloading())
         return {};
-    if (p->apiAdaptor.uploading.load())
+    if (p->apiAdaptor.longRequestActive.load())
         return " Uploading " + dots;
     if (p->isLoading())
         return {};
