@@ -46,24 +46,24 @@ void UpdatePanel::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void UpdatePanel::timerCallback()
 {
-    for (auto& answer : apiAdaptor.takeResponses())
+    const auto answer = apiAdaptor.getMostRecentResponseOfType (API_Adaptor::endpoint ("updates/get_all_current_versions/"));
+    if (! answer.isAnswerTo ("updates/get_all_current_versions/"))
+        return;
+    apiAdaptor.removeResponse (answer);
+
+    if (answer.text.isEmpty())
     {
-        if (! answer.isAnswerTo ("updates/get_all_current_versions/"))
-            continue;
-        if (! answer.succeeded)
-        {
-            versions.setText ("The update service could not be reached.", juce::dontSendNotification);
-            continue;
-        }
-        juce::StringArray lines;
-        for (int i = 0; i < answer.tree.getNumProperties(); ++i)
-        {
-            const auto key = answer.tree.getPropertyName (i);
-            lines.add (key.toString() + ": " + answer.tree[key].toString());
-        }
-        versions.setText (lines.isEmpty() ? juce::String ("No versions listed.") : lines.joinIntoString ("\n"),
-                          juce::dontSendNotification);
+        versions.setText ("The update service could not be reached.", juce::dontSendNotification);
+        return;
     }
+    juce::StringArray lines;
+    for (int i = 0; i < answer.tree.getNumProperties(); ++i)
+    {
+        const auto key = answer.tree.getPropertyName (i);
+        lines.add (key.toString() + ": " + answer.tree[key].toString());
+    }
+    versions.setText (lines.isEmpty() ? juce::String ("No versions listed.") : lines.joinIntoString ("\n"),
+                      juce::dontSendNotification);
 }
 
 void UpdatePanel::paint (juce::Graphics& g)

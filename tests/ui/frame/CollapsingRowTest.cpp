@@ -51,9 +51,9 @@ protected:
     /** A press on `item` at `down` released at `up`, both in the item's coordinates, as the row hears it. */
     void pressAndRelease (juce::Component& item, juce::Point<float> down, juce::Point<float> up)
     {
-        row.mouseDown (mouseEvent (item, down, down));
-        row.mouseDrag (mouseEvent (item, up, down));
-        row.mouseUp (mouseEvent (item, up, down));
+        row.mouseDown (movedEvent (item, down, down));
+        row.mouseDrag (movedEvent (item, up, down));
+        row.mouseUp (movedEvent (item, up, down));
     }
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
@@ -287,7 +287,7 @@ TEST_F (Row, ADeletedChainLeavesItsTilesHarmless)
 
     EXPECT_EQ (slotRow->getEffectsHost(), nullptr);
     EXPECT_EQ (container->getEffectsHost(), nullptr);
-    slotRow->mouseDown (mouseEvent (*slotRow, { 5, 5 }, { 5, 5 }));
+    slotRow->mouseDown (movedEvent (*slotRow, { 5, 5 }, { 5, 5 }));
     container->buttonClicked (container->getControlButtons()[0]);
     EXPECT_EQ (container->getViewedControl(), nullptr);
 

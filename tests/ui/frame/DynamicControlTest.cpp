@@ -18,8 +18,8 @@ protected:
     /** A press at `down` and its release at `up`, as the tile and its own listener both get it. */
     static void click (DynamicControl& tile, juce::Point<float> down, juce::Point<float> up)
     {
-        const auto e = mouseEvent (tile, up, down);
-        tile.mouseDown (mouseEvent (tile, down, down));
+        const auto e = movedEvent (tile, up, down);
+        tile.mouseDown (movedEvent (tile, down, down));
         tile.mouseUp (e);
         tile.mouseUp (e);
     }
@@ -197,13 +197,13 @@ TEST_F (Tile, APressFocusesTheChain)
 {
     NamedControlsChain chain;
     DynamicControl tile ("tile", &chain);
-    tile.mouseDown (mouseEvent (tile, { 5, 5 }, { 5, 5 }));
+    tile.mouseDown (movedEvent (tile, { 5, 5 }, { 5, 5 }));
     EXPECT_EQ (chain.focusCalls, 1);
     EXPECT_EQ (sharedData->focusedEffectsHost.get(), &chain);
 
     DynamicControl bare ("bare");
     EXPECT_EQ (bare.getEffectsHost(), nullptr);
-    bare.mouseDown (mouseEvent (bare, { 5, 5 }, { 5, 5 }));
+    bare.mouseDown (movedEvent (bare, { 5, 5 }, { 5, 5 }));
 }
 
 TEST_F (Tile, ANameOnlyTileBuiltOnAnExitingThreadFinishesOnTheMessageThread)

@@ -125,13 +125,10 @@ inline juce::AudioPluginInstance* loadGain (EffectsHost& chain, int slot)
     return chain.getPlugin (slot);
 }
 
-/** A mouse event of the main mouse source on `c`, at `position`, pressed at `down`, in c's coordinates. */
-inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> down)
+/** A press at `down` seen at `position`, marked as dragged once the two differ. */
+inline juce::MouseEvent movedEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> down)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1,
-                             position != down);
+    return control_testing::mouseEvent (c, position, down, juce::ModifierKeys::leftButtonModifier, position != down);
 }
 
 /** A top-level holder on the Xvfb display; mouse events go through its peer as real ones do,

@@ -147,7 +147,7 @@ TEST_F (DetailsRow, APressBringsItToTheFrontWithoutFocusingAChain)
     parent.addAndMakeVisible (sibling);
     strip.setEffectsHost (&chain);
 
-    strip.mouseDown (mouseEvent (strip, { 10, 60 }, { 10, 60 }));
+    strip.mouseDown (movedEvent (strip, { 10, 60 }, { 10, 60 }));
     EXPECT_EQ (parent.getChildComponent (1), &strip);
     EXPECT_EQ (chain.focusCalls, 0);
 }
