@@ -31,7 +31,7 @@ bool InternalPlugin::isLoading()
     return loading;
 }
 
-bool InternalPlugin::isSaving() { return false; }
+bool InternalPlugin::isSaving() { return plugLoadSave != nullptr && plugLoadSave->isSavingPreset(); }
 
 void InternalPlugin::refreshPreset()
 {

@@ -1,5 +1,6 @@
 #include "online/API_Adaptor.h"
 #include "online/ProperName.h"
+#include "framework/TreeFile.h"
 #include "framework/globals.h"
 
 juce::ValueTree userData { "userData" };
@@ -210,8 +211,9 @@ API_Adaptor::Response API_Adaptor::fetchToFile (const juce::URL& url, const juce
     if (stream == nullptr || status < 200 || status > 299)
         return answer;
 
-    // The target only ever holds a whole file: the bytes go to a temporary sibling first.
-    juce::TemporaryFile temp (target);
+    // The target only ever holds a whole file: the bytes go to a temporary sibling first, whose
+    // name never ends like the target's, so no folder walk takes a half-written preset.
+    juce::TemporaryFile temp (target, temporarySiblingOf (target));
     {
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk())
@@ -318,7 +320,11 @@ void API_Adaptor::download (juce::URL address)
     if (address.isEmpty() || getRootAddress().isEmpty())
         return;
 
-    const auto target = getLocalFileForDownload (address);
+    queueDownload (address, getLocalFileForDownload (address));
+}
+
+void API_Adaptor::queueDownload (const juce::URL& address, const juce::File& target)
+{
     if (target == juce::File() || target.isDirectory())
         return;
 
@@ -334,6 +340,51 @@ void API_Adaptor::download (juce::URL address)
 
     if (! isThreadRunning())
         startThread();
+}
+
+bool API_Adaptor::isDownloading (const juce::File& target) const
+{
+    if (target == juce::File())
+        return isDownloading();
+
+    const juce::ScopedLock sl (lock);
+    return downloadTargets.contains (target.getFullPathName(), true);
+}
+
+juce::File API_Adaptor::getPresetDownloadFile (const juce::String& name, const juce::String& product, const juce::String& pack)
+{
+    // Every level comes from outside (a typed name, a record, a server): each must be one legal
+    // step down, so the file always lies inside the presets folder.
+    const auto productFolder = juce::File::createLegalFileName (product.startsWith ("TW ") ? product.substring (3) : product);
+    const auto fileName = juce::File::createLegalFileName (toProperName (name));
+    if (! isSafeComponent (productFolder) || ! isSafeComponent (fileName))
+        return {};
+
+    auto folder = presetDir.getChildFile (productFolder);
+    if (pack.isNotEmpty())
+    {
+        const auto packFolder = juce::File::createLegalFileName (pack);
+        if (! isSafeComponent (packFolder))
+            return {};
+        folder = folder.getChildFile (packFolder);
+    }
+    const auto file = folder.getChildFile (fileName + ".fx");
+    return file.isAChildOf (presetDir) ? file : juce::File();
+}
+
+void API_Adaptor::downloadPreset (juce::String name, juce::String product, juce::String pack)
+{
+    if (getRootAddress().isEmpty())
+        return;
+
+    const auto target = getPresetDownloadFile (name, product, pack);
+    if (target == juce::File())
+        return;
+
+    queueDownload (endpoint (presetDownloadPath)
+                       .withParameter ("preset_name", toProperName (name))
+                       .withParameter ("product_name", product.startsWith ("TW ") ? product.substring (3) : product),
+                   target);
 }
 
 //==============================================================================

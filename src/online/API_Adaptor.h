@@ -86,6 +86,20 @@ public:
     void download (juce::URL address);
     /** True while a download waits or runs. */
     bool isDownloading() const noexcept { return downloadsPending.load() > 0; }
+    /** True while a download into that file waits or runs (paths compared ignoring case); for
+        an empty file, while any download waits or runs. Any thread. */
+    bool isDownloading (const juce::File& target) const;
+
+    //==============================================================================
+    // Preset downloads.
+
+    /** Where a preset's download is written: presets folder / product (without a leading
+        "TW ") / pack / proper name + ".fx", the pack level absent for an empty pack. Every level
+        is made a legal file name; an invalid file when one is empty, "." or "..". Any thread. */
+    static juce::File getPresetDownloadFile (const juce::String& name, const juce::String& product, const juce::String& pack);
+    /** Queues the download of presets/download_preset/ for that preset ("preset_name",
+        "product_name") into getPresetDownloadFile, unless that file is already on its way. */
+    void downloadPreset (juce::String name, juce::String product, juce::String pack);
 
     //==============================================================================
     // Audio-clip requests.
@@ -120,6 +134,8 @@ private:
     void handleAsyncUpdate() override;
     Response send (const juce::URL& url, RequestType type, int connectionTimeoutMs);
     Response fetchToFile (const juce::URL& url, const juce::File& target);
+    /** Queues a file download into target, unless target is empty, a folder or already queued. */
+    void queueDownload (const juce::URL& address, const juce::File& target);
     void keep (Response response);
     bool takeNextRequest (API_Request& request);
     /** Queues the download an answer about a clip names: its full audio, else its preview. */
