@@ -87,63 +87,65 @@ struct LooperWithLoops
     juce::MidiBuffer midi;
 };
 
-struct QuietService
+/** The JUCE runtime with this thread as its message thread, the web client pointed nowhere,
+    and the looper with 8 loops saved as its own preset, removed again at the end. */
+struct SavedLooper
 {
-    QuietService() { API_Adaptor::setRootAddress ({}); }
-    ~QuietService() { API_Adaptor::setRootAddress (previous); }
-    juce::String previous = API_Adaptor::getRootAddress();
-};
+    struct Session
+    {
+        Session()
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            API_Adaptor::setRootAddress ({});
+        }
+        ~Session() { API_Adaptor::setRootAddress (previous); }
+        const juce::ScopedJuceInitialiser_GUI juce;
+        const juce::String previous = API_Adaptor::getRootAddress();
+    };
 
-const juce::String benchPreset = "Preset Bench Eight Loops";
+    SavedLooper()
+    {
+        looper.product->metaTree.setProperty ("name", presetName, nullptr);
+        file = looper.product->saveCurrentPreset();
+    }
+    ~SavedLooper() { file.deleteFile(); }
+
+    static inline const juce::String presetName { "Preset Bench Eight Loops" };
+    Session session;
+    LooperWithLoops looper { 8 };
+    juce::File file;
+};
 
 void BM_Preset_SaveLooper8Players (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    QuietService quiet;
-    LooperWithLoops source (8);
-    source.product->metaTree.setProperty ("name", benchPreset, nullptr);
-
-    juce::File written;
+    SavedLooper saved;
     for (auto _ : state)
-        written = source.product->saveCurrentPreset();
-    state.counters["file_bytes"] = (double) written.getSize();
+        saved.file = saved.looper.product->saveCurrentPreset();
+    state.counters["file_bytes"] = (double) saved.file.getSize();
     juce::MemoryBlock chunk;
-    source.product->getStateInformation (chunk);
+    saved.looper.product->getStateInformation (chunk);
     state.counters["state_bytes"] = (double) chunk.getSize();
-    written.deleteFile();
 }
 
 void BM_Preset_LoadLooper8PlayersUntilApplied (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    QuietService quiet;
-    LooperWithLoops source (8);
-    source.product->metaTree.setProperty ("name", benchPreset, nullptr);
-    const auto written = source.product->saveCurrentPreset();
-
+    SavedLooper saved;
     LooperWithLoops target (0);
     for (auto _ : state)
     {
         const int applied = target.product->getNumStatesApplied();
-        target.product->loadPreset (benchPreset, true);
+        target.product->loadPreset (SavedLooper::presetName, true);
         while (target.product->getNumStatesApplied() == applied || target.looper.players.size() < 9 || target.product->isLoading())
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
-    written.deleteFile();
 }
 
 /** The looper's block with 8 loops playing; with loads, a load of its own preset is asked for
     every 100 blocks, so the blocks run while the worker applies it. */
 void runAudio (benchmark::State& state, bool withLoads)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    QuietService quiet;
-    LooperWithLoops looper (8);
-    looper.product->metaTree.setProperty ("name", benchPreset, nullptr);
-    const auto written = looper.product->saveCurrentPreset();
+    SavedLooper saved;
+    auto& looper = saved.looper;
     for (int i = 0; i < 200; ++i)
         looper.block();
 
@@ -153,7 +155,7 @@ void runAudio (benchmark::State& state, bool withLoads)
         if (withLoads && ++n % 100 == 0)
         {
             state.PauseTiming();
-            looper.product->loadPreset (benchPreset, true);
+            looper.product->loadPreset (SavedLooper::presetName, true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
             state.ResumeTiming();
         }
@@ -162,7 +164,6 @@ void runAudio (benchmark::State& state, bool withLoads)
     }
     reportRealTimeFraction (state, blockSize, sampleRate);
     looper.settle();
-    written.deleteFile();
 }
 
 void BM_Preset_AudioSteady8Players (benchmark::State& state) { runAudio (state, false); }
