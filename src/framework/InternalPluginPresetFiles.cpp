@@ -149,9 +149,9 @@ void InternalPlugin::addPreset (juce::File file)
         auto pack = legalStep (tree["pack"].toString());
         if (pack.isEmpty())
             pack = "User";
-        const auto packFolder = userFolder.getChildFile (pack);
-        if (packFolder.createDirectory().wasOk())
-            file.moveFileTo (packFolder.getChildFile (file.getFileName()));
+        const auto target = userFolder.getChildFile (pack).getChildFile (file.getFileName());
+        if (liesPhysicallyInside (target, userFolder) && target.getParentDirectory().createDirectory().wasOk())
+            file.moveFileTo (target);
     }
 
     if (! presetNames.contains (name))

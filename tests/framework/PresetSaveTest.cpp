@@ -187,6 +187,14 @@ TEST_F (PresetSave, APackFolderThatLinksOutsideKeepsTheFilesItPointsTo)
     p.metaTree.setProperty ("name", "Bass", nullptr);
     EXPECT_EQ (p.saveCurrentPreset(), user.getChildFile ("User/Bass.fx"));
     EXPECT_TRUE (pointedAt.existsAsFile());
+
+    // A loose preset of that pack is not moved out through the link either.
+    juce::StringPairArray linkedPack;
+    linkedPack.set ("pack", "Linked Pack");
+    const auto loose = writePreset (user.getChildFile ("Loose.fx"), "Loose", "01", linkedPack);
+    p.addPreset (loose);
+    EXPECT_TRUE (loose.existsAsFile());
+    EXPECT_FALSE (outside.getChildFile ("Loose.fx").exists());
     outside.deleteRecursively();
 }
 
