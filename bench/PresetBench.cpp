@@ -108,7 +108,13 @@ struct SavedLooper
         looper.product->metaTree.setProperty ("name", presetName, nullptr);
         file = looper.product->saveCurrentPreset();
     }
-    ~SavedLooper() { file.deleteFile(); }
+    ~SavedLooper()
+    {
+        file.deleteFile();
+        // The loops' audio files that the saves wrote are named after the preset.
+        for (const auto& entry : juce::RangedDirectoryIterator (mediaDirectory, true, presetName + "*.wav"))
+            entry.getFile().deleteFile();
+    }
 
     static inline const juce::String presetName { "Preset Bench Eight Loops" };
     Session session;
