@@ -224,22 +224,62 @@ public:
     void setStateTree (juce::ValueTree newState);
 
     //==============================================================================
-    // Preset services used by the frame (InternalPluginPresets.cpp).
+    // Preset model and loading (InternalPluginPresets.cpp).
 
-    /** The current preset's name: metaTree's "name", else stateTree's "loaded_preset". */
+    /** The current preset's name: metaTree's "name", else stateTree's "loaded_preset". Caller's thread. */
     virtual juce::String getCurrentPresetName();
-    /** Message thread: loads a local preset by name through setStateFromData; without
-        forceReload the current preset is not loaded again. */
+    /** The node of presetsTree for a preset name in its proper spelling, appended when missing;
+        a name that differs from the current preset's only in case finds the current one's node.
+        Never invalid. Caller's thread. */
+    juce::ValueTree getMetaForPreset (juce::String name);
+    /** Loads a preset by name: finds its file, points metaTree at its node and hands the
+        decoded state to the load-save thread; a missing file is asked of the web service and the
+        load ends there. Without forceReload the current preset is not loaded again; with it, a
+        missing file is always asked for. Message thread, or a scanner's own thread. */
     virtual void loadPreset (const juce::String& presetName, bool forceReload);
-    /** The ".fx" file of a preset name inside this plug-in's preset folders; a missing file otherwise. */
+    /** Asks the web client for a preset's file; a second request in a row for the same name is
+        swallowed, a third goes out again. Caller's thread. */
+    void downloadPreset (juce::String name);
+    /** A preset file's "state" text as bytes: hexadecimal digit pairs in either case; every other
+        character (blanks, line breaks, letters beyond f) is skipped. Pure; any thread. */
+    static juce::MemoryBlock decodePresetState (const juce::String& text);
+    /** The name of the last preset download asked for by any object of the process. Any thread. */
+    static juce::String getLastDownloadAttempt();
+
+    //==============================================================================
+    // Preset files (InternalPluginPresetFiles.cpp).
+
+    /** The newest ".fx" file of a preset name at any depth of this plug-in's user preset folder,
+        else of its factory folder; an empty file when there is none. Older user copies of the
+        name are deleted. Caller's thread (message, searcher, scanner, load-save). */
     juce::File getPresetFile (juce::String name);
-    /** A preset file as a tree; an invalid tree when it is not a preset. */
+    /** A preset file as a tree; an invalid tree when it is not a preset, in which case a file of
+        this plug-in's user folder is deleted. Caller's thread. */
     juce::ValueTree loadPresetXml (juce::File file);
+    /** Takes a freshly written file of that name into the preset list and tells the listeners.
+        Message thread. */
+    void refreshPresetFromFile (juce::String name);
+    /** Takes a preset file into presetsTree and presetNames; a loose file of the user folder
+        moves into its pack folder ("User" without pack). An unparsable file is forgotten and,
+        inside the user folder, deleted. Message thread or a scanner's thread. */
+    void addPreset (juce::File file);
+    /** Writes the current state and metadata as the preset file of metaTree's name, in the
+        pack folder of the account, then deletes other copies of that name in the user folder.
+        Nothing happens while a state loads; nothing is written without a name or state. Returns
+        the file written, or an empty file when nothing was (the old files then all stay).
+        Waits for stateLock, which nobody holds while waiting for the message thread. Any thread
+        but the audio one. */
+    juce::File saveCurrentPreset();
+
+    //==============================================================================
+    // Preset metadata (InternalPluginPresets.cpp).
+
     /** Merges a preset record into presetsTree (by name). */
     void updateLibraryMeta (juce::ValueTree record);
     /** Merges an asset record into the metadata's "asset" child. */
     void addAssetMetaData (juce::ValueTree asset, bool unused = false);
-    /** The server's id of the asset: its "id", else "asset_id", else "asset_clip"; -1 when it has none. */
+    /** The id of the current preset's asset: the "asset" child's "id" (the child is made when
+        missing), else metaTree's "asset_id", else its "asset_clip"; -1 when none is known. */
     int getAssetId();
     /** Where the asset's audio is fetched from: its "download_link", else "audio_link", else "preview_link". */
     juce::URL getAssetURL();
@@ -247,7 +287,8 @@ public:
     juce::File getAssetFile();
     /** Asks for fresh metadata of the current preset; nothing until the web services are in. */
     void refreshPresetMeta (bool unused);
-    /** New empty "meta" and "state" trees. */
+    /** New empty "meta" and "state" trees; other holders keep the old ones, listeners of the
+        members hear of the replacement. */
     void clearMetaAndState();
 
     //==============================================================================
@@ -323,6 +364,11 @@ protected:
     void stopBackgroundWork();
 
 private:
+    /** presetDir / the legal form of getName(); an empty file when the name is not legal. */
+    juce::File getUserPresetFolder() const;
+    /** Deletes file when it lies inside getUserPresetFolder() without passing a link; true when deleted. */
+    bool deleteOwnPresetFile (const juce::File& file) const;
+
     /** One block of at most the prepared length, as the steps below. */
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     /** Copies the host's first channels into the working buffer. */

@@ -31,7 +31,7 @@ bool InternalPlugin::isLoading()
     return loading;
 }
 
-bool InternalPlugin::isSaving() { return false; }
+bool InternalPlugin::isSaving() { return plugLoadSave != nullptr && plugLoadSave->isSavingPreset(); }
 
 void InternalPlugin::refreshPreset()
 {
@@ -43,10 +43,8 @@ void InternalPlugin::refreshPreset()
     if (nodeName.isNotEmpty())
         presetsTree.removeChild (presetsTree.getChildWithName (nodeName), nullptr);
 
-    // getPresetFile only ever names a file inside our preset folders.
-    const auto file = getPresetFile (name);
-    if (file.existsAsFile())
-        file.deleteFile();
+    // Only a user copy goes; a factory preset found instead is only ever read.
+    deleteOwnPresetFile (getPresetFile (name));
 
     allPresetNames.removeString (name, false);
 

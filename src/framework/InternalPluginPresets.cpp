@@ -4,27 +4,30 @@
 #include "framework/SafeTreeReader.h"
 #include "framework/globals.h"
 #include "online/DownloadPaths.h"
+#include "online/ProperName.h"
 
-// The least of the preset machinery that the frame needs: local preset files found by name,
-// read, and applied through the state chunk. Downloads and online metadata come with the
-// library's own work.
+// The preset model (the node of each preset, the current preset's name and asset) and the
+// loader, which finds a preset's file, points the metadata at its node and hands the decoded
+// state to the load-save thread, or asks the web service for the file.
 
 namespace
 {
-juce::File findPresetIn (const juce::File& folder, const juce::String& legalName)
+/** The name of the last preset download asked for, one for the whole process: scanners call
+    the loader from their own threads, so it sits behind a lock. */
+struct DownloadAttempt
 {
-    if (! folder.isDirectory())
-        return {};
+    juce::CriticalSection lock;
+    juce::String name;
+};
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.fx", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::no))
-    {
-        const auto file = entry.getFile();
-        if (file.getFileNameWithoutExtension().equalsIgnoreCase (legalName) && file.isAChildOf (folder))
-            return file;
-    }
-    return {};
+DownloadAttempt& lastDownloadAttempt()
+{
+    static DownloadAttempt attempt;
+    return attempt;
 }
+
+/** The version a preset file must carry to count as current. */
+constexpr float currentPresetVersion = 9.07f;
 } // namespace
 
 juce::String InternalPlugin::getCurrentPresetName()
@@ -33,64 +36,132 @@ juce::String InternalPlugin::getCurrentPresetName()
     return name.isNotEmpty() ? name : getStateTree()["loaded_preset"].toString();
 }
 
-juce::File InternalPlugin::getPresetFile (juce::String name)
+juce::ValueTree InternalPlugin::getMetaForPreset (juce::String name)
 {
-    // A preset name is only ever a name: it is made a legal file name and looked for inside this
-    // plug-in's own preset folders, never used as a path.
-    const auto legalName = juce::File::createLegalFileName (name.trim());
-    const auto folderName = juce::File::createLegalFileName (getName());
-    if (legalName.isEmpty() || legalName == "." || legalName == ".." || folderName.isEmpty()
-        || folderName == "." || folderName == "..")
-        return {};
+    name = toProperName (name);
 
-    for (const auto& root : { presetDir, factoryPresetDir })
-        if (auto found = findPresetIn (root.getChildFile (folderName), legalName); found != juce::File())
-            return found;
+    // A name typed in another case means the current preset, whatever its own spelling.
+    const auto current = getCurrentPresetName();
+    if (current.equalsIgnoreCase (name) && current != name)
+        name = toProperName (current);
 
-    return presetDir.getChildFile (folderName).getChildFile (legalName + ".fx");
+    for (const auto& node : presetsTree)
+        if (node["name"].toString() == name)
+            return node;
+
+    juce::ValueTree node ("Preset");
+    node.setProperty ("name", name, nullptr);
+    presetsTree.appendChild (node, nullptr);
+    return node;
 }
 
-juce::ValueTree InternalPlugin::loadPresetXml (juce::File file)
+juce::MemoryBlock InternalPlugin::decodePresetState (const juce::String& text)
 {
-    if (! file.existsAsFile())
-        return {};
-    auto xml = juce::XmlDocument::parse (file);
-    if (xml == nullptr || xml->getNumAttributes() == 0)
-        return {};
-    return juce::ValueTree::fromXml (*xml);
+    // juce's decoder reads every letter as a digit; only real hex digits may make bytes.
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString (text.retainCharacters ("0123456789abcdefABCDEF"));
+    return bytes;
 }
 
-void InternalPlugin::loadPreset (const juce::String& name, bool force)
+juce::String InternalPlugin::getLastDownloadAttempt()
+{
+    auto& attempt = lastDownloadAttempt();
+    const juce::ScopedLock sl (attempt.lock);
+    return attempt.name;
+}
+
+void InternalPlugin::downloadPreset (juce::String name)
+{
+    {
+        auto& attempt = lastDownloadAttempt();
+        const juce::ScopedLock sl (attempt.lock);
+        // The second request in a row only forgets the first, so that a third goes out again.
+        if (attempt.name == name)
+        {
+            attempt.name.clear();
+            return;
+        }
+        attempt.name = name;
+    }
+
+    const auto pack = getMetaForPreset (name)["pack"].toString();
+    apiAdaptor.downloadPreset (name, getName(), pack);
+}
+
+void InternalPlugin::loadPreset (const juce::String& presetName, bool force)
 {
     presetLoadAsked = true;
-    if (! force && name.equalsIgnoreCase (getCurrentPresetName()))
+
+    const auto name = toProperName (presetName);
+    const auto file = getPresetFile (name);
+
+    if (! force && getCurrentPresetName().equalsIgnoreCase (name))
         return;
 
-    if (plugLoadSave != nullptr)
+    // Signalled and waited for, never killed: a job checks often whether it should stop.
+    if (plugLoadSave != nullptr && isLoading())
         plugLoadSave->stopJob (3000);
+
+    if (force)
+    {
+        auto& attempt = lastDownloadAttempt();
+        const juce::ScopedLock sl (attempt.lock);
+        attempt.name.clear();
+    }
 
     pendingPresetName = name;
 
-    const auto file = getPresetFile (name);
-    if (! file.existsAsFile())
+    // Only this preset's own download finishes this load; another one running says nothing
+    // about it, and waiting for it would drop the request.
+    const auto downloadTarget = API_Adaptor::getPresetDownloadFile (name, getName(), getMetaForPreset (name)["pack"].toString());
+    if ((downloadTarget != juce::File() && apiAdaptor.isDownloading (downloadTarget))
+        || (file != juce::File() && apiAdaptor.isDownloading (file)))
         return;
+
+    if (file == juce::File() || ! file.existsAsFile())
+    {
+        downloadPreset (name);
+        return;
+    }
+
+    auto meta = getMetaForPreset (name);
+    {
+        const juce::ScopedLock sl (stateLock);
+        metaTree = meta;
+        meta.setProperty ("name", name, nullptr);
+        meta.setProperty ("preset_name", name, nullptr);
+        meta.setProperty ("path", file.getFullPathName(), nullptr);
+        meta.setProperty ("file", file.getRelativePathFrom (presetDir.getChildFile (getName())), nullptr);
+        setStateTree (juce::ValueTree ("state"));
+    }
 
     auto preset = loadPresetXml (file);
     if (! preset.isValid())
         return;
 
-    juce::MemoryBlock bytes;
-    bytes.loadFromHexString (preset["state"].toString());
-    if (bytes.isEmpty())
-        return;
+    const float fileVersion = preset.hasProperty ("product_version") ? (float) (double) preset["product_version"] : -1.0f;
+    if (fileVersion == -1.0f || fileVersion < currentPresetVersion)
+        refreshPresetMeta (false);
 
-    metaTree.removeAllProperties (nullptr);
-    metaTree.copyPropertiesFrom (preset, nullptr);
-    metaTree.removeProperty ("state", nullptr);
-    if (! metaTree.hasProperty ("name"))
-        metaTree.setProperty ("name", name, nullptr);
+    // A newer version is known: it is loaded when it arrives; until then the file at hand plays.
+    const float metaVersion = (float) (double) meta.getProperty ("product_version", 0.0);
+    if (metaVersion != 0.0f && metaVersion > fileVersion)
+        downloadPreset (name);
+
+    const auto bytes = decodePresetState (preset["state"].toString());
+    if (bytes.isEmpty())
+    {
+        deleteOwnPresetFile (file);
+        return;
+    }
 
     setStateFromData (bytes.getData(), (int) bytes.getSize(), false);
+
+    preset.removeProperty ("state", nullptr);
+    updateLibraryMeta (preset);
+
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    sendChangeMessage();
 }
 
 void InternalPlugin::updateLibraryMeta (juce::ValueTree record)
@@ -132,11 +203,13 @@ void InternalPlugin::addAssetMetaData (juce::ValueTree asset, bool)
 int InternalPlugin::getAssetId()
 {
     const juce::ScopedLock sl (stateLock);
-    const auto asset = metaTree.getChildWithName ("asset");
-    for (const char* key : { "id", "asset_id", "asset_clip" })
-        if (asset.hasProperty (key))
-            return (int) asset.getProperty (key);
-    return -1;
+    // Only -1 means "unknown": an id of 0 is an id.
+    const auto asset = metaTree.getOrCreateChildWithName ("asset", nullptr);
+    if (const int id = asset.getProperty ("id", -1); id != -1)
+        return id;
+    if (const int id = metaTree.getProperty ("asset_id", -1); id != -1)
+        return id;
+    return metaTree.getProperty ("asset_clip", -1);
 }
 
 juce::URL InternalPlugin::getAssetURL()
@@ -187,7 +260,7 @@ juce::String InternalPlugin::getCurrentPresetDebug()
 juce::StringArray InternalPlugin::getPresetPacks()
 {
     const auto name = getName();
-    return findPresetPacks ({ factoryPresetDir.getChildFile (name), presetDir.getChildFile (name) });
+    return findPresetPacks ({ getFactoryPresetDir().getChildFile (name), presetDir.getChildFile (name) });
 }
 
 juce::StringArray InternalPlugin::findPresetPacks (const juce::Array<juce::File>& presetFolders)

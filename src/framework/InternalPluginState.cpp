@@ -162,8 +162,10 @@ void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
 
     setStateTree (tree);
 
+    // A state that the loader took from the current preset's own file names that preset: the
+    // loader has already pointed the metadata at its node, which a second read would overwrite.
     const auto presetName = tree["loaded_preset"].toString();
-    if (presetName.isNotEmpty())
+    if (presetName.isNotEmpty() && ! (metaTree.hasProperty ("path") && presetName.equalsIgnoreCase (getCurrentPresetName())))
     {
         // The name only selects a preset inside our preset folders; it is never a path.
         const auto file = getPresetFile (presetName);
@@ -171,8 +173,7 @@ void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
         {
             auto preset = loadPresetXml (file);
 
-            juce::MemoryBlock bytes;
-            bytes.loadFromHexString (preset["state"].toString());
+            const auto bytes = decodePresetState (preset["state"].toString());
             presetTree = SafeTreeReader::readBinary (bytes.getData(), bytes.getSize());
 
             metaTree.removeAllProperties (nullptr);
@@ -183,6 +184,7 @@ void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
             auto asset = preset.isValid() ? preset.getChildWithName ("asset").createCopy() : juce::ValueTree();
             if (! asset.isValid())
                 asset = juce::ValueTree ("asset");
+            metaTree.removeChild (metaTree.getChildWithName ("asset"), nullptr);
             metaTree.addChild (asset, 0, nullptr);
         }
     }

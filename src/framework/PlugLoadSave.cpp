@@ -45,7 +45,8 @@ bool InternalPlugin::PlugLoadSave::stopJob (int timeoutMs)
 void InternalPlugin::PlugLoadSave::startJob (int newJob, juce::ValueTree jobTree)
 {
     // From the worker itself this does not wait: its request runs after the current job.
-    stopJob (newJob == loadSettingsJob ? settingsStopMs : stateStopMs);
+    if (newJob != savePresetJob)
+        stopJob (newJob == loadSettingsJob ? settingsStopMs : stateStopMs);
 
     if (isThreadRunning())
     {
@@ -114,6 +115,10 @@ void InternalPlugin::PlugLoadSave::run()
 
         case applyStateJob:
             plugin.applyState (jobTree, *this);
+            break;
+
+        case savePresetJob:
+            plugin.saveCurrentPreset();
             break;
 
         default:

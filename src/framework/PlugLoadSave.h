@@ -2,8 +2,8 @@
 
 #include "framework/InternalPlugin.h"
 
-/** The worker that loads an InternalPlugin's settings (job 0) and applies its state (job 2) off
-    the audio and message threads, one job per run.
+/** The worker that loads an InternalPlugin's settings (job 0), applies its state (job 2) and
+    saves its current preset (job 3) off the audio and message threads, one job per run.
 
     It is stopped only by signalling and waiting, never killed: a job checks threadShouldExit()
     between steps and leaves at the next check. A request that finds the previous job still
@@ -16,7 +16,8 @@ public:
     enum Job
     {
         loadSettingsJob = 0,
-        applyStateJob = 2
+        applyStateJob = 2,
+        savePresetJob = 3
     };
 
     /** Makes the idle worker of one object. */
@@ -24,7 +25,8 @@ public:
     /** Signals a running job and waits for it (up to 10 s; killed only past that). */
     ~PlugLoadSave() override;
 
-    /** Stops a running job (3000 ms for job 2, 1000 ms for job 0), then runs this one with the tree. */
+    /** Stops a running job (3000 ms for job 2, 1000 ms for job 0), then runs this one with the tree.
+        A save never stops a running job: it waits its turn behind it. */
     void startJob (int newJob, juce::ValueTree jobTree = {});
     /** Asks a running job to stop and waits for it at most timeoutMs; true once no job runs. */
     bool stopJob (int timeoutMs);
@@ -32,6 +34,8 @@ public:
     bool isBusy() const noexcept;
     /** True while job 2 runs. */
     bool isApplyingState() const noexcept { return isThreadRunning() && job.load() == applyStateJob; }
+    /** True while job 3 runs. */
+    bool isSavingPreset() const noexcept { return isThreadRunning() && job.load() == savePresetJob; }
 
     void run() override;
 

@@ -8,12 +8,28 @@ juce::ValueTree readTreeFromFile (const juce::File& source)
 
 bool writeTreeToFile (const juce::ValueTree& tree, const juce::File& target)
 {
-    juce::TemporaryFile temp (target);
+    return replaceFileContent (target, [&tree] (juce::OutputStream& out) {
+        tree.writeToStream (out);
+        return true;
+    });
+}
+
+juce::File temporarySiblingOf (const juce::File& target)
+{
+    return target.getParentDirectory().getNonexistentChildFile (target.getFileNameWithoutExtension() + "_temp"
+                                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
+                                                                ".tmp", false);
+}
+
+bool replaceFileContent (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+{
+    juce::TemporaryFile temp (target, temporarySiblingOf (target));
     {
         juce::FileOutputStream out (temp.getFile(), 16384);
         if (! out.openedOk())
             return false;
-        tree.writeToStream (out);
+        if (! write (out))
+            return false;
         out.flush();
         if (out.getStatus().failed())
             return false;

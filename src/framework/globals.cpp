@@ -1,5 +1,23 @@
 #include "framework/globals.h"
 
+namespace
+{
+juce::CriticalSection factoryOverrideLock;
+juce::File factoryOverride;   // guarded by factoryOverrideLock
+}   // namespace
+
+juce::File getFactoryPresetDir()
+{
+    const juce::ScopedLock sl (factoryOverrideLock);
+    return factoryOverride == juce::File() ? factoryPresetDir : factoryOverride;
+}
+
+void setFactoryPresetDirForTests (const juce::File& folder)
+{
+    const juce::ScopedLock sl (factoryOverrideLock);
+    factoryOverride = folder;
+}
+
 float convertSpectrumNormalized_Mel (float, float, float frequency)
 {
     const double m = hzToMel ((double) frequency);

@@ -20,6 +20,13 @@ inline const juce::File sysAppDir = juce::File::getSpecialLocation (juce::File::
                                         .getChildFile ("Tarnwick Software");
 inline const juce::File factoryPresetDir = sysAppDir.getChildFile ("Presets");
 
+/** Where factory presets are read from: factoryPresetDir, unless a test chose another folder.
+    Any thread. */
+juce::File getFactoryPresetDir();
+/** Test-only: factory presets are read from folder from now on (the common folder is
+    read-only); an empty file goes back to factoryPresetDir. Any thread. */
+void setFactoryPresetDirForTests (const juce::File& folder);
+
 inline const juce::StringArray audio_exts { ".wav", ".aif", ".aiff", ".flac", ".mp3" };
 inline const juce::StringArray image_exts { ".jpg", ".jpeg", ".png" };
 

@@ -142,6 +142,9 @@ public:
     /** A download task's thread. */
     void progress (juce::URL::DownloadTask* task, juce::int64 bytesDownloaded, juce::int64 totalLength) override;
 
+    /** Where downloadPreset puts a preset: presetDir / product (without a leading "TW ") / pack /
+        proper name + ".fx"; an empty file when a level would leave presetDir. Any thread. */
+    static juce::File getPresetDownloadFile (const juce::String& presetName, juce::String productName, const juce::String& packName);
     /** presets/download_preset/ into presetDir / product / pack / proper preset name + ".fx";
         each component made legal, never "." or "..". Any thread. */
     void downloadPreset (juce::String presetName, juce::String productName, juce::String packName);

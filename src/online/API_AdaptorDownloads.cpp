@@ -85,13 +85,10 @@ void API_Adaptor::addDownload (juce::URL address, juce::File target)
 }
 
 //==============================================================================
-void API_Adaptor::downloadPreset (juce::String presetName, juce::String productName, juce::String packName)
+juce::File API_Adaptor::getPresetDownloadFile (const juce::String& presetName, juce::String productName, const juce::String& packName)
 {
-    const auto name = toProperName (presetName);
     if (productName.startsWith ("TW "))
         productName = productName.substring (3);
-
-    const auto address = endpoint ("presets/download_preset/").withParameter ("preset_name", name).withParameter ("product_name", productName);
 
     // Names from the caller or a server: each step made legal, and none leads out of presetDir.
     auto folder = presetDir;
@@ -101,14 +98,25 @@ void API_Adaptor::downloadPreset (juce::String presetName, juce::String productN
         {
             const auto legal = juce::File::createLegalFileName (part);
             if (legal.trim() == "." || legal.trim() == ".." || part.trim() == "." || part.trim() == "..")
-                return;
+                return {};
             if (legal.isNotEmpty())
                 folder = folder.getChildFile (legal);
         }
     }
-    const auto target = folder.getChildFile (juce::File::createLegalFileName (name + ".fx"));
-    if (target.isAChildOf (presetDir))
-        addDownload (address, target);
+    const auto target = folder.getChildFile (juce::File::createLegalFileName (toProperName (presetName) + ".fx"));
+    return target.isAChildOf (presetDir) ? target : juce::File();
+}
+
+void API_Adaptor::downloadPreset (juce::String presetName, juce::String productName, juce::String packName)
+{
+    const auto target = getPresetDownloadFile (presetName, productName, packName);
+    if (target == juce::File())
+        return;
+
+    if (productName.startsWith ("TW "))
+        productName = productName.substring (3);
+    addDownload (endpoint ("presets/download_preset/").withParameter ("preset_name", toProperName (presetName)).withParameter ("product_name", productName),
+                 target);
 }
 
 void API_Adaptor::downloadAudio (int id, juce::String pack)

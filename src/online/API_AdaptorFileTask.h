@@ -1,10 +1,11 @@
 #pragma once
 
 // The client's own download task; only the client's source files see it.
+#include "framework/TreeFile.h"
 #include "online/API_Adaptor.h"
 
-/** One download on its own thread. The body goes into a hidden temporary file beside the
-    target, which replaces the target only when the whole body arrived with a 2xx status, so a
+/** One download on its own thread. The body goes into a temporary sibling of the
+    target (never with the target's extension, so no folder walk takes it), which replaces the target only when the whole body arrived with a 2xx status, so a
     target never holds a partial or error page, and an old one survives a failure. */
 class API_Adaptor::FileTask : public juce::URL::DownloadTask,
                               private juce::Thread
@@ -13,7 +14,7 @@ public:
     FileTask (juce::URL addressToFetch, const juce::File& target, API_Adaptor& client)
         : juce::Thread ("DownloadTask thread"),
           address (std::move (addressToFetch)),
-          temp (target, juce::TemporaryFile::useHiddenFile),
+          temp (target, temporarySiblingOf (target)),
           owner (client)
     {
         targetLocation = target;

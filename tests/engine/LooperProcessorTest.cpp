@@ -2,64 +2,12 @@
 #include "engine/SamplePlayer.h"
 #include "../AllocationCounter.h"
 #include "../ProductHarness.h"
+#include "LooperRig.h"
 #include <gtest/gtest.h>
 
 using testing_helpers::ProductHarness;
 
-namespace
-{
-constexpr int bar = 96000;   // 120 bpm, 4/4, 48 kHz
-
-struct Looper
-{
-    ProductHarness h;
-    VarnockProcessor& looper = dynamic_cast<VarnockProcessor&> (h.get());
-
-    juce::AudioProcessorParameter& hostParam (int index) { return *looper.getParameters()[index]; }
-
-    /** A press of a command as a host or a controller gives it: on, then off. */
-    void press (int index)
-    {
-        hostParam (index).setValueNotifyingHost (1.0f);
-        hostParam (index).setValueNotifyingHost (0.0f);
-    }
-
-    /** Lets the message thread do what the commands and the players handed it. */
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            DeferredNotifier::flushPending();
-            for (int p = 0; p < looper.players.size(); ++p)
-                looper.players[p]->recordHelper->waitForThreadToExit (5000);
-            testing_helpers::runPostedMessages();
-        }
-    }
-
-    SamplePlayer& player (int i) { return *looper.players[i]; }
-
-    void run (int samples, const ProductHarness::Signal& input = ProductHarness::silence)
-    {
-        for (int done = 0; done < samples; done += h.buffer.getNumSamples())
-        {
-            h.processBlock (input);
-            out.insert (out.end(), h.buffer.getReadPointer (0), h.buffer.getReadPointer (0) + h.buffer.getNumSamples());
-        }
-    }
-
-    std::vector<float> out;
-};
-
-float sine (int, juce::int64 t) { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 480.0 * (double) t / bar); }
-
-float rms (const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) x[i] * x[i];
-    return (float) std::sqrt (sum / (double) (to - from));
-}
-}   // namespace
+using namespace looper_testing;
 
 TEST (LooperProcessor, ShowsItsNineteenParametersWithTheirStartingValues)
 {
@@ -192,17 +140,7 @@ TEST (LooperProcessor, CommandsFromTheAudioThreadRunOnTheMessageThread)
 TEST (LooperProcessor, ASceneOfRecordedLoopsPlaysTheSameInANewInstance)
 {
     Looper source;
-    for (int k = 1; k <= 3; ++k)
-    {
-        // Each loop a tone of its own, recorded from the looper's "Rec New Loop".
-        const auto tone = [k] (int, juce::int64 t) { return 0.3f * (float) std::sin (0.01 * k * (double) t); };
-        source.press (VarnockProcessor::recNewLoopParam);
-        source.run (bar, tone);
-        source.press (VarnockProcessor::recNewLoopParam);
-        source.run (bar / 4, tone);
-        source.settle();
-        ASSERT_EQ (source.player (k).getClipLength(), bar) << k;
-    }
+    ASSERT_NO_FATAL_FAILURE (source.recordTones (3));
     source.player (1).playPoints[3] = 0.3f;
     auto* gain = source.h.loadEffect (43, 0, *source.player (2).getEffectsHost());
     ASSERT_NE (gain, nullptr);
@@ -214,33 +152,14 @@ TEST (LooperProcessor, ASceneOfRecordedLoopsPlaysTheSameInANewInstance)
     Looper restored;
     restored.looper.setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {
-        if (restored.looper.isLoading() || restored.looper.players.size() != 4)
+        if (! restored.loopsRestored (3))
             return false;
-        for (int k = 1; k <= 3; ++k)
-            if (restored.player (k).getClipLength() != bar || restored.player (k).isLoading())
-                return false;
         auto* chain = restored.player (2).getEffectsHost();
         return chain->getPlugin (0) != nullptr && ! dynamic_cast<InternalPlugin*> (chain->getPlugin (0))->isLoading();
     }, 10000));
     EXPECT_FLOAT_EQ (restored.player (1).playPoints[3].load(), 0.3f);
     // Both launched on the same bar of the same host position play the same audio.
-    std::vector<float> outputs[2];
-    int which = 0;
-    for (auto* l : { &source, &restored })
-    {
-        for (int k = 1; k <= 3; ++k)
-        {
-            l->player (k).stop();
-            l->player (k).armed = false;
-        }
-        l->run (bar / 4);
-        l->h.host.ppqPosition = 4.0 * 16.0;
-        for (int k = 1; k <= 3; ++k)
-            l->player (k).param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
-        l->out.clear();
-        l->run (2 * bar);
-        outputs[which++] = l->out;
-    }
+    const std::vector<float> outputs[2] = { source.launchTogether (3), restored.launchTogether (3) };
     for (size_t i = (size_t) bar / 2; i < outputs[0].size(); ++i)
         ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-4f) << i;
     EXPECT_GT (rms (outputs[0], bar, 2 * bar), 0.1f);

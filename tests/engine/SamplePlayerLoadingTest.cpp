@@ -199,7 +199,7 @@ TEST (SamplePlayerLoading, FinishedDownloadsLoadPresetsOrAudioAndFailuresChangeN
         response.text = c.succeeded ? file.getFullPathName() : juce::String();
         player.API_DownloadFinished (response);
 
-        EXPECT_EQ (player.pendingPresetName, c.outcome == preset ? "song" : "") << c.name;
+        EXPECT_EQ (player.pendingPresetName, c.outcome == preset ? "Song" : "") << c.name;
         EXPECT_EQ (player.playPoints[6].load(), c.outcome == audio ? -1.0f : 0.5f) << c.name << " reaches loadAudio";
     }
 }

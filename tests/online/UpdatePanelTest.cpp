@@ -19,7 +19,7 @@ TEST (UpdatePanel, AsksForEveryCurrentVersionAndListsTheAnswer)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! server.requestsTo ("updates/get_all_current_versions/").empty(); }));
     const auto request = server.requestsTo ("updates/get_all_current_versions/").front();
     EXPECT_EQ (request.method, "POST");
-    EXPECT_EQ (request.field ("OS"), juce::SystemStats::getOperatingSystemName());
+    EXPECT_EQ (request.field ("OS"), "OSX");
 
     auto* list = dynamic_cast<juce::Label*> (panel.getChildComponent (0));
     ASSERT_NE (list, nullptr);

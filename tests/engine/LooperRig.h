@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+#include "engine/SamplePlayer.h"
+#include "../ProductHarness.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace looper_testing
+{
+using testing_helpers::ProductHarness;
+
+constexpr int bar = 96000;   // 120 bpm, 4/4, 48 kHz
+
+struct Looper
+{
+    ProductHarness h;
+    VarnockProcessor& looper = dynamic_cast<VarnockProcessor&> (h.get());
+
+    juce::AudioProcessorParameter& hostParam (int index) { return *looper.getParameters()[index]; }
+
+    /** A press of a command as a host or a controller gives it: on, then off. */
+    void press (int index)
+    {
+        hostParam (index).setValueNotifyingHost (1.0f);
+        hostParam (index).setValueNotifyingHost (0.0f);
+    }
+
+    /** Lets the message thread do what the commands and the players handed it. */
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            DeferredNotifier::flushPending();
+            for (int p = 0; p < looper.players.size(); ++p)
+                looper.players[p]->recordHelper->waitForThreadToExit (5000);
+            testing_helpers::runPostedMessages();
+        }
+    }
+
+    SamplePlayer& player (int i) { return *looper.players[i]; }
+
+    void run (int samples, const ProductHarness::Signal& input = ProductHarness::silence)
+    {
+        for (int done = 0; done < samples; done += h.buffer.getNumSamples())
+        {
+            h.processBlock (input);
+            out.insert (out.end(), h.buffer.getReadPointer (0), h.buffer.getReadPointer (0) + h.buffer.getNumSamples());
+        }
+    }
+
+    /** Records loops 1..n from "Rec New Loop", each a bar of a tone of its own. */
+    void recordTones (int n)
+    {
+        for (int k = 1; k <= n; ++k)
+        {
+            const auto tone = [k] (int, juce::int64 t) { return 0.3f * (float) std::sin (0.01 * k * (double) t); };
+            press (VarnockProcessor::recNewLoopParam);
+            run (bar, tone);
+            press (VarnockProcessor::recNewLoopParam);
+            run (bar / 4, tone);
+            settle();
+            ASSERT_EQ (player (k).getClipLength(), bar) << k;
+        }
+    }
+
+    /** True once the looper has loaded a state with loops 1..n of a bar each. Message thread. */
+    bool loopsRestored (int n)
+    {
+        if (looper.isLoading() || looper.players.size() != n + 1)
+            return false;
+        for (int k = 1; k <= n; ++k)
+            if (player (k).getClipLength() != bar || player (k).isLoading())
+                return false;
+        return true;
+    }
+
+    /** Stops loops 1..n, launches them together on bar 16 of the host and returns two bars of output. */
+    std::vector<float> launchTogether (int n)
+    {
+        for (int k = 1; k <= n; ++k)
+        {
+            player (k).stop();
+            player (k).armed = false;
+        }
+        run (bar / 4);
+        h.host.ppqPosition = 4.0 * 16.0;
+        for (int k = 1; k <= n; ++k)
+            player (k).param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+        out.clear();
+        run (2 * bar);
+        return out;
+    }
+
+    std::vector<float> out;
+};
+
+inline float sine (int, juce::int64 t) { return 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 480.0 * (double) t / bar); }
+
+inline float rms (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return (float) std::sqrt (sum / (double) (to - from));
+}
+}   // namespace looper_testing

@@ -1,0 +1,198 @@
+#include "PresetTestHelpers.h"
+#include "../AllocationCounter.h"
+#include "../engine/LooperRig.h"
+#include "online/StandInServer.h"
+
+using namespace preset_testing;
+using testing_helpers::runMessageLoopUntil;
+
+namespace
+{
+class PresetLoad : public PresetFolders
+{
+protected:
+    /** A preset file of the probe whose "Drive" is drive. */
+    static juce::File writeProbePreset (const juce::File& file, const juce::String& name, float drive)
+    {
+        ProbePlugin source;
+        source.param (0).updateValue (drive, false, 0.0);
+        const auto chunk = state_testing::chunkOf (source);
+        return writePreset (file, name, juce::String::toHexString (chunk.getData(), (int) chunk.getSize(), 1));
+    }
+};
+
+/** A server that takes connections and never answers while it lives: a download to it stays
+    running until the server goes. */
+class SilentServer : private juce::Thread
+{
+public:
+    SilentServer() : juce::Thread ("silent server")
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+    ~SilentServer() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (5000);
+    }
+    juce::String address (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/" + path; }
+
+private:
+    void run() override
+    {
+        std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+        while (! threadShouldExit())
+            wait (10);
+    }
+    juce::StreamingSocket listener;
+};
+}   // namespace
+
+TEST_F (PresetLoad, TheCurrentPresetInAnotherCaseLoadsOnlyWhenForced)
+{
+    ProbePlugin p;
+    writeProbePreset (userFolderOf (p).getChildFile ("User/Warm Pad.fx"), "Warm Pad", 0.8f);
+    p.metaTree = p.getMetaForPreset ("Warm Pad");
+
+    p.loadPreset ("warm pad", false);
+    testing_helpers::runMessageLoopFor (100);
+    EXPECT_EQ (p.getNumStatesApplied(), 0);
+    EXPECT_NEAR (p.param (0).getValue(), 0.5f, 1e-6f);
+
+    p.loadPreset ("warm pad", true);
+    ASSERT_TRUE (state_testing::waitForApplied (p, 1));
+    EXPECT_NEAR (p.param (0).getValue(), 0.8f, 1e-6f);
+}
+
+TEST_F (PresetLoad, ALoadPointsTheMetadataAtThePresetsNodeAndAppliesItsState)
+{
+    ProbePlugin p;
+    ChangeCounter changes (p);
+    const auto file = writeProbePreset (userFolderOf (p).getChildFile ("Keys/Soft Keys.fx"), "Soft Keys", 0.25f);
+
+    p.loadPreset ("soft_keys", false);
+    ASSERT_TRUE (state_testing::waitForApplied (p, 1));
+    EXPECT_NEAR (p.param (0).getValue(), 0.25f, 1e-6f);
+    EXPECT_EQ (p.metaTree, p.getMetaForPreset ("Soft Keys")) << "meta and the node are one tree";
+    EXPECT_EQ (p.metaTree["name"].toString(), "Soft Keys");
+    EXPECT_EQ (p.metaTree["preset_name"].toString(), "Soft Keys");
+    EXPECT_EQ (p.metaTree["path"].toString(), file.getFullPathName());
+    EXPECT_EQ (p.metaTree["file"].toString(), "Keys/Soft Keys.fx");
+    EXPECT_EQ (p.pendingPresetName, "Soft Keys");
+    EXPECT_LE (p.metaTree.getNumChildren(), 1) << "at most one asset child";
+    EXPECT_GE (changes.count, 1);
+}
+
+TEST_F (PresetLoad, AMissingPresetIsDownloadedOnceForTwoAsks)
+{
+    testing_helpers::StandInServer server;   // answers 404: nothing arrives
+    ProbePlugin p;
+    const auto requests = [&] { return server.requestsTo ("presets/download_preset/").size(); };
+    const size_t expected[] = { 1, 1, 2 };
+    for (auto count : expected)
+    {
+        p.loadPreset ("Far Away", false);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.apiAdaptor.isDownloading() && requests() == count; })) << count;
+        EXPECT_EQ (p.getNumStatesApplied(), 0);
+    }
+    EXPECT_EQ (p.pendingPresetName, "Far Away");
+
+    // Forcing forgets the last request, so a missing file is always asked for.
+    p.loadPreset ("Far Away", true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.apiAdaptor.isDownloading() && requests() == 3; }));
+    EXPECT_EQ (filesBelow (presetDir), "") << "a failed download leaves no file";
+}
+
+TEST_F (PresetLoad, AnUnrelatedDownloadDoesNotDropTheRequestOfAMissingPreset)
+{
+    testing_helpers::StandInServer server;
+    ProbePlugin p;
+    const auto target = API_Adaptor::getPresetDownloadFile ("Far Away", p.getName(), {});
+    {
+        SilentServer silent;
+        p.apiAdaptor.download (juce::URL (silent.address ("clips/slow.wav")));
+        // A queued request becomes a download once the worker takes it up.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return p.apiAdaptor.isDownloading(); }));
+
+        p.loadPreset ("Far Away", false);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return p.apiAdaptor.isDownloading (target); }))
+            << "the preset's download is on its way";
+
+        // While its own download runs, asking again waits for it instead of asking twice.
+        p.loadPreset ("Far Away", true);
+    }
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! p.apiAdaptor.isDownloading(); }, 20000));
+    EXPECT_EQ (server.requestsTo ("presets/download_preset/").size(), 1u);
+}
+
+TEST_F (PresetLoad, AStateWithoutHexDigitsDeletesTheFileAndAppliesNothing)
+{
+    ProbePlugin p;
+    const auto file = writePreset (userFolderOf (p).getChildFile ("User/Empty.fx"), "Empty", "zz yy ! gh");
+    p.loadPreset ("Empty", false);
+    testing_helpers::runMessageLoopFor (100);
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (p.getNumStatesApplied(), 0);
+    EXPECT_EQ (p.getCurrentPresetName(), "Empty") << "the metadata written before the state stays";
+    EXPECT_EQ (p.getStateTree().getNumProperties(), 0);
+}
+
+TEST_F (PresetLoad, ANewerKnownVersionIsDownloadedWhileTheFileAtHandPlays)
+{
+    testing_helpers::StandInServer server;
+    ProbePlugin p;
+    writeProbePreset (userFolderOf (p).getChildFile ("User/Old.fx"), "Old", 0.7f);
+    p.getMetaForPreset ("Old").setProperty ("product_version", 9.5, nullptr);
+
+    p.loadPreset ("Old", false);
+    ASSERT_TRUE (state_testing::waitForApplied (p, 1));
+    EXPECT_NEAR (p.param (0).getValue(), 0.7f, 1e-6f) << "the file at hand plays meanwhile";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return server.requestsTo ("presets/download_preset/").size() == 1; }));
+}
+
+//==============================================================================
+TEST_F (PresetLoad, TheLooperSavedAsAPresetPlaysTheSameInANewInstance)
+{
+    using namespace looper_testing;
+    Looper source;
+    ASSERT_NO_FATAL_FAILURE (source.recordTones (3));
+    source.looper.metaTree.setProperty ("name", "Three Loops", nullptr);
+    const auto file = source.looper.saveCurrentPreset();
+    ASSERT_TRUE (file.existsAsFile());
+
+    Looper restored;
+    restored.looper.loadPreset ("three loops", false);
+
+    // The audio thread keeps running through the load and never allocates or waits.
+    struct Watch : juce::Timer
+    {
+        explicit Watch (Looper& l) : looper (l) { startTimer (10); }
+        void timerCallback() override { loaded = looper.loopsRestored (3); }
+        Looper& looper;
+        std::atomic<bool> loaded { false };
+    } watch (restored);
+
+    std::size_t allocations = 1;
+    int blocks = 0;
+    ProductHarness::onAudioThread ([&] {
+        restored.h.processBlocks (4);
+        ScopedAllocationCounter counter;
+        for (; blocks < 2000 && ! watch.loaded; ++blocks)
+        {
+            restored.h.processBlock();
+            juce::Thread::sleep (1);
+        }
+        allocations = counter.getCount();
+    });
+    watch.stopTimer();
+    ASSERT_TRUE (watch.loaded.load()) << "after " << blocks << " blocks";
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (restored.looper.getCurrentPresetName(), "Three Loops");
+
+    const std::vector<float> outputs[2] = { source.launchTogether (3), restored.launchTogether (3) };
+    for (size_t i = (size_t) bar / 2; i < outputs[0].size(); ++i)
+        ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-4f) << i;
+    EXPECT_GT (rms (outputs[0], bar, 2 * bar), 0.1f);
+}
