@@ -6,6 +6,11 @@
 #include "effectshost/PluginReferencer.h"
 #include "framework/InternalPlugin.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <sys/resource.h>
+
+#if JUCE_LINUX
+#include <X11/Xlib.h>
+#endif
 
 /** Adds the counter "rt": processing time divided by the duration of the audio processed.
     0.01 means the work takes 1% of the audio's own duration. */
@@ -40,4 +45,22 @@ inline void installGain (EffectsHost& chain, int slot, juce::AudioPlayHead& host
     gain->prepareToPlay (sampleRate, blockSize);
     gain->setPlayHead (&host);
     chain.getPluginRef (slot)->getEffect()->installPlugin (std::move (gain));
+}
+
+/** CPU time of the whole process (RUSAGE_SELF), or of the calling thread alone (RUSAGE_THREAD). */
+inline double cpuSeconds (int who)
+{
+    rusage usage {};
+    getrusage (who, &usage);
+    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+/** Call before putting a window on a bare virtual display: it asks for atoms no window manager
+    has made, and Xlib's own handler would end the process over the harmless failure. */
+inline void ignoreHarmlessXErrors()
+{
+#if JUCE_LINUX
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+#endif
 }

@@ -1,11 +1,6 @@
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
-#if JUCE_LINUX
-#include <X11/Xlib.h>
-#endif
+#include "BenchHelpers.h"
 
 namespace
 {
@@ -23,15 +18,6 @@ public:
     int paints = 0;
 };
 
-/** CPU time of the whole process, or of the calling thread alone. */
-double cpuSeconds (int who)
-{
-    rusage usage {};
-    getrusage (who, &usage);
-    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
 enum IdleMode
 {
     painting,
@@ -45,11 +31,7 @@ enum IdleMode
 // background threads. The run without meters is the floor the window and the shared state cost.
 static void BM_SyncRepaint_IdleLoad (benchmark::State& state)
 {
-#if JUCE_LINUX
-    // A window on a bare virtual display asks for atoms no window manager has made; Xlib's own
-    // handler would end the process over the harmless failure.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-#endif
+    ignoreHarmlessXErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     auto* messageManager = juce::MessageManager::getInstance();
     messageManager->setCurrentThreadAsMessageThread();

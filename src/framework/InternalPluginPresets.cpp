@@ -189,6 +189,29 @@ juce::StringArray InternalPlugin::getPresetPacks()
     return findPresetPacks ({ factoryPresetDir.getChildFile (name), presetDir.getChildFile (name) });
 }
 
+juce::StringArray InternalPlugin::getPresetsInPack (const juce::String& pack)
+{
+    // Pack names come from folders and menus; none may lead outside the plug-in's preset folders.
+    if (pack.isNotEmpty() && (pack == "." || pack == ".." || juce::File::createLegalFileName (pack) != pack))
+        return {};
+
+    const auto name = getName();
+    juce::StringArray presets;
+    for (auto folder : { factoryPresetDir.getChildFile (name), presetDir.getChildFile (name) })
+    {
+        if (pack.isNotEmpty())
+            folder = folder.getChildFile (pack);
+        if (! folder.isDirectory())
+            continue;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.fx", juce::File::findFiles))
+            presets.addIfNotAlreadyThere (entry.getFile().getFileNameWithoutExtension());
+    }
+
+    presets.sortNatural();
+    return presets;
+}
+
 juce::StringArray InternalPlugin::findPresetPacks (const juce::Array<juce::File>& presetFolders)
 {
     juce::StringArray packs;

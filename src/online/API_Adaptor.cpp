@@ -1,6 +1,7 @@
 #include "online/API_Adaptor.h"
 #include "online/ProperName.h"
 #include "framework/globals.h"
+#include <algorithm>
 
 juce::ValueTree userData { "userData" };
 
@@ -250,6 +251,35 @@ std::vector<API_Adaptor::Response> API_Adaptor::takeResponses()
 {
     const juce::ScopedLock sl (lock);
     return std::exchange (responses, {});
+}
+
+std::vector<API_Adaptor::Response> API_Adaptor::copyResponses()
+{
+    const juce::ScopedLock sl (lock);
+    return responses;
+}
+
+int API_Adaptor::getNumResponses()
+{
+    const juce::ScopedLock sl (lock);
+    return (int) responses.size();
+}
+
+void API_Adaptor::removeOldResponses()
+{
+    const auto oldest = juce::Time::getCurrentTime() - juce::RelativeTime::milliseconds (5000);
+    const juce::ScopedLock sl (lock);
+    responses.erase (std::remove_if (responses.begin(), responses.end(), [&] (const Response& r) { return r.time < oldest; }),
+                     responses.end());
+}
+
+void API_Adaptor::removeResponse (const Response& response)
+{
+    const auto address = response.url.toString (true);
+    const juce::ScopedLock sl (lock);
+    responses.erase (std::remove_if (responses.begin(), responses.end(),
+                                     [&] (const Response& r) { return r.url.toString (true).equalsIgnoreCase (address); }),
+                     responses.end());
 }
 
 API_Adaptor::Response API_Adaptor::makeAPICall (juce::URL url, bool synchronous, int connectionTimeoutMs)

@@ -75,6 +75,14 @@ public:
     Response makeAPICall (juce::URL url, bool synchronous, int connectionTimeoutMs = 5000);
     /** The answers kept since the last call, oldest first; the caller now owns them. */
     std::vector<Response> takeResponses();
+    /** A copy of the answers kept now, oldest first; they stay kept. Any thread. */
+    std::vector<Response> copyResponses();
+    /** How many answers are kept. Any thread. */
+    int getNumResponses();
+    /** Drops every kept answer older than 5000 ms. Any thread. */
+    void removeOldResponses();
+    /** Drops every kept answer whose address equals the given one's, ignoring case. Any thread. */
+    void removeResponse (const Response& response);
 
     //==============================================================================
     /** The local file for a server address: under the downloads folder at the address's
