@@ -5,6 +5,7 @@
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
 #include "framework/InternalPlugin.h"
+#include "ui/style/StyleSheet.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <sys/resource.h>
 
@@ -64,3 +65,19 @@ inline void ignoreHarmlessXErrors()
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 #endif
 }
+
+/** JUCE with the calling thread as its message thread, the style sheet and the shared state,
+    for a benchmark that puts windows on the display. */
+struct DisplaySession
+{
+    // Before juce opens the display.
+    bool xErrorsIgnored = (ignoreHarmlessXErrors(), true);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager* messageManager = [] {
+        auto* mm = juce::MessageManager::getInstance();
+        mm->setCurrentThreadAsMessageThread();
+        return mm;
+    }();
+    StyleSheet& styleSheet = StyleSheet::installIfMissing();
+    juce::SharedResourcePointer<MySharedData> shared;
+};

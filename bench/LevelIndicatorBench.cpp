@@ -81,12 +81,8 @@ BENCHMARK (BM_AudioLevelIndicator_Paint)->Unit (benchmark::kMicrosecond);
 // at the 40-per-second limit: "load" is the message thread's share of one core.
 static void BM_AudioLevelIndicator_PlayingStrips (benchmark::State& state)
 {
-    ignoreHarmlessXErrors();
-    const juce::ScopedJuceInitialiser_GUI juce;
-    auto* messageManager = juce::MessageManager::getInstance();
-    messageManager->setCurrentThreadAsMessageThread();
-    StyleSheet::installIfMissing();
-    juce::SharedResourcePointer<MySharedData> shared;
+    DisplaySession session;
+    auto* messageManager = session.messageManager;
 
     juce::OwnedArray<AudioNode> strips;
     juce::OwnedArray<AudioLevelIndicator> meters;

@@ -16,7 +16,7 @@ juce::File findPresetIn (const juce::File& folder, const juce::String& legalName
         return {};
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.fx", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::no))
+                                                            juce::File::FollowSymlinks::no))
     {
         const auto file = entry.getFile();
         if (file.getFileNameWithoutExtension().equalsIgnoreCase (legalName) && file.isAChildOf (folder))
@@ -24,7 +24,7 @@ juce::File findPresetIn (const juce::File& folder, const juce::String& legalName
     }
     return {};
 }
-} // namespace
+}   // namespace
 
 juce::String InternalPlugin::getCurrentPresetName()
 {
@@ -172,8 +172,7 @@ juce::String InternalPlugin::getCurrentPresetDebug()
     // The load-save worker replaces the metadata under this lock.
     const juce::ScopedLock sl (stateLock);
 
-    const auto versionText = [] (const juce::ValueTree& tree)
-    {
+    const auto versionText = [] (const juce::ValueTree& tree) {
         const auto& version = tree.getProperty ("plugin_version");
         return version.isVoid() ? juce::String (0) : version.toString();
     };
@@ -189,6 +188,27 @@ juce::StringArray InternalPlugin::getPresetPacks()
     return findPresetPacks ({ factoryPresetDir.getChildFile (name), presetDir.getChildFile (name) });
 }
 
+namespace
+{
+/** The names without extension of the entries directly inside the folders that match, each
+    once, in natural order; missing folders give nothing. */
+juce::StringArray namesInFolders (const juce::Array<juce::File>& folders, const juce::String& wildcard, int whatToFind)
+{
+    juce::StringArray names;
+    for (const auto& folder : folders)
+    {
+        if (! folder.isDirectory())
+            continue;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard, whatToFind))
+            names.addIfNotAlreadyThere (entry.getFile().getFileNameWithoutExtension());
+    }
+
+    names.sortNatural();
+    return names;
+}
+}   // namespace
+
 juce::StringArray InternalPlugin::getPresetsInPack (const juce::String& pack)
 {
     // Pack names come from folders and menus; none may lead outside the plug-in's preset folders.
@@ -196,35 +216,16 @@ juce::StringArray InternalPlugin::getPresetsInPack (const juce::String& pack)
         return {};
 
     const auto name = getName();
-    juce::StringArray presets;
-    for (auto folder : { factoryPresetDir.getChildFile (name), presetDir.getChildFile (name) })
+    auto factory = factoryPresetDir.getChildFile (name), user = presetDir.getChildFile (name);
+    if (pack.isNotEmpty())
     {
-        if (pack.isNotEmpty())
-            folder = folder.getChildFile (pack);
-        if (! folder.isDirectory())
-            continue;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.fx", juce::File::findFiles))
-            presets.addIfNotAlreadyThere (entry.getFile().getFileNameWithoutExtension());
+        factory = factory.getChildFile (pack);
+        user = user.getChildFile (pack);
     }
-
-    presets.sortNatural();
-    return presets;
+    return namesInFolders ({ factory, user }, "*.fx", juce::File::findFiles);
 }
 
 juce::StringArray InternalPlugin::findPresetPacks (const juce::Array<juce::File>& presetFolders)
 {
-    juce::StringArray packs;
-
-    for (const auto& folder : presetFolders)
-    {
-        if (! folder.isDirectory())
-            continue;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-            packs.addIfNotAlreadyThere (entry.getFile().getFileNameWithoutExtension());
-    }
-
-    packs.sortNatural();
-    return packs;
+    return namesInFolders (presetFolders, "*", juce::File::findDirectories);
 }
