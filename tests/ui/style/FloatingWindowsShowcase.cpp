@@ -1,6 +1,5 @@
 #include "framework/GainProcessor.h"
 #include "ui/style/AudioLevelIndicator.h"
-#include "ui/style/MessageWindows.h"
 #include "ui/style/PresetsComboBox.h"
 #include "ui/style/SettingsWindow.h"
 #include "ProductHarness.h"
@@ -8,7 +7,7 @@
 #include <gtest/gtest.h>
 
 // Not a check: it holds the product's editor on the display, with a "Parameter" settings
-// window, a level meter, a preset selector and a notice, for a screenshot taken from outside
+// window, a level meter and a preset selector, for a screenshot taken from outside
 // (scripts run it with --gtest_also_run_disabled_tests and VARNOCK_SHOWCASE_SECONDS).
 TEST (FloatingWindowsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
 {
@@ -24,6 +23,8 @@ TEST (FloatingWindowsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
 
     GainProcessor gain;
     gain.initParams();
+    gain.metaTree.setProperty ("name", "Warm Room", nullptr);
+    gain.presetTree = gain.getStateTree();
     auto* page = gain.createNativeUI();
     auto* settings = new SettingsWindow ("Parameter", page, 1.25f);
     editor->addAndMakeVisible (settings);
@@ -36,8 +37,6 @@ TEST (FloatingWindowsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
     PresetsComboBox presets (&gain);
     editor->addAndMakeVisible (presets);
     presets.setBounds (settings->getRight() + 60, 60, 160, 30);
-
-    MessageWindows::show ("Mapped CC 7");
 
     const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
     harness.processBlocks (20, [] (int, juce::int64 i) { return 0.5f * std::sin ((float) i * 0.03f); });
