@@ -1,3 +1,4 @@
+#include "framework/InternalPlugin.h"
 #include "ui/style/SettingsWindow.h"
 #include "ui/style/StyleSheet.h"
 #include "ControlTestHelpers.h"
@@ -100,4 +101,30 @@ TEST_F (EditorWithWindow, LosingTheFocusPopsItOutOnce)
     // It is never put back, and the watch has stopped.
     testing_helpers::runMessageLoopFor (250);
     EXPECT_TRUE (window->isOnDesktop());
+}
+
+TEST (SettingsWindow, TheProductTakesItsFloatingWindowsWithIt)
+{
+    std::unique_ptr<juce::AudioProcessor> product (createPluginFilter());
+    testing_helpers::runMessageLoopUntil ([&] { return ! dynamic_cast<InternalPlugin&> (*product).isLoading(); });
+
+    auto* page = new juce::Component();
+    page->setSize (100, 80);
+    juce::Component::SafePointer<juce::Component> pageAlive (page);
+    juce::Component::SafePointer<SettingsWindow> floating (new SettingsWindow ("Mods", page, 1.0f));
+    floating->placeOnDesktop();
+    ASSERT_TRUE (activeSettingsWindows.contains (floating.getComponent()));
+
+    // A window still in an editor belongs to that editor, not to the list.
+    juce::Component editor;
+    auto* docked = new SettingsWindow ("Control", new juce::Component(), 1.0f);
+    editor.addAndMakeVisible (docked);
+    juce::Component::SafePointer<SettingsWindow> dockedAlive (docked);
+
+    product.reset();
+    EXPECT_EQ (floating, nullptr);
+    EXPECT_EQ (pageAlive, nullptr);
+    EXPECT_TRUE (activeSettingsWindows.isEmpty());
+    EXPECT_NE (dockedAlive, nullptr);
+    delete docked;
 }
