@@ -9,10 +9,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <sys/resource.h>
 
-#if JUCE_LINUX
-#include <X11/Xlib.h>
-#endif
-
 /** Adds the counter "rt": processing time divided by the duration of the audio processed.
     0.01 means the work takes 1% of the audio's own duration. */
 inline void reportRealTimeFraction (benchmark::State& state, double samplesPerIteration, double sampleRate = 48000.0)
@@ -59,12 +55,7 @@ inline double cpuSeconds (int who)
 
 /** Call before putting a window on a bare virtual display: it asks for atoms no window manager
     has made, and Xlib's own handler would end the process over the harmless failure. */
-inline void ignoreHarmlessXErrors()
-{
-#if JUCE_LINUX
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-#endif
-}
+void ignoreHarmlessXErrors();
 
 /** JUCE with the calling thread as its message thread, the style sheet and the shared state,
     for a benchmark that puts windows on the display. */

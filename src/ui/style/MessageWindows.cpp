@@ -131,6 +131,8 @@ void MessageWindows::setPresenter (Presenter presenter)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     presenterSlot() = std::move (presenter);
+    // Both made here, so that no real-time thread is the first to reach either.
+    ring();
     NoticeDrain::getInstance();
 }
 
