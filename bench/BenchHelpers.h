@@ -5,6 +5,7 @@
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
 #include "framework/InternalPlugin.h"
+#include "ui/style/StyleSheet.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <sys/resource.h>
 
@@ -49,3 +50,19 @@ double cpuSeconds (int who);
 /** Lets a benchmark put a window on a bare virtual display: such a window asks for atoms no
     window manager has made, and Xlib's own handler would end the process over the harmless failure. */
 void ignoreDisplayErrors();
+
+/** JUCE with the calling thread as its message thread, the style sheet and the shared state,
+    for a benchmark that puts windows on the display. */
+struct DisplaySession
+{
+    // Before juce opens the display.
+    bool xErrorsIgnored = (ignoreDisplayErrors(), true);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager* messageManager = [] {
+        auto* mm = juce::MessageManager::getInstance();
+        mm->setCurrentThreadAsMessageThread();
+        return mm;
+    }();
+    StyleSheet& styleSheet = StyleSheet::installIfMissing();
+    juce::SharedResourcePointer<MySharedData> shared;
+};

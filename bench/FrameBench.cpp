@@ -6,7 +6,6 @@
 #include "BenchHelpers.h"
 #include <benchmark/benchmark.h>
 
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace

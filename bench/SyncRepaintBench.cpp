@@ -32,12 +32,8 @@ enum IdleMode
 // background threads. The run without meters is the floor the window and the shared state cost.
 static void BM_SyncRepaint_IdleLoad (benchmark::State& state)
 {
-    ignoreDisplayErrors();
-    const juce::ScopedJuceInitialiser_GUI juce;
-    auto* messageManager = juce::MessageManager::getInstance();
-    messageManager->setCurrentThreadAsMessageThread();
-    StyleSheet::installIfMissing();
-    juce::SharedResourcePointer<MySharedData> shared;
+    DisplaySession session;
+    auto* messageManager = session.messageManager;
 
     const auto numMeters = (int) state.range (0);
     juce::Component window;
@@ -53,7 +49,7 @@ static void BM_SyncRepaint_IdleLoad (benchmark::State& state)
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
 
     const auto mode = (IdleMode) state.range (1);
-    shared->noGraphPainting = mode == graphPaintingOff;
+    session.shared->noGraphPainting = mode == graphPaintingOff;
     window.setEnabled (mode != windowDisabled);
 
     // The shared state's start-up work settles first.
@@ -79,7 +75,7 @@ static void BM_SyncRepaint_IdleLoad (benchmark::State& state)
     }
 
     window.removeFromDesktop();
-    shared->noGraphPainting = false;
+    session.shared->noGraphPainting = false;
 }
 BENCHMARK (BM_SyncRepaint_IdleLoad)
     ->ArgNames ({ "meters", "mode" })

@@ -1,4 +1,5 @@
 #include "framework/GainProcessor.h"
+#include "framework/GainUI.h"
 
 GainProcessor::GainProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -60,8 +61,5 @@ void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juc
 
 juce::Component* GainProcessor::createNativeUI()
 {
-    // The one-knob editor comes with the effect editors' look and feel.
-    auto* view = new juce::Component ("Gain");
-    view->setSize (150, 150);
-    return view;
+    return new GainUI (*this);
 }

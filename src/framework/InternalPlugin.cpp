@@ -147,11 +147,14 @@ InternalPlugin::~InternalPlugin()
 
     if (isProductProcessor)
     {
+        // Floating pages refer to this instance and keep timers running: hiding them would
+        // leave them to outlive it, so they go with it, deleted under the message thread's lock.
         if (! activeSettingsWindows.isEmpty())
         {
             const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
-            for (auto* window : activeSettingsWindows)
-                window->removeFromDesktop();
+            if (mml.lockWasGained())
+                for (auto* window : juce::Array<SettingsWindow*> (activeSettingsWindows))
+                    delete window;
         }
         saveSettings();
     }

@@ -150,6 +150,10 @@ public:
     juce::ValueTree getCurrentMetadata();
     /** The pack folders among this plug-in's factory and user presets, each name once, in natural order. */
     juce::StringArray getPresetPacks();
+    /** The preset names (".fx" files, without extension) directly inside a pack folder of this
+        plug-in's factory and user presets, each once, in natural order; an empty pack means
+        directly inside the plug-in's folders. A pack name that is no plain folder name gives none. */
+    juce::StringArray getPresetsInPack (const juce::String& pack);
     /** The pack names found in the given preset folders, in that order of search: each direct
         sub-folder's name without extension, each text once, in natural order. */
     static juce::StringArray findPresetPacks (const juce::Array<juce::File>& presetFolders);
@@ -310,7 +314,14 @@ public:
     bool isInEffectSlot = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> loadingFade { 0.0f };
     juce::int64 lastStateLoadTime = 0;
-    float midiLevels[2] = { 0.0f, 0.0f };
+    /** MIDI activity 0..1: [0] of the block's input (modulation pass), [1] of the product's MIDI
+        out. Written by the audio thread, read by meters on the message thread. */
+    std::atomic<float> midiLevels[2] = { 0.0f, 0.0f };
+    /** The MIDI activity value at index (0 for an unknown index). Any thread, lock-free. */
+    float getMidiLevel (int index) const noexcept
+    {
+        return juce::isPositiveAndBelow (index, 2) ? midiLevels[index].load (std::memory_order_relaxed) : 0.0f;
+    }
     juce::String pendingPresetName;
     juce::ChangeBroadcaster loadRequest;
     std::unique_ptr<PresetSearcher> presetSearcher;
@@ -387,7 +398,7 @@ private:
     void copyToHostChannels (juce::AudioBuffer<float>& buffer, int numWork) noexcept;
     /** Moves a MIDI meter's level towards the block's events (note-on velocity, aftertouch,
         controller value, pitch bend), or lets it decay over a block without events. */
-    static void followMidiLevel (float& level, const juce::MidiBuffer& midi) noexcept;
+    static void followMidiLevel (std::atomic<float>& level, const juce::MidiBuffer& midi) noexcept;
     void postDefaultPresetLoadIfDue() noexcept;
 
     juce::MidiBuffer blockMidi, pieceMidi, pieceMidiOut;

@@ -44,15 +44,17 @@ void growDepths (MidiParam& p, int index)
 }   // namespace
 
 //==============================================================================
-void InternalPlugin::followMidiLevel (float& level, const juce::MidiBuffer& midi) noexcept
+void InternalPlugin::followMidiLevel (std::atomic<float>& level, const juce::MidiBuffer& midi) noexcept
 {
+    // Only the audio thread writes it; readers on other threads see whole values.
+    const float current = level.load (std::memory_order_relaxed);
+
     if (midi.isEmpty())
     {
-        if (level > 0.0f)
+        if (current > 0.0f)
         {
-            level *= 0.9f;
-            if (level < 0.1f)
-                level = 0.0f;
+            const float decayed = current * 0.9f;
+            level.store (decayed < 0.1f ? 0.0f : decayed, std::memory_order_relaxed);
         }
         return;
     }
@@ -61,8 +63,8 @@ void InternalPlugin::followMidiLevel (float& level, const juce::MidiBuffer& midi
     for (const auto meta : midi)
         candidate = candidateLevel (meta.data, meta.numBytes, candidate);
 
-    const double next = level < candidate ? (double) candidate : 0.1 * candidate + 0.9 * level;
-    level = next < 0.05 ? 0.0f : (float) next;
+    const double next = current < candidate ? (double) candidate : 0.1 * candidate + 0.9 * current;
+    level.store (next < 0.05 ? 0.0f : (float) next, std::memory_order_relaxed);
 }
 
 void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept

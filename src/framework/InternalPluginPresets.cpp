@@ -246,8 +246,7 @@ juce::String InternalPlugin::getCurrentPresetDebug()
     // The load-save worker replaces the metadata under this lock.
     const juce::ScopedLock sl (stateLock);
 
-    const auto versionText = [] (const juce::ValueTree& tree)
-    {
+    const auto versionText = [] (const juce::ValueTree& tree) {
         const auto& version = tree.getProperty ("plugin_version");
         return version.isVoid() ? juce::String (0) : version.toString();
     };
@@ -263,19 +262,44 @@ juce::StringArray InternalPlugin::getPresetPacks()
     return findPresetPacks ({ getFactoryPresetDir().getChildFile (name), presetDir.getChildFile (name) });
 }
 
-juce::StringArray InternalPlugin::findPresetPacks (const juce::Array<juce::File>& presetFolders)
+namespace
 {
-    juce::StringArray packs;
-
-    for (const auto& folder : presetFolders)
+/** The names without extension of the entries directly inside the folders that match, each
+    once, in natural order; missing folders give nothing. */
+juce::StringArray namesInFolders (const juce::Array<juce::File>& folders, const juce::String& wildcard, int whatToFind)
+{
+    juce::StringArray names;
+    for (const auto& folder : folders)
     {
         if (! folder.isDirectory())
             continue;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-            packs.addIfNotAlreadyThere (entry.getFile().getFileNameWithoutExtension());
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, wildcard, whatToFind))
+            names.addIfNotAlreadyThere (entry.getFile().getFileNameWithoutExtension());
     }
 
-    packs.sortNatural();
-    return packs;
+    names.sortNatural();
+    return names;
+}
+}   // namespace
+
+juce::StringArray InternalPlugin::getPresetsInPack (const juce::String& pack)
+{
+    // Pack names come from folders and menus; none may lead outside the plug-in's preset folders.
+    if (pack.isNotEmpty() && (pack == "." || pack == ".." || juce::File::createLegalFileName (pack) != pack))
+        return {};
+
+    const auto name = getName();
+    auto factory = factoryPresetDir.getChildFile (name), user = presetDir.getChildFile (name);
+    if (pack.isNotEmpty())
+    {
+        factory = factory.getChildFile (pack);
+        user = user.getChildFile (pack);
+    }
+    return namesInFolders ({ factory, user }, "*.fx", juce::File::findFiles);
+}
+
+juce::StringArray InternalPlugin::findPresetPacks (const juce::Array<juce::File>& presetFolders)
+{
+    return namesInFolders (presetFolders, "*", juce::File::findDirectories);
 }

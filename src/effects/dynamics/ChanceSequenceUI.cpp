@@ -1,4 +1,5 @@
 #include "effects/dynamics/ChanceSequenceUI.h"
+#include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 
 ChanceSequenceUI::ChanceSequenceUI (ProbabilitySequencer* sequenceToShow) : sequencer (sequenceToShow)
@@ -105,6 +106,8 @@ void ChanceSequenceUI::paint (juce::Graphics& g)
         g.setColour (accent);
         g.fillRect (playLineX (w, position, beats), 2, 1, h - 4);
     }
+
+    paintShine (g, this);
 
     g.setColour (findColour (StyleSheet::textColourId).withAlpha ((juce::uint8) 0x99));
     g.setFont (juce::Font (12.0f, juce::Font::italic));

@@ -1,4 +1,5 @@
 #include "effects/dynamics/EnvGraph.h"
+#include "ui/style/PanelPainting.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "ui/style/StyleSheet.h"
 
@@ -81,4 +82,5 @@ void EnvGraph::paint (juce::Graphics& g)
         g.setColour (juce::Colours::lightgrey.withAlpha ((juce::uint8) 0xc4));
         g.fillRect (0, h / 3 + 2 * h / 3, w, 1);
     }
+    paintShine (g, this);
 }

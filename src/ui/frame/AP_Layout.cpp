@@ -1,5 +1,6 @@
 // The frame header: construction, layout, painting and the display-state timer.
 #include "ui/frame/AP_Layout.h"
+#include "ui/style/PresetsComboBox.h"
 #include "framework/InternalPlugin.h"
 #include "ui/frame/CPU_Monitor.h"
 #include "ui/frame/NotificationScreen.h"
@@ -19,18 +20,6 @@ void setIcon (juce::DrawableButton& button, juce::DrawablePath& icon, bool alsoD
 
 StyleSheet& style() { return StyleSheet::installIfMissing(); }
 }   // namespace
-
-std::unique_ptr<juce::Component> AP_Layout::createPresetSelector (InternalPlugin* p)
-{
-    auto box = std::make_unique<juce::ComboBox> ("presets");
-    if (p != nullptr)
-    {
-        box->addItemList (p->presetNames, 1);
-        box->setText (p->getCurrentPresetName(), juce::dontSendNotification);
-    }
-    box->setTextWhenNothingSelected ("presets");
-    return box;
-}
 
 AP_Layout::AP_Layout (juce::Component* nativeEditor, juce::AudioPluginInstance* p)
     : processor (p), plugin (dynamic_cast<InternalPlugin*> (p))
@@ -96,7 +85,7 @@ AP_Layout::AP_Layout (juce::Component* nativeEditor, juce::AudioPluginInstance* 
     if (content != nullptr)
         addAndMakeVisible (*content);
 
-    presetsCombo = createPresetSelector (plugin);
+    presetsCombo = std::make_unique<PresetsComboBox> (plugin);
     addAndMakeVisible (*presetsCombo);
 
     for (auto [button, text, edge, tip] : { std::tuple { &nextPresetButton, ">", juce::Button::ConnectedOnLeft, "Next Preset" },

@@ -12,6 +12,7 @@ class ModToolbar;
 class PresetQuickLaunch;
 class CPU_Monitor;
 class NotificationScreen;
+class PresetsComboBox;
 
 /** The frame header around every internal plug-in's own editor: the Enabled and Live
     switches, the automation tools with the modulation toolbar row, the preset controls with
@@ -58,9 +59,6 @@ public:
     InternalPlugin* getPlugin() const noexcept { return plugin; }
     juce::Component* getContent() const noexcept { return content.get(); }
 
-    /** The preset selector stands in until the look-and-feel work's preset box replaces it. */
-    static std::unique_ptr<juce::Component> createPresetSelector (InternalPlugin* processor);
-
     //==============================================================================
     juce::SharedResourcePointer<MySharedData> sharedData;
     std::unique_ptr<juce::Component> content;
@@ -76,7 +74,7 @@ public:
     juce::Array<juce::Component*> headerItems;
     juce::AudioPluginInstance* processor;
     bool presetControlsVisible = true;
-    std::unique_ptr<juce::Component> presetsCombo;
+    std::unique_ptr<PresetsComboBox> presetsCombo;
     juce::TextButton nextPresetButton, prevPresetButton;
     juce::DrawableButton menuButton { "menu", juce::DrawableButton::ImageOnButtonBackground };
     juce::DrawableButton savePresetButton { "save program", juce::DrawableButton::ImageOnButtonBackground };

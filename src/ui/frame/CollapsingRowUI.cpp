@@ -243,11 +243,9 @@ juce::Component* CollapsingRowUI::createTearOff (juce::Component& item)
 
 SettingsWindow* CollapsingRowUI::openControlWindow (juce::Component* tile, juce::Point<int> screenPosition)
 {
-    auto* window = new SettingsWindow ("Control");
-    window->setContentOwned (tile, true);
+    auto* window = new SettingsWindow ("Control", tile, 1.25f);
     window->setTopLeftPosition (screenPosition);
-    window->addToDesktop();
-    window->setVisible (true);
+    window->placeOnDesktop();
     window->toFront (true);
     return window;
 }

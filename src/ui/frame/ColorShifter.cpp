@@ -1,4 +1,5 @@
 #include "ui/frame/ColorShifter.h"
+#include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 
 ColorShifter::ColorShifter()
@@ -84,10 +85,5 @@ void ColorShifter::paint (juce::Graphics& g)
     for (const auto& [text, s] : captions)
         g.drawText (text, s->getX(), s->getY() - 14, s->getWidth(), 12, juce::Justification::centred, true);
 
-    // The shared border helper lands with the look-and-feel work; until then a plain outline.
-    if (getWidth() >= 8 && getHeight() >= 8)
-    {
-        g.setColour (findColour (10020));
-        g.drawRect (getLocalBounds().toFloat().reduced (0.5f), 1.0f);
-    }
+    paintBorder (g, this);
 }

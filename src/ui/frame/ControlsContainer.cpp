@@ -190,21 +190,15 @@ bool ControlsContainer::keyPressed (const juce::KeyPress& key, juce::Component* 
 
 void ControlsContainer::deleteFloating()
 {
-    auto* window = findParentComponentOfClass<SettingsWindow>();
-    if (window != nullptr && window->getContentComponent() != this)
-        window = nullptr;
+    // A window that holds the container deletes itself and it once it is hidden, a turn of the
+    // message loop later: the key event that got here is still being delivered through its peer.
+    if (auto* window = findParentComponentOfClass<SettingsWindow>(); window != nullptr && window->content.get() == this)
+    {
+        setVisible (false);
+        return;
+    }
 
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
     delete this;
-
-    // The window no longer holds the container, so closing it deletes nothing twice. It goes
-    // later: the key event that got here is still being delivered through its peer.
-    if (window != nullptr)
-    {
-        window->setVisible (false);
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SettingsWindow> (window)] {
-            delete safe.getComponent();
-        });
-    }
 }

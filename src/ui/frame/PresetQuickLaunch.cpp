@@ -1,4 +1,5 @@
 #include "ui/frame/PresetQuickLaunch.h"
+#include "ui/style/PanelPainting.h"
 #include "framework/InternalPlugin.h"
 #include "library/PresetSearcher.h"
 
@@ -138,4 +139,5 @@ void PresetQuickLaunch::PresetButton::paint (juce::Graphics& g)
         g.setColour (juce::Colours::darkred);
     g.drawText (presetName.isEmpty() ? "+" : "x", getWidth() - 23, (int) ((float) (getHeight() / 2) - 7.5f), 15, 15,
                 juce::Justification::centred, false);
+    paintShine (g, this);
 }

@@ -50,13 +50,7 @@ Screen::~Screen()
 void Screen::showPanel (juce::Component* panel, const juce::String& title, float scale)
 {
     // The settings window takes the panel; the overlay takes the window. Nobody keeps either.
-    auto* window = new SettingsWindow (title);
-    window->setContentOwned (panel, true);
-    new Screen (window);
-    // Zoomed about its own centre, so the overlay's centring still holds.
-    const auto centre = window->getBounds().getCentre().toFloat();
-    if (scale > 0.0f && scale != 1.0f)
-        window->setTransform (juce::AffineTransform::scale (scale, scale, centre.x, centre.y));
+    new Screen (new SettingsWindow (title, panel, scale));
 }
 
 void Screen::letGo()

@@ -1,5 +1,7 @@
 #include "ui/style/StyleSheet.h"
 #include "VarnockResources.h"
+#include "ui/style/DisplayWindow.h"
+#include "ui/style/MessageWindows.h"
 
 StyleSheet::Typefaces::Typefaces()
     : semiBold (juce::Typeface::createSystemTypefaceFor (VarnockResources::Poppins_600SemiBold_ttf,
@@ -55,6 +57,8 @@ StyleSheet& StyleSheet::installIfMissing()
     // measured before the style sheet arrived would keep a system face.
     juce::Typeface::clearTypefaceCache();
     recolourStockWindows (stockWindowColour, styleSheet->findColour (juce::ResizableWindow::backgroundColourId));
+    // Notices need the palette, so the windows that show them arrive with it. Each window owns itself.
+    MessageWindows::setPresenter ([] (const juce::String& text) { new DisplayWindow (text, false); });
     return *styleSheet;
 }
 

@@ -2,6 +2,8 @@
 #include "framework/MySharedData.h"
 #include "parameters/ObjectWithParamArray.h"
 #include "parameters/ParameterReferencer.h"
+#include "ui/frame/Screen.h"
+#include "ui/style/ParameterEditor.h"
 #include "parameters/Q_Functions.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/TW_Slider.h"
@@ -105,7 +107,10 @@ void myMenuCallback (int result, TW_Slider* slider)
         return;
     }
     if (result == ParameterMenuIds::parameterEditor)
-        return;   // the settings window wires this entry: it shows ParameterEditor (p), titled "Parameter"
+    {
+        Screen::showPanel (new ParameterEditor (p), "Parameter", 1.25f);
+        return;
+    }
 
     if (midiParamMenuCallback (result, p, slider))
         slider->refreshUI();

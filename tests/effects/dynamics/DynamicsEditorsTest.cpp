@@ -106,13 +106,19 @@ TEST (ChanceSequenceView, PaintsBarsTheFiredStepAndThePlayLine)
     const float slot = (450.0f - 8.0f) / 16.0f;
     const auto barPixel = [&] (const juce::Image& image, int bar) { return image.getPixelAt ((int) (4.0f + ((float) bar + 0.5f) * slot), 60); };
 
+    // The shine over the view shifts colours by a few steps across its width.
+    const auto near = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) <= 6 && std::abs (a.getGreen() - b.getGreen()) <= 6
+               && std::abs (a.getBlue() - b.getBlue()) <= 6;
+    };
+
     auto image = paintOf (view);
-    EXPECT_EQ (barPixel (image, 5), barPixel (image, 6)) << "nothing fired yet";
+    EXPECT_TRUE (near (barPixel (image, 5), barPixel (image, 6))) << "nothing fired yet";
 
     sequence.currentStep = 5;
     image = paintOf (view);
-    EXPECT_NE (barPixel (image, 5), barPixel (image, 6));
-    EXPECT_EQ (barPixel (image, 4), barPixel (image, 6));
+    EXPECT_FALSE (near (barPixel (image, 5), barPixel (image, 6)));
+    EXPECT_TRUE (near (barPixel (image, 4), barPixel (image, 6)));
 
     // The play line, in the accent colour, at the bar's fraction of the width.
     const auto accent = view.findColour (StyleSheet::accentColourId);
@@ -121,8 +127,8 @@ TEST (ChanceSequenceView, PaintsBarsTheFiredStepAndThePlayLine)
     {
         setTransport (ppq, numerator);
         image = paintOf (view);
-        EXPECT_EQ (image.getPixelAt (x, 50), accent) << ppq << " in " << numerator;
-        EXPECT_NE (image.getPixelAt (x + 3, 50), accent) << ppq << " in " << numerator;
+        EXPECT_TRUE (near (image.getPixelAt (x, 50), accent)) << ppq << " in " << numerator;
+        EXPECT_FALSE (near (image.getPixelAt (x + 3, 50), accent)) << ppq << " in " << numerator;
     }
     setTransport (0.0, 4);
 }

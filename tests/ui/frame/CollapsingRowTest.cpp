@@ -210,9 +210,9 @@ TEST_F (Row, DraggingTheControlsContainerOutOfTheWindowOpensANewOne)
             continue;
 
         auto* window = activeSettingsWindows.getLast();
-        EXPECT_EQ (window->getName(), "Control");
+        EXPECT_EQ (window->title, "Control");
         EXPECT_TRUE (window->isOnDesktop());
-        auto* copy = dynamic_cast<ControlsContainer*> (window->getContentComponent());
+        auto* copy = dynamic_cast<ControlsContainer*> (window->content.get());
         ASSERT_NE (copy, nullptr);
         EXPECT_NE (copy, container);
         EXPECT_EQ (copy->getEffectsHost(), &chain);

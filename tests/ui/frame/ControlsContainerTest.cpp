@@ -172,10 +172,10 @@ TEST_F (Container, DeleteClearsAControlThenActsByWhereTheContainerIs)
     const int windowsBefore = activeSettingsWindows.size();
     auto* container = new ControlsContainer (&chain);
     auto* window = CollapsingRowUI::openControlWindow (container, { 100, 100 });
-    ASSERT_EQ (window->getContentComponent(), container);
+    ASSERT_EQ (window->content.get(), container);
     juce::Component::SafePointer<juce::Component> alive (container);
 
     EXPECT_TRUE (container->keyPressed (KeyPress (KeyPress::deleteKey), container));
-    EXPECT_EQ (alive.getComponent(), nullptr);
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return activeSettingsWindows.size() == windowsBefore; }));
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil (
+        [&] { return alive.getComponent() == nullptr && activeSettingsWindows.size() == windowsBefore; }));
 }

@@ -1,3 +1,4 @@
+#include "ui/style/PresetsComboBox.h"
 #include "FrameTestHelpers.h"
 #include "ui/frame/PresetQuickLaunch.h"
 #include "ui/modulation/ModToolbar.h"

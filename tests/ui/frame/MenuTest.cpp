@@ -246,8 +246,8 @@ TEST_F (FrameMenu, AudioAndMidiOpensOnePanelOnTheProcesssOneManager)
     {
         auto* window = dynamic_cast<SettingsWindow*> (s->getContent());
         ASSERT_NE (window, nullptr);
-        EXPECT_EQ (window->getName(), "Audio & Midi");
-        auto* panel = dynamic_cast<AudioSettingsLayout*> (window->getContentComponent());
+        EXPECT_EQ (window->title, "Audio & Midi");
+        auto* panel = dynamic_cast<AudioSettingsLayout*> (window->content.get());
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->deviceManager, manager);
         // JUCE's selector then fits its own height to the controls it shows.

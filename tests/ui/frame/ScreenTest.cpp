@@ -99,12 +99,11 @@ TEST (Screen, PanelsOpenInATitledZoomedWindowCentredOnTheOverlay)
     ASSERT_NE (window, nullptr);
     auto* screen = dynamic_cast<Screen*> (window->getParentComponent());
     ASSERT_NE (screen, nullptr);
-    EXPECT_EQ (window->getName(), "Save Preset");
-    EXPECT_FLOAT_EQ (window->getTransform().mat00, 1.25f);
-    const auto shown = window->getBounds().toFloat().transformedBy (window->getTransform());
-    EXPECT_NEAR (shown.getCentreX(), (float) screen->getWidth() / 2.0f, 1.0f);
-    EXPECT_NEAR (shown.getCentreY(), (float) screen->getHeight() / 2.0f, 1.0f);
+    EXPECT_EQ (window->title, "Save Preset");
+    EXPECT_FLOAT_EQ (window->zoom, 1.25f * juce::Desktop::getInstance().getGlobalScaleFactor());
+    EXPECT_NEAR (window->getBounds().getCentreX(), screen->getWidth() / 2, 1);
+    EXPECT_NEAR (window->getBounds().getCentreY(), screen->getHeight() / 2, 1);
 
-    window->closeButtonPressed();   // the window deletes itself, and with it the panel, once
+    window->closeButton.onClick();   // the window deletes itself, and with it the panel, once
     EXPECT_EQ (deletions, 1);
 }

@@ -4,6 +4,9 @@
 #include "effects/eq/ParaFreqGraph.h"
 #include "parameters/ObjectWithParamArray.h"
 #include "parameters/Q_Functions.h"
+#include "ui/frame/Screen.h"
+#include "ui/style/ParameterEditor.h"
+#include "ui/style/SettingsWindow.h"
 #include "ui/style/TW_Slider.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +45,11 @@ protected:
 
 TEST_F (SliderMenu, QuantisationSectionsFollowTheOfferedKinds)
 {
-    struct Case { bool beat, pitch; juce::StringArray titles; };
+    struct Case
+    {
+        bool beat, pitch;
+        juce::StringArray titles;
+    };
     const Case cases[] = {
         { true, true, { "Midi Learn", "Beat Quantization", "Pitch Quantization", "Base Key", "Mods", "Invert", "Parameter" } },
         { true, false, { "Midi Learn", "Quantization", "Mods", "Invert", "Parameter" } },
@@ -85,7 +92,11 @@ TEST_F (SliderMenu, BaseKeysAndQuantisationChoices)
 
 TEST_F (SliderMenu, InversionEntryAndItsTick)
 {
-    struct Case { const char* name; const char* text; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
     const Case cases[] = { { "CROSSFADE", "Hamster Style (inverted)" }, { "crossfade", "Hamster Style (inverted)" }, { "Drive", "" } };
     for (const auto& c : cases)
     {
@@ -102,7 +113,11 @@ TEST_F (SliderMenu, InversionEntryAndItsTick)
 
 TEST_F (SliderMenu, LinkingSharesTheValueAndModulatorParametersKeepTheirNames)
 {
-    struct Case { const char* name; const char* nameAfter; };
+    struct Case
+    {
+        const char* name;
+        const char* nameAfter;
+    };
     const Case cases[] = { { "Mod Depth", "Mod Depth" }, { "Drive", "Target" } };
     for (const auto& c : cases)
     {
@@ -187,7 +202,12 @@ TEST_F (SliderMenu, FrequencyGraphChoicesReachOnlyTheirParameter)
         auto& vo = *p.getValueObject();
         return std::make_tuple (vo.pitch_QIndex.load(), vo.pitchProps.rootKey, p.isOrientationInverted());
     };
-    struct Case { MidiParam* p; const char* sub; const char* entry; };
+    struct Case
+    {
+        MidiParam* p;
+        const char* sub;
+        const char* entry;
+    };
     const Case cases[] = { { x.get(), "Freq", "major" }, { y.get(), "Gain", "Bb" }, { x.get(), "Freq", "Invert" } };
     for (const auto& c : cases)
     {
@@ -224,7 +244,11 @@ TEST_F (SliderMenu, ADeletedSliderDropsTheChoice)
 
 TEST_F (SliderMenu, AClickWithoutMovementOffersTheValueNamesAndAMenuClickOnlyItsMenu)
 {
-    struct Case { juce::ModifierKeys mods; int newWindows; };
+    struct Case
+    {
+        juce::ModifierKeys mods;
+        int newWindows;
+    };
     const Case cases[] = { { juce::ModifierKeys::rightButtonModifier, 1 }, { juce::ModifierKeys::leftButtonModifier, 1 } };
     for (const auto& c : cases)
     {
@@ -269,7 +293,11 @@ TEST_F (SliderMenu, AdministratorLinesOnlyShowForInHouseAccounts)
     juce::SharedResourcePointer<MySharedData> shared;
     const auto hadEmail = shared->userData.hasProperty ("email");
     const auto saved = shared->userData.getProperty ("email");
-    struct Case { const char* email; bool shown; };
+    struct Case
+    {
+        const char* email;
+        bool shown;
+    };
     const Case cases[] = { { "dev@tarnwick.com", true }, { "someone@example.com", false }, { "", false } };
     for (const auto& c : cases)
     {
@@ -290,4 +318,28 @@ TEST_F (SliderMenu, AdministratorLinesOnlyShowForInHouseAccounts)
         shared->userData.setProperty ("email", saved, nullptr);
     else
         shared->userData.removeProperty ("email", nullptr);
+}
+
+TEST_F (SliderMenu, TheParameterEntryOpensItsEditorInAFloatingPage)
+{
+    auto p = makeParam (0.5f);
+    TW_Slider slider (p.get());
+    const auto entry = findItem (slider.buildMenu(), "Parameter");
+    ASSERT_TRUE (entry.has_value());
+
+    const auto before = p->getValue();
+    myMenuCallback (entry->itemID, &slider);
+
+    Screen* screen = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* s = dynamic_cast<Screen*> (juce::Desktop::getInstance().getComponent (i)))
+            screen = s;
+    ASSERT_NE (screen, nullptr);
+    auto* window = dynamic_cast<SettingsWindow*> (screen->getContent());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->title, "Parameter");
+    EXPECT_FLOAT_EQ (window->zoom, 1.25f * juce::Desktop::getInstance().getGlobalScaleFactor());
+    EXPECT_NE (dynamic_cast<ParameterEditor*> (window->content.get()), nullptr);
+    EXPECT_EQ (p->getValue(), before) << "opening the editor changes nothing";
+    delete screen;
 }

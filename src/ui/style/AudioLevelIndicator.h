@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/style/SyncRepaintComponent.h"
+#include "ui/style/TW_Slider.h"
+
+class AudioNode;
+class MidiParam;
+class RunningRMS;
+
+/** The stereo level meter of one channel strip: per channel an RMS bar, a peak tick that holds
+    and decays, and a red tint near the top of the scale. A fader for the strip's "Volume" lies
+    over it, so the meter is also the strip's fader; an editor may swap in another parameter.
+    Message thread only: the levels arrive through the strip's RunningRMS queues. */
+class AudioLevelIndicator : public SyncRepaintComponent
+{
+public:
+    /** A meter of the strip (not owned, outlives the meter) carrying its "Volume" fader and its
+        scale. An empty name takes the parameter's. */
+    AudioLevelIndicator (AudioNode* node, const juce::String& name);
+    ~AudioLevelIndicator() override;
+
+    /** Replaces the fader by one for param; its reset returns to 0 in the parameter's range, and
+        with adoptRange the meter's scale becomes that range. */
+    void addSliderParam (MidiParam* param, bool adoptRange);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The opacity of the red tint for a peak position on the scale (0 up to 0.85, 84 at 1). */
+    static int redTintAlpha (float peakPosition) noexcept;
+    /** The held peak after one paint: jumps up to a higher peak, else decays a twentieth towards it. */
+    static float nextHeldPeak (float held, float peakPosition) noexcept;
+
+    /** The scale in dB, bottom to top. */
+    juce::Range<float> range { -80.0f, 0.0f };
+    AudioNode* node;
+    /** The fill of the bars, made by resized and reused by every paint. */
+    juce::ColourGradient gradient;
+    std::unique_ptr<TW_Slider> slider;
+    bool sliderVisible = true;
+    /** Held peak per channel, 0..1 on the scale. */
+    float heldPeak[2] = { 0.0f, 0.0f };
+
+private:
+    void paintChannel (juce::Graphics& g, RunningRMS& meter, int channel, float x, float w, float h);
+    float toScale (float gain) const noexcept;
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioLevelIndicator)
+};

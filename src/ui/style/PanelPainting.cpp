@@ -1,0 +1,69 @@
+#include "ui/style/PanelPainting.h"
+#include "ui/style/StyleSheet.h"
+
+#include <cmath>
+
+ShineGeometry computeShine (juce::Rectangle<int> localSize, juce::Rectangle<int> screenBounds,
+                            juce::Rectangle<int> monitorArea) noexcept
+{
+    const int w = localSize.getWidth(), h = localSize.getHeight();
+    const float W = (float) juce::jmax (200, w);
+    const float H = (float) juce::jmax (200, h);
+
+    const float cx = (float) screenBounds.getX() + (float) screenBounds.getWidth() * 0.5f;
+    const float cy = (float) screenBounds.getY() + (float) screenBounds.getHeight() * 0.5f;
+    const float mx = (float) (monitorArea.getX() + monitorArea.getWidth() / 2);
+    const float my = (float) (monitorArea.getY() + monitorArea.getHeight() / 2);
+
+    const float angle = std::atan2 (cx - mx, my - cy);
+    // A zero-width view would divide by zero; it counts as lying far from the centre.
+    const float sw = (float) screenBounds.getWidth();
+    const float distance = sw > 0.0f ? std::hypot (mx - cx, my - cy) / sw : 1.0f;
+    const float r = juce::jlimit (0.0f, 1.0f, distance) * W * 0.5f;
+
+    ShineGeometry shine;
+    shine.centre = { (float) (w / 2) + r * std::sin (angle + juce::MathConstants<float>::pi),
+                     (float) (h / 2) - r * std::cos (angle + juce::MathConstants<float>::pi) };
+    shine.edge = { shine.centre.x > W / 2.0f ? 1.5f * W : -0.5f * W, H / 2.0f };
+    shine.alpha = juce::jlimit (0.07f, 0.6f, 0.6f - shine.centre.getDistanceFrom (shine.edge) / W);
+    return shine;
+}
+
+void paintShine (juce::Graphics& g, juce::Component* c)
+{
+    if (c == nullptr)
+        return;
+
+    const auto screen = c->getScreenBounds();
+    const auto shine = computeShine (c->getLocalBounds(), screen, c->getParentMonitorArea());
+    const auto colour = c->findColour (StyleSheet::textColourId).interpolatedWith (juce::Colours::white, 0.5f);
+
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) juce::roundToInt (255.0f * shine.alpha)),
+                                             shine.centre, colour.withAlpha ((juce::uint8) 0), shine.edge, true));
+    g.fillRect (c->getLocalBounds());
+}
+
+void paintBorder (juce::Graphics& g, juce::Component* c)
+{
+    if (c == nullptr || c->getWidth() < 8 || c->getHeight() < 8)
+        return;
+
+    const float w = (float) c->getWidth(), h = (float) c->getHeight();
+    const auto raised = c->findColour (StyleSheet::outlineColourId);
+    auto inner = raised.withMultipliedBrightness (0.5f);
+    auto outer = raised.withRotatedHue (w / 15000.0f);
+
+    if (c->isMouseOver (true))
+    {
+        inner = inner.withMultipliedBrightness (1.2f);
+        outer = outer.withMultipliedBrightness (1.25f);
+    }
+    if (c->hasKeyboardFocus (true))
+    {
+        outer = outer.withMultipliedBrightness (1.5f);
+        inner = inner.withMultipliedBrightness (1.4f);
+    }
+
+    g.setGradientFill (juce::ColourGradient (inner, 0.0f, 0.0f, outer, w, 2.0f * h / 3.0f, true));
+    g.drawRect (juce::Rectangle<float> (0.5f, 0.5f, w - 1.0f, h - 1.0f), 1.0f);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The two finishing strokes that panels, boxes and graphs share. Both read only the
+    component's palette, size, hover and focus state and its place on its monitor, so the same
+    panel looks slightly different in different places of the screen. Message thread only,
+    inside a component's paint. */
+
+/** Where the shine of a component lies: its light centre and edge point in the component's own
+    coordinates and the light's opacity at the centre. */
+struct ShineGeometry
+{
+    juce::Point<float> centre, edge;
+    float alpha = 0.0f;
+};
+
+/** The shine of a component of the given local size whose screen bounds and monitor area are
+    given: the light leans from its centre towards the monitor's centre. */
+ShineGeometry computeShine (juce::Rectangle<int> localSize, juce::Rectangle<int> screenBounds,
+                            juce::Rectangle<int> monitorArea) noexcept;
+
+/** Lays the soft highlight over the whole component (palette 10006 half way to white). */
+void paintShine (juce::Graphics& g, juce::Component* c);
+
+/** The standard 1-px panel outline, brighter under the mouse and with keyboard focus inside;
+    nothing on a component narrower or lower than 8 px. */
+void paintBorder (juce::Graphics& g, juce::Component* c);

@@ -1,0 +1,45 @@
+#include "framework/GainProcessor.h"
+#include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/PresetsComboBox.h"
+#include "ui/style/SettingsWindow.h"
+#include "ProductHarness.h"
+#include "TestHelpers.h"
+#include <gtest/gtest.h>
+
+// Not a check: it holds the product's editor on the display, with a "Parameter" settings
+// window, a level meter and a preset selector, for a screenshot taken from outside
+// (scripts run it with --gtest_also_run_disabled_tests and VARNOCK_SHOWCASE_SECONDS).
+TEST (FloatingWindowsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
+{
+    testing_helpers::ProductHarness harness;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (harness.get().createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    juce::DocumentWindow window ("Varnock", juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (20, 20);
+    window.setVisible (true);
+
+    GainProcessor gain;
+    gain.initParams();
+    gain.metaTree.setProperty ("name", "Warm Room", nullptr);
+    gain.presetTree = gain.getStateTree();
+    auto* page = gain.createNativeUI();
+    auto* settings = new SettingsWindow ("Parameter", page, 1.25f);
+    editor->addAndMakeVisible (settings);
+    settings->setTopLeftPosition (40, 60);
+
+    AudioLevelIndicator meter (&harness.get().outNode, "");
+    editor->addAndMakeVisible (meter);
+    meter.setBounds (settings->getRight() + 20, 60, 24, 160);
+
+    PresetsComboBox presets (&gain);
+    editor->addAndMakeVisible (presets);
+    presets.setBounds (settings->getRight() + 60, 60, 160, 30);
+
+    const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
+    harness.processBlocks (20, [] (int, juce::int64 i) { return 0.5f * std::sin ((float) i * 0.03f); });
+    testing_helpers::runMessageLoopFor (seconds * 1000);
+    delete settings;
+}

@@ -1,0 +1,152 @@
+#include "framework/AudioNode.h"
+#include "framework/GainProcessor.h"
+#include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/MidiLevelIndicator.h"
+#include "ui/style/StyleSheet.h"
+#include "StyleTestHelpers.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+void feed (RunningRMS& meter, float value, int n = 1024)
+{
+    std::vector<float> samples ((size_t) n, value);
+    meter.queue->writeTo (samples.data(), n);
+}
+
+/** A meter on a showing strip, painted into an image. */
+struct MeterRig : ::testing::Test
+{
+    void SetUp() override
+    {
+        StyleSheet::installIfMissing();
+        meter = std::make_unique<AudioLevelIndicator> (&strip, "");
+        meter->setBounds (0, 0, 20, 100);
+        window.setBounds (0, 0, 100, 200);
+        window.addAndMakeVisible (*meter);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+    }
+    void TearDown() override { meter.reset(); }
+
+    juce::Image paint()
+    {
+        juce::Image image (juce::Image::ARGB, meter->getWidth(), meter->getHeight(), true);
+        juce::Graphics g (image);
+        meter->paint (g);
+        return image;
+    }
+
+    AudioNode strip { "out" };
+    juce::Component window;
+    std::unique_ptr<AudioLevelIndicator> meter;
+};
+}   // namespace
+
+TEST_F (MeterRig, AStripMeterCarriesItsVolumeFaderAndScale)
+{
+    EXPECT_EQ (meter->range, juce::Range<float> (-80.0f, 6.0f));
+    ASSERT_NE (meter->slider, nullptr);
+    EXPECT_EQ (meter->slider->getParam(), &strip.volume);
+    EXPECT_EQ (meter->slider->style, 1);
+    EXPECT_EQ (meter->getName(), "Volume");
+    EXPECT_NEAR (strip.volume.getDefaultValue(), 80.0f / 86.0f, 1e-6);
+    EXPECT_FALSE (meter->getWantsKeyboardFocus());
+
+    struct Case
+    {
+        int w, h;
+        bool faderShown;
+    };
+    for (const auto& c : { Case { 10, 100, false }, Case { 40, 30, false }, Case { 11, 31, true }, Case { 20, 100, true } })
+    {
+        meter->setSize (c.w, c.h);
+        EXPECT_EQ (meter->slider->isVisible(), c.faderShown) << c.w << "x" << c.h;
+        EXPECT_EQ (meter->slider->getBounds(), meter->getLocalBounds());
+    }
+
+    // Another parameter: a 0 reset in its range, and the meter keeps its scale without adoptRange.
+    MidiParam drive ("Drive Amount Long", juce::NormalisableRange<float> (0.0f, 1.0f));
+    drive.setRange (-20.0f, 20.0f);
+    AudioLevelIndicator unnamed (nullptr, "");
+    unnamed.addSliderParam (&drive, false);
+    EXPECT_EQ (unnamed.getName(), "Drive Amou");
+    EXPECT_NEAR (drive.getDefaultValue(), 0.5f, 1e-6);
+    EXPECT_EQ (unnamed.range, juce::Range<float> (-80.0f, 0.0f));
+}
+
+TEST (AudioLevelIndicator, RedTintAndPeakHold)
+{
+    struct Tint
+    {
+        float p;
+        int alpha;
+    };
+    for (const auto& c : { Tint { 1.0f, 84 }, Tint { 0.85f, 0 }, Tint { 0.5f, 0 }, Tint { 0.925f, 42 } })
+        EXPECT_EQ (AudioLevelIndicator::redTintAlpha (c.p), c.alpha) << c.p;
+
+    float held = AudioLevelIndicator::nextHeldPeak (0.0f, 1.0f);
+    EXPECT_EQ (held, 1.0f);
+    for (float expected : { 0.95f, 0.9025f })
+    {
+        held = AudioLevelIndicator::nextHeldPeak (held, 0.0f);
+        EXPECT_NEAR (held, expected, 1e-6);
+    }
+}
+
+TEST_F (MeterRig, PaintsLevelsAndHoldsThePeak)
+{
+    const auto silent = paint();
+    EXPECT_EQ (meter->heldPeak[0], 0.0f);
+
+    // +6 dB, the top of the Volume scale.
+    feed (strip.rmsLeft, 2.0f);
+    feed (strip.rmsRight, 0.0f);
+    const auto loud = paint();
+    EXPECT_EQ (meter->heldPeak[0], 1.0f);
+    EXPECT_EQ (meter->heldPeak[1], 0.0f);
+    EXPECT_FALSE (style_testing::samePixels (silent, loud));
+    // Full scale tints the left bar red near the top; the silent right one stays empty.
+    const auto top = loud.getPixelAt (5, 10);
+    EXPECT_GT (top.getRed(), top.getGreen());
+    EXPECT_EQ (loud.getPixelAt (15, 50).getAlpha(), 0);
+
+    feed (strip.rmsLeft, 0.0f);
+    paint();
+    EXPECT_NEAR (meter->heldPeak[0], 0.95f, 1e-6);
+    paint();
+    EXPECT_NEAR (meter->heldPeak[0], 0.9025f, 1e-6);
+}
+
+TEST (MidiLevelIndicator, LampsFollowTheSizeAndTheLevel)
+{
+    struct Count
+    {
+        int w, h, lamps;
+    };
+    for (const auto& c : { Count { 10, 200, 12 }, Count { 10, 30, 4 }, Count { 5, 20, 4 }, Count { 10, 60, 6 } })
+        EXPECT_EQ (MidiLevelIndicator::lampCount (c.w, c.h), c.lamps) << c.w << "x" << c.h;
+
+    const float expected[] = { 1.0f, 1.0f, 0.4f, 0.0f };
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR (MidiLevelIndicator::lampBrightness (0.6f, 4, k), expected[k], 1e-6) << k;
+
+    // The looper's 5 x 20 meter at 0.6: the two lowest lamps lit, the third dim, the top one dark.
+    StyleSheet::installIfMissing();
+    GainProcessor plugin;
+    plugin.midiLevels[0].store (0.6f);
+    MidiLevelIndicator lamps;
+    lamps.source = &plugin;
+    lamps.setSize (5, 20);
+    juce::Image image (juce::Image::ARGB, 5, 20, true);
+    {
+        juce::Graphics g (image);
+        lamps.paint (g);
+    }
+    const float centresY[] = { 17.5f, 12.5f, 7.5f, 2.5f };
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto pixel = image.getPixelAt (2, (int) centresY[k]);
+        EXPECT_NEAR (pixel.getBrightness(), expected[k], 0.05f) << k;
+    }
+}
