@@ -1,5 +1,6 @@
 #include "framework/GainProcessor.h"
 #include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/ParameterEditor.h"
 #include "ui/style/PresetsComboBox.h"
 #include "ui/style/SettingsWindow.h"
 #include "ProductHarness.h"
@@ -25,8 +26,8 @@ TEST (FloatingWindowsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
     gain.initParams();
     gain.metaTree.setProperty ("name", "Warm Room", nullptr);
     gain.presetTree = gain.getStateTree();
-    auto* page = gain.createNativeUI();
-    auto* settings = new SettingsWindow ("Parameter", page, 1.25f);
+    // The header's Enabled switch's own parameter page, as its menu entry opens it.
+    auto* settings = new SettingsWindow ("Parameter", new ParameterEditor (&harness.get().enabledParam), 1.25f);
     editor->addAndMakeVisible (settings);
     settings->setTopLeftPosition (40, 60);
 
