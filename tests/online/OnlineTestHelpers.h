@@ -10,8 +10,13 @@ namespace testing_helpers
 /** Counts a client's change messages and copies the store at each, as owners do. */
 struct ClientListener : juce::ChangeListener
 {
-    explicit ClientListener (API_Adaptor& c) : client (c) { client.addChangeListener (this); }
-    ~ClientListener() override { client.removeChangeListener (this); }
+    explicit ClientListener (API_Adaptor& c) : client (c), watched (&c) { client.addChangeListener (this); }
+    // A test may delete the client first.
+    ~ClientListener() override
+    {
+        if (auto* c = watched.get())
+            c->removeChangeListener (this);
+    }
     void changeListenerCallback (juce::ChangeBroadcaster*) override
     {
         ++messages;
@@ -23,6 +28,7 @@ struct ClientListener : juce::ChangeListener
         }
     }
     API_Adaptor& client;
+    juce::WeakReference<API_Adaptor> watched;
     int messages = 0;
     std::vector<API_Adaptor::Response> answers;
 };
