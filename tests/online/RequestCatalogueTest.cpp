@@ -69,7 +69,7 @@ TEST (RequestCatalogue, EachRequestSendsItsFieldsInOrder)
         { "preset pack by id", nullptr, [] (API_Adaptor& c) { c.getPresetPackInfo (-3); }, "presets/get_pack/", "id=-3" },
         { "preset pack by name", nullptr, [] (API_Adaptor& c) { c.getPresetPackInfo ("P", "K"); }, "presets/get_pack/", "product_name=P&pack_name=K" },
         { "audio pack", nullptr, [] (API_Adaptor& c) { c.getAudioPackInfo (9); }, "clip/get_pack_info/", "id=9" },
-        { "versions", nullptr, [] (API_Adaptor& c) { c.getAllCurrentVersions(); c.getAllCurrentVersions(); }, "updates/get_all_current_versions/", "OS=OSX" },
+        { "versions", nullptr, [] (API_Adaptor& c) { c.getAllCurrentVersions(); }, "updates/get_all_current_versions/", "OS=OSX" },
         // Clips.
         { "clip signed out", nullptr, [] (API_Adaptor& c) { c.getClipInfo (42, false); }, "clip/get_audio_info/", "id=42" },
         { "clip signed in", "me@x.test", [] (API_Adaptor& c) { c.getClipInfo (42, true); }, "clip/get_audio_info/", "id=42&email=me@x.test" },
