@@ -1,4 +1,5 @@
 #include "ui/style/PresetsComboBox.h"
+#include "ui/style/TW_IconComboBox.h"
 #include "effectshost/PluginEffect.h"
 #include "framework/InternalPlugin.h"
 #include "library/PresetSearcher.h"
@@ -134,11 +135,7 @@ void PresetsComboBox::changeListenerCallback (juce::ChangeBroadcaster*) { rebuil
 
 void PresetsComboBox::mouseDown (const juce::MouseEvent&)
 {
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (this)
-                            .withMinimumWidth (getWidth())
-                            .withMaximumNumColumns (1)
-                            .withStandardItemHeight (juce::jlimit (12, 24, getHeight())),
+    menu.showMenuAsync (TW_IconComboBox::dropDownOptions (*this),
                         juce::ModalCallbackFunction::forComponent (myPopupCallback, this));
 }
 

@@ -20,12 +20,16 @@ void TW_IconComboBox::mouseDown (const juce::MouseEvent&)
     juce::PopupMenu menu;
     for (int i = 0; i < icons.size(); ++i)
         menu.addCustomItem (i + 1, std::make_unique<CustomMenuItem> (icons[i], juce::String(), 0), nullptr, "title");
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (this)
-                            .withMinimumWidth (getWidth())
-                            .withMaximumNumColumns (1)
-                            .withStandardItemHeight (juce::jlimit (12, 24, getHeight())),
-                        juce::ModalCallbackFunction::forComponent (myMenuCallback, this));
+    menu.showMenuAsync (dropDownOptions (*this), juce::ModalCallbackFunction::forComponent (myMenuCallback, this));
+}
+
+juce::PopupMenu::Options TW_IconComboBox::dropDownOptions (juce::Component& box)
+{
+    return juce::PopupMenu::Options()
+        .withTargetComponent (&box)
+        .withMinimumWidth (box.getWidth())
+        .withMaximumNumColumns (1)
+        .withStandardItemHeight (juce::jlimit (12, 24, box.getHeight()));
 }
 
 void TW_IconComboBox::myMenuCallback (int result, TW_IconComboBox* box)

@@ -17,6 +17,9 @@ public:
     void addIconItem (juce::DrawablePath& icon, int id);
     /** The pop-up's result: a new pick (1-based) selects it and tells the owner; the current one or 0 does nothing. */
     static void myMenuCallback (int result, TW_IconComboBox* box);
+    /** How every drop-down box of the style opens its list: under the box, at least as wide,
+        in one column, with rows as high as the box (12 to 24 px). Message thread. */
+    static juce::PopupMenu::Options dropDownOptions (juce::Component& box);
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
