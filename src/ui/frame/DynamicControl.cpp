@@ -2,6 +2,7 @@
 #include "effectshost/EffectsHost.h"
 #include "ui/frame/CollapsingRowUI.h"
 #include "ui/frame/LockedSetUp.h"
+#include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/TW_Button.h"
 
@@ -146,7 +147,7 @@ void DynamicControl::paint (juce::Graphics& g)
     }
 
     // The light falls from the middle of the top of the screen the tile is on.
-    const auto m = getParentMonitorArea();
+    const auto m = monitorAreaOf (*this);
     const auto s = getScreenBounds();
     const float a = std::atan2 ((float) (m.getX() + m.getWidth() / 2 - (s.getX() + s.getWidth() / 2)),
                                 (float) (s.getY() + s.getHeight() / 2 - m.getY()));

@@ -1,5 +1,6 @@
 #include "ui/modulation/MidiMonitor.h"
 #include "framework/MySharedData.h"
+#include "ui/style/StyleSheet.h"
 
 MidiMonitor::MidiMonitor()
 {
@@ -11,9 +12,11 @@ MidiMonitor::~MidiMonitor()
     stopTimer();
 }
 
-juce::MidiMessage MidiMonitor::getRecentMessage (int n) const
+juce::MidiMessage MidiMonitor::getRecentMessage (int n) const { return recentMessageOf (sharedData->midiHistory, n); }
+
+juce::MidiMessage MidiMonitor::recentMessageOf (const MidiHistory& history, int n)
 {
-    const auto& history = sharedData->midiHistory;
+    // Each entry is one atomic word, so the message read is whole even while the audio thread writes.
     return history[(history.getPosition() - n + 2 * MidiHistory::capacity) % MidiHistory::capacity];
 }
 
@@ -35,15 +38,23 @@ void MidiMonitor::mouseDown (const juce::MouseEvent& e)
 
 void MidiMonitor::paint (juce::Graphics& g)
 {
-    const auto w = getWidth();
-    g.fillAll (findColour (10034));
-    for (int k = 0; k < numRows; ++k)
+    const auto w = getWidth(), h = getHeight();
+    g.fillAll (findColour (StyleSheet::shadowColourId));
+    if (h >= minListHeight)
     {
-        const auto message = getRecentMessage (k + 1);
-        g.setColour (findColour (isSameControl (message, selectedMessage) ? 10005 : 10006));
-        g.drawFittedText (message.getDescription(), 4, rowHeight * k, w - 8, 22, juce::Justification::centredLeft, 1);
+        for (int k = 0; k < numRows; ++k)
+        {
+            const auto message = getRecentMessage (k + 1);
+            g.setColour (findColour (isSameControl (message, selectedMessage) ? StyleSheet::accentColourId : StyleSheet::textColourId));
+            g.drawFittedText (message.getDescription(), 4, rowHeight * k, w - 8, 22, juce::Justification::centredLeft, 1);
+        }
     }
-    g.setColour (findColour (10020));
+    else
+    {
+        g.setColour (findColour (StyleSheet::textColourId));
+        g.drawFittedText (getRecentMessage (1).getDescription(), 0, 0, w, h, juce::Justification::centred, 1);
+    }
+    g.setColour (findColour (StyleSheet::outlineColourId));
     g.drawRect (getLocalBounds(), 2);
 }
 

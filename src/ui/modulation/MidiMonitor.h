@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MySharedData;
+class MidiHistory;
 
 /** The last MIDI messages the process received, newest first, one per row; a click on a row
     picks that message, which the parameter editor then maps. It keeps no history of its own:
@@ -19,9 +20,13 @@ public:
     static constexpr int rowHeight = 20;
     /** Rows drawn. */
     static constexpr int numRows = 10;
+    /** Lower than this, only the newest message shows, centred on one line. */
+    static constexpr int minListHeight = 26;
 
     /** The n-th most recent message of the process (n from 1). */
     juce::MidiMessage getRecentMessage (int n) const;
+    /** The n-th most recent message of a history (n from 1 to its capacity). */
+    static juce::MidiMessage recentMessageOf (const MidiHistory& history, int n);
     /** True when both are controllers of one number, or notes (on or off) of one number, on one channel. */
     static bool isSameControl (const juce::MidiMessage& a, const juce::MidiMessage& b);
 

@@ -29,18 +29,65 @@ ShineGeometry computeShine (juce::Rectangle<int> localSize, juce::Rectangle<int>
     return shine;
 }
 
+juce::Rectangle<int> monitorAreaFor (juce::Rectangle<int> screenBounds, const juce::Displays::Display* display) noexcept
+{
+    return display != nullptr ? display->userArea : screenBounds;
+}
+
+juce::Rectangle<int> monitorAreaOf (const juce::Component& c)
+{
+    // Component::getParentMonitorArea reads through a null display when none is connected.
+    const auto screen = c.getScreenBounds();
+    return monitorAreaFor (screen, juce::Desktop::getInstance().getDisplays().getDisplayForRect (screen));
+}
+
 void paintShine (juce::Graphics& g, juce::Component* c)
 {
     if (c == nullptr)
         return;
 
     const auto screen = c->getScreenBounds();
-    const auto shine = computeShine (c->getLocalBounds(), screen, c->getParentMonitorArea());
+    const auto shine = computeShine (c->getLocalBounds(), screen, monitorAreaOf (*c));
     const auto colour = c->findColour (StyleSheet::textColourId).interpolatedWith (juce::Colours::white, 0.5f);
 
     g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) juce::roundToInt (255.0f * shine.alpha)),
                                              shine.centre, colour.withAlpha ((juce::uint8) 0), shine.edge, true));
     g.fillRect (c->getLocalBounds());
+}
+
+FadeColours computeFade (juce::Colour surface, juce::Rectangle<int> screenBounds, juce::Rectangle<int> monitorArea) noexcept
+{
+    const float mx = (float) (monitorArea.getX() + monitorArea.getWidth() / 2);
+    const float a = std::atan2 (mx - (float) screenBounds.getRight(),
+                                (float) screenBounds.getY() + (float) screenBounds.getHeight() * 0.5f);
+
+    FadeColours fade;
+    // The colour model keeps brightness inside 0..1 itself.
+    fade.edge = surface.withBrightness (a);
+    fade.edgeInner = fade.edge.withAlpha ((juce::uint8) 0x1a);
+    fade.bottom = surface.withBrightness (std::sin (a));
+    fade.bottomInner = fade.bottom.withAlpha ((juce::uint8) 0x1a);
+    return fade;
+}
+
+void paintFade (juce::Graphics& g, juce::Component* c)
+{
+    if (c == nullptr || c->getWidth() <= 0 || c->getHeight() <= 0)
+        return;
+
+    const auto fade = computeFade (c->findColour (StyleSheet::widgetColourId), c->getScreenBounds(), monitorAreaOf (*c));
+    const int w = c->getWidth(), h = c->getHeight();
+    const int k = juce::jmin (w, 4), l = juce::jmin (h, 4);
+    const float fw = (float) w, fh = (float) h;
+
+    g.setGradientFill (juce::ColourGradient (fade.edgeInner, fw - 4.0f, 0.0f, fade.edge, fw, 0.0f, false));
+    g.fillRect (w - k, 0, k, h);
+    g.setGradientFill (juce::ColourGradient (fade.edgeInner, 4.0f, 0.0f, fade.edge, 0.0f, 0.0f, false));
+    g.fillRect (0, 0, k, h);
+    g.setGradientFill (juce::ColourGradient (fade.edge, 0.0f, 0.0f, fade.edgeInner, 0.0f, 4.0f, false));
+    g.fillRect (0, 0, w, l);
+    g.setGradientFill (juce::ColourGradient (fade.bottomInner, 0.0f, fh - 4.0f, fade.bottom, 0.0f, fh, false));
+    g.fillRect (0, h - l, w, l);
 }
 
 void paintBorder (juce::Graphics& g, juce::Component* c)

@@ -20,8 +20,29 @@ struct ShineGeometry
 ShineGeometry computeShine (juce::Rectangle<int> localSize, juce::Rectangle<int> screenBounds,
                             juce::Rectangle<int> monitorArea) noexcept;
 
+/** The user area of the monitor that holds most of the given screen bounds. Without any
+    display (a headless run) the bounds themselves stand in, so the view counts as centred. */
+juce::Rectangle<int> monitorAreaFor (juce::Rectangle<int> screenBounds, const juce::Displays::Display* display) noexcept;
+
+/** The user area of the monitor that holds the component, or its own screen bounds without a display. */
+juce::Rectangle<int> monitorAreaOf (const juce::Component& c);
+
 /** Lays the soft highlight over the whole component (palette 10006 half way to white). */
 void paintShine (juce::Graphics& g, juce::Component* c);
+
+/** The colours of the edge fade: E along the top and sides (opaque at the edge, E' 4 px in),
+    F along the bottom. They darken towards the monitor's left edge. */
+struct FadeColours
+{
+    juce::Colour edge, edgeInner, bottom, bottomInner;
+};
+
+/** The fade colours from the surface colour (palette 10001) and the view's place on screen. */
+FadeColours computeFade (juce::Colour surface, juce::Rectangle<int> screenBounds, juce::Rectangle<int> monitorArea) noexcept;
+
+/** Darkens the four 4-px borders of the component (palette 10001); narrower views get
+    strips as wide as they are, with the same 4-px gradients. */
+void paintFade (juce::Graphics& g, juce::Component* c);
 
 /** The standard 1-px panel outline, brighter under the mouse and with keyboard focus inside;
     nothing on a component narrower or lower than 8 px. */

@@ -1,4 +1,5 @@
 #include "parameters/ParameterReferencer.h"
+#include "ui/style/PanelPainting.h"
 #include "ui/style/TW_Slider.h"
 
 #include "VarnockResources.h"
@@ -277,7 +278,7 @@ void TW_Slider::paint_render_layer (int index, juce::Rectangle<float> area, floa
             break;
         case 2:
         {
-            const auto monitor = getParentMonitorArea();
+            const auto monitor = monitorAreaOf (*this);
             const auto centre = localPointToGlobal (juce::Point<int> (getWidth() / 2, getHeight() / 2));
             const auto phi = std::atan2 ((float) (monitor.getCentreX() - centre.x), (float) (centre.y - monitor.getY()));
             drawable.draw (g, 1.0f, placed (phi));

@@ -54,3 +54,82 @@ TEST (PanelPainting, TheBorderNeedsEightPixelsAndBrightensUnderFocus)
         }
     }
 }
+
+TEST (PanelPainting, WithoutADisplayTheViewItselfStandsForItsMonitor)
+{
+    const juce::Rectangle<int> screen (300, 200, 120, 80);
+    EXPECT_EQ (monitorAreaFor (screen, nullptr), screen);
+    const auto shine = computeShine (screen.withZeroOrigin(), screen, monitorAreaFor (screen, nullptr));
+    EXPECT_EQ (shine.centre, juce::Point<float> (60.0f, 40.0f)) << "centred: no lean";
+
+    const auto fade = computeFade (juce::Colours::red, screen, monitorAreaFor (screen, nullptr));
+    EXPECT_TRUE (fade.edge.isOpaque());
+}
+
+TEST (PanelPainting, AViewCentredOnItsMonitorIsBrightestAtItsOwnCentre)
+{
+    StyleSheet::installIfMissing();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto monitor = display->userArea;
+
+    // Off screen, the parent's position stands for its place on the display.
+    juce::Component parent, view;
+    parent.setBounds (monitor);
+    parent.addAndMakeVisible (view);
+    view.setBounds (juce::Rectangle<int> (240, 160).withCentre (monitor.getCentre() - monitor.getPosition()));
+
+    juce::Image image (juce::Image::ARGB, 240, 160, true);
+    {
+        juce::Graphics g (image);
+        paintShine (g, &view);
+    }
+    const int centreAlpha = image.getPixelAt (120, 80).getAlpha();
+    EXPECT_GT (centreAlpha, 0);
+    for (auto p : { juce::Point<int> (0, 0), juce::Point<int> (239, 159), juce::Point<int> (60, 80), juce::Point<int> (180, 80), juce::Point<int> (120, 10) })
+        EXPECT_LE (image.getPixelAt (p.x, p.y).getAlpha(), centreAlpha) << p.toString();
+}
+
+TEST (PanelPainting, TheFadeDarkensFourPixelBordersAndNarrowViewsWholly)
+{
+    StyleSheet::installIfMissing();
+    struct Case
+    {
+        int w, h;
+        juce::Point<int> untouched; // x < 0: every pixel is painted
+    };
+    for (const auto& c : { Case { 3, 40, { -1, -1 } }, Case { 40, 3, { -1, -1 } }, Case { 40, 30, { 20, 15 } }, Case { 9, 30, { 4, 15 } } })
+    {
+        juce::Component view;
+        view.setSize (c.w, c.h);
+        juce::Image image (juce::Image::ARGB, c.w, c.h, true);
+        {
+            juce::Graphics g (image);
+            paintFade (g, &view);
+        }
+        if (c.untouched.x < 0)
+        {
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    ASSERT_GT (image.getPixelAt (x, y).getAlpha(), 0) << c.w << "x" << c.h << " at " << x << "," << y;
+        }
+        else
+        {
+            EXPECT_EQ (image.getPixelAt (c.untouched.x, c.untouched.y).getAlpha(), 0) << c.w << "x" << c.h;
+            EXPECT_GT (image.getPixelAt (0, c.h / 2).getAlpha(), image.getPixelAt (3, c.h / 2).getAlpha()) << "opaque at the edge";
+            EXPECT_GT (image.getPixelAt (c.w - 1, c.h / 2).getAlpha(), 0);
+            EXPECT_GT (image.getPixelAt (c.w / 2, c.h - 1).getAlpha(), 0);
+        }
+    }
+
+    // The edge colour darkens towards the monitor's left: right of its centre brightness 0.
+    const juce::Rectangle<int> monitor (0, 0, 1920, 1080);
+    const auto surface = juce::Colour::fromHSV (0.6f, 0.5f, 0.5f, 1.0f);
+    const auto left = computeFade (surface, { 0, 500, 100, 80 }, monitor);
+    const auto right = computeFade (surface, { 1500, 500, 100, 80 }, monitor);
+    EXPECT_NEAR (right.edge.getBrightness(), 0.0f, 1e-2);
+    EXPECT_NEAR (left.edge.getBrightness(), std::atan2 (860.0f, 540.0f), 2e-2);
+    EXPECT_EQ (left.edgeInner.getAlpha(), 0x1a);
+    EXPECT_EQ (left.bottomInner.getAlpha(), 0x1a);
+    EXPECT_NEAR (left.bottom.getBrightness(), std::sin (std::atan2 (860.0f, 540.0f)), 2e-2);
+}
