@@ -2,6 +2,8 @@
 #include "framework/MySharedData.h"
 #include "ui/style/StyleSheet.h"
 
+#include <cmath>
+
 MidiMonitor::MidiMonitor()
 {
     startTimer (100);
@@ -31,7 +33,8 @@ bool MidiMonitor::isSameControl (const juce::MidiMessage& a, const juce::MidiMes
 
 void MidiMonitor::mouseDown (const juce::MouseEvent& e)
 {
-    const auto row = juce::roundToInt (e.position.y) / rowHeight;
+    // Floor, not truncation: a press just above the list picks nothing.
+    const auto row = (int) std::floor ((double) juce::roundToInt (e.position.y) / (double) rowHeight);
     if (juce::isPositiveAndBelow (row, MidiHistory::capacity))
         selectedMessage = getRecentMessage (row + 1);
 }

@@ -39,7 +39,8 @@ TEST (MidiMonitor, ListsTheNewestFirstAndARowPressPicksItsMessage)
         float y;
         int picked;
     };
-    const Case cases[] = { { 45.0f, 0 }, { 5.0f, 2 }, { 25.0f, 1 } };
+    // -5 lies above the list: the pick stays (on the row of the previous press, 25).
+    const Case cases[] = { { 45.0f, 0 }, { 5.0f, 2 }, { 25.0f, 1 }, { -5.0f, 1 }, { 405.0f, 1 } };
     for (const auto& c : cases)
     {
         monitor.mouseDown (mouseEvent (monitor, { 10.0f, c.y }, { 10.0f, c.y }));
