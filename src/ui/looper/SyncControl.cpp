@@ -107,8 +107,8 @@ void SyncControl::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int h2 = w / 2, t = w / 3;
-    resyncButton.setBounds (0, 0, (int) (0.7 * h2), 20);
-    syncLockButton.setBounds (resyncButton.getRight(), 0, (int) (0.3 * h2), 20);
+    resyncButton.setBounds (0, 0, h2 * 7 / 10, 20);
+    syncLockButton.setBounds (resyncButton.getRight(), 0, h2 * 3 / 10, 20);
     tempoSlider.setBounds (0, 22, t, h - 62);
     measuresBox.setBounds (0, tempoSlider.getBottom() + 20, t, 20);
     pitchSlider.setBounds (t, 22, t, h - 62);

@@ -85,7 +85,6 @@ public:
     /** Clips with fewer samples than this in the window draw flat. */
     static constexpr int minSamplesToDraw = 100;
 
-protected:
     /** Places the load button, the navigator and the markers for the current size. */
     void layOutChildren();
 
