@@ -53,6 +53,8 @@ TEST (WaveformViewer, APressPlaysFromThePointInTheShownWindow)
 {
     {
         ViewerRig rig (bar);
+        // A one-shot player: a loop would keep to the host's place in the bar.
+        rig.player().playMode = 1;
         press (rig.view(), { 150.0f, 50.0f });
         EXPECT_TRUE (rig.player().isScrubbing.load());
         rig.h.processBlock();
