@@ -102,6 +102,29 @@ TEST (TransportStrip, AWaitingLaunchButtonBlinksWithTheBeat)
     EXPECT_FALSE (launch.isTimerRunning());
 }
 
+TEST (TransportStrip, WithoutAPlayHeadTheBlinkFollowsTheClock)
+{
+    PlayerControls rig;
+    SamplePlayer lone;
+    ASSERT_FALSE (lone.hasPlayHead());
+    std::unique_ptr<juce::Component> ui (lone.createNativeUI());
+    auto* strip = dynamic_cast<SamplePlayerUI*> (ui.get());
+    ASSERT_NE (strip, nullptr);
+    auto& launch = strip->launchButton;
+    const auto surface = launch.findColour (StyleSheet::widgetColourId);
+
+    lone.playState = 7;
+    EXPECT_EQ (launch.getBaseColour(), surface);
+    juce::Thread::sleep (320);
+    EXPECT_EQ (launch.getBaseColour(), juce::Colours::lightgreen.withAlpha ((juce::uint8) 0x80));
+
+    // In state 8 the timer stops at its first tick, so every paint starts the count again.
+    lone.playState = SamplePlayer::RecordStopPending;
+    launch.timerCallback();
+    juce::Thread::sleep (320);
+    EXPECT_EQ (launch.getBaseColour(), surface);
+}
+
 TEST (TransportStrip, PaintAsButtonDrawsNothingBelowTenPixels)
 {
     auto& style = StyleSheet::installIfMissing();

@@ -1,5 +1,6 @@
 #include "PlayerControlsRig.h"
 #include "ui/looper/WaveformViewer.h"
+#include "online/DownloadPaths.h"
 #include "ui/style/StyleSheet.h"
 
 using namespace player_controls_testing;
@@ -176,18 +177,59 @@ TEST (WaveformViewer, ANotRecordingViewerNeverRebuildsItsPathBetweenFrames)
     rig.player().isRecording = false;
 }
 
-TEST (WaveformViewer, ADroppedFileLoadsIntoThePlayer)
+namespace
 {
-    ViewerRig rig (bar);
+/** A short silent WAV file at `file`. */
+void writeWav (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+    juce::AudioBuffer<float> audio (2, 4800);
+    audio.clear();
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+}   // namespace
+
+// A desktop file on the viewer or on its navigator, a dragged path, and a web address whose
+// full-quality file is already in the download folder: each loads into the player, no download.
+TEST (WaveformViewer, DropsLoadIntoThePlayer)
+{
     juce::TemporaryFile temp (".wav");
+    writeWav (temp.getFile());
+    const juce::URL preview ("https://example.com/media/5462/packs/loop_p.mp3");
+    const auto sibling = getLocalFileForDownload (juce::URL ("https://example.com/media/1/packs/loop.wav"));
+    ASSERT_NE (sibling, juce::File());
+    writeWav (sibling);
+    ASSERT_EQ (getLocalFileForDownload (preview), sibling);
+
+    enum Way
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (temp.getFile().createOutputStream().release(), 48000.0, 2, 16, {}, 0));
-        juce::AudioBuffer<float> audio (2, 4800);
-        audio.clear();
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        viewerFiles,
+        navigatorFiles,
+        pathText,
+        webAddress
+    };
+    for (auto way : { viewerFiles, navigatorFiles, pathText, webAddress })
+    {
+        ViewerRig rig (bar);
+        auto& view = rig.view();
+        const auto expected = way == webAddress ? sibling : temp.getFile();
+        const juce::StringArray files { temp.getFile().getFullPathName() };
+        if (way == viewerFiles)
+            view.filesDropped (files, 0, 0);
+        else if (way == navigatorFiles)
+            view.navigator->filesDropped (files, 0, 0);
+        else
+        {
+            const juce::String text = way == pathText ? temp.getFile().getFullPathName() : preview.toString (false);
+            const juce::DragAndDropTarget::SourceDetails details (text, nullptr, {});
+            ASSERT_TRUE (view.isInterestedInDragSource (details));
+            view.itemDropped (details);
+        }
+        EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return rig.player().clip->getFile() == expected && rig.player().getClipLength() > 0; }))
+            << way;
+        EXPECT_EQ (rig.player().getLoadedFilePath(), expected.getFullPathName()) << way;
+        EXPECT_FALSE (rig.player().apiAdaptor.isDownloading()) << way;
     }
-    rig.view().filesDropped ({ temp.getFile().getFullPathName() }, 0, 0);
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return rig.player().clip->getFile() == temp.getFile() && rig.player().getClipLength() > 0; }));
-    EXPECT_EQ (rig.player().getLoadedFilePath(), temp.getFile().getFullPathName());
 }
