@@ -160,6 +160,8 @@ void WaveformViewer::resized()
 void WaveformViewer::layOutChildren()
 {
     const int w = getWidth(), h = getHeight();
+    // The compact bar hid it; the full view always offers it.
+    loadButton.setVisible (true);
     if (player->isLoaded())
     {
         loadButton.setBounds (w - 20, 2, 18, 18);

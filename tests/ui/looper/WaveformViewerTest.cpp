@@ -113,6 +113,13 @@ TEST (WaveformViewer, ThirtyPixelsHighIsTheCompactBar)
         EXPECT_EQ (view.loadButton.isVisible(), ! compact) << height;
         EXPECT_EQ (view.isOpaque(), ! compact) << height;
     }
+
+    // Growing out of the compact bar brings the load button back.
+    ViewerRig rig (bar, 300, 30);
+    rig.view().createComponentSnapshot (rig.view().getLocalBounds());
+    ASSERT_FALSE (rig.view().loadButton.isVisible());
+    rig.view().setSize (300, 100);
+    EXPECT_TRUE (rig.view().loadButton.isVisible());
 }
 
 TEST (WaveformViewer, TheTitleLosesAFinalUnderscoreP)
