@@ -1,5 +1,6 @@
 // Construction, identity and plumbing of the loop player.
 #include "engine/SamplePlayer.h"
+#include "ui/looper/SamplePlayerUI.h"
 #include "engine/SamplePlayerAdaptors.h"
 #include "engine/SamplePlayerEffectsHost.h"
 #include "framework/globals.h"
@@ -269,9 +270,7 @@ bool SamplePlayer::isLoading()
 
 juce::Component* SamplePlayer::createNativeUI()
 {
-    auto* view = new juce::Component (getName());
-    view->setSize (400, 200);
-    return view;
+    return new SamplePlayerUI (this);
 }
 
 void SamplePlayer::setIndex (int newIndex)
@@ -299,6 +298,12 @@ int SamplePlayer::getClipLength() const noexcept
     if (clip == nullptr || clip->isLoading.load())
         return 0;
     return clip->getNumSamples();
+}
+
+juce::String SamplePlayer::getLoadedFilePath() const
+{
+    const auto file = clip != nullptr ? clip->getFile() : juce::File();
+    return file.existsAsFile() ? file.getFullPathName() : juce::String();
 }
 
 //==============================================================================

@@ -100,7 +100,7 @@ public:
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** True while a state loads or the clip loads. Any thread, no lock. */
     bool isLoading() override;
-    /** An empty component until the looper editor exists. Message thread. */
+    /** A new transport strip for this player, owned by the caller. Message thread. */
     juce::Component* createNativeUI() override;
     /** Stores the index and renames the chain's display name. Message thread. */
     void setIndex (int newIndex);
@@ -151,6 +151,12 @@ public:
     juce::Colour getStateColour();
     /** The clip length in samples; 0 while it loads or is missing. Any thread. */
     int getClipLength() const noexcept;
+    /** The clip's file path when that file exists and is not a folder, else empty. Message thread. */
+    juce::String getLoadedFilePath() const;
+    /** A host or the looper has handed the player a play head. Any thread. */
+    bool hasPlayHead() const noexcept { return playHeadGiven.load() != nullptr; }
+    /** The smoothed play rate of the last block. Any thread. */
+    float readSmoothedRate() const noexcept { return smoothedRate.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // Transport and sync (SamplePlayerTransport.cpp).
@@ -266,7 +272,11 @@ public:
     SkipFader fader;
     ADSR_Generator envelope;
     std::unique_ptr<AudioClip> clip;
+    /** Held while a waveform view is pressed: the audio thread reads it at its next block. */
     std::atomic<bool> isScrubbing { false };
+    /** The play rate where the last block ended (negative backwards), for views. Written by
+        the audio thread once per block. */
+    std::atomic<float> smoothedRate { 1.0f };
     std::atomic<int> recordStartOffset { 0 };
     std::atomic<float> velocityGain { 1.0f };
     int index = 0;

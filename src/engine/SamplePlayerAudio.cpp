@@ -441,6 +441,7 @@ void SamplePlayer::fillRates (BlockContext& ctx) noexcept
         rates.setUnchecked (i, rateRamp.getNextValue());
         ctx.advance += rates.getUnchecked (i);
     }
+    smoothedRate.store (rateRamp.getCurrentValue(), std::memory_order_relaxed);
 }
 
 void SamplePlayer::render (BlockContext& ctx) noexcept

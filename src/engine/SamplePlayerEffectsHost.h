@@ -31,6 +31,25 @@ public:
     juce::StringArray getListOfControls() override;
     /** Makes the player's chain the focused one. Message thread. */
     void focus() override;
+    /** A new component for the control at that position of getListOfControls, owned by the
+        caller; null for any other id. Message thread. */
+    juce::Component* createCustomControl (int id) override;
+    /** The player's default tiles, new and owned by the caller: its strip and transport, each
+        in a holder, a free controls container, then one row per slot. Message thread. */
+    juce::Array<juce::Component*> buildUIArray() override;
+
+    /** Positions in getListOfControls. */
+    enum ControlId
+    {
+        mixingControl = 0,
+        transportControl,
+        tempoControl,
+        cuesControl,
+        loopRollControl,
+        effectsRackControl,
+        automationControl,
+        adsrControl
+    };
 
     static constexpr int volumeControlId = 1101;
     static constexpr int panControlId = 1102;

@@ -24,7 +24,7 @@ TEST (SamplePlayerEffectsHost, OffersThePlayersEightPanelsWhateverTheChainHolds)
 
     chain.getPluginRef (4);
     EXPECT_EQ (chain.getListOfControls(), expected);
-    for (int id : { -1, 0, 7, 8 })
+    for (int id : { -1, 8 })
         EXPECT_EQ (std::unique_ptr<juce::Component> (chain.createCustomControl (id)), nullptr) << id;
 }
 

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ui/looper/PositionIndicator.h"
+#include "ui/looper/WaveNavigator.h"
+#include "ui/style/SyncRepaintComponent.h"
+
+class SamplePlayer;
+
+/** The clip of one loop player drawn as a level waveform with its play position, bars, eight
+    numbered cue markers and title. A press plays from the point, a drag scrubs (the playback
+    glides towards the pointer), the release lets go; audio files, file-tree items, paths and
+    web addresses dropped on it load into the player, and a drag far outside exports the clip's
+    file. A clip over a minute gets a navigator strip that picks the shown window.
+
+    Message thread only. What it reads of the player (position, rate, flags, envelope level)
+    are atomic snapshots; what it writes (cues, the scrub-hold flag) are single atomic stores
+    that the audio thread takes at its next block; play and stop are queued requests. */
+class WaveformViewer : public SyncRepaintComponent,
+                       public juce::DragAndDropTarget,
+                       public juce::FileDragAndDropTarget,
+                       public juce::ChangeListener,
+                       public juce::Button::Listener,
+                       public juce::Timer
+{
+public:
+    /** A viewer for the player; null leaves it empty until setSamplePlayer. */
+    explicit WaveformViewer (SamplePlayer* player);
+    ~WaveformViewer() override;
+
+    /** Points the viewer, its markers and a new navigator at another player; null or the same
+        player changes nothing. */
+    void setSamplePlayer (SamplePlayer* player);
+    /** Re-reads the window and the load button's state, hides the markers and lays out again. */
+    void refreshUI();
+    /** Rebuilds the waveform outline from the clip's level cache, for the shown window. Only
+        while showing: a hidden viewer keeps an empty path. */
+    void RebuildPath();
+    /** True when the player's clip is over a minute at the shared sample rate. */
+    bool isLongClip() const;
+
+    void timerCallback() override;
+    void buttonClicked (juce::Button*) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    bool shouldDrawDragImageWhenOver() override { return true; }
+    void itemDropped (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void filesDropped (const juce::StringArray& files, int, int) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The frame that shows a hovering drop. */
+    void paintEdges (juce::Graphics&);
+    /** The clip fraction under x: (x / width) x viewLength + viewStart. */
+    double fractionAt (float x) const;
+    /** The title shown: the track title, else the file name, without a final "_p". */
+    juce::String getTitleText() const;
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::ColourGradient waveGradient;
+    juce::Colour waveColour;
+    juce::WeakReference<SamplePlayer> player;
+    juce::Path wavePath;
+    juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted };
+    /** The sample position a held press asks for; -1 between presses. */
+    double scrubTarget = -1.0;
+    int tickCount = 0;
+    std::unique_ptr<WaveNavigator> navigator;
+    juce::OwnedArray<PositionIndicator> markers;
+    bool dragHover = false;
+    int selectedMarker = 0;
+    float viewStart = 0.0f, viewLength = 1.0f;
+    /** How many times the outline was built; diagnostics and the benchmark read it. */
+    int pathBuilds = 0;
+
+    /** Clips with fewer samples than this in the window draw flat. */
+    static constexpr int minSamplesToDraw = 100;
+
+    /** Places the load button, the navigator and the markers for the current size. */
+    void layOutChildren();
+
+private:
+    void selectMarker (int index);
+    void paintCompact (juce::Graphics&);
+    void paintNotLoaded (juce::Graphics&);
+    void paintBars (juce::Graphics&);
+    /** Draws the play line; returns its x, or a negative value when none was drawn. */
+    float paintPositionLine (juce::Graphics&);
+    void paintWave (juce::Graphics&);
+    void paintTitle (juce::Graphics&);
+    void paintGlow (juce::Graphics&, float x);
+    void showAdminMenu();
+    void steerScrub();
+    void setFreq (float rate);
+    int clipLength() const;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformViewer)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformViewer)
+};

@@ -1,0 +1,170 @@
+// The viewer's mouse gestures (play, scrub, release, export) and its drops.
+#include "ui/looper/WaveformViewer.h"
+#include "engine/SamplePlayer.h"
+#include "online/DownloadPaths.h"
+
+namespace
+{
+bool isPathText (const juce::String& text) { return text.startsWithChar ('/') || text.startsWithChar ('~'); }
+
+/** Loads what was dragged onto a player: a file-tree item, a path or a web address. A web
+    address maps into the download folder only (the mapping refuses anything outside it); its
+    file is loaded when already there, else downloaded by the player's own client. */
+void loadDroppedItem (SamplePlayer& player, const juce::String& text, juce::Component* source)
+{
+    if (text == "File Tree")
+    {
+        if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (source); tree != nullptr && tree->getSelectedFile().existsAsFile())
+            player.loadAudio (tree->getSelectedFile());
+        return;
+    }
+    if (isPathText (text))
+    {
+        player.loadAudio (juce::File (text.startsWithChar ('~') ? juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                                                      .getChildFile (text.substring (2))
+                                                                : juce::File (text)));
+        return;
+    }
+    if (juce::URL::isProbablyAWebsiteURL (text))
+    {
+        const juce::URL address (text);
+        const auto local = getLocalFileForDownload (address);
+        if (local.existsAsFile())
+            player.loadAudio (local);
+        else if (local != juce::File())
+            player.apiAdaptor.download (address);
+    }
+}
+
+/** The player's metadata as a menu: one sub-menu per child tree, then the tree's own properties. */
+juce::PopupMenu metadataMenu (const juce::ValueTree& meta)
+{
+    const auto line = [] (const juce::ValueTree& tree, int i) {
+        const auto name = tree.getPropertyName (i);
+        return name.toString() + ": " + tree[name].toString();
+    };
+    juce::PopupMenu menu;
+    for (const auto& child : meta)
+    {
+        juce::PopupMenu sub;
+        for (int i = 0; i < child.getNumProperties(); ++i)
+            sub.addItem (line (child, i), [] {});
+        menu.addSubMenu (child.getType().toString(), sub);
+    }
+    if (meta.getNumChildren() > 0)
+        menu.addSeparator();
+    for (int i = 0; i < meta.getNumProperties(); ++i)
+        menu.addItem (line (meta, i), [] {});
+    return menu;
+}
+}   // namespace
+
+void WaveformViewer::showAdminMenu()
+{
+    metadataMenu (player->getCurrentMetadata()).showMenuAsync (juce::PopupMenu::Options());
+}
+
+void WaveformViewer::mouseDown (const juce::MouseEvent& e)
+{
+    if (player == nullptr)
+        return;
+    if (e.mods.isPopupMenu() && sharedData->isAdministrator())
+        showAdminMenu();
+
+    const int N = clipLength();
+    if (N <= 0)
+        return;
+    player->isScrubbing = true;
+    player->play ((int) ((double) N * fractionAt (e.position.x)));
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    player->focus();
+}
+
+void WaveformViewer::mouseDrag (const juce::MouseEvent& e)
+{
+    const int N = clipLength();
+    if (player == nullptr || e.eventComponent != this || N <= 0)
+        return;
+
+    const auto path = player->getLoadedFilePath();
+    if (! getLocalBounds().contains (e.getPosition()) && e.getDistanceFromDragStart() > 200 && path.isNotEmpty())
+    {
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ path }, false, this);
+        return;
+    }
+
+    scrubTarget = (double) N * fractionAt (e.position.x);
+    if (! player->isPlaying())
+        player->play ((int) scrubTarget);
+}
+
+void WaveformViewer::mouseUp (const juce::MouseEvent& e)
+{
+    const int N = clipLength();
+    if (player == nullptr || e.eventComponent != this || N <= 0)
+        return;
+
+    setFreq (1.0f);
+    scrubTarget = -1.0;
+    player->isScrubbing = false;
+    if (player->isPlaying())
+        return;
+
+    player->play ((int) ((double) N * fractionAt (e.position.x)));
+    if (player->playMode.load() == 2 || player->playPosition.load() / (float) N >= 1.0f)
+        player->stop();
+}
+
+void WaveformViewer::mouseExit (const juce::MouseEvent& e)
+{
+    SyncRepaintComponent::mouseExit (e);
+    dragHover = false;
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+bool WaveformViewer::isInterestedInDragSource (const SourceDetails& details)
+{
+    const auto text = details.description.toString();
+    return text == "File Tree" || isPathText (text) || juce::URL::isProbablyAWebsiteURL (text) || text == "Sample" || text == "drum";
+}
+
+void WaveformViewer::itemDropped (const SourceDetails& details)
+{
+    if (player != nullptr)
+        loadDroppedItem (*player, details.description.toString(), details.sourceComponent.get());
+    dragHover = false;
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    repaint();
+}
+
+void WaveformViewer::itemDragEnter (const SourceDetails&)
+{
+    dragHover = true;
+    repaint();
+}
+
+void WaveformViewer::itemDragExit (const SourceDetails&)
+{
+    dragHover = false;
+    repaint();
+}
+
+void WaveformViewer::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragHover = true;
+    repaint();
+}
+
+void WaveformViewer::fileDragExit (const juce::StringArray&)
+{
+    dragHover = false;
+    repaint();
+}
+
+void WaveformViewer::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (player != nullptr && ! files.isEmpty())
+        player->loadAudio (juce::File (files[0]));
+    dragHover = false;
+    repaint();
+}
