@@ -219,17 +219,18 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
     window.setWindow ((int) (getSampleRate() / 10000.0));
     const float* x = detectorBuffer.getReadPointer (c);
     float* gains = detectorGains[(size_t) c].data();
-    float& e = envelope[(size_t) c];
+    double e = envelope[(size_t) c];
     const double sr = s.sampleRate;
     const int mode = s.curve.mode;
-    const bool rising = mode == 1 || mode == 2;
+    const bool rising = mode == 1 || mode == 2, falling = mode == 0 || mode == 3;
+    const bool needPeak = s.usePeak || s.autoRelease;
     const int step = juce::jmax (1, (int) s.historyStep);
+    const float keep = (s.historyStep - 1.0f) / s.historyStep, take = 1.0f / s.historyStep;
 
     for (int i = 0; i < n; ++i)
     {
         window.push (x[i]);
-        const float rms = (float) window.getRMS();
-        const bool needPeak = s.usePeak || (s.autoRelease && rms > 0.0f);
+        const float rms = window.getRMS();
         const float peak = needPeak ? std::abs (window.getPeak()) : 0.0f;
         const float level = s.usePeak ? peak : rms;
 
@@ -244,33 +245,39 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
         double coeff = 0.0;
         if (rising)
             coeff = e <= level ? s.releaseCoeff : s.attackCoeff;
-        else if (mode == 0 || mode == 3)
+        else if (falling)
             coeff = level > e ? s.attackCoeff : s.releaseCoeff;
-        e = (float) ((double) (e - level) * coeff + (double) level);
+        e = (e - level) * coeff + level;
 
-        const float G = gainChangeFor (s.curve, e);
-        // 10^(-G / 20), written with exp, which costs less per sample.
-        const float gain = G < 100.0f ? std::exp (-0.115129255f * G) : 0.0f;
+        const float env = (float) e;
+        const float gain = DynamicsScale::gainOfChange (gainChangeForDecibels (s.curve, DynamicsScale::fastDecibels (env)));
         gains[i] = gain;
 
         if (c != 0)
             continue;
 
-        historyCounter = (historyCounter + 1) % step;
-        const float N = s.historyStep;
-        gainTrack = gain < gainTrack ? gain : (gainTrack * (N - 1.0f) + gain) / N;
-        if (historyCounter == 0 && s.playing)
+        gainTrack = gain < gainTrack ? gain : gainTrack * keep + gain * take;
+        if (++historyCounter >= step)
         {
-            const float held = juce::jlimit (-60.0f, 60.0f, DynamicsScale::toDecibels (gainTrack));
-            gainHistoryQueue->writeTo (&held, 1);
+            historyCounter = curveCounter = 0;
+            if (s.playing)
+            {
+                const float held = juce::jlimit (-60.0f, 60.0f, DynamicsScale::toDecibels (gainTrack));
+                gainHistoryQueue->writeTo (&held, 1);
+            }
         }
-        if (historyCounter % 20 == 0)
+        else if (++curveCounter == 20)
         {
-            const float out = e * gain;
-            curveInQueue->writeTo (&e, 1);
+            curveCounter = 0;
+        }
+        if (curveCounter == 0)
+        {
+            const float out = env * gain;
+            curveInQueue->writeTo (&env, 1);
             curveOutQueue->writeTo (&out, 1);
         }
     }
+    envelope[(size_t) c] = (float) e;
 }
 
 int CompressorProcessor::lookaheadReadPos (double sampleRate) noexcept
@@ -353,7 +360,8 @@ void CompressorProcessor::feedMeters (const juce::AudioBuffer<float>& buffer, co
             meterInQueue->writeTo (&in, 1);
             meterOutQueue->writeTo (&out, 1);
         }
-        meterCounter = (meterCounter + 1) % M;
+        if (++meterCounter >= M)
+            meterCounter = 0;
     }
 }
 

@@ -30,7 +30,11 @@ float CompressorProcessor::hardKneeChange (const GainCurve& c, float d) noexcept
 
 float CompressorProcessor::gainChangeFor (const GainCurve& c, float level) noexcept
 {
-    const float d = DynamicsScale::toDecibels (level);
+    return gainChangeForDecibels (c, DynamicsScale::toDecibels (level));
+}
+
+float CompressorProcessor::gainChangeForDecibels (const GainCurve& c, float d) noexcept
+{
     const float hard = hardKneeChange (c, d);
     if (c.knee <= 0.0f)
         return hard;

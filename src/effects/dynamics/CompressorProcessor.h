@@ -64,6 +64,8 @@ public:
     GainCurve readGainCurve() noexcept;
     /** The gain change of the curve at a linear level. Pure. */
     static float gainChangeFor (const GainCurve& curve, float level) noexcept;
+    /** The gain change of the curve at a level in dB (-100 and up). Pure. */
+    static float gainChangeForDecibels (const GainCurve& curve, float dB) noexcept;
     /** The hard-knee gain change at a level in dB. Pure. */
     static float hardKneeChange (const GainCurve& curve, float dB) noexcept;
 
@@ -113,6 +115,8 @@ public:
     LockFreeQueue::Ptr meterInQueue, meterOutQueue, gainHistoryQueue, curveInQueue, curveOutQueue;
     SlidingRMS inMeterRMS, outMeterRMS;
     int historyCounter = 0;
+    /** historyCounter modulo 20, kept alongside it. */
+    int curveCounter = 0;
     std::array<SlidingRMS, 2> detectorRMS;
     float gainTrack = 0.0f;
     std::array<std::vector<float>, 2> detectorGains;

@@ -6,6 +6,7 @@ void SlidingRMS::prepare (int maxWindow)
     samples.assign ((size_t) capacity, 0.0f);
     squares.assign ((size_t) capacity, 0.0f);
     window = juce::jlimit (1, capacity, window);
+    inverseWindow = 1.0 / window;
     pos = 0;
     sum = 0.0;
 }
@@ -16,6 +17,7 @@ void SlidingRMS::setWindow (int newWindow) noexcept
     if (newWindow == window)
         return;
     window = newWindow;
+    inverseWindow = 1.0 / window;
     std::fill (samples.begin(), samples.begin() + window, 0.0f);
     std::fill (squares.begin(), squares.begin() + window, 0.0f);
     pos = 0;

@@ -30,7 +30,7 @@ public:
         }
     }
     /** The window's RMS, 0..1. */
-    double getRMS() const noexcept { return std::sqrt (juce::jlimit (0.0, (double) window, sum) / (double) window); }
+    float getRMS() const noexcept { return std::sqrt ((float) (juce::jlimit (0.0, (double) window, sum) * inverseWindow)); }
     /** The window's sample of largest magnitude, signed. */
     float getPeak() const noexcept;
     /** The current window in samples. */
@@ -43,6 +43,7 @@ private:
 
     std::vector<float> samples { 0.0f }, squares { 0.0f };
     int window = 1, pos = 0;
+    double inverseWindow = 1.0;
     double sum = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlidingRMS)

@@ -475,3 +475,18 @@ TEST (CompressorProcessor, SteadyBlocksAllocateAndLockNothingWhileSettingsMove)
     EXPECT_EQ (frees, 0u);
     EXPECT_EQ (locks, 0u);
 }
+
+TEST (DynamicsScale, TheAudioPathsConversionsMatchTheLibrarysAcrossTheirRange)
+{
+    for (float dB = -99.9f; dB < 40.0f; dB += 0.37f)
+    {
+        const float x = std::pow (10.0f, dB / 20.0f);
+        ASSERT_NEAR (DynamicsScale::fastDecibels (x), DynamicsScale::toDecibels (x), 1.0e-4f) << dB;
+        ASSERT_NEAR (DynamicsScale::gainOfChange (dB), std::pow (10.0f, -dB / 20.0f), 2.0e-6f * std::pow (10.0f, -dB / 20.0f)) << dB;
+    }
+    for (float x : { 0.0f, -1.0f, 1.0e-6f, 1.0e-30f, std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_EQ (DynamicsScale::fastDecibels (x), -100.0f) << x;
+    EXPECT_EQ (DynamicsScale::gainOfChange (100.0f), 0.0f);
+    EXPECT_EQ (DynamicsScale::fastExp2 (-200.0f), 0.0f);
+    EXPECT_GE (DynamicsScale::fastExp2 (-125.9f), FLT_MIN);
+}
