@@ -57,6 +57,7 @@ void CompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBloc
         b->setSize (2, maxBlockSize, false, true, false);
     for (auto& gains : detectorGains)
         gains.assign ((size_t) maxBlockSize, 1.0f);
+    envelopeTrace.assign ((size_t) maxBlockSize, 0.0f);
 
     // The RMS window is rate / 10000 samples; the meters span two history steps at the slowest rate.
     for (auto& d : detectorRMS)
@@ -219,14 +220,14 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
     window.setWindow ((int) (getSampleRate() / 10000.0));
     const float* x = detectorBuffer.getReadPointer (c);
     float* gains = detectorGains[(size_t) c].data();
+    float* trace = envelopeTrace.data();
     double e = envelope[(size_t) c];
     const double sr = s.sampleRate;
     const int mode = s.curve.mode;
     const bool rising = mode == 1 || mode == 2, falling = mode == 0 || mode == 3;
     const bool needPeak = s.usePeak || s.autoRelease;
-    const int step = juce::jmax (1, (int) s.historyStep);
-    const float keep = (s.historyStep - 1.0f) / s.historyStep, take = 1.0f / s.historyStep;
 
+    // First the envelope, whose samples depend on each other; then the gains, which do not.
     for (int i = 0; i < n; ++i)
     {
         window.push (x[i]);
@@ -248,14 +249,26 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
         else if (falling)
             coeff = level > e ? s.attackCoeff : s.releaseCoeff;
         e = (e - level) * coeff + level;
+        trace[i] = (float) e;
+    }
+    envelope[(size_t) c] = (float) e;
 
-        const float env = (float) e;
-        const float gain = DynamicsScale::gainOfChange (gainChangeForDecibels (s.curve, DynamicsScale::fastDecibels (env)));
-        gains[i] = gain;
+    gainsForLevels (s.curve, trace, gains, n);
+    if (c == 0)
+        followHistory (n, s);
+}
 
-        if (c != 0)
-            continue;
+void CompressorProcessor::followHistory (int n, const BlockSettings& s) noexcept
+{
+    const float* gains = detectorGains[0].data();
+    const float* trace = envelopeTrace.data();
+    const int step = juce::jmax (1, (int) s.historyStep);
+    const float keep = (s.historyStep - 1.0f) / s.historyStep, take = 1.0f / s.historyStep;
 
+    for (int i = 0; i < n; ++i)
+    {
+        // The held gain falls at once and recovers over about one history step.
+        const float gain = gains[i];
         gainTrack = gain < gainTrack ? gain : gainTrack * keep + gain * take;
         if (++historyCounter >= step)
         {
@@ -272,12 +285,11 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
         }
         if (curveCounter == 0)
         {
-            const float out = env * gain;
-            curveInQueue->writeTo (&env, 1);
+            const float out = trace[i] * gain;
+            curveInQueue->writeTo (trace + i, 1);
             curveOutQueue->writeTo (&out, 1);
         }
     }
-    envelope[(size_t) c] = (float) e;
 }
 
 int CompressorProcessor::lookaheadReadPos (double sampleRate) noexcept

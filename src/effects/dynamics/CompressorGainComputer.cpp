@@ -54,3 +54,28 @@ float CompressorProcessor::gainChangeForDecibels (const GainCurve& c, float d) n
     const float A = lo + gLo, B = hi + gHi;
     return u * (u * A + t * T) + t * (u * T + t * B) - d;
 }
+
+void CompressorProcessor::gainsForLevels (const GainCurve& c, const float* levels, float* gains, int n) noexcept
+{
+    // The four modes as one branch-free sum: a share of the distance above and below the threshold.
+    const float T = c.threshold, R = c.ratio;
+    const float above = c.mode == 0 ? R : c.mode == 3 ? -R
+                                                      : 0.0f;
+    const float below = c.mode == 1 ? -R : c.mode == 2 ? R
+                                                       : 0.0f;
+    const float W = 24.0f * c.knee;
+    const float inner = c.knee > 0.0f ? W - 0.1f : -1.0f;
+    const float lo = T - W, hi = T + W;
+    const float A = lo + hardKneeChange (c, juce::jmax (-100.0f, lo));
+    const float B = hi + hardKneeChange (c, juce::jmax (-100.0f, hi));
+    const float inverseSpan = W > 0.0f ? 1.0f / (2.0f * W) : 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = DynamicsScale::fastDecibels (levels[i]);
+        const float hard = above * juce::jmax (0.0f, d - T) + below * juce::jmax (0.0f, T - d);
+        const float t = juce::jlimit (0.0f, 1.0f, (d - lo) * inverseSpan), u = 1.0f - t;
+        const float knee = u * (u * A + t * T) + t * (u * T + t * B) - d;
+        gains[i] = DynamicsScale::gainOfChange (std::abs (d - T) < inner ? knee : hard);
+    }
+}

@@ -69,6 +69,10 @@ public:
     /** The hard-knee gain change at a level in dB. Pure. */
     static float hardKneeChange (const GainCurve& curve, float dB) noexcept;
 
+    /** The gains of a block of smoothed detector levels, one pass without a loop-carried
+        dependency. Pure; allocates nothing. */
+    static void gainsForLevels (const GainCurve& curve, const float* levels, float* gains, int n) noexcept;
+
     /** The reported latency for a lookahead in ms at a rate. Pure. */
     static int latencyFor (float lookaheadMs, double sampleRate) noexcept;
 
@@ -120,6 +124,8 @@ public:
     std::array<SlidingRMS, 2> detectorRMS;
     float gainTrack = 0.0f;
     std::array<std::vector<float>, 2> detectorGains;
+    /** The smoothed detector level of each sample of the block, for the gain pass and the queues. */
+    std::vector<float> envelopeTrace;
     std::array<float, 2> envelope { 0.0f, 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outGainA { 1.0f }, outGainB { 1.0f };
@@ -157,6 +163,8 @@ private:
     void buildDetectorSignal (const juce::AudioBuffer<float>& buffer, float gain, bool midSide) noexcept;
     void runDetectorEQ (juce::MidiBuffer& midi) noexcept;
     void runDetector (int channel, int n, BlockSettings& settings) noexcept;
+    /** Channel 0's held gain and the history and curve queues, from the block's gains. */
+    void followHistory (int n, const BlockSettings& settings) noexcept;
     void readLookahead (juce::AudioBuffer<float>& buffer, float gain) noexcept;
     void applyGains (juce::AudioBuffer<float>& buffer, bool midSide) noexcept;
     void feedMeters (const juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;

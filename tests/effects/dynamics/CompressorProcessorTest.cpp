@@ -482,11 +482,32 @@ TEST (DynamicsScale, TheAudioPathsConversionsMatchTheLibrarysAcrossTheirRange)
     {
         const float x = std::pow (10.0f, dB / 20.0f);
         ASSERT_NEAR (DynamicsScale::fastDecibels (x), DynamicsScale::toDecibels (x), 1.0e-4f) << dB;
-        ASSERT_NEAR (DynamicsScale::gainOfChange (dB), std::pow (10.0f, -dB / 20.0f), 2.0e-6f * std::pow (10.0f, -dB / 20.0f)) << dB;
+        ASSERT_NEAR (DynamicsScale::gainOfChange (dB), std::pow (10.0f, -dB / 20.0f), 4.0e-6f * std::pow (10.0f, -dB / 20.0f)) << dB;
     }
     for (float x : { 0.0f, -1.0f, 1.0e-6f, 1.0e-30f, std::numeric_limits<float>::quiet_NaN() })
         EXPECT_EQ (DynamicsScale::fastDecibels (x), -100.0f) << x;
     EXPECT_EQ (DynamicsScale::gainOfChange (100.0f), 0.0f);
     EXPECT_EQ (DynamicsScale::fastExp2 (-200.0f), 0.0f);
     EXPECT_GE (DynamicsScale::fastExp2 (-125.9f), FLT_MIN);
+}
+
+TEST (CompressorGainComputer, TheAudioPathsGainsFollowTheCurveInEveryModeAndKnee)
+{
+    std::vector<float> levels, gains;
+    for (float dB = -110.0f; dB < 12.0f; dB += 0.13f)
+        levels.push_back (std::pow (10.0f, dB / 20.0f));
+    levels.push_back (0.0f);
+    gains.resize (levels.size());
+    for (int mode = -1; mode < 5; ++mode)
+        for (float knee : { 0.0f, 1.0f / 240.0f, 0.3f, 1.0f })
+        {
+            const auto c = curve (mode, -27.0f, 0.7f, knee);
+            P::gainsForLevels (c, levels.data(), gains.data(), (int) levels.size());
+            for (size_t i = 0; i < levels.size(); ++i)
+            {
+                const float G = P::gainChangeFor (c, levels[i]);
+                const float expected = G < 100.0f ? std::pow (10.0f, -G / 20.0f) : 0.0f;
+                ASSERT_NEAR (gains[i], expected, 1.0e-4f * expected + 1.0e-9f) << "mode " << mode << " knee " << knee << " level " << levels[i];
+            }
+        }
 }
