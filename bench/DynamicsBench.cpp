@@ -1,9 +1,13 @@
 #include "BenchHelpers.h"
 #include "effects/dynamics/ChanceSequenceUI.h"
+#include "effects/dynamics/CompHistGraph.h"
+#include "effects/dynamics/CompressorProcessor.h"
+#include "effects/dynamics/DynamicsCurveGraph.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/EnvGraph.h"
 #include "effects/dynamics/GaterProcessor.h"
 #include "ui/style/StyleSheet.h"
+#include <functional>
 
 // The chance gate and the envelope follower beside Debian's plain gate, ZamGateX2 (LV2), each
 // processing stereo blocks of 256 samples at 48 kHz while the transport plays. Our aim: at most
@@ -67,6 +71,30 @@ void runInternal (benchmark::State& state, int type, float chance)
     effect->setPlayHead (&effect->sharedData->playHead);
     runBlocks (state, *effect, &effect->sharedData->playHead);
 }
+
+/** Runs Debian's LV2 peer of that URI, set up by the caller before it is prepared, like ours. */
+void runLv2Peer (benchmark::State& state, const char* uri, const char* missing, const std::function<void (juce::AudioPluginInstance&)>& setUp)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, uri);
+    juce::String error;
+    auto peer = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    if (peer == nullptr)
+    {
+        state.SkipWithError (missing);
+        return;
+    }
+    peer->enableAllBuses();
+    setUp (*peer);
+    peer->prepareToPlay (sampleRate, blockSize);
+    RunningHost host;
+    peer->setPlayHead (&host);
+    runBlocks (state, *peer, nullptr);
+    peer->releaseResources();
+}
 }   // namespace
 
 static void BM_Dynamics_ChanceGate (benchmark::State& state) { runInternal (state, GaterProcessor::gaterType, 0.5f); }
@@ -77,24 +105,7 @@ BENCHMARK (BM_Dynamics_EnvelopeFollower);
 
 static void BM_Dynamics_ZamGateX2 (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, "urn:zamaudio:ZamGateX2");
-    juce::String error;
-    auto gate = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    if (gate == nullptr)
-    {
-        state.SkipWithError ("ZamGateX2 (zam-plugins) is not installed");
-        return;
-    }
-    gate->enableAllBuses();
-    gate->prepareToPlay (sampleRate, blockSize);
-    RunningHost host;
-    gate->setPlayHead (&host);
-    runBlocks (state, *gate, nullptr);
-    gate->releaseResources();
+    runLv2Peer (state, "urn:zamaudio:ZamGateX2", "ZamGateX2 (zam-plugins) is not installed", [] (juce::AudioPluginInstance&) {});
 }
 BENCHMARK (BM_Dynamics_ZamGateX2);
 
@@ -147,3 +158,107 @@ static void BM_Dynamics_EnvGraphPaint (benchmark::State& state)
     });
 }
 BENCHMARK (BM_Dynamics_EnvGraphPaint)->Unit (benchmark::kMicrosecond);
+
+//==============================================================================
+// The compressor beside Debian's ZamCompX2 at like settings: threshold -20 dB, 4:1 (our Ratio
+// 0.75), attack 10 ms, release 80 ms, hard knee, RMS detection. Ours runs with its detector
+// equaliser off and on.
+namespace
+{
+void runCompressor (benchmark::State& state, bool withEq)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    std::unique_ptr<InternalPlugin> made (InternalPlugin::CreatePluginInstance (CompressorProcessor::compressorType));
+    auto& comp = dynamic_cast<CompressorProcessor&> (*made);
+    comp.isInEffectSlot = true;
+    const auto set = [&comp] (CompressorProcessor::ParamIndex index, float value) {
+        auto& p = comp.param (index);
+        p.updateValue (p.toNormalised (value), false, 0.0);
+    };
+    set (CompressorProcessor::thresholdIndex, -20.0f);
+    set (CompressorProcessor::ratioIndex, 0.75f);
+    set (CompressorProcessor::attackIndex, 10.0f);
+    set (CompressorProcessor::releaseIndex, 80.0f);
+    set (CompressorProcessor::kneeIndex, 0.0f);
+    set (CompressorProcessor::usePeakIndex, 0.0f);
+    comp.param (CompressorProcessor::enableEqIndex).updateValue (withEq ? 1.0f : 0.0f, false, 0.0);
+    comp.prepareToPlay (sampleRate, blockSize);
+    comp.setPlayHead (&comp.sharedData->playHead);
+    runBlocks (state, comp, &comp.sharedData->playHead);
+}
+
+/** Sets an LV2 plug-in's parameter of that name from a value in its own units. */
+void setByName (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            p->setValue (p->getValueForText (juce::String (value)));
+}
+}   // namespace
+
+static void BM_Dynamics_Compressor_EqOff (benchmark::State& state) { runCompressor (state, false); }
+BENCHMARK (BM_Dynamics_Compressor_EqOff);
+
+static void BM_Dynamics_Compressor_EqOn (benchmark::State& state) { runCompressor (state, true); }
+BENCHMARK (BM_Dynamics_Compressor_EqOn);
+
+static void BM_Dynamics_ZamCompX2 (benchmark::State& state)
+{
+    runLv2Peer (state, "urn:zamaudio:ZamCompX2", "ZamCompX2 (zam-plugins) is not installed", [] (juce::AudioPluginInstance& comp) {
+        setByName (comp, "Threshold", -20.0f);
+        setByName (comp, "Ratio", 4.0f);
+        setByName (comp, "Attack", 10.0f);
+        setByName (comp, "Release", 80.0f);
+        setByName (comp, "Knee", 0.0f);
+    });
+}
+BENCHMARK (BM_Dynamics_ZamCompX2);
+
+namespace
+{
+/** One repaint at 400 x 300 of a compressor graph with fresh points waiting in its queues. */
+template <typename Graph>
+void paintCompressorGraph (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    StyleSheet::installIfMissing();
+    std::unique_ptr<InternalPlugin> made (InternalPlugin::CreatePluginInstance (CompressorProcessor::compressorType));
+    auto& comp = dynamic_cast<CompressorProcessor&> (*made);
+    Graph graph (&comp);
+    graph.setSize (400, 300);
+    juce::AudioPlayHead::PositionInfo playing;
+    playing.setIsPlaying (true);
+    comp.sharedData->playHead.setPositionInfo (playing);
+    juce::Image image (juce::Image::ARGB, 400, 300, true);
+    float k = 0.0f;
+    for (auto _ : state)
+    {
+        // A frame's worth at 40 frames a second: 60 curve pairs, 3 history steps.
+        for (int i = 0; i < 60; ++i, k += 0.01f)
+        {
+            const float in = 0.5f + 0.4f * std::sin (k), out = 0.6f * in;
+            comp.curveInQueue->writeTo (&in, 1);
+            comp.curveOutQueue->writeTo (&out, 1);
+        }
+        for (int i = 0; i < 3; ++i, k += 0.1f)
+        {
+            const float level = -20.0f + 10.0f * std::sin (k), gain = -3.0f + 2.0f * std::sin (k);
+            comp.meterInQueue->writeTo (&level, 1);
+            comp.meterOutQueue->writeTo (&level, 1);
+            comp.gainHistoryQueue->writeTo (&gain, 1);
+        }
+        if (auto* history = dynamic_cast<CompHistGraph*> (&graph))
+            history->needsFullRedraw = false;
+        juce::Graphics g (image);
+        graph.paintEntireComponent (g, false);
+    }
+}
+}   // namespace
+
+static void BM_Dynamics_DynamicsCurveGraphPaint (benchmark::State& state) { paintCompressorGraph<DynamicsCurveGraph> (state); }
+BENCHMARK (BM_Dynamics_DynamicsCurveGraphPaint)->Unit (benchmark::kMicrosecond);
+
+static void BM_Dynamics_CompHistGraphPaint (benchmark::State& state) { paintCompressorGraph<CompHistGraph> (state); }
+BENCHMARK (BM_Dynamics_CompHistGraphPaint)->Unit (benchmark::kMicrosecond);

@@ -1,3 +1,4 @@
+#include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
 #include "framework/GainProcessor.h"
@@ -13,6 +14,7 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case GainProcessor::gainType: created = new GainProcessor(); break;
         case GaterProcessor::gaterType: created = new GaterProcessor(); break;
         case EnvFollowerProcessor::envFollowerType: created = new EnvFollowerProcessor(); break;
+        case CompressorProcessor::compressorType: created = new CompressorProcessor(); break;
         default: return nullptr;
     }
 

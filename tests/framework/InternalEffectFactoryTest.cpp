@@ -5,7 +5,7 @@
 TEST (InternalEffectFactory, UnmadeTypesGiveNull)
 {
     // Types without an effect class, and effects still to be built, give nothing.
-    for (int type : { 0, 7, 9, 30, 36, 53, -1, 13, 44, 2, 40 })
+    for (int type : { 0, 7, 9, 30, 36, 53, -1, 13, 44, 2 })
     {
         std::unique_ptr<InternalPlugin> made (InternalPlugin::CreatePluginInstance (type));
         EXPECT_EQ (made, nullptr) << type;
@@ -44,7 +44,7 @@ TEST (InternalEffectFactory, MasterChainSlotLoadsTheGainByDescription)
 
     // A type the factory does not make leaves the slot as it was.
     auto unknown = h.chain().getPluginRef (1)->getDescription();
-    unknown.uniqueId = 40;
+    unknown.uniqueId = 7;
     h.chain().getPluginRef (1)->loadPlugin (unknown, false);
     testing_helpers::runMessageLoopFor (50);
     EXPECT_EQ (h.chain().getPlugin (1), gain);

@@ -32,6 +32,17 @@ TEST (PanelPainting, TheShineLeansTowardsTheMonitorCentre)
     }
 }
 
+TEST (PanelPainting, AViewOf201CentredOnItsMonitorGlowsAtItsCentreAtTheLowestAlpha)
+{
+    // 201 px can only lie half a pixel off the centre of an even monitor.
+    const juce::Rectangle<int> monitor (0, 0, 1920, 1080), screen (859, 439, 201, 201);
+    const auto shine = computeShine (screen.withZeroOrigin(), screen, monitor);
+    EXPECT_NEAR (shine.centre.x, 100.0f, 0.5f);
+    EXPECT_NEAR (shine.centre.y, 100.0f, 0.5f);
+    EXPECT_EQ (shine.edge, juce::Point<float> (-100.5f, 100.5f));
+    EXPECT_FLOAT_EQ (shine.alpha, 0.07f);
+}
+
 TEST (PanelPainting, TheBorderNeedsEightPixelsAndBrightensUnderFocus)
 {
     StyleSheet::installIfMissing();

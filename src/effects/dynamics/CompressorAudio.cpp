@@ -1,0 +1,434 @@
+// The compressor's preparation and its block: pre-gain, lookahead ring, detector, gains, meters,
+// output gain and audition.
+#include "effects/dynamics/CompressorProcessor.h"
+#include "effects/dynamics/DynamicsScale.h"
+#include "parameters/ParameterSetup.h"
+
+namespace
+{
+float decibelsToGain (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, 0.05f * dB) : 0.0f; }
+
+/** Copies n samples of a ring channel from pos on, wrapping once, into dest. */
+void copyFromRing (const juce::AudioBuffer<float>& ring, int channel, int pos, float* dest, int n) noexcept
+{
+    const int len = ring.getNumSamples();
+    const int first = juce::jmin (n, len - pos);
+    const float* src = ring.getReadPointer (channel);
+    juce::FloatVectorOperations::copy (dest, src + pos, first);
+    if (first < n)
+        juce::FloatVectorOperations::copy (dest + first, src, n - first);
+}
+
+/** Copies n samples into a ring channel from pos on, wrapping once. */
+void copyToRing (juce::AudioBuffer<float>& ring, int channel, int pos, const float* src, int n) noexcept
+{
+    const int len = ring.getNumSamples();
+    const int first = juce::jmin (n, len - pos);
+    float* dest = ring.getWritePointer (channel);
+    juce::FloatVectorOperations::copy (dest + pos, src, first);
+    if (first < n)
+        juce::FloatVectorOperations::copy (dest, src + first, n - first);
+}
+}   // namespace
+
+//==============================================================================
+void CompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBlockSize)
+{
+    // Room for the longest lookahead behind the largest block, and half a second at least.
+    const int ringLength = juce::jmax ((int) (0.5 * sampleRate), maxBlockSize + latencyFor (maxLookaheadMs, sampleRate) + 1);
+    if (lookaheadBuffer.getNumSamples() != ringLength || lookaheadBuffer.getNumChannels() != 2)
+    {
+        lookaheadBuffer.setSize (2, ringLength);
+        lookaheadBuffer.clear();
+        lookaheadWritePos = 0;
+    }
+
+    detectorEQ.prepareToPlay (sampleRate, maxBlockSize);
+    // The equaliser's strips start at their level: a detector fading in from silence would let
+    // the upward modes add up to 100 dB to the first notes.
+    for (auto* node : { &detectorEQ.inNode, &detectorEQ.outNode })
+    {
+        node->calculateCurrentVolume();
+        node->gainLeft.setCurrentAndTargetValue (node->gainLeft.getTargetValue());
+        node->gainRight.setCurrentAndTargetValue (node->gainRight.getTargetValue());
+    }
+
+    for (auto* b : { &detectorBuffer, &delayedBuffer, &midSideBuffer })
+        b->setSize (2, maxBlockSize, false, true, false);
+    for (auto& gains : detectorGains)
+        gains.assign ((size_t) maxBlockSize, 1.0f);
+    envelopeTrace.assign ((size_t) maxBlockSize, 0.0f);
+
+    // The RMS window is rate / 10000 samples; the meters span two history steps at the slowest rate.
+    for (auto& d : detectorRMS)
+    {
+        d.prepare ((int) (sampleRate / 10000.0) + 1);
+        d.setWindow ((int) (sampleRate / 10000.0));
+    }
+    for (auto* m : { &inMeterRMS, &outMeterRMS })
+        m->prepare (2 * (int) (sampleRate / minHistoryRate) + 2);
+
+    startOutputGainsAtTarget();
+    outGainA.reset (sampleRate, 0.2);
+    outGainB.reset (sampleRate, 0.2);
+
+    setLatencySamples (latencyFor (ParameterSetup::valueOf (param (lookaheadIndex)), sampleRate));
+}
+
+void CompressorProcessor::requestLatencyIfChanged() noexcept
+{
+    // Host automation reaches no parameter listener: the block notices a new lookahead itself.
+    if (latencyFor (ParameterSetup::valueOf (param (lookaheadIndex)), getSampleRate()) != getLatencySamples())
+        messageThreadWork.requestDeferredWork();
+}
+
+void CompressorProcessor::startOutputGainsAtTarget() noexcept
+{
+    // The output starts at its gain instead of fading in from silence.
+    const bool makeup = param (autoMakeupIndex).getValue() == 1.0f;
+    if (! makeup)
+    {
+        outGainA.setCurrentAndTargetValue (decibelsToGain (ParameterSetup::valueOf (param (postGainIndex))));
+        outGainB.setCurrentAndTargetValue (1.0f);
+    }
+}
+
+//==============================================================================
+void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    if (n <= 0 || n > detectorBuffer.getNumSamples() || buffer.getNumChannels() == 0)
+        return;
+
+    requestLatencyIfChanged();
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    {
+        passDelayed (buffer);
+        return;
+    }
+
+    auto settings = readBlockSettings();
+    measureBlockInput (buffer);
+
+    const float g = decibelsToGain (ParameterSetup::valueOf (param (preGainIndex)));
+    preGain.setCurrentAndTargetValue (g);
+
+    writeLookahead (buffer);
+    buildDetectorSignal (buffer, g, settings.midSide);
+    runDetectorEQ (midi);
+    for (int c = 0; c < 2; ++c)
+        runDetector (c, n, settings);
+    readLookahead (buffer, g);
+    applyGains (buffer, settings.midSide);
+    if (settings.playing)
+        feedMeters (buffer, settings);
+    applyOutputGain (buffer);
+    applyAudition (buffer);
+    advanceLookahead (n);
+}
+
+CompressorProcessor::BlockSettings CompressorProcessor::readBlockSettings() noexcept
+{
+    BlockSettings s;
+    s.curve = readGainCurve();
+    // This processor's own rate: another rate prepared elsewhere in the process never retimes it.
+    s.sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const float attackMs = ParameterSetup::valueOf (param (attackIndex));
+    const float releaseMs = ParameterSetup::valueOf (param (releaseIndex));
+    s.attackCoeff = std::exp (-(double) (1000.0f / attackMs) / s.sampleRate);
+    s.releaseCoeff = std::exp (-(double) (1000.0f / releaseMs) / s.sampleRate);
+    s.usePeak = ParameterSetup::valueOf (param (usePeakIndex)) != 0.0f;
+    s.autoRelease = ParameterSetup::valueOf (param (autoReleaseIndex)) != 0.0f;
+    s.midSide = useMidSideMode.load (std::memory_order_relaxed);
+    s.playing = sharedData->playHead.getPositionInfo().getIsPlaying();
+    const float rate = juce::jlimit (minHistoryRate, juce::jmin (maxHistoryRate, (float) s.sampleRate), historyRate.load (std::memory_order_relaxed));
+    s.historyStep = (float) s.sampleRate / rate;
+    return s;
+}
+
+float CompressorProcessor::channelRMS (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (n == 0 || channel >= buffer.getNumChannels() || buffer.hasBeenCleared())
+        return 0.0f;
+    const float* data = buffer.getReadPointer (channel);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += (double) (data[i] * data[i]);
+    return (float) std::sqrt (sum / n);
+}
+
+void CompressorProcessor::measureBlockInput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // No path feeds a side-chain yet (slots clear channels 2 and 3): the main pair is the
+    // detector's input whatever "Sidechain" says, as for a two-channel block.
+    blockInLevel[0] = channelRMS (buffer, 0);
+    blockInLevel[1] = channelRMS (buffer, rightOf (buffer));
+}
+
+void CompressorProcessor::writeLookahead (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The ring keeps the input as it came: read back, it is the main pair before the pre-gain
+    // and the dry copy that "Mix" blends.
+    const int n = buffer.getNumSamples();
+    lookaheadWritePos %= lookaheadBuffer.getNumSamples();
+    copyToRing (lookaheadBuffer, 0, lookaheadWritePos, buffer.getReadPointer (0), n);
+    copyToRing (lookaheadBuffer, 1, lookaheadWritePos, buffer.getReadPointer (rightOf (buffer)), n);
+}
+
+void CompressorProcessor::buildDetectorSignal (const juce::AudioBuffer<float>& buffer, float gain, bool midSide) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const float* L = buffer.getReadPointer (0);
+    const float* R = buffer.getReadPointer (rightOf (buffer));
+    float* d0 = detectorBuffer.getWritePointer (0);
+    float* d1 = detectorBuffer.getWritePointer (1);
+
+    if (midSide)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = L[i] * gain, r = R[i] * gain;
+            d0[i] = r + l;
+            d1[i] = r - l;
+        }
+        return;
+    }
+
+    // The difference is taken whole: unlinked, each side hears itself 1.5 times over its partner.
+    const double spread = 1.0 - (double) param (stereoLinkIndex).getValue();
+    for (int i = 0; i < n; ++i)
+    {
+        const double l = (double) (L[i] * gain), r = (double) (R[i] * gain);
+        const double mean = 0.5 * (l + r), diff = (r - l) * spread;
+        d0[i] = (float) (mean - diff);
+        d1[i] = (float) (mean + diff);
+    }
+}
+
+void CompressorProcessor::runDetectorEQ (juce::MidiBuffer& midi) noexcept
+{
+    if (detectorEQ.enabledParam.getValueObject()->value.load() == 0.0f)
+        return;
+    juce::AudioBuffer<float> view (detectorBuffer.getArrayOfWritePointers(), 2, detectorBuffer.getNumSamples());
+    detectorEQ.processBlock (view, midi);
+}
+
+void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
+{
+    auto& window = detectorRMS[(size_t) c];
+    window.setWindow ((int) (getSampleRate() / 10000.0));
+    const float* x = detectorBuffer.getReadPointer (c);
+    float* gains = detectorGains[(size_t) c].data();
+    float* trace = envelopeTrace.data();
+    double e = envelope[(size_t) c];
+    const double sr = s.sampleRate;
+    const int mode = s.curve.mode;
+    const bool rising = mode == 1 || mode == 2, falling = mode == 0 || mode == 3;
+    const bool needPeak = s.usePeak || s.autoRelease;
+
+    // First the envelope, whose samples depend on each other; then the gains, which do not.
+    for (int i = 0; i < n; ++i)
+    {
+        window.push (x[i]);
+        const float rms = window.getRMS();
+        const float peak = needPeak ? std::abs (window.getPeak()) : 0.0f;
+        const float level = s.usePeak ? peak : rms;
+
+        if (s.autoRelease && rms > 0.0f)
+        {
+            // Release scales with the crest factor: 20 ms for a signal of constant magnitude.
+            const float t = 2.0f * (peak * 10.0f / rms);
+            const double f = t < 0.005f ? 200000.0 : 1000.0 / juce::jmin (t, 5000.0f);
+            s.releaseCoeff = std::exp (-f / sr);
+        }
+
+        double coeff = 0.0;
+        if (rising)
+            coeff = e <= level ? s.releaseCoeff : s.attackCoeff;
+        else if (falling)
+            coeff = level > e ? s.attackCoeff : s.releaseCoeff;
+        e = (e - level) * coeff + level;
+        trace[i] = (float) e;
+    }
+    envelope[(size_t) c] = (float) e;
+
+    gainsForLevels (s.curve, trace, gains, n);
+    if (c == 0)
+        followHistory (n, s);
+}
+
+void CompressorProcessor::followHistory (int n, const BlockSettings& s) noexcept
+{
+    const float* gains = detectorGains[0].data();
+    const float* trace = envelopeTrace.data();
+    const int step = juce::jmax (1, (int) s.historyStep);
+    const float keep = (s.historyStep - 1.0f) / s.historyStep, take = 1.0f / s.historyStep;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The held gain falls at once and recovers over about one history step.
+        const float gain = gains[i];
+        gainTrack = gain < gainTrack ? gain : gainTrack * keep + gain * take;
+        if (++historyCounter >= step)
+        {
+            historyCounter = curveCounter = 0;
+            if (s.playing)
+            {
+                const float held = juce::jlimit (-60.0f, 60.0f, DynamicsScale::toDecibels (gainTrack));
+                gainHistoryQueue->writeTo (&held, 1);
+            }
+        }
+        else if (++curveCounter == 20)
+        {
+            curveCounter = 0;
+        }
+        if (curveCounter == 0)
+        {
+            const float out = trace[i] * gain;
+            curveInQueue->writeTo (trace + i, 1);
+            curveOutQueue->writeTo (&out, 1);
+        }
+    }
+}
+
+int CompressorProcessor::lookaheadReadPos (double sampleRate) noexcept
+{
+    const int len = lookaheadBuffer.getNumSamples();
+    const int delay = juce::jlimit (0, len - 1, (int) (ParameterSetup::valueOf (param (lookaheadIndex)) * sampleRate * 0.001));
+    return (lookaheadWritePos + len - delay) % len;
+}
+
+void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, float gain) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int pos = lookaheadReadPos (getSampleRate());
+    const int pair = juce::jmin (2, buffer.getNumChannels());
+
+    for (int c = 0; c < 2; ++c)
+        copyFromRing (lookaheadBuffer, c, pos, delayedBuffer.getWritePointer (c), n);
+
+    // The dry copy that "Mix" blends is the delayed input as well.
+    for (int c = 0; c < juce::jmin (pair, dryBuffer.getNumChannels()); ++c)
+        if (dryBuffer.getNumSamples() >= n)
+            dryBuffer.copyFrom (c, 0, delayedBuffer, c, 0, n);
+
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::multiply (delayedBuffer.getWritePointer (c), gain, n);
+    for (int c = 0; c < pair; ++c)
+        buffer.copyFrom (c, 0, delayedBuffer, c, 0, n);
+    // Side-chain channels stay where they are, pre-gained in place.
+    for (int c = 2; c < buffer.getNumChannels(); ++c)
+        buffer.applyGain (c, 0, n, gain);
+}
+
+void CompressorProcessor::applyGains (juce::AudioBuffer<float>& buffer, bool midSide) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (! midSide || buffer.getNumChannels() < 2)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), detectorGains[(size_t) (c % 2)].data(), n);
+        return;
+    }
+
+    float* mid = midSideBuffer.getWritePointer (0);
+    float* side = midSideBuffer.getWritePointer (1);
+    float* L = buffer.getWritePointer (0);
+    float* R = buffer.getWritePointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        mid[i] = 0.5f * (L[i] + R[i]);
+        side[i] = 0.5f * (R[i] - L[i]);
+    }
+    const int midBy = midCompBy.load (std::memory_order_relaxed), sideBy = sideCompBy.load (std::memory_order_relaxed);
+    if (midBy == 0 || midBy == 1)
+        juce::FloatVectorOperations::multiply (mid, detectorGains[(size_t) midBy].data(), n);
+    if (sideBy == 0 || sideBy == 1)
+        juce::FloatVectorOperations::multiply (side, detectorGains[(size_t) sideBy].data(), n);
+    juce::FloatVectorOperations::subtract (L, mid, side, n);
+    juce::FloatVectorOperations::add (R, mid, side, n);
+}
+
+void CompressorProcessor::feedMeters (const juce::AudioBuffer<float>& buffer, const BlockSettings& s) noexcept
+{
+    const int M = juce::jmax (1, (int) s.historyStep);
+    inMeterRMS.setWindow (2 * M);
+    outMeterRMS.setWindow (2 * M);
+
+    const int n = buffer.getNumSamples();
+    const float* d0 = delayedBuffer.getReadPointer (0);
+    const float* d1 = delayedBuffer.getReadPointer (1);
+    const float* o0 = buffer.getReadPointer (0);
+    const float* o1 = buffer.getReadPointer (rightOf (buffer));
+    for (int i = 0; i < n; ++i)
+    {
+        inMeterRMS.push (0.5f * (std::abs (d0[i]) + std::abs (d1[i])));
+        outMeterRMS.push (0.5f * (std::abs (o0[i]) + std::abs (o1[i])));
+        if (meterCounter == 0)
+        {
+            const float in = juce::jlimit (-60.0f, 20.0f, DynamicsScale::toDecibels ((float) inMeterRMS.getRMS()));
+            const float out = juce::jlimit (-60.0f, 20.0f, DynamicsScale::toDecibels ((float) outMeterRMS.getRMS()));
+            meterInQueue->writeTo (&in, 1);
+            meterOutQueue->writeTo (&out, 1);
+        }
+        if (++meterCounter >= M)
+            meterCounter = 0;
+    }
+}
+
+void CompressorProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (param (autoMakeupIndex).getValue() == 1.0f)
+    {
+        const float outA = channelRMS (buffer, 0), outB = channelRMS (buffer, rightOf (buffer));
+        // A silent output says nothing about the makeup: the targets stay.
+        if (outA != 0.0f)
+            outGainA.setTargetValue (std::sqrt (blockInLevel[0] / outA));
+        if (outB != 0.0f)
+            outGainB.setTargetValue (std::sqrt (blockInLevel[1] / outB));
+    }
+    else
+    {
+        outGainA.setTargetValue (decibelsToGain (ParameterSetup::valueOf (param (postGainIndex))));
+        outGainB.setTargetValue (1.0f);
+    }
+
+    for (auto* stage : { &outGainA, &outGainB })
+    {
+        const float from = stage->getCurrentValue();
+        const float to = stage->skip (n);
+        if (from == 1.0f && to == 1.0f)
+            continue;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.applyGainRamp (c, 0, n, from, to);
+    }
+}
+
+void CompressorProcessor::applyAudition (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! audition.load (std::memory_order_relaxed))
+        return;
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+        buffer.copyFrom (c, 0, detectorBuffer, c, 0, buffer.getNumSamples());
+}
+
+void CompressorProcessor::advanceLookahead (int n) noexcept
+{
+    lookaheadWritePos = (lookaheadWritePos + n) % lookaheadBuffer.getNumSamples();
+}
+
+void CompressorProcessor::passDelayed (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    writeLookahead (buffer);
+    const int pos = lookaheadReadPos (getSampleRate());
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+    {
+        copyFromRing (lookaheadBuffer, c, pos, buffer.getWritePointer (c), n);
+        if (c < dryBuffer.getNumChannels() && dryBuffer.getNumSamples() >= n)
+            dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
+    }
+    advanceLookahead (n);
+}

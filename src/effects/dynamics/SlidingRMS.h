@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <vector>
+
+/** RMS and peak of the last few samples of a stream, kept by its one user on one thread: no
+    queue, no lock. Storage is sized in prepare; the window may change later without allocating,
+    up to the prepared capacity. */
+class SlidingRMS
+{
+public:
+    SlidingRMS() = default;
+
+    /** Sizes the storage for windows of up to maxWindow samples and clears. Not the audio thread. */
+    void prepare (int maxWindow);
+    /** Sets the window, limited to 1..capacity; a change clears the history. Never allocates. */
+    void setWindow (int newWindow) noexcept;
+    /** Appends one sample; its square counts at most 1. */
+    void push (float x) noexcept
+    {
+        const float sq = juce::jmin (1.0f, x * x);
+        sum += (double) sq - (double) squares[(size_t) pos];
+        squares[(size_t) pos] = sq;
+        samples[(size_t) pos] = x;
+        if (++pos == window)
+        {
+            pos = 0;
+            // Once per turn the sum is rebuilt, so rounding never piles up over a long run.
+            resum();
+        }
+    }
+    /** The window's RMS, 0..1. */
+    float getRMS() const noexcept { return std::sqrt ((float) (juce::jlimit (0.0, (double) window, sum) * inverseWindow)); }
+    /** The window's sample of largest magnitude, signed. */
+    float getPeak() const noexcept;
+    /** The current window in samples. */
+    int getWindow() const noexcept { return window; }
+    /** The largest window that needs no allocation. */
+    int getCapacity() const noexcept { return (int) samples.size(); }
+
+private:
+    void resum() noexcept;
+
+    std::vector<float> samples { 0.0f }, squares { 0.0f };
+    int window = 1, pos = 0;
+    double inverseWindow = 1.0;
+    double sum = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlidingRMS)
+};

@@ -1,0 +1,513 @@
+#include "AllocationCounter.h"
+#include "CompressorTestHelpers.h"
+#include "ProductHarness.h"
+#include "effects/dynamics/DynamicsScale.h"
+#include "framework/StateTestHelpers.h"
+#include "parameters/ParameterSetup.h"
+#include <gtest/gtest.h>
+#include <cfloat>
+
+namespace
+{
+using compressor_testing::CompressorRig;
+using P = CompressorProcessor;
+using testing_helpers::ProductHarness;
+
+struct RateAndBlock
+{
+    double rate;
+    int block;
+};
+
+std::vector<RateAndBlock> everyRateAndBlock()
+{
+    std::vector<RateAndBlock> all;
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int block : { 1, 64, 256, 4096 })
+            all.push_back ({ rate, block });
+    return all;
+}
+
+std::string nameOf (const RateAndBlock& c) { return std::to_string ((int) c.rate) + " Hz, block " + std::to_string (c.block); }
+
+/** The strips of a fresh effect fade in; every measurement starts after this. */
+constexpr double settleSeconds = 0.3;
+
+P::GainCurve curve (int mode, float threshold, float ratio, float knee) { return { mode, threshold, ratio, knee }; }
+float level (float dB) { return std::pow (10.0f, dB / 20.0f); }
+
+float square (juce::int64 i, float amplitude) { return (i / 50) % 2 == 0 ? amplitude : -amplitude; }
+}   // namespace
+
+//==============================================================================
+TEST (CompressorGainComputer, FollowsTheCurveOfEachModeAndKnee)
+{
+    struct Case
+    {
+        P::GainCurve c;
+        float levelDb;
+        bool silence;
+        float expected;
+    };
+    const Case cases[] = {
+        { curve (0, -20, 0.5f, 0), -10, false, 5.0f },
+        { curve (0, -20, 0.5f, 0), -30, false, 0.0f },
+        { curve (0, -20, 0.5f, 0.5f), -20, false, 1.5f },
+        { curve (0, -20, 0.5f, 0.5f), -8, false, 6.0f },
+        { curve (0, -20, 0.5f, 0.5f), -32, false, 0.0f },
+        { curve (1, -15, 1.0f, 0), 0, true, -85.0f },
+        { curve (2, -15, 1.0f, 0), 0, true, 85.0f },
+        { curve (3, -20, 0.5f, 0), -10, false, -5.0f },
+        { curve (1, -20, 0.5f, 0), -30, false, -5.0f },
+        { curve (7, -20, 0.5f, 0.5f), -10, false, 0.0f },
+        { curve (7, -20, 0.5f, 0), -30, false, 0.0f },
+        // A knee of 1/240 is 0.1 dB wide: never inside, the hard knee holds.
+        { curve (0, -20, 0.5f, 1.0f / 240.0f), -19.97f, false, 0.015f },
+        { curve (0, -20, 0.5f, 1.0f / 240.0f), -19.9f, false, 0.05f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (P::gainChangeFor (c.c, c.silence ? 0.0f : level (c.levelDb)), c.expected, 1.0e-3f)
+            << "mode " << c.c.mode << " knee " << c.c.knee << " at " << c.levelDb;
+}
+
+TEST (CompressorGainComputer, TheKneeMeetsTheCurveWithEqualValueAndSlopeAtBothEdges)
+{
+    for (int mode = 0; mode < 4; ++mode)
+        for (float knee : { 0.25f, 0.5f, 1.0f })
+        {
+            const auto c = curve (mode, -24.0f, 0.6f, knee);
+            const float W = 24.0f * knee;
+            for (float edge : { -24.0f - W, -24.0f + W })
+            {
+                const float inside = edge < -24.0f ? edge + 0.2f : edge - 0.2f;
+                const float outside = edge < -24.0f ? edge - 0.2f : edge + 0.2f;
+                const float gIn = P::gainChangeFor (c, level (inside));
+                const float gEdge = P::hardKneeChange (c, edge);
+                const float gOut = P::hardKneeChange (c, outside);
+                // Value: the knee at 0.2 dB inside stays within what the slope allows there.
+                EXPECT_NEAR (gIn, gEdge + (gEdge - gOut), 0.01f) << "mode " << mode << " knee " << knee << " edge " << edge;
+                // Slope: one-sided differences on each side agree.
+                const float slopeIn = (gEdge - gIn) / (edge - inside);
+                const float slopeOut = (gOut - gEdge) / (outside - edge);
+                EXPECT_NEAR (slopeIn, slopeOut, 0.05f) << "mode " << mode << " knee " << knee << " edge " << edge;
+            }
+        }
+}
+
+TEST (CompressorGainComputer, ReadsTheModeAndParametersOfItsProcessor)
+{
+    CompressorRig rig;
+    rig.set (P::thresholdIndex, -20.0f);
+    rig.set (P::ratioIndex, 0.5f);
+    rig.comp->param (P::kneeIndex).updateValue (0.0f, false, 0.0);
+    EXPECT_NEAR (rig.comp->getGainTargetFor (level (-10.0f)), 5.0f, 1.0e-3f);
+    rig.comp->compressorMode = 3;
+    EXPECT_NEAR (rig.comp->getGainTargetFor (level (-10.0f)), -5.0f, 1.0e-3f);
+}
+
+//==============================================================================
+TEST (CompressorProcessor, IsTypeFortyWithItsTwentyParameters)
+{
+    CompressorRig rig;
+    auto& c = *rig.comp;
+    EXPECT_EQ (c.getName(), "Compressor");
+    EXPECT_EQ (c.getPluginDescription().uniqueId, 40);
+    EXPECT_TRUE (c.hasEditor());
+    EXPECT_EQ (c.getBusCount (true), 2);
+    EXPECT_EQ (c.getBus (true, 1)->getName(), "Sidechain");
+    ASSERT_EQ (c.getNumParams(), 20);
+
+    struct Case
+    {
+        int index;
+        const char* learnName;
+        float value;
+        float min, max;
+    };
+    const Case cases[] = {
+        { P::preGainIndex, "Pre", 0.0f, 0.0f, 20.0f },
+        { P::thresholdIndex, "Threshold", -15.0f, -60.0f, 0.0f },
+        { P::ratioIndex, "Ratio", 0.5f, 0.1f, 1.0f },
+        { P::attackIndex, "Attack", 1.0f, 0.01f, 400.0f },
+        { P::releaseIndex, "Release", 50.0f, 0.1f, 5000.0f },
+        { P::kneeIndex, "Knee", 0.5f, 0.0f, 1.0f },
+        { P::lookaheadIndex, "Lookahead", 0.0f, 0.0f, 10.0f },
+        { P::postGainIndex, "Post", 0.0f, -80.0f, 24.0f },
+        { P::autoMakeupIndex, "Auto", 0.0f, 0.0f, 1.0f },
+        { P::sidechainIndex, "Sidechain", 0.0f, 0.0f, 1.0f },
+        { P::midSideModeIndex, "Mid Side Mode", 0.0f, 0.0f, 4.0f },
+        { P::stereoLinkIndex, "Stereo Link", 0.0f, 0.0f, 100.0f },
+        { P::autoReleaseIndex, "Auto", 0.0f, 0.0f, 1.0f },
+        { P::usePeakIndex, "Peak", 0.0f, 0.0f, 1.0f },
+        { P::softClipIndex, "Soft Clip", 0.0f, 0.0f, 100.0f },
+    };
+    for (const auto& k : cases)
+    {
+        auto& p = c.param ((P::ParamIndex) k.index);
+        EXPECT_EQ (p.getName (100), k.learnName) << k.index;
+        EXPECT_NEAR (ParameterSetup::valueOf (p), k.value, 1.0e-3f) << k.learnName;
+        EXPECT_NEAR (p.getNormalisableRange().start, k.min, 1.0e-4f) << k.learnName;
+        EXPECT_NEAR (p.getNormalisableRange().end, k.max, 1.0e-4f) << k.learnName;
+    }
+
+    // New: -15 dB and peak off, although the host's reset gives -12 dB and peak on.
+    EXPECT_NEAR (c.param (P::thresholdIndex).getDefaultValue(), 48.0f / 60.0f, 1.0e-5f);
+    EXPECT_EQ (c.param (P::usePeakIndex).getDefaultValue(), 1.0f);
+    // Values set after the skews: the host sees the positions the audio uses.
+    EXPECT_NEAR (c.param (P::releaseIndex).getValue(), 0.5f, 1.0e-3f);
+    EXPECT_NEAR (c.param (P::postGainIndex).getValue(), 0.5f, 1.0e-3f);
+
+    EXPECT_EQ (c.param (P::enabledIndex).getValueObject(), c.enabledParam.getValueObject());
+    EXPECT_EQ (c.param (P::mixIndex).getValueObject(), c.mixParam.getValueObject());
+    EXPECT_EQ (c.param (P::enableEqIndex).getValueObject(), c.detectorEQ.enabledParam.getValueObject());
+    EXPECT_EQ (c.param (P::enableEqIndex).getName (100), "Enable EQ");
+    EXPECT_EQ (c.mixParam.getValue(), 1.0f);
+    for (int i : { P::softClipIndex, P::saturationIndex, P::tanhSaturationIndex })
+        EXPECT_FALSE (c.param ((P::ParamIndex) i).isEnabled()) << i;
+    EXPECT_FALSE (c.param (P::sidechainIndex).getValueObject()->icon.isEmpty());
+    EXPECT_GT (c.param (P::sidechainIndex).getValueObject()->onIcon.getBounds().getWidth(), 20.0f);
+    EXPECT_FALSE (c.detectorEQ.loadDefaultPreset);
+}
+
+TEST (CompressorProcessor, ReportsTheLookaheadAsLatencyAtItsOwnRate)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        CompressorRig rig (rate, 256);
+        // Another processor of the process prepared at another rate.
+        CompressorRig other (48000.0, 64);
+        // Host automation reaches no listener: the audio path asks for the new latency.
+        rig.set (P::lookaheadIndex, 10.0f);
+        rig.processBlock (CompressorRig::silence);
+        DeferredNotifier::flushPending();
+        EXPECT_EQ (rig.comp->getLatencySamples(), (int) (rate / 100.0)) << rate;
+        rig.set (P::lookaheadIndex, 0.0f);
+        rig.processBlock (CompressorRig::silence);
+        DeferredNotifier::flushPending();
+        EXPECT_EQ (rig.comp->getLatencySamples(), 0);
+    }
+}
+
+TEST (CompressorProcessor, AnImpulseLeavesAfterTheReportedLatencyBypassedAndBlendedAlike)
+{
+    for (const auto& rb : everyRateAndBlock())
+        for (int variant = 0; variant < 3; ++variant)
+        {
+            CompressorRig rig (rb.rate, rb.block);
+            rig.set (P::lookaheadIndex, 10.0f);
+            if (variant == 1)
+                rig.comp->enabledParam.updateValue (0.0f, false, 0.0);
+            if (variant == 2)
+                rig.comp->mixParam.updateValue (0.5f, false, 0.0);
+            rig.processBlock (CompressorRig::silence);
+            DeferredNotifier::flushPending();
+            const int latency = rig.comp->getLatencySamples();
+            ASSERT_EQ (latency, (int) (rb.rate / 100.0));
+
+            const auto at = rig.boundaryAfter (settleSeconds) + 7;
+            const auto start = rig.processed;
+            const auto impulse = [at] (int, juce::int64 i) { return i == at ? 0.25f : 0.0f; };
+            std::vector<float> out;
+            rig.run (at - start + 2 * latency, impulse, &out);
+            const auto peak = std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+            EXPECT_EQ (start + (peak - out.begin()), at + latency) << nameOf (rb) << " variant " << variant;
+            EXPECT_NEAR (out[(size_t) (at - start)], 0.0f, 1.0e-6f) << "no undelayed part: " << nameOf (rb) << " variant " << variant;
+        }
+}
+
+TEST (CompressorProcessor, SettlesOnTheCurveAndAppliesPreAndPostGain)
+{
+    for (const auto& rb : everyRateAndBlock())
+    {
+        // A ±0.5 square, T -20, R 0.5, hard knee: 0.5 * 10^(-(20 - 6.02) * 0.5 / 20).
+        CompressorRig rig (rb.rate, rb.block);
+        rig.set (P::thresholdIndex, -20.0f);
+        rig.set (P::ratioIndex, 0.5f);
+        rig.comp->param (P::kneeIndex).updateValue (0.0f, false, 0.0);
+        const auto sq = [] (int, juce::int64 i) { return square (i, 0.5f); };
+        rig.run (rig.boundaryAfter (settleSeconds), sq);
+        std::vector<float> out;
+        rig.run ((juce::int64) (0.02 * rb.rate), sq, &out);
+        for (float x : out)
+            ASSERT_NEAR (std::abs (x), 0.2236f, 0.2236f * 0.01f) << nameOf (rb);
+
+        // PreGain +6 dB acts from the first sample of its block (threshold at 0 dB: no gain change).
+        CompressorRig pre (rb.rate, rb.block);
+        pre.set (P::thresholdIndex, 0.0f);
+        const auto quiet = [] (int, juce::int64 i) { return square (i, 0.1f); };
+        pre.run (pre.boundaryAfter (settleSeconds), quiet);
+        pre.set (P::preGainIndex, 6.0f);
+        auto& b = pre.processBlock (quiet);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            ASSERT_NEAR (std::abs (b.getSample (0, i)), 0.1f * level (6.0f), 1.0e-4f) << nameOf (rb) << " sample " << i;
+
+        // PostGain -6 dB has settled 0.2 s later.
+        pre.set (P::preGainIndex, 0.0f);
+        pre.set (P::postGainIndex, -6.0f);
+        pre.run ((juce::int64) std::ceil (0.2 * rb.rate), quiet);
+        auto& settled = pre.processBlock (quiet);
+        EXPECT_NEAR (std::abs (settled.getSample (0, 0)), 0.1f * level (-6.0f), 1.0e-4f) << nameOf (rb);
+    }
+}
+
+TEST (CompressorProcessor, AutoReleaseReleasesAConstantMagnitudeIn20msAndTheWindowFollowsTheRate)
+{
+    for (const auto& rb : everyRateAndBlock())
+    {
+        CompressorRig rig (rb.rate, rb.block);
+        rig.comp->param (P::autoReleaseIndex).updateValue (1.0f, false, 0.0);
+        const auto switchAt = rig.boundaryAfter (settleSeconds);
+        const auto sig = [switchAt] (int, juce::int64 i) { return square (i, i < switchAt ? 0.5f : 0.1f); };
+        rig.run (switchAt, sig);
+        EXPECT_NEAR (rig.comp->envelope[0], 0.5f, 1.0e-3f) << nameOf (rb);
+        EXPECT_EQ (rig.comp->detectorRMS[0].getWindow(), (int) (rb.rate / 10000.0)) << nameOf (rb);
+
+        // The RMS window reaches the new level within a few samples; from there the envelope
+        // falls with a 20 ms time constant.
+        while (rig.processed - switchAt < (juce::int64) (0.03 * rb.rate))
+        {
+            rig.processBlock (sig);
+            const double t = (double) (rig.processed - switchAt) / rb.rate;
+            if (t < 0.002)
+                continue;
+            const float expected = 0.1f + 0.4f * (float) std::exp (-t / 0.020);
+            ASSERT_NEAR (rig.comp->envelope[0], expected, 0.01f) << nameOf (rb) << " at " << t;
+        }
+    }
+}
+
+TEST (CompressorProcessor, AuditionAndOpenMidSideRowsPassWhatTheySay)
+{
+    for (const auto& rb : everyRateAndBlock())
+    {
+        const auto stereo = [] (int ch, juce::int64 i) { return ch == 0 ? square (i, 0.4f) : 0.3f * std::sin (0.01f * (float) i); };
+
+        // Audition: the detector signal, 1.5 L - 0.5 R with the link at 0.
+        CompressorRig rig (rb.rate, rb.block);
+        rig.set (P::thresholdIndex, -40.0f);
+        rig.run (rig.boundaryAfter (settleSeconds), stereo);
+        rig.comp->audition = true;
+        auto& b = rig.processBlock (stereo);
+        const auto start = rig.processed - b.getNumSamples();
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            ASSERT_NEAR (b.getSample (0, i), 1.5f * stereo (0, start + i) - 0.5f * stereo (1, start + i), 1.0e-5f) << nameOf (rb);
+
+        // Mid/side with both rows off: the delayed input, however hard the settings compress.
+        CompressorRig ms (rb.rate, rb.block);
+        ms.set (P::thresholdIndex, -40.0f);
+        ms.set (P::ratioIndex, 1.0f);
+        ms.set (P::lookaheadIndex, 5.0f);
+        ms.comp->useMidSideMode = true;
+        ms.comp->midCompBy = 2;
+        ms.comp->sideCompBy = 2;
+        ms.run (ms.boundaryAfter (settleSeconds), stereo);
+        const int delay = (int) (5.0 * rb.rate / 1000.0);
+        auto& m = ms.processBlock (stereo);
+        const auto mStart = ms.processed - m.getNumSamples();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < m.getNumSamples(); ++i)
+                ASSERT_NEAR (m.getSample (ch, i), stereo (ch, mStart + i - delay), 1.0e-5f) << nameOf (rb) << " channel " << ch;
+    }
+}
+
+TEST (CompressorProcessor, SilenceStaysSilentAndFullScaleNoiseStaysFiniteInEveryMode)
+{
+    for (const auto& rb : everyRateAndBlock())
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            CompressorRig rig (rb.rate, rb.block);
+            rig.comp->compressorMode = mode;
+            rig.set (P::lookaheadIndex, 3.0f);
+            std::vector<float> out;
+            rig.run ((juce::int64) (0.05 * rb.rate), CompressorRig::silence, &out);
+            for (float x : out)
+                ASSERT_EQ (x, 0.0f) << nameOf (rb) << " mode " << mode;
+
+            juce::Random rng (mode);
+            const auto noise = [&rng] (int, juce::int64) { return rng.nextFloat() * 2.0f - 1.0f; };
+            out.clear();
+            rig.comp->param (P::autoMakeupIndex).updateValue (mode % 2 == 0 ? 1.0f : 0.0f, false, 0.0);
+            rig.run ((juce::int64) (0.05 * rb.rate), noise, &out);
+            rig.run ((juce::int64) (0.05 * rb.rate), CompressorRig::silence, &out);
+            for (float x : out)
+                ASSERT_TRUE (std::isfinite (x) && (x == 0.0f || std::abs (x) >= FLT_MIN)) << nameOf (rb) << " mode " << mode << ": " << x;
+        }
+}
+
+TEST (CompressorProcessor, AMonoBlockDetectsOnItsOneChannel)
+{
+    CompressorRig rig (48000.0, 256, 1);
+    rig.set (P::thresholdIndex, -20.0f);
+    rig.comp->param (P::kneeIndex).updateValue (0.0f, false, 0.0);
+    const auto sq = [] (int, juce::int64 i) { return square (i, 0.5f); };
+    rig.run (rig.boundaryAfter (settleSeconds), sq);
+    auto& b = rig.processBlock (sq);
+    EXPECT_NEAR (std::abs (b.getSample (0, 10)), 0.2236f, 0.003f);
+}
+
+TEST (CompressorProcessor, SidechainDetectsFromTheMainPairWhileNothingFeedsIt)
+{
+    // Slots clear channels 2 and 3; a silent detector would let upward modes add 100 dB.
+    CompressorRig rig (48000.0, 256, 4);
+    rig.set (P::thresholdIndex, -20.0f);
+    rig.comp->param (P::kneeIndex).updateValue (0.0f, false, 0.0);
+    rig.comp->param (P::sidechainIndex).updateValue (1.0f, false, 0.0);
+    const auto sq = [] (int ch, juce::int64 i) { return ch < 2 ? square (i, 0.5f) : 0.0f; };
+    rig.run (rig.boundaryAfter (settleSeconds), sq);
+    auto& b = rig.processBlock (sq);
+    EXPECT_NEAR (std::abs (b.getSample (0, 10)), 0.2236f, 0.003f);
+}
+
+//==============================================================================
+TEST (CompressorQueues, AStoppedTransportSendsCurvePairsOnlyAndAStepHas23)
+{
+    CompressorRig rig (44100.0, 441);
+    rig.set (P::thresholdIndex, -20.0f);
+    const auto sq = [] (int, juce::int64 i) { return square (i, 0.5f); };
+    struct Case
+    {
+        bool playing;
+        int history;
+    };
+    for (const auto& c : { Case { false, 0 }, Case { true, 1 } })
+    {
+        CompressorRig::setPlaying (c.playing);
+        for (auto* q : { rig.comp->curveInQueue.get(), rig.comp->curveOutQueue.get(), rig.comp->gainHistoryQueue.get(),
+                         rig.comp->meterInQueue.get(), rig.comp->meterOutQueue.get() })
+            q->setTotalSize (q->getTotalSize());
+        rig.processBlock (sq);
+        EXPECT_EQ (rig.comp->curveInQueue->getNumReady(), 23) << c.playing;
+        EXPECT_EQ (rig.comp->curveOutQueue->getNumReady(), 23) << c.playing;
+        EXPECT_EQ (rig.comp->gainHistoryQueue->getNumReady(), c.history) << c.playing;
+        EXPECT_EQ (rig.comp->meterInQueue->getNumReady(), c.history) << c.playing;
+        EXPECT_EQ (rig.comp->meterOutQueue->getNumReady(), c.history) << c.playing;
+    }
+    CompressorRig::setPlaying (true);
+}
+
+//==============================================================================
+TEST (CompressorScene, ModeRoutingAndSideCompBySurviveTheHostChunk)
+{
+    CompressorRig rig;
+    rig.comp->compressorMode = 3;
+    rig.comp->useMidSideMode = true;
+    rig.comp->midCompBy = 1;
+    rig.comp->sideCompBy = 2;
+    const auto chunk = state_testing::chunkOf (*rig.comp);
+
+    CompressorRig fresh;
+    fresh.comp->sideCompBy = 0;
+    fresh.comp->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (state_testing::waitForApplied (*fresh.comp, 1));
+    EXPECT_EQ (fresh.comp->compressorMode.load(), 3);
+    EXPECT_TRUE (fresh.comp->useMidSideMode.load());
+    EXPECT_EQ (fresh.comp->midCompBy.load(), 1);
+    EXPECT_EQ (fresh.comp->sideCompBy.load(), 2);
+
+    // Values from a file are limited before the audio thread sees them.
+    juce::ValueTree wild ("state");
+    wild.setProperty ("compressorMode", 99, nullptr).setProperty ("midCompBy", -4, nullptr).setProperty ("sideCompBy", 17, nullptr);
+    fresh.comp->loadScene (wild);
+    EXPECT_EQ (fresh.comp->compressorMode.load(), 3);
+    EXPECT_EQ (fresh.comp->midCompBy.load(), 0);
+    EXPECT_EQ (fresh.comp->sideCompBy.load(), 2);
+}
+
+TEST (CompressorProcessor, SetPlayHeadTakesNullAndPassesItOn)
+{
+    CompressorRig rig;
+    testing_helpers::FakePlayHead host;
+    rig.comp->setPlayHead (&host);
+    EXPECT_EQ (rig.comp->detectorEQ.getPlayHead(), &host);
+    rig.comp->setPlayHead (nullptr);
+    EXPECT_EQ (rig.comp->getPlayHead(), nullptr);
+    EXPECT_EQ (rig.comp->detectorEQ.getPlayHead(), nullptr);
+}
+
+//==============================================================================
+TEST (CompressorProcessor, InAMasterSlotAnImpulseLeavesAfterItsLatency)
+{
+    ProductHarness h (48000.0, 256);
+    auto* comp = dynamic_cast<CompressorProcessor*> (h.loadEffect (CompressorProcessor::compressorType, 0));
+    ASSERT_NE (comp, nullptr);
+    comp->param (P::lookaheadIndex).updateValue (1.0f, true, 0.0);
+    testing_helpers::runMessageLoopUntil ([&] { return comp->getLatencySamples() == 480; }, 2000);
+    ASSERT_EQ (comp->getLatencySamples(), 480);
+
+    h.processBlocks (100);
+    const auto at = h.samplesProcessed + 100;
+    std::vector<float> out;
+    for (int b = 0; b < 10; ++b)
+    {
+        auto& o = h.processBlock ([at] (int, juce::int64 i) { return i == at ? 0.25f : 0.0f; });
+        for (int i = 0; i < o.getNumSamples(); ++i)
+            out.push_back (o.getSample (0, i));
+    }
+    const auto peak = std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    EXPECT_EQ ((juce::int64) (peak - out.begin()), at - (h.samplesProcessed - (juce::int64) out.size()) + 480);
+    EXPECT_GT (std::abs (*peak), 0.05f);
+}
+
+TEST (CompressorProcessor, SteadyBlocksAllocateAndLockNothingWhileSettingsMove)
+{
+    ProductHarness h (48000.0, 256);
+    auto* comp = dynamic_cast<CompressorProcessor*> (h.loadEffect (CompressorProcessor::compressorType, 0));
+    ASSERT_NE (comp, nullptr);
+    const auto noise = [] (int, juce::int64 i) { return 0.5f * std::sin (0.03f * (float) i) + 0.1f * std::sin (0.7f * (float) i); };
+    std::size_t allocations = 0, frees = 0, locks = 0;
+    ProductHarness::onAudioThread ([&] {
+        h.processBlocks (50, noise);
+        for (int block = 0; block < 400; ++block)
+        {
+            ScopedAllocationCounter counter;
+            comp->param ((P::ParamIndex) (2 + block % 18)).updateValue ((float) (block % 7) / 6.0f, false, 0.0);
+            comp->compressorMode = block % 4;
+            comp->useMidSideMode = (block / 4) % 2 == 1;
+            comp->historyRate = (float) (20 + (block * 37) % 1980);
+            comp->audition = block % 50 == 3;
+            h.processBlock (noise);
+            allocations += counter.getAllocations();
+            frees += counter.getFrees();
+            locks += counter.getBlockingLocks();
+        }
+    });
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (frees, 0u);
+    EXPECT_EQ (locks, 0u);
+}
+
+TEST (DynamicsScale, TheAudioPathsConversionsMatchTheLibrarysAcrossTheirRange)
+{
+    for (float dB = -99.9f; dB < 40.0f; dB += 0.37f)
+    {
+        const float x = std::pow (10.0f, dB / 20.0f);
+        ASSERT_NEAR (DynamicsScale::fastDecibels (x), DynamicsScale::toDecibels (x), 1.0e-4f) << dB;
+        ASSERT_NEAR (DynamicsScale::gainOfChange (dB), std::pow (10.0f, -dB / 20.0f), 4.0e-6f * std::pow (10.0f, -dB / 20.0f)) << dB;
+    }
+    for (float x : { 0.0f, -1.0f, 1.0e-6f, 1.0e-30f, std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_EQ (DynamicsScale::fastDecibels (x), -100.0f) << x;
+    EXPECT_EQ (DynamicsScale::gainOfChange (100.0f), 0.0f);
+    EXPECT_EQ (DynamicsScale::fastExp2 (-200.0f), 0.0f);
+    EXPECT_GE (DynamicsScale::fastExp2 (-125.9f), FLT_MIN);
+}
+
+TEST (CompressorGainComputer, TheAudioPathsGainsFollowTheCurveInEveryModeAndKnee)
+{
+    std::vector<float> levels, gains;
+    for (float dB = -110.0f; dB < 12.0f; dB += 0.13f)
+        levels.push_back (std::pow (10.0f, dB / 20.0f));
+    levels.push_back (0.0f);
+    gains.resize (levels.size());
+    for (int mode = -1; mode < 5; ++mode)
+        for (float knee : { 0.0f, 1.0f / 240.0f, 0.3f, 1.0f })
+        {
+            const auto c = curve (mode, -27.0f, 0.7f, knee);
+            P::gainsForLevels (c, levels.data(), gains.data(), (int) levels.size());
+            for (size_t i = 0; i < levels.size(); ++i)
+            {
+                const float G = P::gainChangeFor (c, levels[i]);
+                const float expected = G < 100.0f ? std::pow (10.0f, -G / 20.0f) : 0.0f;
+                ASSERT_NEAR (gains[i], expected, 1.0e-4f * expected + 1.0e-9f) << "mode " << mode << " knee " << knee << " level " << levels[i];
+            }
+        }
+}
