@@ -215,6 +215,7 @@ void CompHistGraph::paint (juce::Graphics& g)
     if (infoButton.getToggleState() || isMouseButtonDown())
         paintOverlays (g);
     paintShine (g, this);
+    paintFade (g, this);
 }
 
 void CompHistGraph::paintBackground (juce::Graphics& g)
