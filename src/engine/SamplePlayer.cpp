@@ -2,6 +2,7 @@
 #include "engine/SamplePlayer.h"
 #include "engine/SamplePlayerAdaptors.h"
 #include "engine/SamplePlayerEffectsHost.h"
+#include "engine/ScannerPresetUploader.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
 #include "ui/style/IconPaths.h"
@@ -229,6 +230,8 @@ void SamplePlayer::buildParameters()
 
 SamplePlayer::~SamplePlayer()
 {
+    // The folder scan works on this player: it ends before anything of the player goes.
+    folderScanner.reset();
     stopBackgroundWork();
     messageThreadWork.reset();
     adaptor.reset();
