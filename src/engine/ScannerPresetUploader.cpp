@@ -25,10 +25,12 @@ juce::File ScannerPresetUploader::getScanFolder()
 juce::Array<juce::File> ScannerPresetUploader::findAudioFiles (const juce::File& folder)
 {
     juce::Array<juce::File> found;
-    // Links are not followed: a link back up the tree would make the walk endless.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.wav;*.mp3;*.aif;*.aiff", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
-        found.add (entry.getFile());
+    // Links are not followed: a link back up the tree would make the walk endless. Extensions
+    // match in any case, whatever the file system's own rule.
+    static const juce::StringArray kinds { ".wav", ".mp3", ".aif", ".aiff" };
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+        if (kinds.contains (entry.getFile().getFileExtension(), true))
+            found.add (entry.getFile());
     return found;
 }
 

@@ -89,8 +89,12 @@ void AudioNodeUI::paint (juce::Graphics& g)
 
 void AudioNodeUI::resized()
 {
+    if (layingOut)
+        return;
     const int W = getWidth(), H = getHeight();
+    layingOut = true;
     setSize (100, H);
+    layingOut = false;
     if (! stripAlive())
         return;
 

@@ -37,6 +37,8 @@ private:
     bool stripAlive();
 
     juce::WeakReference<AudioNode> node;
+    /** Set while resized() runs: its own width reset must not lay out a second time. */
+    bool layingOut = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNodeUI)
 };
