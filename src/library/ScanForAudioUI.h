@@ -25,8 +25,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScanForAudioUI)
 };
 
-/** The "Scan for Audio" window around a ScanForAudioUI; its close button deletes it. */
-class ScanForAudioWindow : public juce::DocumentWindow
+/** The "Scan for Audio" window around a ScanForAudioUI; its close button deletes it, and one
+    still open at shutdown goes with the application. */
+class ScanForAudioWindow : public juce::DocumentWindow,
+                           private juce::DeletedAtShutdown
 {
 public:
     /** Shows itself centred and always on top; it deletes itself when closed. */
