@@ -3,6 +3,7 @@
 #include "engine/SamplePlayer.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
+#include "ui/looper/Varnock_Editor.h"
 #include "ui/style/IconPaths.h"
 
 namespace
@@ -123,9 +124,7 @@ const juce::String VarnockProcessor::getName() const { return "Varnock"; }
 
 juce::Component* VarnockProcessor::createNativeUI()
 {
-    auto* view = new juce::Component ("Varnock");
-    view->setSize (800, 500);
-    return view;
+    return new Varnock_Editor (this);
 }
 
 //==============================================================================

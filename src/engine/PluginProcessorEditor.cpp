@@ -63,10 +63,14 @@ void VarnockProcessor::addLooperHeaderItems (AP_Layout& header, juce::Component*
 {
     // The looper editor's "in" label and meter, "out" label and meter and its header display go
     // into the header row, in that order, each followed by a layout. The looper editor still
-    // owns them. A looper editor that offers none leaves the row as it is.
+    // owns them. A looper editor that offers none leaves the row as it is. The header leaves an
+    // item's visibility alone; in the row they are meant to be seen.
     if (looperEditor == nullptr)
         return;
     for (auto* id : { "in", "inMeter", "out", "outMeter", "headerDisplay" })
         if (auto* item = looperEditor->findChildWithID (id))
+        {
             header.addHeaderItem (item);
+            item->setVisible (true);
+        }
 }

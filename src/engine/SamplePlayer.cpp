@@ -3,6 +3,7 @@
 #include "ui/looper/SamplePlayerUI.h"
 #include "engine/SamplePlayerAdaptors.h"
 #include "engine/SamplePlayerEffectsHost.h"
+#include "engine/ScannerPresetUploader.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
 #include "ui/style/IconPaths.h"
@@ -230,6 +231,8 @@ void SamplePlayer::buildParameters()
 
 SamplePlayer::~SamplePlayer()
 {
+    // The folder scan works on this player: it ends before anything of the player goes.
+    folderScanner.reset();
     stopBackgroundWork();
     messageThreadWork.reset();
     adaptor.reset();

@@ -13,6 +13,7 @@
 #include <atomic>
 
 class SamplePlayerMidiAdaptor;
+class ScannerPresetUploader;
 
 /** One loop or sample player: one pad of the looper. It plays its clip in time with the
     host's bars, loops, launches on the bar, jumps to cues and slices, and declicks every
@@ -120,6 +121,34 @@ public:
     /** Loads a finished download: a preset file by name, anything else as audio. A failed
         download changes nothing. */
     void API_DownloadFinished (API_Adaptor::Response response) override;
+
+    //==============================================================================
+    // The load menu (SamplePlayerLoadMenu.cpp). Message thread.
+
+    /** Menu ids of the load menu's fixed entries and of library items. */
+    enum LoadMenuId : int
+    {
+        openFileId = 217,
+        scanForAudioId = 219,
+        browseOnlineId = 220,
+        scanDesktopFolderId = 223,
+        firstSampleId = 100000,
+        firstTrackId = 200000
+    };
+    /** "Samples" and "Tracks" of the library, each grouped by artist and sorted by title, then
+        "Open File", "Scan for Audio" and "Browse Online". */
+    juce::PopupMenu getLoadMenu();
+    /** Carries out a load-menu choice; ids it does not know (0 included) do nothing. */
+    void loadMenuCallback (int id);
+    /** Opens the "Load Audio" file chooser; its choice is loaded, a cancel loads nothing. */
+    void triggerLoadDialog();
+    /** Loads a library sample or track: its file when it has one, else its download (full
+        audio before preview), which loads once it arrives. False when nothing could start. */
+    bool loadLibraryItem (juce::ValueTree item);
+    /** Starts the administrators' desktop-folder scan into this player, unless one runs. */
+    void startFolderScan();
+    /** The running or finished folder scan, or null. */
+    ScannerPresetUploader* getFolderScanner() const noexcept { return folderScanner.get(); }
 
     //==============================================================================
     // Clip metadata and the asset record (SamplePlayerMetadata.cpp). Message thread.
@@ -385,6 +414,9 @@ private:
     int readBarLength() const noexcept;
 
     std::unique_ptr<SamplePlayerMidiAdaptor> adaptor;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    /** Owned, and stopped before anything else of the player goes. */
+    std::unique_ptr<ScannerPresetUploader> folderScanner;
     juce::AudioBuffer<float> renderBuffer, jumpScratch;
     juce::LinearSmoothedValue<float> rateRamp { 1.0f };
     juce::Array<float> rates, stretchRates;

@@ -72,5 +72,7 @@ public:
 private:
     int rampSteps = 0;
 
+    // Views of a strip (the mixing tile) may outlive the player that owns it.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioNode)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNode)
 };

@@ -29,6 +29,11 @@ public:
     /** The library's own web client; InternalPlugin listens to it. */
     API_Adaptor apiAdaptor;
 
+    /** Guards the sample and track trees while a scan changes them; held only briefly. */
+    juce::CriticalSection lock;
+    /** The folders the user asks the library to scan for audio. Message thread. */
+    juce::FileSearchPath foldersToScan;
+
 private:
     std::atomic<bool> started { false };
 

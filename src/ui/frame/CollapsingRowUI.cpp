@@ -66,6 +66,16 @@ void CollapsingRowUI::deleteItems()
     items.clear (true);
 }
 
+void CollapsingRowUI::clearItems()
+{
+    uiStateTree.removeListener (this);
+    host = nullptr;
+    shownHost = nullptr;
+    referencer->setHost (nullptr);
+    deleteItems();
+    resized();
+}
+
 void CollapsingRowUI::componentBeingDeleted (juce::Component& component)
 {
     // A tile that deletes itself is let go at once, so the row never touches it again.

@@ -48,6 +48,9 @@ public:
     void rebuildRowItems();
     /** The chain to show at the next rebuild (null allowed). */
     void setHost (EffectsHost* chain);
+    /** Deletes every tile and forgets both chains, without saving a layout: for a chain that
+        has gone, whose tiles must not outlive it. */
+    void clearItems();
     /** The chain to show, or null. */
     EffectsHost* getHost() const;
     /** The chain whose tiles the row holds, or null. */

@@ -139,3 +139,17 @@ void PadDetailsRow::setEffectsHost (EffectsHost* host)
                     + host->getName().retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"));
     resized();
 }
+
+bool PadDetailsRow::clearIfChainGone()
+{
+    if (row.getShownHost() != nullptr || row.getItems().isEmpty())
+        return false;
+
+    // The lock held the strip on a chain that no longer exists: nothing is left to hold.
+    lockButton.setToggleState (false, juce::dontSendNotification);
+    lockReferencer = nullptr;
+    row.clearItems();
+    setComponentID ("Control" + juce::String (8));
+    resized();
+    return true;
+}

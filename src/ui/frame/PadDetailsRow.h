@@ -42,6 +42,8 @@ public:
 
     /** Shows a chain (null is ignored), unless the strip is locked. */
     void setEffectsHost (EffectsHost* host);
+    /** Empties the strip once the chain it shows has gone, locked or not; true when it did. */
+    bool clearIfChainGone();
 
     CollapsingRowUI& getRow() noexcept { return row; }
     juce::Viewport& getViewport() noexcept { return viewport; }

@@ -6,25 +6,39 @@
 
 class AudioNode;
 
-/** The mixing tile of one channel strip: its meter with the volume slider, a pan knob and a
-    mute button. This is the least form the player's control set needs; the looper editor's
-    work replaces it. Message thread only. */
+/** The mixing tile of one channel strip: a level meter carrying the strip's volume fader, a
+    pan knob and a mute button under a header with the strip's name. It holds the strip weakly:
+    once the strip has gone it draws nothing, and its controls are let go. Message thread only. */
 class AudioNodeUI : public juce::Component,
+                    public juce::Timer,
                     public juce::TooltipClient
 {
 public:
-    /** A tile for the strip (not null, must outlive the tile), named `name`. */
-    AudioNodeUI (AudioNode* node, juce::String name);
+    /** A tile for the strip (not owned), named `name`, 100 x 100. */
+    AudioNodeUI (AudioNode* node, const juce::String& name);
     ~AudioNodeUI() override;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
+    /** Eases colour 10006 towards the look and feel's, darkened; stops once the hue is close. */
+    void timerCallback() override;
     juce::String getTooltip() override;
 
-private:
-    AudioNode* node;
-    TW_Slider pan;
-    TW_Button mute;
+    /** A colour with red, green and blue taken to 5/7, alpha kept. */
+    static juce::Colour darkened (juce::Colour c) noexcept;
+
     std::unique_ptr<AudioLevelIndicator> meter;
+    std::unique_ptr<TW_Slider> pan;
+    std::unique_ptr<TW_Button> mute;
+    std::unique_ptr<TW_Button> solo;
+
+private:
+    /** Lets the controls go once their strip has gone; true when the strip is there. */
+    bool stripAlive();
+
+    juce::WeakReference<AudioNode> node;
+    /** Set while resized() runs: its own width reset must not lay out a second time. */
+    bool layingOut = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNodeUI)
 };

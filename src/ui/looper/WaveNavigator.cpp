@@ -1,4 +1,5 @@
 #include "ui/looper/WaveNavigator.h"
+#include "ui/looper/PlayerDragAndDrop.h"
 #include "engine/SamplePlayer.h"
 #include "ui/style/StyleSheet.h"
 
@@ -49,8 +50,8 @@ void WaveNavigator::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void WaveNavigator::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (player != nullptr && ! files.isEmpty())
-        player->loadAudio (juce::File (files[0]));
+    if (player != nullptr)
+        PlayerDragAndDrop::dropFiles (*player, files);
 }
 
 void WaveNavigator::timerCallback() { repaint(); }

@@ -5,19 +5,11 @@
 
 namespace
 {
-/** Opens a file chooser for the player's audio until the player's load menu takes over. */
+/** The load button's menu is the player's own; the viewer may be gone when it answers. */
 void myMenuCallback (int result, WaveformViewer* viewer)
 {
-    if (viewer == nullptr || viewer->player == nullptr || result != 217)
-        return;
-
-    auto chooser = std::make_shared<juce::FileChooser> ("Load Audio", juce::File(), "*.wav;*.aif;*.aiff;*.flac;*.mp3");
-    juce::WeakReference<SamplePlayer> target (viewer->player);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [chooser, target] (const juce::FileChooser& fc) {
-                              if (target != nullptr && fc.getResult().existsAsFile())
-                                  target->loadAudio (fc.getResult());
-                          });
+    if (viewer != nullptr && viewer->player != nullptr)
+        viewer->player->loadMenuCallback (result);
 }
 }   // namespace
 
@@ -227,8 +219,7 @@ void WaveformViewer::buttonClicked (juce::Button* button)
         return;
     }
 
-    juce::PopupMenu menu;
-    menu.addItem (217, "Open File");
+    auto menu = player->getLoadMenu();
     juce::WeakReference<WaveformViewer> self (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&loadButton),
                         [self] (int result) { myMenuCallback (result, self.get()); });

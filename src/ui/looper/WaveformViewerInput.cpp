@@ -1,16 +1,14 @@
 // The viewer's mouse gestures (play, scrub, release, export) and its drops.
 #include "ui/looper/WaveformViewer.h"
 #include "engine/SamplePlayer.h"
-#include "online/DownloadPaths.h"
+#include "ui/looper/PlayerDragAndDrop.h"
 
 namespace
 {
 bool isPathText (const juce::String& text) { return text.startsWithChar ('/') || text.startsWithChar ('~'); }
 
-/** Loads what was dragged onto a player: a file-tree item, a path or a web address. A web
-    address maps into the download folder only (the mapping refuses anything outside it); its
-    file is loaded when already there, else downloaded by the player's own client. */
-void loadDroppedItem (SamplePlayer& player, const juce::String& text, juce::Component* source)
+/** A file-tree item is the viewer's own drop; anything else is treated as on the player's pad. */
+void loadDroppedItem (SamplePlayer& player, const juce::String& text, juce::Component* source, MySharedData& shared)
 {
     if (text == "File Tree")
     {
@@ -18,22 +16,7 @@ void loadDroppedItem (SamplePlayer& player, const juce::String& text, juce::Comp
             player.loadAudio (tree->getSelectedFile());
         return;
     }
-    if (isPathText (text))
-    {
-        player.loadAudio (juce::File (text.startsWithChar ('~') ? juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                                                      .getChildFile (text.substring (2))
-                                                                : juce::File (text)));
-        return;
-    }
-    if (juce::URL::isProbablyAWebsiteURL (text))
-    {
-        const juce::URL address (text);
-        const auto local = getLocalFileForDownload (address);
-        if (local.existsAsFile())
-            player.loadAudio (local);
-        else if (local != juce::File())
-            player.apiAdaptor.download (address);
-    }
+    PlayerDragAndDrop::dropDescription (player, text, shared);
 }
 
 /** The player's metadata as a menu: one sub-menu per child tree, then the tree's own properties. */
@@ -86,10 +69,10 @@ void WaveformViewer::mouseDrag (const juce::MouseEvent& e)
     if (player == nullptr || e.eventComponent != this || N <= 0)
         return;
 
-    const auto path = player->getLoadedFilePath();
-    if (! getLocalBounds().contains (e.getPosition()) && e.getDistanceFromDragStart() > 200 && path.isNotEmpty())
+    const auto clipFile = PlayerDragAndDrop::fileToDragOut (*player);
+    if (! getLocalBounds().contains (e.getPosition()) && e.getDistanceFromDragStart() > 200 && clipFile != juce::File())
     {
-        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ path }, false, this);
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ clipFile.getFullPathName() }, false, this);
         return;
     }
 
@@ -131,7 +114,7 @@ bool WaveformViewer::isInterestedInDragSource (const SourceDetails& details)
 void WaveformViewer::itemDropped (const SourceDetails& details)
 {
     if (player != nullptr)
-        loadDroppedItem (*player, details.description.toString(), details.sourceComponent.get());
+        loadDroppedItem (*player, details.description.toString(), details.sourceComponent.get(), *sharedData);
     dragHover = false;
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     repaint();
@@ -163,8 +146,8 @@ void WaveformViewer::fileDragExit (const juce::StringArray&)
 
 void WaveformViewer::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (player != nullptr && ! files.isEmpty())
-        player->loadAudio (juce::File (files[0]));
+    if (player != nullptr)
+        PlayerDragAndDrop::dropFiles (*player, files);
     dragHover = false;
     repaint();
 }

@@ -1,0 +1,151 @@
+#include "engine/PluginProcessor.h"
+#include "engine/SamplePlayer.h"
+#include "online/API_Adaptor.h"
+#include "parameters/DeferredNotifier.h"
+#include "ui/looper/Varnock_Editor.h"
+#include "BenchHelpers.h"
+#include <benchmark/benchmark.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+/** The looper with eight players looping ten-second clips, its editor built off screen. */
+struct EightLoops
+{
+    EightLoops()
+    {
+        auto* mm = juce::MessageManager::getInstance();
+        mm->setCurrentThreadAsMessageThread();
+        API_Adaptor::setRootAddress ({});
+        StyleSheet::installIfMissing();
+        looper.reset (dynamic_cast<VarnockProcessor*> (createPluginFilter()));
+        looper->setPlayHead (&host);
+        looper->prepareToPlay (48000.0, blockSize);
+
+        auto* add = looper->getParameters()[VarnockProcessor::addNewLoopParam];
+        while (looper->players.size() < 8)
+        {
+            add->setValueNotifyingHost (1.0f);
+            add->setValueNotifyingHost (0.0f);
+            DeferredNotifier::flushPending();
+            mm->runDispatchLoopUntil (20);
+        }
+
+        writeClip();
+        for (int i = 0; i < looper->players.size(); ++i)
+            looper->players[i]->loadAudio (clipFile.getFile());
+        for (int tries = 0; tries < 400 && ! allLoaded(); ++tries)
+            mm->runDispatchLoopUntil (50);
+        for (int i = 0; i < looper->players.size(); ++i)
+            looper->players[i]->play (0);
+
+        editor = std::make_unique<Varnock_Editor> (looper.get());
+        processFrame();
+    }
+
+    ~EightLoops()
+    {
+        editor = nullptr;
+        looper = nullptr;
+    }
+
+    void writeClip()
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (clipFile.getFile().createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+        juce::AudioBuffer<float> tone (2, 480000);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                tone.setSample (c, i, 0.4f * (float) std::sin (0.03 * i) * (float) (1 + (i / 12000) % 3) / 3.0f);
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    bool allLoaded()
+    {
+        for (int i = 0; i < looper->players.size(); ++i)
+            if (looper->players[i]->isLoading() || looper->players[i]->getClipLength() == 0)
+                return false;
+        return true;
+    }
+
+    /** One frame's worth of audio (1200 samples at 40 frames a second). */
+    void processFrame()
+    {
+        for (int done = 0; done < 1200; done += blockSize)
+        {
+            buffer.clear();
+            looper->setPlayHead (&host);
+            looper->processBlock (buffer, midi);
+            host.ppq += blockSize / 48000.0 * 2.0;
+        }
+    }
+
+    int cacheBuilds()
+    {
+        int changed = 0;
+        for (int i = 0; i < looper->players.size(); ++i)
+            if (auto* clip = looper->players[i]->clip.get())
+            {
+                const auto key = std::pair { clip->cacheResolution, (const void*) clip->cachedLevelsLeft.getRawDataPointer() };
+                if (i < (int) seen.size() && seen[(size_t) i] != key)
+                    ++changed;
+                if (i >= (int) seen.size())
+                    seen.push_back (key);
+                else
+                    seen[(size_t) i] = key;
+            }
+        return changed;
+    }
+
+    static constexpr int blockSize = 240;
+    RunningHost host;
+    juce::TemporaryFile clipFile { ".wav" };
+    std::unique_ptr<VarnockProcessor> looper;
+    std::unique_ptr<Varnock_Editor> editor;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    std::vector<std::pair<float, const void*>> seen;
+};
+}   // namespace
+
+// One full paint of the looper editor while eight loops play: "core_at_40fps" is the share of
+// one core that painting 40 frames a second takes; "cache_rebuilds" counts level caches built
+// again between frames (expected 0).
+static void BM_LooperEditor_PaintEightPlayingLoops (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    EightLoops loops;
+    juce::Image image (juce::Image::ARGB, loops.editor->getWidth(), loops.editor->getHeight(), true);
+    const auto paintFrame = [&] {
+        juce::Graphics g (image);
+        loops.editor->paintEntireComponent (g, true);
+    };
+    paintFrame();
+    loops.cacheBuilds();
+
+    int rebuilds = 0;
+    double paintSeconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        loops.processFrame();
+        state.ResumeTiming();
+        const auto before = cpuSeconds (RUSAGE_THREAD);
+        paintFrame();
+        paintSeconds += cpuSeconds (RUSAGE_THREAD) - before;
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+        state.PauseTiming();
+        rebuilds += loops.cacheBuilds();
+        state.ResumeTiming();
+    }
+    state.counters["core_at_40fps"] = paintSeconds / (double) state.iterations() * 40.0;
+    state.counters["cache_rebuilds"] = rebuilds;
+    state.counters["playing"] = [&] {
+        int n = 0;
+        for (int i = 0; i < loops.looper->players.size(); ++i)
+            n += loops.looper->players[i]->isPlaying() ? 1 : 0;
+        return n;
+    }();
+}
+BENCHMARK (BM_LooperEditor_PaintEightPlayingLoops)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,109 @@
+#include "ui/looper/LooperSpacePad.h"
+#include "engine/SamplePlayer.h"
+#include "ui/style/ViewTransport.h"
+
+LooperSpacePad::LooperSpacePad (SamplePlayer* p)
+    : colour (juce::Colours::red.withRotatedHue (juce::Random().nextFloat())),
+      player (p)
+{
+}
+
+LooperSpacePad::~LooperSpacePad() = default;
+
+void LooperSpacePad::setPlayer (SamplePlayer* newPlayer) { player = newPlayer; }
+SamplePlayer* LooperSpacePad::getPlayer() const { return player.get(); }
+
+void LooperSpacePad::mouseDown (const juce::MouseEvent&)
+{
+    if (auto* p = player.get())
+        p->focus();
+}
+
+double LooperSpacePad::ringWindow (const juce::AudioPlayHead::PositionInfo& position, double sampleRate) noexcept
+{
+    constexpr double twoDefaultBars = 88200.0;
+    const double bar = ViewTransport::samplesPerBar (position, sampleRate, -1.0);
+    return bar > 0.0 ? 2.0 * bar : twoDefaultBars;
+}
+
+void LooperSpacePad::paint (juce::Graphics& g)
+{
+    auto* p = player.get();
+    if (p == nullptr || getWidth() <= 0)
+        return;
+
+    const int w = getWidth(), h = getHeight();
+    const float wf = (float) w;
+    const double window = ringWindow (sharedData->playHead.getPositionInfo(), sharedData->currentSampleRate.load());
+    const int length = p->getClipLength();
+    const bool loaded = length > 0;
+    const float pos = p->playPosition.load();
+    const bool looping = p->playMode.load() == 0;
+    const int resolution = juce::jmax (1, (int) (window / wf));
+
+    outer.clear();
+    inner.clear();
+    for (int x = w - 1; x >= 0; --x)
+    {
+        float t = 0.0f;
+        if (loaded)
+        {
+            int index = (int) ((float) x / wf * (float) window - 0.5f * (float) window + pos);
+            if (looping && (index < 0 || index >= length))
+                index = ((index % length) + length) % length;
+            t = ViewTransport::levelToHeight (p->getCachedRMS (index, resolution, -1));
+        }
+        const float theta = (float) x / wf * juce::MathConstants<float>::twoPi + rotation;
+        const juce::Point<float> direction (std::cos (theta), std::sin (theta));
+        const auto o = direction * (-(0.15f + 0.35f * t) * wf);
+        const auto i = direction * (-(0.15f - 0.1f * t) * wf);
+        if (x == w - 1)
+        {
+            outer.startNewSubPath (o);
+            inner.startNewSubPath (i);
+        }
+        else
+        {
+            outer.lineTo (o);
+            inner.lineTo (i);
+        }
+    }
+    outer.closeSubPath();
+    inner.closeSubPath();
+    const auto centre = juce::AffineTransform::translation ((float) (w / 2), (float) (h / 2));
+    outer.applyTransform (centre);
+    inner.applyTransform (centre);
+
+    const bool focused = p->isFocused();
+    const bool writing = p->isRecording.load() || p->isStacking.load();
+    auto c = focused ? colour.withMultipliedBrightness (0.8f) : colour.withMultipliedBrightness (0.3f).withMultipliedSaturation (0.5f);
+    if (writing)
+        c = c.interpolatedWith (juce::Colours::red, 0.9f);
+
+    const juce::Point<float> g0 ((float) (w / 2) - 0.5f * wf * std::cos (rotation), (float) (h / 2) - 0.5f * wf * std::sin (rotation));
+    juce::ColourGradient fill (c.withRotatedHue (-0.3f).withAlpha ((juce::uint8) 0x0d), g0,
+                               c, g0 + juce::Point<float> ((float) ((2 * w) / 3), 0.0f), true);
+    fill.addColour (0.5, c.withRotatedHue (-0.2f).withAlpha ((juce::uint8) 0x1a));
+    g.setGradientFill (fill);
+    g.fillPath (outer);
+
+    auto strokeFill = fill;
+    strokeFill.setColour (strokeFill.getNumColours() - 1,
+                          focused ? colour.withRotatedHue (0.15f)
+                                  : colour.withMultipliedBrightness (0.3f).withMultipliedSaturation (0.5f).withRotatedHue (0.1f));
+    g.setGradientFill (strokeFill);
+    g.strokePath (outer, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    if (p->isPlaying() && p->clip != nullptr)
+    {
+        const int res = juce::jmax (1, (int) p->clip->cacheResolution);
+        const float t = ViewTransport::levelToHeight (p->getCachedRMS ((int) pos, res, -1));
+        const float m = rotation + juce::MathConstants<float>::pi;
+        const juce::Point<float> mid ((float) w / 2.0f, (float) h / 2.0f), dir (std::cos (m), std::sin (m));
+        g.setColour (findColour (10005));
+        g.drawLine (juce::Line<float> (mid - dir * ((0.15f + 0.35f * t) * wf), mid - dir * ((0.15f - 0.1f * t) * wf)), 2.0f);
+    }
+
+    g.setColour (writing ? juce::Colours::darkred.withMultipliedBrightness (0.5f) : juce::Colours::black);
+    g.fillPath (inner);
+}

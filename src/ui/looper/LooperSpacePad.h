@@ -1,0 +1,41 @@
+#pragma once
+
+#include "framework/MySharedData.h"
+#include "ui/style/SyncRepaintComponent.h"
+
+class SamplePlayer;
+
+/** One loop on the carousel: the clip's level over two bars around the play position drawn
+    as a ring, with a marker at the play position while it plays. It holds its player weakly
+    and draws nothing once the player has gone. Message thread only. */
+class LooperSpacePad : public SyncRepaintComponent
+{
+public:
+    /** A pad for the player (null allowed), in a random hue of its own. */
+    explicit LooperSpacePad (SamplePlayer* player);
+    ~LooperSpacePad() override;
+
+    /** Focuses the player. */
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+
+    /** Points the pad at another player (null allowed). */
+    void setPlayer (SamplePlayer* newPlayer);
+    SamplePlayer* getPlayer() const;
+
+    /** The samples the ring spans: two bars of the last block's transport, 88200 without a
+        sample rate or time signature. */
+    static double ringWindow (const juce::AudioPlayHead::PositionInfo& position, double sampleRate) noexcept;
+
+    juce::Colour colour;
+    /** Radians; the display sets it. */
+    float rotation = 0.0f;
+
+private:
+    juce::WeakReference<SamplePlayer> player;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::Path outer, inner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LooperSpacePad)
+};

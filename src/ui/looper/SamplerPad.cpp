@@ -1,0 +1,346 @@
+#include "ui/looper/SamplerPad.h"
+#include "engine/SamplePlayer.h"
+#include "ui/looper/PlayerDragAndDrop.h"
+#include "ui/style/PanelPainting.h"
+#include "ui/style/StyleSheet.h"
+#include "ui/style/ViewTransport.h"
+
+SamplerPad::SamplerPad (SamplePlayer* p)
+{
+    setPlayer (p);
+}
+
+SamplerPad::~SamplerPad()
+{
+    if (auto* p = player.get())
+        p->removeChangeListener (this);
+}
+
+void SamplerPad::setPlayer (SamplePlayer* newPlayer)
+{
+    if (auto* old = player.get())
+        old->removeChangeListener (this);
+    player = newPlayer;
+    launchParam = newPlayer != nullptr && newPlayer->getNumParams() > 0 ? newPlayer->getMidiParam (SamplePlayer::launchParam) : nullptr;
+    if (newPlayer != nullptr)
+        newPlayer->addChangeListener (this);
+    repaint();
+}
+
+SamplePlayer* SamplerPad::getPlayer() const { return player.get(); }
+MidiParam* SamplerPad::getLaunchParam() const { return launchParam.get(); }
+
+bool SamplerPad::isInLaunchArea (juce::Point<int> p, int width, int height) noexcept
+{
+    return p.x > 0 && p.y > 0 && (double) p.x < 0.55 * width && (double) p.y < 0.55 * height;
+}
+
+float SamplerPad::envelopeWindow (const juce::AudioPlayHead::PositionInfo& position, double sampleRate) noexcept
+{
+    const double bar = ViewTransport::samplesPerBar (position, sampleRate, -1.0);
+    return bar > 0.0 ? (float) (juce::int64) bar * 0.25f : 11025.0f;
+}
+
+//==============================================================================
+void SamplerPad::mouseDown (const juce::MouseEvent& e)
+{
+    auto* p = player.get();
+    auto* launch = launchParam.get();
+    if (p == nullptr)
+        return;
+
+    if (e.mods.isPopupMenu())
+    {
+        if (launch != nullptr)
+            showMenu (buildContextMenu(), e.getScreenPosition());
+        return;
+    }
+
+    if (launch != nullptr && isInLaunchArea (e.getPosition(), getWidth(), getHeight()))
+    {
+        launch->startGesture();
+        if (p->isLoaded() || p->armToRec)
+            launch->updateValue (1.0f, true, 1.0);
+        else
+            showMenu (p->getLoadMenu(), e.getScreenPosition());
+    }
+    p->focus();
+}
+
+void SamplerPad::mouseUp (const juce::MouseEvent&)
+{
+    if (auto* launch = launchParam.get())
+    {
+        if (launch->getValue() > 0.0f)
+            launch->updateValue (0.0f, true, 0.0);
+        launch->endGesture();
+    }
+}
+
+void SamplerPad::mouseExit (const juce::MouseEvent& e)
+{
+    SyncRepaintComponent::mouseExit (e);
+    if (auto* launch = launchParam.get())
+        launch->endGesture();
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+    dragHover = false;
+}
+
+void SamplerPad::mouseDrag (const juce::MouseEvent& e)
+{
+    if (auto* p = player.get(); p != nullptr && PlayerDragAndDrop::isDragOut (e, *this))
+        PlayerDragAndDrop::startDragOut (*p);
+}
+
+//==============================================================================
+juce::PopupMenu SamplerPad::buildContextMenu()
+{
+    juce::PopupMenu menu;
+    auto* p = player.get();
+    auto* launch = launchParam.get();
+    if (p == nullptr || launch == nullptr)
+        return menu;
+
+    auto* style = StyleSheet::getDefault();
+    const auto icon = [style] (juce::DrawablePath StyleSheet::*member) -> std::unique_ptr<juce::Drawable> {
+        return style != nullptr ? (style->*member).createCopy() : nullptr;
+    };
+    menu.addSubMenu ("Load", p->getLoadMenu(), true, icon (&StyleSheet::downloadIcon));
+    menu.addSubMenu ("Midi Learn", launch->getMidiLearnMenu(), true, icon (&StyleSheet::keyboardIcon));
+
+    if (sharedData->isAdministrator())
+    {
+        const auto& props = launch->getValueObject()->getActiveProps();
+        menu.addSeparator();
+        menu.addItem (SamplePlayer::scanDesktopFolderId, "Scan Desktop Folder");
+        menu.addColouredItem (1111, launch->id.isEmpty() ? juce::String ("invalid") : launch->id, juce::Colours::orange);
+        menu.addColouredItem (1112, "min: " + juce::String (props.currentRange.start), juce::Colours::orange);
+        menu.addColouredItem (1113, "max: " + juce::String (props.currentRange.end), juce::Colours::orange);
+        menu.addColouredItem (1114, "units: " + props.units + " " + launch->valueStyle, juce::Colours::orange);
+        menu.addSeparator();
+    }
+    return menu;
+}
+
+void SamplerPad::showMenu (juce::PopupMenu menu, juce::Point<int> screenPosition)
+{
+    juce::Component::SafePointer<SamplerPad> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 0, 0 }),
+                        [safe] (int id) { menuCallback (id, safe); });
+}
+
+void SamplerPad::menuCallback (int id, juce::Component::SafePointer<SamplerPad> pad)
+{
+    if (pad == nullptr)
+        return;
+    auto* p = pad->player.get();
+    if (p == nullptr)
+        return;
+    p->loadMenuCallback (id);
+    // The load menu's choices may replace the player's parameters' owner; look again.
+    if (pad == nullptr)
+        return;
+    if (auto* launch = pad->launchParam.get())
+    {
+        if (id == 222)
+            launch->clearMap();
+        else if (id == 221)
+            launch->mapNextMidi();
+    }
+}
+
+//==============================================================================
+void SamplerPad::itemDragEnter (const SourceDetails&) { dragHover = true; }
+void SamplerPad::itemDragExit (const SourceDetails&) { dragHover = false; }
+
+void SamplerPad::itemDropped (const SourceDetails& details)
+{
+    if (auto* p = player.get())
+        PlayerDragAndDrop::dropDescription (*p, details.description.toString(), *sharedData);
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+    dragHover = false;
+}
+
+bool SamplerPad::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (! PlayerDragAndDrop::acceptsFiles (files))
+        return false;
+    dragHover = true;
+    setMouseCursor (juce::MouseCursor::CopyingCursor);
+    repaint();
+    return true;
+}
+
+void SamplerPad::fileDragExit (const juce::StringArray&) { dragHover = false; }
+
+void SamplerPad::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (auto* p = player.get())
+        PlayerDragAndDrop::dropFiles (*p, files);
+    dragHover = false;
+}
+
+//==============================================================================
+void SamplerPad::rebuildEnvelope (SamplePlayer& p, int w, int h)
+{
+    const float window = envelopeWindow (sharedData->playHead.getPositionInfo(), sharedData->currentSampleRate.load());
+    waveformPath.clear();
+    waveformPath.startNewSubPath (0.0f, 0.0f);
+    waveformPath.startNewSubPath ((float) w, (float) h);
+
+    const int length = p.getClipLength();
+    const float pos = p.playPosition.load();
+    const float centre = pos > (float) length ? 0.0f : (float) (int) pos;
+    const float start = centre - 0.5f * window;
+    const int step = juce::jmax (1, (int) (window / (float) w));
+    const bool looping = p.playMode.load() == 0;
+
+    for (int x = w; x >= 0; x -= 2)
+    {
+        int index = (int) ((float) x / (float) w * window + start);
+        if (looping && length > 0 && (index < 0 || index >= length))
+            index = ((index % length) + length) % length;
+        const float r = p.getCachedRMS (index, step, -1);
+        const float v = r > 0.0f ? juce::jmax (20.0f * std::log10 (r), -100.0f) + 60.0f : -40.0f;
+        const float t = v / 60.0f;
+        const float y = t < 0.0f ? (float) h : (float) h * (1.0f - juce::jmin (1.0f, t));
+        waveformPath.lineTo ((float) x, y);
+    }
+    waveformPath.lineTo (0.0f, (float) h);
+
+    if (waveformPath.getBounds().getHeight() > 0.0f)
+    {
+        const float wf = (float) w, hf = (float) h;
+        waveformPath.applyTransform (waveformPath.getTransformToScaleToFit (0.0f, 0.0f, wf, hf / 4.0f, false));
+        auto mirror = waveformPath;
+        mirror.applyTransform (juce::AffineTransform::verticalFlip (mirror.getBounds().getHeight()).translated (0.0f, hf / 4.0f));
+        mirror.applyTransform (mirror.getTransformToScaleToFit (0.0f, hf / 4.0f, wf, hf / 8.0f, false));
+        waveformPath.addPath (mirror);
+        waveformPath.applyTransform (juce::AffineTransform::translation (0.0f, hf / 2.0f));
+    }
+}
+
+const juce::DrawablePath* SamplerPad::chooseIcon (SamplePlayer& p, bool loaded) const
+{
+    auto* style = StyleSheet::getDefault();
+    if (style == nullptr)
+        return nullptr;
+    const bool recording = p.isRecording.load(), stacking = p.isStacking.load();
+    const bool clipBusy = p.clip != nullptr && (p.clip->isLoading.load() || p.clip->isThreadRunning());
+    if (! recording && (clipBusy || ! loaded))
+        return p.armToRec ? &style->recordIcon : &style->folderIcon;
+    if (p.playMode.load() == 0)
+        return recording || stacking ? &style->recordIcon : &style->loopIcon;
+    if (recording)
+        return &style->recordIcon;
+    if (stacking)
+        return &style->loopIcon;
+    if (p.isPlaying())
+    {
+        const double rate = juce::jmax (1.0, sharedData->currentSampleRate.load());
+        return (double) p.getClipLength() > 60.0 * rate ? &style->stopIcon : &style->playIcon;
+    }
+    return &style->playIcon;
+}
+
+void SamplerPad::paint (juce::Graphics& g)
+{
+    auto* p = player.get();
+    if (p == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    const int w = getWidth(), h = getHeight();
+    const float wf = (float) w, hf = (float) h;
+    const auto accent = findColour (10005);
+
+    refreshColors();
+    auto base = p->getStateColour().interpolatedWith (accent, 0.5f);
+    if (isMouseOver())
+        base = base.withMultipliedBrightness (1.3f);
+
+    // The body is lit from the middle of the monitor the pad is on.
+    const auto screen = getScreenBounds();
+    const auto monitor = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screen);
+    const auto area = monitor != nullptr ? monitor->userArea : juce::Rectangle<int> (0, 0, 1920, 1080);
+    const auto c = screen.getCentre(), m = area.getCentre();
+    const float a = std::atan2 ((float) (c.x - m.x), (float) (m.y - c.y)) + juce::MathConstants<float>::pi;
+    const float d = (float) (int) c.getDistanceFrom (m) / (float) juce::jmax (1, area.getWidth());
+    const juce::Point<float> p1 (wf / 2.0f + wf * d * std::sin (a), hf / 2.0f - wf * d * std::cos (a));
+    g.setGradientFill (juce::ColourGradient (base.withMultipliedBrightness (0.5f), p1,
+                                             base.withMultipliedBrightness (0.1f).withRotatedHue (0.1f), p1 + juce::Point<float> (wf / 2.0f, hf / 2.0f), true));
+    g.fillRoundedRectangle (0.0f, 0.0f, wf, hf, 4.0f);
+
+    if (dragHover)
+        base = base.interpolatedWith (accent, 0.6f);
+    const bool focused = p->isFocused();
+    if (focused)
+        base = base.interpolatedWith (accent, 0.6f);
+
+    g.setGradientFill (juce::ColourGradient (base, wf / 2.0f, hf / 2.0f, base.withMultipliedBrightness (1.5f).withRotatedHue (0.1f), wf, hf, true));
+    g.drawRoundedRectangle (1.0f, 1.0f, wf - 2.0f, hf - 2.0f, 4.0f, 1.5f);
+
+    const bool loaded = p->isLoaded();
+    const float progress = (float) p->apiAdaptor.downloadProgress.load() / 100.0f;
+    if (p->isDownloading() && progress > 0.0f)
+    {
+        const int inset = w / 6;
+        juce::Path ring;
+        ring.addPieSegment ((float) inset, (float) inset, (float) (w - 2 * inset), (float) (h - 2 * inset), 0.0f,
+                            juce::MathConstants<float>::twoPi * progress, 0.75f);
+        g.setColour (base.withRotatedHue (0.1f + 0.2f * progress));
+        g.fillPath (ring);
+    }
+    else
+    {
+        if (! loaded)
+            waveformPath.clear();
+        else
+        {
+            if (p->isPlaying() || p->isRecording.load() || waveformPath.isEmpty())
+                rebuildEnvelope (*p, w, h);
+
+            const auto state = p->getStateColour();
+            const auto sc = state.interpolatedWith (state.withBrightness (1.0f), 0.5f);
+            p->outNode.rmsLeft.update();
+            p->outNode.rmsRight.update();
+            const float level = (float) (p->outNode.rmsLeft.getRMS() + p->outNode.rmsRight.getRMS()) * 0.5f;
+            const auto lc = sc.interpolatedWith (juce::Colours::green, level / 3.0f).withBrightness (0.8f + 0.2f * level);
+            auto f = focused ? base.withMultipliedBrightness (0.6f) : lc.withMultipliedBrightness (0.4f);
+            const auto paper = juce::LookAndFeel::getDefaultLookAndFeel().findColour (10021);
+            if (juce::jmax (paper.getRed(), paper.getGreen(), paper.getBlue()) / 255.0f >= 0.5f)
+                f = lc.withMultipliedBrightness (1.3f);
+            if (p->isRecording.load() || p->isStacking.load())
+                f = f.interpolatedWith (juce::Colours::red, 0.9f);
+
+            g.setGradientFill (juce::ColourGradient (f.withBrightness (0.1f + 0.25f * level), wf / 2.0f, hf / 2.0f,
+                                                     f.withAlpha ((juce::uint8) 0x26).withBrightness (0.05f), wf, hf / 2.0f, true));
+            g.fillPath (waveformPath);
+            const auto s = f.withMultipliedBrightness (1.5f).withRotatedHue (0.1f).withMultipliedSaturation (1.3f);
+            g.setGradientFill (juce::ColourGradient (s, wf / 2.0f, hf / 2.0f, s.withAlpha ((juce::uint8) 0x0d), wf, hf / 2.0f, true));
+            g.strokePath (waveformPath, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        }
+
+        if (isInLaunchArea (getMouseXYRelative(), w, h))
+            base = base.withMultipliedBrightness (1.6f).withMultipliedSaturation (1.6f).withRotatedHue (0.05f);
+
+        if (const auto* icon = chooseIcon (*p, loaded))
+        {
+            juce::DrawablePath shape;
+            shape.setPath (icon->getPath());
+            shape.setStrokeThickness (4.0f);
+            shape.setStrokeFill (base.withMultipliedBrightness (1.5f));
+            shape.setFill (base.withMultipliedBrightness (0.6f));
+            shape.drawWithin (g, juce::Rectangle<float> (4.0f, 4.0f, (float) (4 * w / 10), (float) (4 * h / 10)),
+                              juce::RectanglePlacement::stretchToFit, 1.0f);
+        }
+    }
+
+    if (loaded && sharedData->isAdministrator() && ! p->metaTree.getChildWithName ("asset").hasProperty ("id"))
+    {
+        g.setColour (juce::Colours::red);
+        g.setFont (15.0f);
+        g.drawText ("!", w - 20, 5, 15, 15, juce::Justification::centred, false);
+    }
+
+    paintShine (g, this);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "framework/MySharedData.h"
+#include "ui/style/SyncRepaintComponent.h"
+
+class SamplePlayer;
+class MidiParam;
+
+/** The small square that stands for one loop player under the carousel. A press in its upper
+    left (the launch area) holds the player's "Launch" at 1 while the button is down, or opens
+    the load menu for an empty, unarmed player; any press focuses the player; a right click
+    opens the load and MIDI-learn menu. Audio files, web addresses and plug-ins can be dropped
+    on it, and a drag out of it hands the clip's file to other applications. It draws the
+    player's state colour, download progress, a level envelope around the play position and
+    a state icon. It holds the player weakly and does nothing once the player has gone.
+    Message thread only. */
+class SamplerPad : public SyncRepaintComponent,
+                   public juce::ChangeListener,
+                   public juce::DragAndDropTarget,
+                   public juce::FileDragAndDropTarget
+{
+public:
+    /** A pad for the player (null allowed). */
+    explicit SamplerPad (SamplePlayer* player);
+    ~SamplerPad() override;
+
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+    /** Any change of the player repaints the pad. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+
+    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    bool shouldDrawDragImageWhenOver() override { return true; }
+    void itemDropped (const SourceDetails& details) override;
+
+    /** True for exactly one file, which then lights the pad up. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray&, int, int) override {}
+    void fileDragExit (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray& files, int, int) override;
+
+    /** Points the pad at another player (null allowed) and re-binds "Launch". */
+    void setPlayer (SamplePlayer* newPlayer);
+    SamplePlayer* getPlayer() const;
+    MidiParam* getLaunchParam() const;
+
+    /** The right-click menu: "Load", "Midi Learn" and, for administrators, the parameter's lines. */
+    juce::PopupMenu buildContextMenu();
+    /** What a menu choice does, for the pad if it still exists. */
+    static void menuCallback (int id, juce::Component::SafePointer<SamplerPad> pad);
+
+    /** Whether a pad-local point lies in the open launch area, 0 < x, y < 0.55 of the size. */
+    static bool isInLaunchArea (juce::Point<int> p, int width, int height) noexcept;
+    /** The samples the envelope spans: a quarter bar of the last block's transport, 11025
+        without a sample rate or time signature. */
+    static float envelopeWindow (const juce::AudioPlayHead::PositionInfo& position, double sampleRate) noexcept;
+
+    bool dragHover = false;
+    /** The cached level envelope. */
+    juce::Path waveformPath;
+
+private:
+    void showMenu (juce::PopupMenu menu, juce::Point<int> screenPosition);
+    void rebuildEnvelope (SamplePlayer& p, int w, int h);
+    const juce::DrawablePath* chooseIcon (SamplePlayer& p, bool loaded) const;
+
+    juce::WeakReference<MidiParam> launchParam;
+    juce::WeakReference<SamplePlayer> player;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerPad)
+};

@@ -1,0 +1,83 @@
+#include "LooperViewRig.h"
+#include "../../AllocationCounter.h"
+
+using namespace looper_view_testing;
+
+namespace
+{
+/** Paints the editor into an image 40 times a second, as the display would. */
+struct FramePainter : juce::Timer
+{
+    explicit FramePainter (juce::Component& c) : editor (c) { startTimerHz (40); }
+    ~FramePainter() override { stopTimer(); }
+    void timerCallback() override
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        ++frames;
+    }
+    juce::Component& editor;
+    juce::Image image { juce::Image::ARGB, 750, 550, true };
+    int frames = 0;
+};
+}   // namespace
+
+// Eight loops of ten seconds play while the editor paints every frame: the audio thread
+// neither allocates nor waits, and painting reads the level caches without rebuilding them.
+TEST (LooperEditorRealTime, PaintingEightPlayingLoopsLeavesTheAudioThreadAlone)
+{
+    EditorRig r;
+    for (int i = 1; i < 8; ++i)
+        r.rig.press (VarnockProcessor::addNewLoopParam);
+    r.settle();
+    ASSERT_EQ (r.looper().players.size(), 8);
+    ASSERT_EQ (r.editor->getNumPads(), 8);
+
+    juce::TemporaryFile file (".wav");
+    writeTone (file.getFile(), 10.0);
+    for (int i = 0; i < 8; ++i)
+        r.player (i).loadAudio (file.getFile());
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        for (int i = 0; i < 8; ++i)
+            if (r.player (i).isLoading() || r.player (i).getClipLength() < 400000)
+                return false;
+        return true;
+    },
+                                      20000));
+    for (int i = 0; i < 8; ++i)
+        r.player (i).play (0);
+
+    FramePainter painter (*r.editor);
+    r.rig.h.onAudioThread ([&] { r.rig.h.processBlocks (40); });
+    runMessageLoopUntil ([&] { return painter.frames >= 3; }, 2000);
+
+    std::vector<float> resolutions;
+    std::vector<const float*> caches;
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_TRUE (r.player (i).isPlaying()) << i;
+        resolutions.push_back (r.player (i).clip->cacheResolution);
+        caches.push_back (r.player (i).clip->cachedLevelsLeft.getRawDataPointer());
+    }
+
+    const int framesBefore = painter.frames;
+    std::size_t allocations = 0, locks = 0;
+    r.rig.h.onAudioThread ([&] {
+        for (int block = 0; block < 400; ++block)
+        {
+            ScopedAllocationCounter counter;
+            r.rig.h.processBlock();
+            allocations += counter.getAllocations() + counter.getFrees();
+            locks += counter.getBlockingLocks();
+            std::this_thread::sleep_for (std::chrono::microseconds (1500));
+        }
+    });
+    EXPECT_GT (painter.frames - framesBefore, 10);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (locks, 0u);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (r.player (i).clip->cacheResolution, resolutions[(size_t) i]) << i;
+        EXPECT_EQ (r.player (i).clip->cachedLevelsLeft.getRawDataPointer(), caches[(size_t) i]) << i;
+    }
+}

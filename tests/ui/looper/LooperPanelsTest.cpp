@@ -1,0 +1,200 @@
+#include "LooperViewRig.h"
+#include "ui/looper/AudioNodeUI.h"
+#include "ui/style/ViewTransport.h"
+
+using namespace looper_view_testing;
+using Rect = juce::Rectangle<int>;
+
+TEST (VarnControlPanel, LaysOutItsControlsAt250By366)
+{
+    EditorRig r;
+    auto& p = r.editor->getControlPanel();
+    ASSERT_EQ (p.getBounds(), Rect (500, 0, 250, 366));
+
+    struct Case
+    {
+        const char* name;
+        juce::Component* control;
+        Rect expected;
+    };
+    const Case cases[] = {
+        { "master sync", p.masterSyncButton.get(), { 125, 20, 90, 25 } },
+        { "rec new", p.recNewButton.get(), { 8, 80, 30, 30 } },
+        { "stack new", p.stackNewButton.get(), { 38, 80, 30, 30 } },
+        { "add new", p.addNewButton.get(), { 68, 80, 30, 30 } },
+        { "rec current", p.recCurrentButton.get(), { 8, 130, 30, 30 } },
+        { "play current", p.playCurrentButton.get(), { 38, 130, 30, 30 } },
+        { "stop current", p.stopCurrentButton.get(), { 68, 130, 30, 30 } },
+        { "stack current", p.stackCurrentButton.get(), { 98, 130, 30, 30 } },
+        { "clear current", p.clearCurrentButton.get(), { 128, 130, 30, 30 } },
+        { "speed", p.playSpeedSlider.get(), { 8, 190, 30, 139 } },
+        { "pitch", p.pitchSlider.get(), { 38, 190, 30, 139 } },
+        { "tempo", p.tempoSlider.get(), { 68, 190, 30, 139 } },
+        { "stack decay", p.stackDecaySlider.get(), { 129, 190, 30, 160 } },
+        { "resync", p.resyncButton.get(), { 8, 329, 60, 21 } },
+        { "sync loop", p.syncLoopButton.get(), { 68, 329, 30, 21 } },
+        { "thru", p.thruMeter.get(), { 181, 210, 30, 151 } },
+        { "loops", p.loopsMeter.get(), { 215, 210, 30, 151 } },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.control, nullptr) << c.name;
+        EXPECT_EQ (c.control->getBounds(), c.expected) << c.name;
+    }
+    EXPECT_TRUE (p.masterSyncButton->isAlwaysOnTop());
+    EXPECT_EQ (p.masterSyncButton->getTooltip(), "Master Lock\nLock to DAW tempo");
+    EXPECT_EQ (p.recNewButton->connectedEdges, 6);
+    EXPECT_EQ (p.addNewButton->connectedEdges, 5);
+}
+
+TEST (VarnControlPanel, ShowsTheTempoTheLastBlockPublished)
+{
+    EditorRig r;
+    VarnControlPanel panel (&r.looper());
+    EXPECT_EQ (panel.currentBpm, -1.0f);
+    EXPECT_EQ (VarnControlPanel::tempoText (panel.currentBpm), "bpm -1");
+
+    struct Case
+    {
+        bool withTempo;
+        double bpm;
+        const char* shown;
+    };
+    for (const auto& c : { Case { true, 119.9, "bpm 119" }, Case { false, 0.0, "bpm 120" }, Case { true, 87.0, "bpm 87" } })
+    {
+        r.publishTransport (c.withTempo, true, c.bpm);
+        panel.timerCallback();
+        EXPECT_EQ (VarnControlPanel::tempoText (panel.currentBpm), c.shown);
+    }
+}
+
+TEST (VarnControlPanel, ItsKnobsActOnTheFocusedPlayer)
+{
+    EditorRig r;
+    r.press (VarnockProcessor::addNewLoopParam);
+    r.press (VarnockProcessor::addNewLoopParam);
+    ASSERT_EQ (r.looper().players.size(), 3);
+    r.player (0).focus();
+    r.settle();
+    r.player (2).focus();
+    r.settle();
+
+    auto* speed = r.editor->getControlPanel().playSpeedSlider->getParam();
+    ASSERT_NE (speed, nullptr);
+    speed->updateValue (0.8f, true, 0.0);
+    EXPECT_NEAR (r.player (2).param (SamplePlayer::speedParam).getValue(), 0.8f, 1.0e-4f);
+    EXPECT_NE (r.player (0).param (SamplePlayer::speedParam).getValue(), 0.8f);
+}
+
+//==============================================================================
+TEST (LoopSpaceDisplay, TheFocusedLoopGlidesToTheFrontOfTheCarousel)
+{
+    EditorRig r;
+    r.press (VarnockProcessor::addNewLoopParam);
+    auto& d = r.editor->getLoopSpaceDisplay();
+    ASSERT_EQ (d.getBounds(), Rect (0, 0, 500, 366));
+    ASSERT_EQ (d.getNumPads(), 2);
+    r.player (1).focus();
+    for (int i = 0; i < 300; ++i)
+        d.resized();
+
+    const auto front = d.getPad (1)->getBounds(), back = d.getPad (0)->getBounds();
+    EXPECT_EQ (front.getWidth(), 241);
+    EXPECT_EQ (back.getWidth(), 99);
+    EXPECT_NEAR (front.getCentreX(), 250, 1);
+    EXPECT_NEAR (front.getCentreY(), 211, 1);
+    EXPECT_NEAR (back.getCentreX(), 250, 1);
+    EXPECT_NEAR (back.getCentreY(), 32, 1);
+    EXPECT_FLOAT_EQ (d.getPad (0)->rotation, -juce::MathConstants<float>::halfPi);
+
+    // The other loop takes the focus: each pad moves a tenth of its way per tick.
+    r.player (0).focus();
+    for (int j = 0; j < 2; ++j)
+    {
+        const auto before = d.getPadPosition (j);
+        const auto target = LoopSpaceDisplay::targetFor (j == 0 ? 0 : 1, 2, 500, 366);
+        d.resized();
+        const auto after = d.getPadPosition (j);
+        EXPECT_NEAR (after.y, 0.9 * before.y + 0.1 * target.y, 0.01) << j;
+    }
+}
+
+TEST (LoopSpaceDisplay, ARingSpansTwoBarsOfTheLastBlock)
+{
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (120.0);
+    EXPECT_EQ (LooperSpacePad::ringWindow (info, 48000.0), 88200.0);
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    EXPECT_EQ (LooperSpacePad::ringWindow (info, 48000.0), 192000.0);
+    EXPECT_EQ (LooperSpacePad::ringWindow (info, 0.0), 88200.0);
+    info.setBpm (0.0);   // a tempo of 0 never divides: half a second per beat
+    EXPECT_EQ (LooperSpacePad::ringWindow (info, 48000.0), 192000.0);
+}
+
+TEST (LoopSpaceDisplay, APadWhosePlayerHasGoneDrawsNothing)
+{
+    auto player = std::make_unique<SamplePlayer>();
+    LooperSpacePad pad (player.get());
+    pad.setSize (80, 80);
+    EXPECT_FALSE (style_testing::isBlank (style_testing::snapshot (pad)));
+    player = nullptr;
+    EXPECT_EQ (pad.getPlayer(), nullptr);
+    EXPECT_TRUE (style_testing::isBlank (style_testing::snapshot (pad)));
+}
+
+//==============================================================================
+TEST (ViewTransport, LevelToHeightSpansSixtyDecibels)
+{
+    struct Case
+    {
+        float rms, height;
+    };
+    for (const auto& c : { Case { 0.0f, 0.0f }, Case { -1.0f, 0.0f }, Case { 0.001f, 0.0f }, Case { 0.1f, 2.0f / 3.0f }, Case { 1.0f, 1.0f }, Case { 4.0f, 1.0f } })
+        EXPECT_NEAR (ViewTransport::levelToHeight (c.rms), c.height, 1.0e-5f) << c.rms;
+}
+
+//==============================================================================
+TEST (AudioNodeUI, LaysOutByItsWidthAndNeverShowsSolo)
+{
+    StyleSheet::installIfMissing();
+    AudioNode strip ("Sampler 1");
+    AudioNodeUI tile (&strip, "Sampler 1");
+    EXPECT_EQ (tile.getName(), "Sampler 1");
+    EXPECT_EQ (tile.getBounds(), Rect (0, 0, 100, 100));
+    EXPECT_EQ (tile.meter->getBounds(), Rect (5, 20, 40, 76));
+    EXPECT_EQ (tile.mute->getBounds(), Rect (59, 19, 25, 25));
+    EXPECT_EQ (tile.pan->getBounds(), Rect (47, 49, 51, 51));
+
+    tile.setBounds (4, 4, 92, 92);
+    EXPECT_EQ (tile.getBounds(), Rect (4, 4, 100, 92));
+    EXPECT_EQ (tile.meter->getBounds(), Rect (5, 20, 36, 68));
+    EXPECT_EQ (tile.mute->getBounds(), Rect (56, 5, 27, 27));
+    EXPECT_EQ (tile.pan->getBounds(), Rect (43, 37, 55, 55));
+
+    const auto mute = tile.mute->getBounds(), pan = tile.pan->getBounds();
+    tile.setBounds (0, 0, 60, 70);
+    EXPECT_EQ (tile.meter->getBounds(), Rect (2, 30, 96, 100));
+    EXPECT_EQ (tile.mute->getBounds(), mute);
+    EXPECT_EQ (tile.pan->getBounds(), pan);
+
+    strip.solo.updateValue (1.0f, true, 0.0);
+    runPostedMessages();
+    EXPECT_FALSE (tile.solo->isVisible());
+    EXPECT_EQ (tile.getTooltip(), "Mixing Control\nThe typical mixing controls for an audio node, see the mixer for more");
+}
+
+TEST (AudioNodeUI, APanDoubleClickCentresAndAGoneStripDrawsNothing)
+{
+    StyleSheet::installIfMissing();
+    auto strip = std::make_unique<AudioNode> ("out");
+    AudioNodeUI tile (strip.get(), "Sampler 1");
+    strip->pan.updateValue (0.9f, true, 0.0);
+    tile.pan->mouseDoubleClick (control_testing::mouseEvent (*tile.pan, { 5.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_NEAR (strip->pan.getValue(), 0.5f, 1.0e-4f);
+
+    EXPECT_FALSE (style_testing::isBlank (style_testing::snapshot (tile)));
+    strip = nullptr;
+    EXPECT_TRUE (style_testing::isBlank (style_testing::snapshot (tile)));
+    tile.timerCallback();
+    EXPECT_EQ (tile.meter, nullptr);
+}
