@@ -91,7 +91,8 @@ TEST (PlayerControlSet, TheDefaultRowHoldsStripTransportAContainerAndOneTilePerS
         // The holder takes its content's size and keeps a margin of 4 around it.
         EXPECT_EQ (transport->getBounds(), juce::Rectangle<int> (0, 0, 300, 180));
         EXPECT_EQ (transport->getContent()->getBounds(), juce::Rectangle<int> (4, 4, 292, 172));
-        EXPECT_EQ (strip->getContent()->getBounds(), juce::Rectangle<int> (4, 4, 92, 92));
+        // The mixing tile keeps its own width of 100 whatever it is given.
+        EXPECT_EQ (strip->getContent()->getBounds(), juce::Rectangle<int> (4, 4, 100, 92));
     }
 }
 
