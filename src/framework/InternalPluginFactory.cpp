@@ -1,7 +1,9 @@
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
 #include "effects/eq/AutoFilterProcessor.h"
+#include "effects/eq/MultiBandEQProcessor.h"
 #include "effects/time/DelayProcessor.h"
+#include "effects/time/HallmothProcessor.h"
 #include "framework/GainProcessor.h"
 #include "framework/InternalPlugin.h"
 
@@ -17,6 +19,8 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case EnvFollowerProcessor::envFollowerType: created = new EnvFollowerProcessor(); break;
         case AutoFilterProcessor::autoFilterType: created = new AutoFilterProcessor(); break;
         case DelayProcessor::delayType: created = new DelayProcessor(); break;
+        case MultiBandEQProcessor::multiBandType: created = new MultiBandEQProcessor(); break;
+        case HallmothProcessor::hallmothType: created = new HallmothProcessor(); break;
         default: return nullptr;
     }
 

@@ -29,6 +29,8 @@ void ConvolutionProcessor::reset()
     currentImpulsePath.clear();
 }
 
+void ConvolutionProcessor::resetProcessingState() noexcept { convolution.reset(); }
+
 void ConvolutionProcessor::setPlayHead (juce::AudioPlayHead* head)
 {
     if (head != nullptr && head != getPlayHead())

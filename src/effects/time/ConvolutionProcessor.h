@@ -26,6 +26,8 @@ public:
     /** Clears the convolution's tails (the loaded response stays in use) and forgets the path.
         Not on the audio thread. */
     void reset() override;
+    /** Audio thread: clears the convolution's tails only; the path stays. Allocates nothing. */
+    void resetProcessingState() noexcept;
     bool hasEditor() const override;
     /** Keeps a non-null head that differs from the current one. */
     void setPlayHead (juce::AudioPlayHead* head) override;
