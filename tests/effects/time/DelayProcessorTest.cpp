@@ -115,6 +115,22 @@ TEST (DelayProcessor, BuildsItsTwoLinesAndTwentySevenParameters)
     }
 }
 
+TEST (DelayProcessor, TheFactoryMakesTheTimeEffectsAndWhatTheyEmbed)
+{
+    struct Case
+    {
+        int type;
+        const char* name;
+    };
+    for (const auto& c : { Case { 2, "AutoFilter" }, Case { 4, "Delay" }, Case { 5, "MultiBand EQ" }, Case { 39, "Hallmoth" } })
+    {
+        std::unique_ptr<InternalPlugin> made (InternalPlugin::CreatePluginInstance (c.type));
+        ASSERT_NE (made, nullptr) << c.type;
+        EXPECT_EQ (made->getName(), c.name);
+        EXPECT_EQ (made->getPluginDescription().uniqueId, c.type);
+    }
+}
+
 TEST (DelayProcessor, TimesFollowTheirUnitsAtTheTempo)
 {
     juce::AudioPlayHead::PositionInfo at120;
