@@ -1,6 +1,10 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
+#include "effects/eq/AutoFilterProcessor.h"
+#include "effects/eq/MultiBandEQProcessor.h"
+#include "effects/time/DelayProcessor.h"
+#include "effects/time/HallmothProcessor.h"
 #include "framework/GainProcessor.h"
 #include "framework/InternalPlugin.h"
 
@@ -15,6 +19,10 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case GaterProcessor::gaterType: created = new GaterProcessor(); break;
         case EnvFollowerProcessor::envFollowerType: created = new EnvFollowerProcessor(); break;
         case CompressorProcessor::compressorType: created = new CompressorProcessor(); break;
+        case AutoFilterProcessor::autoFilterType: created = new AutoFilterProcessor(); break;
+        case DelayProcessor::delayType: created = new DelayProcessor(); break;
+        case MultiBandEQProcessor::multiBandType: created = new MultiBandEQProcessor(); break;
+        case HallmothProcessor::hallmothType: created = new HallmothProcessor(); break;
         default: return nullptr;
     }
 

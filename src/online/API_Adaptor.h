@@ -191,6 +191,10 @@ public:
         invalid tree when nothing was sent. Blocks its caller: never call it on the audio thread
         or on a host's state-saving thread (queue uploadAudioRequest instead). */
     juce::ValueTree uploadAudio (juce::File audioFile, juce::String pack, bool sync);
+    /** Queues clip/set_audio_thumbnail/ with the clip's id and the picture as "thumb_file"
+        ("image/png"); nothing for an id below 1, a missing picture or one over 20000000 bytes.
+        Returns whether it was queued. Any thread but the audio one. */
+    bool setAudioThumbnail (int clipId, const juce::File& picture);
     /** The upload request uploadAudio sends; an empty URL when the file is missing, a folder
         or over 200000000 bytes. Pure apart from reading the file's size; any thread. */
     static juce::URL uploadAudioRequest (const juce::File& audioFile, const juce::String& pack);

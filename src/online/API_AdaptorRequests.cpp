@@ -169,6 +169,17 @@ void API_Adaptor::getClipInfo (int clipId, bool sync)
         store (url, webform::postAtOnce (url, clipInfoTimeoutMs));
 }
 
+bool API_Adaptor::setAudioThumbnail (int clipId, const juce::File& picture)
+{
+    constexpr juce::int64 largestPicture = 20000000;
+    if (clipId < 1 || ! picture.existsAsFile() || picture.getSize() > largestPicture)
+        return false;
+
+    addRequest (endpoint ("clip/set_audio_thumbnail/").withParameter ("id", juce::String (clipId)).withFileToUpload ("thumb_file", picture, "image/png"),
+                post, {});
+    return true;
+}
+
 juce::ValueTree API_Adaptor::getClipInfoForFilename (juce::String filename, bool sync, juce::String pack)
 {
     if (filename.isEmpty())

@@ -5,7 +5,7 @@
 TEST (InternalEffectFactory, UnmadeTypesGiveNull)
 {
     // Types without an effect class, and effects still to be built, give nothing.
-    for (int type : { 0, 7, 9, 30, 36, 53, -1, 13, 44, 2 })
+    for (int type : { 0, 7, 9, 30, 36, 53, -1, 13, 44 })
     {
         std::unique_ptr<InternalPlugin> made (InternalPlugin::CreatePluginInstance (type));
         EXPECT_EQ (made, nullptr) << type;

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "framework/InternalPlugin.h"
+#include <juce_dsp/juce_dsp.h>
+
+/** The impulse tester: convolves a stereo block with one mono impulse response read from an
+    audio file (the file's first channel on both sides), trimmed, normalised and cut to three
+    seconds at the instance's own rate. The file is read and the engine built on the
+    convolution's loader thread; the audio thread only convolves and picks up a finished
+    engine between blocks, with the convolution's own crossfade.
+
+    Not made by the factory: the convolution reverb owns one. Its scene names the response
+    file, which is looked for in the reverb's response folder and fetched from the web service
+    when missing (ConvolutionProcessorScene.cpp). */
+class ConvolutionProcessor : public InternalPlugin
+{
+public:
+    /** Any thread but the audio one; starts the convolution's loader thread. */
+    ConvolutionProcessor();
+    /** Stops listening to the web client, then lets the convolution stop its loader. */
+    ~ConvolutionProcessor() override;
+
+    /** "Impulse Tester". */
+    const juce::String getName() const override;
+    void releaseResources() override;
+    /** Clears the convolution's tails (the loaded response stays in use) and forgets the path.
+        Not on the audio thread. */
+    void reset() override;
+    /** Audio thread: clears the convolution's tails only; the path stays. Allocates nothing. */
+    void resetProcessingState() noexcept;
+    bool hasEditor() const override;
+    /** Keeps a non-null head that differs from the current one. */
+    void setPlayHead (juce::AudioPlayHead* head) override;
+    /** Host's preparing thread: prepares the convolution and reloads the response when the
+        rate changed, so that its length limit follows the rate. Reports no latency: the
+        convolution adds none. */
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    /** Audio thread: replaces the block by its convolution; allocates nothing. */
+    void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void valueChanged (juce::Value&) override {}
+    /** A new FIRImpulseFilterUI; the caller owns it. */
+    juce::Component* createNativeUI() override;
+
+    /** Load-save thread: finds the scene's response (ConvolutionProcessorScene.cpp). */
+    void loadScene (juce::ValueTree scene) override;
+    /** Writes "file" when the loaded response still exists. */
+    void saveScene (juce::ValueTree scene) override;
+    /** Message thread: a queued clip-information answer starts the response's download. */
+    void API_InfoFinished (API_Adaptor::Response response) override;
+    /** Message thread: a finished download of a response file is loaded. */
+    void API_DownloadFinished (API_Adaptor::Response response) override;
+
+    /** Hands an existing file to the loader thread and remembers its path; an empty path, a
+        missing file or a folder changes nothing. Message or load-save thread. */
+    void loadImpulseFromFile (juce::File file);
+
+    /** The folder a scene's relative "file" is resolved in: media / 1 / Hallmoth. */
+    static juce::File getResponseFolder();
+    /** The response file a scene value names, or an invalid file when it names none that may be
+        read: a relative name must stay inside the response folder, an absolute path must name
+        an audio file. Backslashes and a "C:" drive are read as Unix paths. Pure. */
+    static juce::File resolveSceneFile (juce::String value);
+    /** The clip-information request that asks for a missing response by preset name. */
+    static juce::URL makeResponseRequest (const juce::String& presetName);
+
+    /** The sample count a response is cut to: three seconds at the instance's own rate. */
+    int getMaxImpulseLength() const noexcept;
+    /** How many files were handed to the loader thread (tests and diagnostics). */
+    int getNumImpulseRequests() const noexcept { return impulseRequests.load(); }
+    /** The length of the response now in use; audio thread, or a test between blocks. */
+    int getCurrentImpulseLength() const noexcept { return (int) convolution.getCurrentIRSize(); }
+
+    static constexpr INTERNAL_PLUGIN_TYPE convolutionType = 36;
+    /** The web service's pack that holds the responses. */
+    static inline const juce::String responsePack { "Hallmoth" };
+
+    /** Full path of the last response handed to the convolution; empty after reset. Written on
+        the message or load-save thread, read there and by the embedding reverb. */
+    juce::String currentImpulsePath;
+    /** The rate of the last preparation, truncated. */
+    int preparedSampleRate = 0;
+
+private:
+    juce::dsp::Convolution convolution;
+    std::atomic<int> impulseRequests { 0 };
+    bool prepared = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConvolutionProcessor)
+};

@@ -1,0 +1,208 @@
+#include "effects/time/DelayProcessor.h"
+
+double DelayProcessor::toSamples (float value, const juce::String& units, const juce::AudioPlayHead::PositionInfo& transport,
+                                  double sampleRate) noexcept
+{
+    double ms = value;
+    if (units == "meas")
+    {
+        const auto bpm = transport.getBpm().orFallback (120.0);
+        const auto signature = transport.getTimeSignature();
+        const int numerator = signature.hasValue() && signature->numerator > 0 ? signature->numerator : 4;
+        const double tempo = bpm > 0.0 && std::isfinite (bpm) ? bpm : 120.0;
+        ms = value * (numerator * 60.0 / tempo) * 1000.0;
+    }
+    else if (units == "Hz")
+        ms = value != 0.0f ? 1000.0 / value : 0.0;
+    else if (units == "sec")
+        ms = value * 1000.0;
+    return ms * (sampleRate / 1000.0);
+}
+
+std::pair<double, double> DelayProcessor::panGains (float p) noexcept
+{
+    const double x = 2.0 * juce::jlimit (0.0f, 1.0f, p);
+    return { std::pow (10.0, -3.0 * x * x * x / 20.0), std::pow (10.0, -3.0 * (2.0 - x) * (2.0 - x) * (2.0 - x) / 20.0) };
+}
+
+void DelayProcessor::writeCircular (juce::AudioBuffer<float>& ring, int pos, const juce::AudioBuffer<float>& src, int n, float g0, float g1,
+                                    bool add) noexcept
+{
+    const int length = ring.getNumSamples();
+    const int channels = juce::jmin (2, ring.getNumChannels(), src.getNumChannels());
+    const int first = juce::jmin (n, length - pos);
+    const float gMid = g0 + (g1 - g0) * (float) first / (float) n;
+    for (int c = 0; c < channels; ++c)
+    {
+        if (add)
+        {
+            ring.addFromWithRamp (c, pos, src.getReadPointer (c), first, g0, gMid);
+            if (n > first)
+                ring.addFromWithRamp (c, 0, src.getReadPointer (c, first), n - first, gMid, g1);
+        }
+        else
+        {
+            ring.copyFromWithRamp (c, pos, src.getReadPointer (c), first, g0, gMid);
+            if (n > first)
+                ring.copyFromWithRamp (c, 0, src.getReadPointer (c, first), n - first, gMid, g1);
+        }
+    }
+}
+
+void DelayProcessor::readCircular (const juce::AudioBuffer<float>& ring, int pos, juce::AudioBuffer<float>& dest, int n, float g0, float g1,
+                                   bool add) noexcept
+{
+    const int length = ring.getNumSamples();
+    const int channels = juce::jmin (2, ring.getNumChannels(), dest.getNumChannels());
+    const int first = juce::jmin (n, length - pos);
+    const float gMid = g0 + (g1 - g0) * (float) first / (float) n;
+    for (int c = 0; c < channels; ++c)
+    {
+        if (add)
+        {
+            dest.addFromWithRamp (c, 0, ring.getReadPointer (c, pos), first, g0, gMid);
+            if (n > first)
+                dest.addFromWithRamp (c, first, ring.getReadPointer (c), n - first, gMid, g1);
+        }
+        else
+        {
+            dest.copyFromWithRamp (c, 0, ring.getReadPointer (c, pos), first, g0, gMid);
+            if (n > first)
+                dest.copyFromWithRamp (c, first, ring.getReadPointer (c), n - first, gMid, g1);
+        }
+    }
+}
+
+void DelayProcessor::computeTimes (int n) noexcept
+{
+    const auto transport = sharedData->playHead.getPositionInfo();
+    // The instance's own rate: the process-wide one may belong to another instance.
+    const double rate = currentSampleRate;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        auto* line = lines.getUnchecked (i);
+        auto* time = getMidiParam (lineParam (i, timeK))->getValueObject();
+        auto* offset = getMidiParam (lineParam (i, offsetK))->getValueObject();
+        double d = toSamples (time->value.load(), time->units, transport, rate);
+        double o = toSamples (offset->value.load(), offset->units, transport, rate);
+
+        // Time plus offset never reaches past the line: one block stays free for the write.
+        const double room = juce::jmax (0.0, (double) (line->delayBuffer.getNumSamples() - n));
+        d = juce::jlimit (0.0, room, std::isfinite (d) ? d : 0.0);
+        o = juce::jlimit (0.0, room - d, std::isfinite (o) ? o : 0.0);
+        line->delaySamples = d;
+        line->offsetSamples = o;
+    }
+}
+
+void DelayProcessor::clearAfterPause() noexcept
+{
+    const auto now = clock();
+    if (now - lastBlockTimeMs >= 501)
+        for (auto* line : lines)
+            if (! line->delayBuffer.hasBeenCleared())
+                line->delayBuffer.clear();
+    lastBlockTimeMs = now;
+}
+
+void DelayProcessor::writeInput (const juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    for (auto* line : lines)
+    {
+        const int length = line->delayBuffer.getNumSamples();
+        if (line->writePosition >= length)
+            line->writePosition = std::fmod (line->writePosition, (double) length);
+        writeCircular (line->delayBuffer, (int) line->writePosition, buffer, n, 1.0f, 1.0f, false);
+    }
+}
+
+void DelayProcessor::applyDry (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const auto dry = (float) gainOf (valueOf (2));
+    if (buffer.getNumChannels() > 0 && n > 0 && ! buffer.hasBeenCleared())
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.applyGainRamp (c, 0, n, previousDryGain, dry);
+    previousDryGain = dry;
+}
+
+void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                              int n) noexcept
+{
+    // Wet scales a line once; below -100 dB in all, the line rests and keeps its content.
+    const double lineGain = gainOf (valueOf (lineParam (index, gainK))) * wetGain;
+    if (lineGain < 0.00001)
+        return;
+
+    auto* panParam = getMidiParam (lineParam (index, panK));
+    const auto [panLeft, panRight] = panGains (panParam->getValue());
+
+    const int length = line.delayBuffer.getNumSamples();
+    const int w = (int) line.writePosition;
+    double d = line.delaySamples;
+    if (d < n)
+        d = line.delaySamples = n;
+
+    if (! line.timeKnown)
+    {
+        line.previousDelaySamples = d;
+        line.timeKnown = true;
+    }
+
+    auto& scratch = line.scratchBuffer;
+    scratch.setSize (2, n, true, false, true);
+
+    const int r = ((int) (2.0 * length + w - d - line.offsetSamples)) % length;
+    line.writePosition = (double) (((int) (w + n)) % length);
+
+    const float startGain = d == line.previousDelaySamples ? 1.0f : 0.0f;
+    if (r >= 0)
+        readCircular (line.delayBuffer, r, scratch, n, startGain, 1.0f, false);
+
+    if (d != line.previousDelaySamples)
+    {
+        const int o = ((int) (length + w - line.previousDelaySamples - line.offsetSamples)) % length;
+        if (o >= 0)
+            readCircular (line.delayBuffer, o, scratch, n, 1.0f, 0.0f, true);
+        line.previousDelaySamples = d;
+    }
+
+    const float fb = juce::jmin (0.97f, valueOf (lineParam (index, feedbackK)) / 100.0f);
+    const int f = ((int) (length + w - line.offsetSamples)) % length;
+    if (f >= 0)
+        writeCircular (line.delayBuffer, f, scratch, n, line.previousFeedback, fb, true);
+    line.previousFeedback = fb;
+
+    line.filter.processBlock (scratch, midi);
+
+    const double leftTarget = panLeft * lineGain, rightTarget = panRight * lineGain;
+    if (buffer.getNumChannels() > 0)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.addFromWithRamp (0, 0, scratch.getReadPointer (c), n, (float) line.previousLeftGain, (float) leftTarget);
+        line.previousLeftGain = leftTarget;
+        if (buffer.getNumChannels() > 1)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.addFromWithRamp (1, 0, scratch.getReadPointer (c), n, (float) line.previousRightGain, (float) rightTarget);
+            line.previousRightGain = rightTarget;
+        }
+    }
+}
+
+void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    if (n == 0 || lines.isEmpty() || lines[0]->delayBuffer.getNumSamples() == 0)
+        return;
+    // The base hands at most the prepared block; a caller that does not is refused rather than overrun.
+    if (n > preparedBlock)
+        return;
+
+    computeTimes (n);
+    clearAfterPause();
+    writeInput (buffer, n);
+    applyDry (buffer, n);
+    const double wet = gainOf (valueOf (1));
+    for (int i = 0; i < lines.size(); ++i)
+        runLine (*lines.getUnchecked (i), i, wet, buffer, midi, n);
+}

@@ -1,0 +1,124 @@
+#include "effects/time/HallmothProcessor.h"
+
+int HallmothProcessor::getPreDelaySamples() const noexcept
+{
+    auto* self = const_cast<HallmothProcessor*> (this);
+    const float ms = self->getMidiParam (2)->getValueObject()->value.load (std::memory_order_relaxed);
+    // The instance's own rate; a fraction of a sample rounds the delay up.
+    const double d = (double) currentSampleRate / 1000.0 * juce::jlimit (0.0f, 200.0f, std::isfinite (ms) ? ms : 0.0f);
+    return (int) std::ceil (d - 1e-9);
+}
+
+void HallmothProcessor::delayWet (int n) noexcept
+{
+    const int length = preDelayLine.getNumSamples();
+    if (length == 0)
+        return;
+    const int d = juce::jmin (getPreDelaySamples(), length - n);
+    const int w = preDelayWrite % length;
+
+    const int first = juce::jmin (n, length - w);
+    for (int c = 0; c < 2; ++c)
+    {
+        preDelayLine.copyFrom (c, w, wetBuffer, c, 0, first);
+        if (n > first)
+            preDelayLine.copyFrom (c, 0, wetBuffer, c, first, n - first);
+    }
+
+    const int r = ((w - d) % length + length) % length;
+    const int firstRead = juce::jmin (n, length - r);
+    for (int c = 0; c < 2; ++c)
+    {
+        wetBuffer.copyFrom (c, 0, preDelayLine, c, r, firstRead);
+        if (n > firstRead)
+            wetBuffer.copyFrom (c, firstRead, preDelayLine, c, 0, n - firstRead);
+    }
+    preDelayWrite = (w + n) % length;
+}
+
+void HallmothProcessor::mixWet (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const float m = isLoading() || isSaving() ? 0.0f : mixParam.getValueObject()->value.load() / 100.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        if (buffer.hasBeenCleared())
+            buffer.copyFrom (c, 0, wetBuffer.getReadPointer (juce::jmin (c, 1)), n, m);
+        else
+        {
+            buffer.applyGain (c, 0, n, 1.0f - m);
+            buffer.addFrom (c, 0, wetBuffer, juce::jmin (c, 1), 0, n, m);
+        }
+    }
+}
+
+void HallmothProcessor::followLevels (const juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        const float p = c < buffer.getNumChannels() && n > 0 && ! buffer.hasBeenCleared() ? buffer.getRMSLevel (c, 0, n) : 0.0f;
+        const float level = outputLevels[c].load (std::memory_order_relaxed);
+        const float next = p > level ? p : 0.9f * level + 0.1f * p;
+        outputLevels[c].store (next, std::memory_order_relaxed);
+        if (next > feedbackLevel)
+            feedbackDetected.store (true);
+    }
+}
+
+bool HallmothProcessor::guardAgainstInvalidSamples (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    bool finite = true;
+    for (int c = 0; c < buffer.getNumChannels() && finite; ++c)
+    {
+        const auto* data = buffer.getReadPointer (c);
+        for (int i = 0; i < n && finite; ++i)
+            finite = std::isfinite (data[i]);
+    }
+    if (finite)
+        return false;
+
+    // One bad sample poisons every stage's memory: all of them start again from silence.
+    buffer.clear();
+    impulseTester.resetProcessingState();
+    preDelayLine.clear();
+    equaliser.resetFilters();
+    if (compressor != nullptr)
+        compressor->reset();
+    for (auto& level : outputLevels)
+        level.store (0.0f, std::memory_order_relaxed);
+    return true;
+}
+
+void HallmothProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    if (feedbackDetected.load())
+    {
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+    if (n == 0 || n > preparedBlock)
+        return;
+
+    if (guardAgainstInvalidSamples (buffer, n))
+        return;
+
+    wetBuffer.setSize (2, n, true, false, true);
+    for (int c = 0; c < 2; ++c)
+    {
+        if (c < buffer.getNumChannels())
+            wetBuffer.copyFrom (c, 0, buffer, c, 0, n);
+        else
+            wetBuffer.clear (c, 0, n);
+    }
+
+    impulseTester.processBlock (wetBuffer, midi);
+    delayWet (n);
+    equaliser.processBlock (wetBuffer, midi);
+    if (compressor != nullptr)
+        compressor->processBlock (wetBuffer, midi);
+
+    mixWet (buffer, n);
+    followLevels (buffer, n);
+    guardAgainstInvalidSamples (buffer, n);
+}
