@@ -12,7 +12,7 @@ packages=(
     libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-apps imagemagick
-    zam-plugins
+    zam-plugins calf-plugins dragonfly-reverb-lv2
 )
 
 missing=()

@@ -5,6 +5,12 @@
 #include "effects/eq/MultiBandEQProcessor.h"
 #include "effects/time/DelayProcessor.h"
 #include "effects/time/HallmothProcessor.h"
+#include "effects/time/ChorusProcessor.h"
+#include "effects/time/FlangerProcessor.h"
+#include "effects/time/ReverbProcessor.h"
+#include "effects/time/RingModProcessor.h"
+#include "effects/time/TremoloProcessor.h"
+#include "effects/time/VibratoProcessor.h"
 #include "framework/GainProcessor.h"
 #include "framework/InternalPlugin.h"
 
@@ -19,10 +25,16 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case GaterProcessor::gaterType: created = new GaterProcessor(); break;
         case EnvFollowerProcessor::envFollowerType: created = new EnvFollowerProcessor(); break;
         case CompressorProcessor::compressorType: created = new CompressorProcessor(); break;
-        case AutoFilterProcessor::autoFilterType: created = new AutoFilterProcessor(); break;
+        case AutoFilterProcessor::typeCode: created = new AutoFilterProcessor(); break;
         case DelayProcessor::delayType: created = new DelayProcessor(); break;
         case MultiBandEQProcessor::multiBandType: created = new MultiBandEQProcessor(); break;
         case HallmothProcessor::hallmothType: created = new HallmothProcessor(); break;
+        case ChorusProcessor::typeCode: created = new ChorusProcessor(); break;
+        case FlangerProcessor::typeCode: created = new FlangerProcessor(); break;
+        case ReverbProcessor::typeCode: created = new ReverbProcessor(); break;
+        case RingModProcessor::typeCode: created = new RingModProcessor(); break;
+        case TremoloProcessor::typeCode: created = new TremoloProcessor(); break;
+        case VibratoProcessor::typeCode: created = new VibratoProcessor(); break;
         default: return nullptr;
     }
 

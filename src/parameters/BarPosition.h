@@ -58,4 +58,22 @@ inline double fractionOfLength (double positionInBars, double lengthInBars) noex
         fraction += 1.0;
     return fraction < 1.0 ? fraction : 0.0;
 }
+
+/** The most and fewest beats in a bar of the bar-synced effects. */
+constexpr int effectMaxBeats = 20;
+constexpr int effectMinBeats = 2;
+
+/** Samples in one bar as the bar-synced effects count it: the numerator's beats, held to 2..20,
+    at the tempo (0 or NaN counts as 120 bpm, anything slower than slowestBpm as slowestBpm),
+    whatever the denominator. Without a time signature or a sample rate a bar is 44100 samples. */
+inline int effectBarSamples (const juce::Optional<juce::AudioPlayHead::PositionInfo>& info, double sampleRate,
+                             double slowestBpm = 0.0) noexcept
+{
+    if (! (sampleRate > 0.0) || ! info.hasValue() || ! info->getTimeSignature().hasValue())
+        return 44100;
+
+    const int beats = juce::jlimit (effectMinBeats, effectMaxBeats, info->getTimeSignature()->numerator);
+    const double bpm = juce::jmax (tempo (*info), slowestBpm);
+    return (int) (sampleRate * 60.0 / bpm * beats);
+}
 } // namespace BarPosition

@@ -46,6 +46,27 @@ inline void configureAttackRelease (MidiParam& attack, MidiParam& release, MidiP
     configureSlope (releaseSlope, 0.7f);
 }
 
+/** Sets both the full and the current range of the kind in use to start..end, keeping their
+    skews, then applies them through setRange (which clamps and re-applies the value). */
+inline void setBothRanges (MidiParam& param, float start, float end)
+{
+    auto& props = param.getValueObject()->getActiveProps();
+    props.fullRange.start = start;
+    props.fullRange.end = end;
+    if (props.currentRange.start != start || props.currentRange.end != end)
+        param.setRange (start, end);
+    else
+        param.setParamValue (juce::jlimit (start, end, param.getValueObject()->value.load()));
+}
+
+/** Stores the default of the kind in use as the linear position of a value in its full range. */
+inline void setDefaultFromValue (MidiParam& param, float value)
+{
+    auto& props = param.getValueObject()->getActiveProps();
+    const float span = props.fullRange.end - props.fullRange.start;
+    props.defaultValue = span != 0.0f ? (value - props.fullRange.start) / span : 0.0f;
+}
+
 /** Makes a parameter take whole numbers only. The range snaps to the nearest whole number before
     the value object truncates, so a skewed range's round trip (16 coming back as 15.99999) can't
     lose one. */

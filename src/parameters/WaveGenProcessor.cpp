@@ -162,13 +162,23 @@ void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     }
     gen.currentAngle = angle;
 
-    const float target = juce::jlimit (0.0f, 1.0f, ParameterSetup::valueOf (*amplitude) / 100.0f);
+    const float target = juce::jlimit (0.0f, 1.0f, getAmplitudeGain());
     for (int c = 0; c < 2; ++c)
         renderBuffer.applyGainRamp (c, 0, n, lastGain, target);
     lastGain = target;
 
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
         buffer.copyFrom (c, 0, renderBuffer, c, 0, n);
+}
+
+float WaveGenProcessor::getAmplitudeGain() const noexcept
+{
+    const float v = ParameterSetup::valueOf (*amplitude);
+    if (amplitudeInDecibels.load (std::memory_order_relaxed))
+        return v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
+    // The position in the range, so any range an embedder gives "Amp" (0..100 %, 0..1) is a gain.
+    const auto& range = amplitude->getValueObject()->getActiveProps().fullRange;
+    return range.end != range.start ? (v - range.start) / (range.end - range.start) : 0.0f;
 }
 
 void WaveGenProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)

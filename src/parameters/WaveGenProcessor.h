@@ -42,6 +42,12 @@ public:
     /** The rate in Hz that "Freq" asks for at a transport position; NaN when it has no rate. */
     float getRateInHz (const juce::AudioPlayHead::PositionInfo& transport) const;
 
+    /** The output gain "Amp" asks for: its linear position in its range, or 10^(dB / 20) (0 at or
+        below -100 dB) while amplitudeInDecibels is set. Audio thread. */
+    float getAmplitudeGain() const noexcept;
+    /** Set by an embedder that gives "Amp" a decibel range (the ring modulator's carrier). */
+    std::atomic<bool> amplitudeInDecibels { false };
+
     std::shared_ptr<WaveGenerator> generator { std::make_shared<WaveGenerator>() };
     float lastGain = 0.0f;
     bool wasPlaying = false;

@@ -1,73 +1,92 @@
 #pragma once
 
 #include "framework/InternalPlugin.h"
+
 #include <array>
 
-/** The auto-filter (type 2) in the form its embedders need: one resonant biquad per channel of
-    a chosen type whose cut-off, resonance and gain glide within each block, a built-in LFO in
-    modulator slot 0 for "Freq", and the nine parameters embedders address by index (2 "Freq",
-    3 "Res", 4 "Gain"). Its own editor is the filter view. */
+class WaveGenAutomator;
+
+/** "AutoFilter" (type 2), in the form the effects that embed it need: one stereo cascade of
+    1, 2, 4 or 8 biquads of one of eight types (1 low-pass, 2 high-pass, 3 band-pass, 4 notch,
+    5 low shelf, 6 high shelf, 7/8 peak) whose cutoff, Q and gain glide over 50 ms, and a built-in
+    LFO modulator on "Freq". Parameter indices 0..8 are what embedders re-expose. */
 class AutoFilterProcessor : public InternalPlugin
 {
 public:
-    /** Filter types: the band's eight kinds. */
+    static constexpr INTERNAL_PLUGIN_TYPE typeCode = 2;
+    /** Parameter indices. */
+    enum Index
+    {
+        enabledIndex = 0,
+        mixIndex,
+        freqIndex,
+        resIndex,
+        gainIndex,
+        lfoFreqIndex,
+        lfoAmpIndex,
+        lfoWarpIndex,
+        lfoPhaseIndex
+    };
+    static constexpr int maxStages = 8;
+    /** The kinds `filterType` takes; 7 and 8 are designed alike. */
     enum FilterType : int
     {
         lowPass = 1,
-        highPass = 2,
-        bandPass = 3,
-        notch = 4,
-        lowShelf = 5,
-        highShelf = 6,
-        peak = 7,
-        allPass = 8
+        highPass,
+        bandPass,
+        notch,
+        lowShelf,
+        highShelf,
+        peak,
+        peak2
     };
 
-    /** Any thread but the audio one. */
+    /** Any thread. */
     AutoFilterProcessor();
     ~AutoFilterProcessor() override;
 
     /** "AutoFilter". */
     const juce::String getName() const override;
     bool hasEditor() const override { return true; }
-    /** Host's preparing thread: remembers the rate and starts the glide from the current settings. */
+    void releaseResources() override {}
+    /** Sets the glide lengths and jumps to the targets. Not the audio thread. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
-    /** Audio thread: filters the first two channels in place; allocates nothing. */
+    /** Glides towards the parameters' values and filters the block. Audio thread; allocates nothing. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    /** The filter view; the caller owns it. */
+    /** A new FilterGraph on this filter; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
+    /** "filterType" and "order". */
+    void saveScene (juce::ValueTree tree) override;
+    /** "filterType" and "order" (1 and 1 when missing, held to 1..8 and 1..8). */
+    void loadScene (juce::ValueTree tree) override;
 
-    /** Takes filterType and order into the parameters' ranges: "Res" is narrowed for low- and
-        high-pass, "Gain" is enabled only for the shelf, peak and all-pass kinds. Message or
-        load-save thread. */
+    /** Takes filterType and order (made valid) into the next design. Any thread. */
     void rebuildFilter();
-    /** The magnitude in dB of the current design at a frequency; any thread. */
-    double getMagnitudeDb (double frequency) const noexcept;
+    /** The cascade's gain at a frequency, for views. Message thread. */
+    double getMagnitudeForFrequency (double hz) const;
 
-    static constexpr INTERNAL_PLUGIN_TYPE autoFilterType = 2;
+    MidiParam& getFreqParam() noexcept { return *getControlParameter (freqIndex); }
+    MidiParam& getResParam() noexcept { return *getControlParameter (resIndex); }
+    MidiParam& getGainParam() noexcept { return *getControlParameter (gainIndex); }
 
-    /** The kind (1..8); set, then rebuildFilter. */
-    std::atomic<int> filterType { lowPass };
-    /** Stages in series: 1, 2, 4 or 8. */
+    std::atomic<int> filterType { 1 };
     std::atomic<int> order { 1 };
-
-    MidiParam& getFreqParam() noexcept { return *getControlParameter (2); }
-    MidiParam& getResParam() noexcept { return *getControlParameter (3); }
-    MidiParam& getGainParam() noexcept { return *getControlParameter (4); }
+    /** The built-in LFO on "Freq". */
+    WaveGenAutomator* lfo = nullptr;
 
 private:
-    struct Coefficients
+    struct Biquad
     {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     };
-    static Coefficients design (int type, double frequency, double q, double gainDb, double sampleRate) noexcept;
+    Biquad design (double rate, double hz, double q, double gain) const noexcept;
 
-    static constexpr int maxStages = 8;
-    static constexpr int glideStep = 16;   // samples between coefficient updates inside a block
-    /** Transposed direct form II state: [stage][channel][2]. */
-    std::array<std::array<std::array<double, 2>, 2>, maxStages> state {};
-    double sampleRate = 44100.0;
-    float lastFreq = -1.0f, lastRes = 1.0f, lastGain = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> smoothedFrequency { 8000.0f };
+    juce::SmoothedValue<float> smoothedQ { 1.0f }, smoothedGain { 1.0f };
+    Biquad coefficients;
+    std::array<std::array<std::array<double, 2>, maxStages>, 2> state {};
+    std::atomic<bool> designDirty { true };
+    int designedType = 0, designedOrder = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoFilterProcessor)
 };

@@ -66,7 +66,7 @@ void FilterGraph::paint (juce::Graphics& g)
     for (int x = 0; x < getWidth(); x += 2)
     {
         const double f = AudioSpectrumMel.convertFrom0to1 ((float) x / w);
-        const double dB = juce::jlimit (-30.0, 30.0, filter->getMagnitudeDb (f));
+        const double dB = juce::jlimit (-30.0, 30.0, juce::Decibels::gainToDecibels (filter->getMagnitudeForFrequency (f), -48.0));
         const float y = h * 0.5f - (float) dB / 48.0f * h;
         if (x == 0)
             curve.startNewSubPath ((float) x, y);

@@ -1,0 +1,139 @@
+#include "BenchHelpers.h"
+#include "effects/time/ChorusProcessor.h"
+#include "effects/time/FlangerProcessor.h"
+#include "effects/time/ReverbProcessor.h"
+#include "effects/time/RingModProcessor.h"
+#include "effects/time/TremoloProcessor.h"
+#include "effects/time/VibratoProcessor.h"
+
+// The modulation effects beside their Debian peers hosted through JUCE's LV2 format in the same
+// run, each processing stereo noise in blocks of 256 at 48 kHz while the transport plays. Our aim:
+// at most the peer's cost.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+void runBlocks (benchmark::State& state, juce::AudioProcessor& processor, CustomPlayHead* transport)
+{
+    const int channels = juce::jmax (2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> input (channels, blockSize), buffer (channels, blockSize);
+    input.clear();
+    juce::Random rng (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (c, i, rng.nextFloat() * 0.5f - 0.25f);
+    juce::MidiBuffer midi;
+    const auto once = [&] {
+        buffer.makeCopyOf (input, true);
+        if (transport != nullptr)
+            transport->moveMarkers (blockSize, (float) sampleRate);
+        processor.processBlock (buffer, midi);
+    };
+    for (int i = 0; i < 200; ++i)
+        once();
+    for (auto _ : state)
+    {
+        once();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealTimeFraction (state, blockSize, sampleRate);
+}
+
+void runInternal (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp = {})
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    std::unique_ptr<InternalPlugin> effect (InternalPlugin::CreatePluginInstance (type));
+    effect->isInEffectSlot = true;
+    if (setUp)
+        setUp (*effect);
+    effect->prepareToPlay (sampleRate, blockSize);
+    effect->setPlayHead (&effect->sharedData->playHead);
+    runBlocks (state, *effect, &effect->sharedData->playHead);
+}
+
+/** A Debian LV2 plug-in by its URI; the parameter setter may move its controls by name. */
+void runPeer (benchmark::State& state, const juce::String& uri, const juce::String& package,
+              const std::function<void (juce::AudioPluginInstance&)>& setUp = {})
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, uri);
+    juce::String error;
+    auto peer = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    if (peer == nullptr)
+    {
+        state.SkipWithError ((uri + " (" + package + ") is not installed").toRawUTF8());
+        return;
+    }
+    peer->enableAllBuses();
+    if (setUp)
+        setUp (*peer);
+    peer->prepareToPlay (sampleRate, blockSize);
+    RunningHost host;
+    peer->setPlayHead (&host);
+    runBlocks (state, *peer, nullptr);
+    peer->releaseResources();
+}
+
+/** Sets the peer's parameter whose name contains the text to a normalised value. */
+void setPeerParameter (juce::AudioPluginInstance& peer, const juce::String& name, float value)
+{
+    for (auto* p : peer.getParameters())
+        if (p->getName (100).containsIgnoreCase (name))
+        {
+            p->setValue (value);
+            return;
+        }
+}
+
+const juce::String calf = "http://calf.sourceforge.net/plugins/";
+}   // namespace
+
+static void BM_Modulation_Chorus (benchmark::State& s) { runInternal (s, ChorusProcessor::typeCode); }
+BENCHMARK (BM_Modulation_Chorus);
+static void BM_Modulation_CalfMultiChorus (benchmark::State& s) { runPeer (s, calf + "MultiChorus", "calf-plugins"); }
+BENCHMARK (BM_Modulation_CalfMultiChorus);
+
+static void BM_Modulation_Flanger (benchmark::State& s) { runInternal (s, FlangerProcessor::typeCode); }
+BENCHMARK (BM_Modulation_Flanger);
+static void BM_Modulation_CalfFlanger (benchmark::State& s) { runPeer (s, calf + "Flanger", "calf-plugins"); }
+BENCHMARK (BM_Modulation_CalfFlanger);
+
+static void BM_Modulation_Reverb (benchmark::State& s) { runInternal (s, ReverbProcessor::typeCode); }
+BENCHMARK (BM_Modulation_Reverb);
+static void BM_Modulation_DragonflyPlate (benchmark::State& s) { runPeer (s, "urn:dragonfly:plate", "dragonfly-reverb-lv2"); }
+BENCHMARK (BM_Modulation_DragonflyPlate);
+static void BM_Modulation_CalfReverb (benchmark::State& s) { runPeer (s, calf + "Reverb", "calf-plugins"); }
+BENCHMARK (BM_Modulation_CalfReverb);
+
+static void BM_Modulation_RingModAllStages (benchmark::State& s)
+{
+    runInternal (s, RingModProcessor::typeCode, [] (InternalPlugin& e) {
+        for (int index : { (int) RingModProcessor::flangerEnableIndex, (int) RingModProcessor::chorusEnableIndex, (int) RingModProcessor::filterEnableIndex })
+            e.getControlParameter (index)->updateValue (1.0f, false, 0.0);
+    });
+}
+BENCHMARK (BM_Modulation_RingModAllStages);
+static void BM_Modulation_CalfRingModulator (benchmark::State& s) { runPeer (s, calf + "RingModulator", "calf-plugins"); }
+BENCHMARK (BM_Modulation_CalfRingModulator);
+
+static void BM_Modulation_Tremolo (benchmark::State& s) { runInternal (s, TremoloProcessor::typeCode); }
+BENCHMARK (BM_Modulation_Tremolo);
+static void BM_Modulation_CalfPulsator (benchmark::State& s) { runPeer (s, calf + "Pulsator", "calf-plugins"); }
+BENCHMARK (BM_Modulation_CalfPulsator);
+
+static void BM_Modulation_Vibrato (benchmark::State& s) { runInternal (s, VibratoProcessor::typeCode); }
+BENCHMARK (BM_Modulation_Vibrato);
+// One voice without dry signal is the multi-chorus's vibrato.
+static void BM_Modulation_CalfMultiChorusOneVoiceWet (benchmark::State& s)
+{
+    runPeer (s, calf + "MultiChorus", "calf-plugins", [] (juce::AudioPluginInstance& p) {
+        setPeerParameter (p, "Voices", 0.0f);
+        setPeerParameter (p, "Dry", 0.0f);
+    });
+}
+BENCHMARK (BM_Modulation_CalfMultiChorusOneVoiceWet);

@@ -1,0 +1,56 @@
+#include "effects/time/ChorusUI.h"
+#include "effects/time/ChorusProcessor.h"
+
+ChorusUI::ChorusUI (ChorusProcessor& p) : processor (p)
+{
+    for (int i = 0; i < processor.getNumParams(); ++i)
+        addAndMakeVisible (sliders.add (new TW_Slider (processor.getControlParameter (i))));
+
+    graph = std::make_unique<WaveGeneratorGraph> (processor.lfo.generator);
+    graph->linkXY (processor.lfo.frequency, processor.lfo.amplitude);
+    addAndMakeVisible (*graph);
+
+    setSize (450, 200);
+    startTimerHz (30);
+}
+
+ChorusUI::~ChorusUI() { stopTimer(); }
+
+void ChorusUI::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    graph->setBounds (0, 0, w, h / 2);
+    const int q = w / 4;
+    for (int i = 0; i < juce::jmin (4, sliders.size()); ++i)
+        sliders[i]->setBounds (i * q, h / 2 + 4, q, h / 2 - 8);
+    for (auto* s : sliders)
+        s->refreshLabel();
+}
+
+int ChorusUI::getDelayMarkerX() const
+{
+    const float length = (float) processor.line.getLength();
+    if (length <= 0.0f)
+        return getWidth() / 2;
+    const float f = -std::fmod (processor.line.getCurrentDelay(), length) / (length / 2.0f);
+    return (int) ((f + 0.5f) * (float) getWidth());
+}
+
+void ChorusUI::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::white);
+    g.fillRect (getWidth() / 2, 0, 1, 40);
+    g.setColour (juce::Colours::yellowgreen);
+    g.fillRect (getDelayMarkerX(), 0, 1, 40);
+}
+
+void ChorusUI::timerCallback()
+{
+    // The markers follow the delay, which the audio thread moves.
+    const int x = getDelayMarkerX();
+    if (x != lastMarkerX)
+    {
+        lastMarkerX = x;
+        repaint (0, 0, getWidth(), 40);
+    }
+}

@@ -1,0 +1,42 @@
+#include "ProductHarness.h"
+#include "TestHelpers.h"
+#include "effects/time/RingModProcessor.h"
+#include "effectshost/PluginWindow.h"
+
+#include <gtest/gtest.h>
+
+// Not a check: it holds the product's editor on the display with a ring modulator in the first
+// master slot, its editor open beside the chain and audio running through it, for a screenshot
+// taken from outside (run with --gtest_also_run_disabled_tests and VARNOCK_SHOWCASE_SECONDS).
+TEST (RingModShowcase, DISABLED_HoldsTheRingModulatorOnTheDisplay)
+{
+    testing_helpers::ProductHarness harness;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (harness.get().createEditor());
+    ASSERT_NE (editor, nullptr);
+    juce::DocumentWindow window ("Varnock", juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (10, 10);
+    window.setVisible (true);
+
+    auto* ring = dynamic_cast<RingModProcessor*> (harness.loadEffect (RingModProcessor::typeCode, 0));
+    ASSERT_NE (ring, nullptr);
+    ring->getControlParameter (RingModProcessor::flangerEnableIndex)->updateValue (1.0f, true, 0.0);
+    ring->getControlParameter (RingModProcessor::filterEnableIndex)->updateValue (1.0f, true, 0.0);
+    ring->getControlParameter (RingModProcessor::freqIndex)->updateValue (0.3f, true, 0.0);
+
+    auto* ringWindow = new PluginWindow (ring->getName(), ring);
+    ringWindow->setContentOwned (ring->createEditor(), true);
+    ringWindow->setTopLeftPosition (editor->getRight() > 900 ? 300 : editor->getRight() + 20, 200);
+    ringWindow->addToDesktop();
+    ringWindow->setVisible (true);
+
+    const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        harness.processBlocks (8, [] (int c, juce::int64 i) { return 0.6f * std::sin ((float) i * 0.021f + (float) c) * std::sin ((float) i * 0.0003f); });
+        testing_helpers::runMessageLoopFor (40);
+    }
+    PluginWindow::closeWindowsFor (ring);
+}
