@@ -34,7 +34,9 @@ AutoFilterProcessor::AutoFilterProcessor()
     gain->getValueObject()->getActiveProps().defaultValue = 0.5f;
     gain->setParamValue (0.0f);
 
-    auto mod = getOrCreateModFor (AutoMod::lfoMod, freq);
+    // Built in, but with no depth of its own: an embedder that proxies "Freq" shares its depths.
+    setMod (0, AutoMod::lfoMod);
+    auto mod = mods.getMod (0);
     lfo = dynamic_cast<WaveGenAutomator*> (mod.get());
     if (lfo != nullptr)
     {
@@ -71,8 +73,18 @@ void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSi
 
 void AutoFilterProcessor::rebuildFilter()
 {
-    if (filterType.load() <= 0)
-        filterType = 1;
+    const int type = juce::jlimit (1, 8, filterType.load());
+    const int stages = juce::jlimit (1, maxStages, order.load());
+    filterType = type;
+    order = stages;
+
+    // Steep low- and high-pass cascades ring at high Q; the other kinds keep the whole range.
+    const float maxQ = (type == lowPass || type == highPass) ? 12.0f / (float) stages : 12.0f;
+    auto& res = getResParam();
+    const float q = res.getValueObject()->value.load();
+    res.setCurrentRange (0.1f, juce::jmin (maxQ, 10.0f));
+    res.setParamValue (juce::jlimit (0.1f, maxQ, q));
+    getGainParam().setEnabled (type >= lowShelf);
     designDirty = true;
 }
 

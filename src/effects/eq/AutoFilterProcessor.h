@@ -60,7 +60,8 @@ public:
     /** "filterType" and "order" (1 and 1 when missing, held to 1..8 and 1..8). */
     void loadScene (juce::ValueTree tree) override;
 
-    /** Takes filterType and order (made valid) into the next design. Any thread. */
+    /** Takes filterType and order (made valid) into the next design and fits "Res" and "Gain" to
+        the kind. Message or load-save thread. */
     void rebuildFilter();
     /** The cascade's gain at a frequency, for views. Message thread. */
     double getMagnitudeForFrequency (double hz) const;
