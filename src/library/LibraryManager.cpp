@@ -56,12 +56,19 @@ LibraryManager::~LibraryManager()
     if (libraryReader != nullptr)
         libraryReader->signalThreadShouldExit();
     libraryReader.reset();
-    api.removeChangeListener (this);
+    if (mayChangeListeners())
+        api.removeChangeListener (this);
 
     writeIndexFiles();
 
     libraryTree.removeListener (this);
     audioScanner.reset();
+}
+
+bool LibraryManager::mayChangeListeners()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->currentThreadHasLockedMessageManager();
 }
 
 void LibraryManager::start()
@@ -71,6 +78,7 @@ void LibraryManager::start()
         return;
 
     api.addChangeListener (this);
+    packDownloader.api.addChangeListener (&packDownloader);
 
     auto product = juce::String ("Varnock");
     if (product.startsWith ("TW "))

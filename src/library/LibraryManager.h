@@ -41,6 +41,11 @@ public:
     /** Registers with the web client, asks for the pack list and starts the start-up scan;
         runs once, on the message thread. */
     void start();
+    /** True where change listeners may be added or removed: on the message thread, or with no
+        message manager at all. A library may go on a host thread, where its clients' listener
+        lists are left to die with them. */
+    static bool mayChangeListeners();
+
     /** True once start has run. */
     bool hasStarted() const noexcept { return started.load(); }
 

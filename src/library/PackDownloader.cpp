@@ -7,15 +7,15 @@ constexpr int pollMs = 100;
 constexpr const char* sampleSuffix = "_sample.flac";
 }   // namespace
 
-PackDownloader::PackDownloader (LibraryManager* owner) : juce::Thread ("Pack Downloader"), library (owner)
-{
-    api.addChangeListener (this);
-}
+// The library registers the follow-up from its start on the message thread: it may itself be
+// built on a host thread, where listener lists are not to be touched.
+PackDownloader::PackDownloader (LibraryManager* owner) : juce::Thread ("Pack Downloader"), library (owner) {}
 
 PackDownloader::~PackDownloader()
 {
     stop();
-    api.removeChangeListener (this);
+    if (LibraryManager::mayChangeListeners())
+        api.removeChangeListener (this);
 }
 
 void PackDownloader::startPack (juce::ValueTree packNode)

@@ -18,7 +18,7 @@ class PackDownloader : public juce::Thread,
                        public juce::ChangeListener
 {
 public:
-    /** The thread is made, not started. Any thread. */
+    /** The thread is made, not started; the library's start makes it its client's listener. Any thread. */
     explicit PackDownloader (LibraryManager* library);
     /** Stops the thread (signal, then wait) before the client goes. */
     ~PackDownloader() override;
