@@ -24,8 +24,10 @@ juce::ValueTree LibraryReader::readIndexFile (const juce::File& file, bool& file
     juce::ValueTree tree;
     if (juce::FileInputStream in (file); in.openedOk())
     {
-        tree = juce::ValueTree::readFromStream (in);
-        if (! in.isExhausted() || tree.getType().toString() != file.getFileName())
+        // The tree is read a few bytes at a time: unbuffered, each would be a call into the system.
+        juce::BufferedInputStream buffered (in, 1 << 16);
+        tree = juce::ValueTree::readFromStream (buffered);
+        if (! buffered.isExhausted() || tree.getType().toString() != file.getFileName())
             tree = {};
     }
 
