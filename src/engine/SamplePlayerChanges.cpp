@@ -21,7 +21,7 @@ void SamplePlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 API_Adaptor* SamplePlayer::libraryClient() const
 {
-    return sharedData->library != nullptr ? &sharedData->library->apiAdaptor : nullptr;
+    return sharedData->library != nullptr ? &sharedData->library->api : nullptr;
 }
 
 void SamplePlayer::takeFolded()

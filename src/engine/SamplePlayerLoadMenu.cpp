@@ -3,7 +3,7 @@
 #include "engine/SamplePlayer.h"
 #include "engine/ScannerPresetUploader.h"
 #include "library/LibraryManager.h"
-#include "library/ScanForAudioUI.h"
+#include "library/ScanForAudioWindow.h"
 #include "online/DownloadPaths.h"
 #include "ui/frame/Screen.h"
 #include "ui/style/CustomMenuItem.h"
@@ -83,8 +83,8 @@ juce::PopupMenu SamplePlayer::getLoadMenu()
     juce::PopupMenu samples, tracks;
     if (auto* library = sharedData->library.get())
     {
-        samples = buildLibraryList (takeSortedCopy (*library, library->samplesTree), firstSampleId, juce::Colours::lightblue, sampleIcon);
-        tracks = buildLibraryList (takeSortedCopy (*library, library->tracksTree), firstTrackId, juce::Colours::lightseagreen, trackIcon);
+        samples = buildLibraryList (takeSortedCopy (*library, library->samples), firstSampleId, juce::Colours::lightblue, sampleIcon);
+        tracks = buildLibraryList (takeSortedCopy (*library, library->tracks), firstTrackId, juce::Colours::lightseagreen, trackIcon);
     }
 
     juce::PopupMenu menu;
@@ -112,7 +112,7 @@ void SamplePlayer::loadMenuCallback (int id)
     else if (id == scanForAudioId)
     {
         if (auto* library = sharedData->library.get())
-            new ScanForAudioWindow (*library);   // deletes itself when closed
+            new ScanForAudioWindow (library);   // deletes itself when closed
     }
     else if (id == browseOnlineId)
         Screen::showPanel (new PresetBrowserLayout (this), getName() + " Presets", 1.25f);
@@ -126,7 +126,7 @@ void SamplePlayer::loadMenuCallback (int id)
         juce::ValueTree item;
         {
             const juce::ScopedLock sl (library.lock);
-            item = (isTrack ? library.tracksTree : library.samplesTree).getChild (index).createCopy();
+            item = (isTrack ? library.tracks : library.samples).getChild (index).createCopy();
         }
         if (item.isValid())
             loadLibraryItem (item);

@@ -20,28 +20,28 @@ int ArchiveUnpacker::unpackAll (const juce::File& folder, const juce::Array<juce
     return written;
 }
 
-int ArchiveUnpacker::unpack (const juce::File& archive, const juce::File& folder, const juce::Array<juce::File>& protectedFiles)
+int ArchiveUnpacker::unpack (const juce::File& archive, const juce::File& folder, const juce::Array<juce::File>& protectedFiles,
+                             int* refused)
 {
     juce::ZipFile zip (archive);
     int written = 0;
+    int skipped = 0;
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        if (entry == nullptr || entry->isSymbolicLink)
-            continue;
-
-        const auto path = entry->filename.replaceCharacter ('\\', '/');
-        if (path.isEmpty() || path.startsWithChar ('/'))
-            continue;
-
+        const auto path = entry == nullptr ? juce::String() : entry->filename.replaceCharacter ('\\', '/');
         const auto target = folder.getChildFile (path);
-        if (! target.isAChildOf (folder) || isProtected (target, protectedFiles))
-            continue;
+        const bool allowed = entry != nullptr && ! entry->isSymbolicLink && path.isNotEmpty() && ! path.startsWithChar ('/')
+                          && target.isAChildOf (folder) && ! isProtected (target, protectedFiles);
 
-        if (zip.uncompressEntry (i, folder, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no).wasOk())
+        if (allowed && zip.uncompressEntry (i, folder, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no).wasOk())
             ++written;
+        else
+            ++skipped;
     }
+    if (refused != nullptr)
+        *refused = skipped;
     return written;
 }
 

@@ -14,8 +14,10 @@ public:
         returns how many entries were written. */
     static int unpackAll (const juce::File& folder, const juce::Array<juce::File>& protectedFiles);
 
-    /** Unpacks one archive into folder with the same rules; returns how many entries were written. */
-    static int unpack (const juce::File& archive, const juce::File& folder, const juce::Array<juce::File>& protectedFiles);
+    /** Unpacks one archive into folder with the same rules; returns how many entries were written.
+        When `refused` is given, it receives how many entries were skipped or failed. */
+    static int unpack (const juce::File& archive, const juce::File& folder, const juce::Array<juce::File>& protectedFiles,
+                       int* refused = nullptr);
 
     /** The suffix an archive gets once it has been unpacked. */
     static constexpr const char* doneSuffix = ".unpacked";

@@ -4,36 +4,33 @@
 
 class LibraryManager;
 
-/** The panel that lists the library's folders to scan for audio, with a "Scan" button. The
-    scan itself comes with the library's scanner; until then the button has nothing to start.
-    Message thread only. */
-class ScanForAudioUI : public juce::Component
+/** The scan window's content: the folders to scan, and "Scan", which rebuilds the library's
+    samples and tracks from them. Darkened with "scanning" while the library's scanner runs.
+    Holds the library weakly and closes its window when the library goes. Message thread only. */
+class ScanForAudioUI : public juce::Component,
+                       public juce::Button::Listener,
+                       public juce::Timer
 {
 public:
-    /** A panel on the library (not owned), 350 x 420. */
-    explicit ScanForAudioUI (LibraryManager& library);
+    explicit ScanForAudioUI (LibraryManager* library);
     ~ScanForAudioUI() override;
 
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    /** "Scan": stores the folders, stops a running scan, empties the samples and tracks and
+        scans the folders again. */
+    void buttonClicked (juce::Button*) override;
+    /** Repaints while the overlay may change; closes the window once the library has gone. */
+    void timerCallback() override;
 
-    juce::FileSearchPathListComponent folderList;
-    juce::TextButton scanButton { "Scan" };
+    juce::WeakReference<LibraryManager> library;
+    juce::FileSearchPathListComponent pathList;
+    juce::TextButton scanButton;
 
 private:
-    LibraryManager& library;
+    bool isScanning() const;
+    bool overlayPainted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScanForAudioUI)
-};
-
-/** The "Scan for Audio" window around a ScanForAudioUI; its close button deletes it, and one
-    still open at shutdown goes with the application. */
-class ScanForAudioWindow : public juce::DocumentWindow,
-                           private juce::DeletedAtShutdown
-{
-public:
-    /** Shows itself centred and always on top; it deletes itself when closed. */
-    explicit ScanForAudioWindow (LibraryManager& library);
-    void closeButtonPressed() override;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScanForAudioWindow)
 };

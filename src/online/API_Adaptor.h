@@ -135,6 +135,8 @@ public:
     /** Whether an unfinished download writes the target (ignoring case); with an empty file,
         whether any download is unfinished. Never waits on a connection. Any thread. */
     bool isDownloading (const juce::File& target = {}) const;
+    /** Requests waiting in the queue plus downloads not finished yet. Any thread. */
+    int getNumOutstandingRequests() const;
 
     /** A download task's thread: stores the target's file address with its path (empty text
         for a failure) and announces it. */

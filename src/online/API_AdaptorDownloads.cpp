@@ -52,6 +52,16 @@ bool API_Adaptor::isDownloading (const juce::File& target) const
     return false;
 }
 
+int API_Adaptor::getNumOutstandingRequests() const
+{
+    int count = requests.size();
+    const juce::ScopedLock sl (downloadLock);
+    for (const auto& task : downloadTasks)
+        if (task != nullptr && ! task->isDone())
+            ++count;
+    return count;
+}
+
 void API_Adaptor::finished (juce::URL::DownloadTask* task, bool success)
 {
     const auto target = task->getTargetLocation();

@@ -17,13 +17,13 @@ struct MenuRig
     MenuRig()
     {
         StyleSheet::installIfMissing();
-        library().samplesTree.removeAllChildren (nullptr);
-        library().tracksTree.removeAllChildren (nullptr);
+        library().samples.removeAllChildren (nullptr);
+        library().tracks.removeAllChildren (nullptr);
     }
     ~MenuRig()
     {
-        library().samplesTree.removeAllChildren (nullptr);
-        library().tracksTree.removeAllChildren (nullptr);
+        library().samples.removeAllChildren (nullptr);
+        library().tracks.removeAllChildren (nullptr);
     }
     LibraryManager& library() { return *shared->library; }
     void addItem (juce::ValueTree& list, const juce::String& artist, const juce::String& title,
@@ -92,13 +92,13 @@ TEST (LoadMenu, AnEmptyLibraryStillOffersTheFixedEntries)
 TEST (LoadMenu, GroupsByArtistSortedByTitle)
 {
     MenuRig r;
-    auto& samples = r.library().samplesTree;
+    auto& samples = r.library().samples;
     r.addItem (samples, "Bea", "x2");
     r.addItem (samples, "Al", "b");
     r.addItem (samples, "Al", "a10");
     r.addItem (samples, "Al", "a9");
     r.addItem (samples, "", "solo");
-    r.addItem (r.library().tracksTree, "Cy", "Long one");
+    r.addItem (r.library().tracks, "Cy", "Long one");
 
     const auto loadMenu = r.player.getLoadMenu();
     juce::PopupMenu::MenuItemIterator top (loadMenu);
@@ -136,11 +136,11 @@ TEST (LoadMenu, ChoosingAnItemLoadsItsFileOrStartsItsDownload)
     const auto first = writeTone (r.dir.getFile().getChildFile ("first.wav"));
     const auto byPath = writeTone (r.dir.getFile().getChildFile ("by path.wav"));
     const auto track = writeTone (r.dir.getFile().getChildFile ("track.wav"));
-    auto& samples = r.library().samplesTree;
+    auto& samples = r.library().samples;
     r.addItem (samples, "A", "1", { { "audioFile", first.getFullPathName() } });
     r.addItem (samples, "A", "2", { { "audioFile", "/nowhere/gone.wav" }, { "path", byPath.getFullPathName() } });
     r.addItem (samples, "A", "3", { { "download_link", server.address ("media/1/remote.wav") } });
-    r.addItem (r.library().tracksTree, "T", "t", { { "path", track.getFullPathName() } });
+    r.addItem (r.library().tracks, "T", "t", { { "path", track.getFullPathName() } });
     r.player.getLoadMenu();   // sorts the lists
 
     r.player.loadMenuCallback (0);

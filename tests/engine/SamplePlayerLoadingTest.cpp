@@ -363,7 +363,7 @@ TEST (SamplePlayerLoading, APlayingPreviewIsReplacedByItsFullAudioAtTheLibrarysN
         const auto own = player.clip->getFile();
         const auto downloads = server.requestsTo ("API/Media/42/beat.wav").size();
 
-        player.sharedData->library->apiAdaptor.sendChangeMessage();
+        player.sharedData->library->api.sendChangeMessage();
         const auto target = downloadDirectory.getChildFile ("API/Media/42/beat.wav");
         if (c.fetchesFullAudio)
         {

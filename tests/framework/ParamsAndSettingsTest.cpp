@@ -1,5 +1,7 @@
 #include "effectshost/EffectsHost.h"
+#include "framework/MySharedData.h"
 #include "framework/globals.h"
+#include "library/LibraryManager.h"
 #include "parameters/SeqAutomator.h"
 #include "StateTestHelpers.h"
 
@@ -91,6 +93,11 @@ TEST (ParamsAndHost, FocusSendsOneChangeAndAChainlessObjectClearsIt)
 {
     auto product = makeProduct();
     ASSERT_TRUE (waitUntilIdle (*product));
+    // The library's start-up request is answered first: its change message is not the focus's.
+    auto& library = *product->sharedData->library;
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {
+        return library.hasStarted() && library.api.getNumOutstandingRequests() == 0 && ! library.api.isThreadRunning();
+    }));
     testing_helpers::runMessageLoopFor (100);
     CountingListener listener;
     product->addChangeListener (&listener);
