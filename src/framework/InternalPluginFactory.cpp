@@ -1,5 +1,7 @@
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
+#include "effects/eq/AudioVisualAP.h"
+#include "effects/eq/FFTProcessor.h"
 #include "framework/GainProcessor.h"
 #include "framework/InternalPlugin.h"
 
@@ -13,6 +15,8 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case GainProcessor::gainType: created = new GainProcessor(); break;
         case GaterProcessor::gaterType: created = new GaterProcessor(); break;
         case EnvFollowerProcessor::envFollowerType: created = new EnvFollowerProcessor(); break;
+        case FFTProcessor::fftType: created = new FFTProcessor(); break;
+        case AudioVisualAP::audioVisualType: created = new AudioVisualAP(); break;
         default: return nullptr;
     }
 
