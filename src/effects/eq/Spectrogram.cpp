@@ -208,10 +208,9 @@ void Spectrogram::drawColumn (int column, int numColumns)
     }
 }
 
-void Spectrogram::drawGrid (juce::Graphics& g)
+juce::Array<Spectrogram::GridMark> Spectrogram::getGridMarks (int width, int height)
 {
-    const int w = getWidth(), h = getHeight();
-    g.setFont (juce::Font (11.0f));
+    juce::Array<GridMark> marks;
     for (float f = 20.0f; f < 20000.0f;)
     {
         const float step = f >= 10000.0f ? 2000.0f : f >= 1000.0f ? 1000.0f
@@ -219,16 +218,26 @@ void Spectrogram::drawGrid (juce::Graphics& g)
                                                                   : 10.0f;
         f += step;
         const float p = juce::jlimit (0.0f, 1.0f, AudioSpectrumMel.convertTo0to1 (f));
-        const int y = (int) ((1.0f - p) * (float) h);
-        if (w - 4 > 30)
+        marks.add ({ f, (int) ((1.0f - p) * (float) height), width - 4 > 30, f == 100.0f || f == 1000.0f || f == 10000.0f });
+    }
+    return marks;
+}
+
+void Spectrogram::drawGrid (juce::Graphics& g)
+{
+    const int w = getWidth();
+    g.setFont (juce::Font (11.0f));
+    for (const auto& mark : getGridMarks (w, getHeight()))
+    {
+        if (mark.line)
         {
             g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
-            g.fillRect (30, y, w - 4 - 30, 1);
+            g.fillRect (30, mark.y, w - 4 - 30, 1);
         }
-        if (f == 100.0f || f == 1000.0f || f == 10000.0f)
+        if (mark.label)
         {
             g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x4C));
-            g.drawText (juce::String ((int) f), 4, (int) ((1.0f - p) * (float) h - 10.0f), 26, 20, juce::Justification::centred, true);
+            g.drawText (juce::String ((int) mark.frequency), 4, mark.y - 10, 26, 20, juce::Justification::centred, true);
         }
     }
 }

@@ -43,6 +43,17 @@ public:
         index outside its array. Caller holds the history's frames lock. */
     float getSpectralDataForY (FFT_Frame* frame, float t) const;
 
+    /** One mark of the frequency grid: its frequency, its row, and whether a line and a label are drawn. */
+    struct GridMark
+    {
+        float frequency;
+        int y;
+        bool line, label;
+    };
+    /** The grid of a view size: lines at 30 .. 100, 200 .. 1000, 2000 .. 10000 and 12000 ..
+        20000 Hz when the view is wider than 34, labels at 100, 1000 and 10000 Hz. */
+    static juce::Array<GridMark> getGridMarks (int width, int height);
+
     FFT_History* history;
     juce::Image image;
     juce::ComboBox displayMode;
