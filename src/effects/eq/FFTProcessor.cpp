@@ -19,6 +19,32 @@ void FFTProcessor::AudioPassCounter::waitForAudioToMoveOn() const noexcept
         juce::Thread::yield();
 }
 
+FFTProcessor::BarBuffer::BarBuffer (int length) : numSamples (juce::jmax (1, length))
+{
+    for (auto& channel : channels)
+    {
+        channel.reset (new std::atomic<float>[(size_t) numSamples]);
+        for (int i = 0; i < numSamples; ++i)
+            channel[i].store (0.0f, std::memory_order_relaxed);
+    }
+}
+
+void FFTProcessor::BarBuffer::clear() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            setSample (c, i, 0.0f);
+}
+
+bool FFTProcessor::BarBuffer::isSilent() const noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            if (getSample (c, i) != 0.0f)
+                return false;
+    return true;
+}
+
 FFTProcessor::FFTProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
@@ -108,7 +134,7 @@ void FFTProcessor::captureBar (const juce::AudioBuffer<float>& buffer) noexcept
     {
         if (bar != nullptr && ! bar->isClear)
         {
-            bar->audio.clear();
+            bar->clear();
             bar->isClear = true;
         }
         barWritePosition = 0;
@@ -116,7 +142,7 @@ void FFTProcessor::captureBar (const juce::AudioBuffer<float>& buffer) noexcept
     }
 
     const int length = barLengthFor (position, sharedData->currentSampleRate.load (std::memory_order_relaxed));
-    if (bar == nullptr || bar->audio.getNumSamples() != length)
+    if (bar == nullptr || bar->getNumSamples() != length)
     {
         // Capture pauses until a buffer of the new length is made off this thread.
         wantedBarLength = length;
@@ -130,10 +156,9 @@ void FFTProcessor::captureBar (const juce::AudioBuffer<float>& buffer) noexcept
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
     {
         const float* in = buffer.getReadPointer (c);
-        float* out = bar->audio.getWritePointer (c);
         for (int i = 0, p = start; i < numSamples; ++i)
         {
-            out[p] = finiteOrZero (in[i]);
+            bar->setSample (c, p, finiteOrZero (in[i]));
             if (++p == length)
                 p = 0;
         }
@@ -170,7 +195,7 @@ void FFTProcessor::provideBarBuffer()
     BarBuffer::Ptr old;
     {
         const juce::ScopedLock sl (barSwapLock);
-        if (barHolder != nullptr && barHolder->audio.getNumSamples() == wanted)
+        if (barHolder != nullptr && barHolder->getNumSamples() == wanted)
             return;
         BarBuffer::Ptr fresh = new BarBuffer (wanted);
         old = barHolder;

@@ -5,6 +5,7 @@
 #include "parameters/DeferredNotifier.h"
 
 #include <juce_dsp/juce_dsp.h>
+#include <array>
 #include <atomic>
 #include <complex>
 
@@ -36,14 +37,29 @@ public:
         void drainAndUnroll (int size, float* dest);
     };
 
-    /** One bar of captured stereo audio, replaced whole when the bar length changes. */
+    /** One bar of captured stereo audio, replaced whole when the bar length changes. Its
+        samples are relaxed atomics: the readiness rule keeps the history away from what the
+        audio thread writes, and a history that falls a whole bar behind still reads whole
+        samples, never a torn one. */
     struct BarBuffer : public juce::ReferenceCountedObject
     {
         using Ptr = juce::ReferenceCountedObjectPtr<BarBuffer>;
-        explicit BarBuffer (int length) : audio (2, juce::jmax (1, length)) { audio.clear(); }
-        juce::AudioBuffer<float> audio;
+        explicit BarBuffer (int length);
+
+        int getNumSamples() const noexcept { return numSamples; }
+        float getSample (int channel, int index) const noexcept { return channels[channel][index].load (std::memory_order_relaxed); }
+        void setSample (int channel, int index, float value) noexcept { channels[channel][index].store (value, std::memory_order_relaxed); }
+        /** Audio thread: silences the whole bar. */
+        void clear() noexcept;
+        /** True when every sample is 0. Any thread. */
+        bool isSilent() const noexcept;
+
         /** Audio thread only: true while the buffer holds silence. */
         bool isClear = true;
+
+    private:
+        int numSamples;
+        std::array<std::unique_ptr<std::atomic<float>[]>, 2> channels;
     };
 
     /** Counts the audio thread's passes through the block, so that a thread that swapped a

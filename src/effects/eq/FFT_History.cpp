@@ -107,7 +107,7 @@ void FFT_History::process_frames()
     const int barLength = FFTProcessor::barLengthFor (position, sharedData->currentSampleRate.load());
     const int target = juce::jlimit (0, numFrames - 1, (int) (barPhase (position) * numFrames));
     auto bar = source.getBarBuffer();
-    if (bar == nullptr || bar->audio.getNumSamples() != barLength)
+    if (bar == nullptr || bar->getNumSamples() != barLength)
         return;
 
     while (currentFrame.load() != target)
@@ -133,9 +133,7 @@ bool FFT_History::analyseFrame (int c, int barLength, FFTProcessor::BarBuffer& b
 {
     const int hop = barLength / numFrames;
     const int s0 = c * hop;
-    const int barSamples = bar.audio.getNumSamples();
-    const float* left = bar.audio.getReadPointer (0);
-    const float* right = bar.audio.getReadPointer (1);
+    const int barSamples = bar.getNumSamples();
 
     {
         const juce::ScopedLock readers (source.readersLock);
@@ -152,7 +150,7 @@ bool FFT_History::analyseFrame (int c, int barLength, FFTProcessor::BarBuffer& b
         for (int i = 0; i < n; ++i)
         {
             const int p = (s0 + i) % barSamples;
-            x[i] = 0.5f * left[p] + 0.5f * right[p];
+            x[i] = 0.5f * bar.getSample (0, p) + 0.5f * bar.getSample (1, p);
         }
         std::fill (x + n, x + 2 * n, 0.0f);
         source.calculateFFT (x, scratch.spectrum, true, true);

@@ -180,7 +180,7 @@ TEST (FFTProcessor, BarCaptureWrapsAtTheBarsEndAtEveryRate)
         AnalyserRig rig (rate, 2048);
         rig.analyser.setBarCapture (true);
         const int length = (int) (2 * rate);
-        ASSERT_EQ (rig.analyser.getBarBuffer()->audio.getNumSamples(), length);
+        ASSERT_EQ (rig.analyser.getBarBuffer()->getNumSamples(), length);
 
         rig.transport.timeInSamples = length - 1000;
         rig.feed ([] (auto& b, auto) {
@@ -188,11 +188,11 @@ TEST (FFTProcessor, BarCaptureWrapsAtTheBarsEndAtEveryRate)
                 b.setSample (0, i, (float) (i + 1)), b.setSample (1, i, -(float) (i + 1));
         });
         EXPECT_EQ (rig.analyser.barWritePosition.load(), 1048) << rate;
-        const auto& bar = rig.analyser.getBarBuffer()->audio;
-        EXPECT_EQ (bar.getSample (0, length - 1000), 1.0f);
-        EXPECT_EQ (bar.getSample (0, length - 1), 1000.0f);
-        EXPECT_EQ (bar.getSample (0, 0), 1001.0f);
-        EXPECT_EQ (bar.getSample (1, 1047), -2048.0f);
+        const auto bar = rig.analyser.getBarBuffer();
+        EXPECT_EQ (bar->getSample (0, length - 1000), 1.0f);
+        EXPECT_EQ (bar->getSample (0, length - 1), 1000.0f);
+        EXPECT_EQ (bar->getSample (0, 0), 1001.0f);
+        EXPECT_EQ (bar->getSample (1, 1047), -2048.0f);
     }
 }
 
@@ -201,7 +201,7 @@ TEST (FFTProcessor, ANewTempoPausesCaptureWithoutAllocatingUntilABufferIsMadeEls
     AnalyserRig rig (48000.0, 256);
     rig.analyser.setBarCapture (true);
     rig.feedSine (440.0, 4);
-    ASSERT_EQ (rig.analyser.getBarBuffer()->audio.getNumSamples(), 96000);
+    ASSERT_EQ (rig.analyser.getBarBuffer()->getNumSamples(), 96000);
 
     rig.transport.bpm = 60.0;
     rig.transport.timeInSamples = 10000;
@@ -215,15 +215,15 @@ TEST (FFTProcessor, ANewTempoPausesCaptureWithoutAllocatingUntilABufferIsMadeEls
     EXPECT_NE (rig.analyser.barWritePosition.load(), 10256) << "capture paused";
 
     // The message thread makes the new bar; the next block captures into it.
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return rig.analyser.getBarBuffer()->audio.getNumSamples() == 192000; }));
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return rig.analyser.getBarBuffer()->getNumSamples() == 192000; }));
     rig.feedSine (440.0, 1);
     EXPECT_EQ (rig.analyser.barWritePosition.load(), 10512);
 
     // Stopped: the audio thread clears the bar once and goes back to its start.
     rig.transport.playing = false;
     rig.feedSine (440.0, 1);
-    const auto& bar = rig.analyser.getBarBuffer()->audio;
-    EXPECT_EQ (bar.getMagnitude (0, bar.getNumSamples()), 0.0f);
+    const auto bar = rig.analyser.getBarBuffer();
+    EXPECT_TRUE (bar->isSilent());
     EXPECT_EQ (rig.analyser.barWritePosition.load(), 0);
 }
 

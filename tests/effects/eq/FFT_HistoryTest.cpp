@@ -56,7 +56,7 @@ TEST (FFT_History, StepsDivideTheBarAndAWindowIsReadyOnceTheWriterHasLeftIt)
 TEST (FFT_History, AJumpInTheBarAnalysesTheFramesBetweenInOrder)
 {
     HistoryRig h;
-    ASSERT_EQ (h.rig.analyser.getBarBuffer()->audio.getNumSamples(), 96000);
+    ASSERT_EQ (h.rig.analyser.getBarBuffer()->getNumSamples(), 96000);
     h.rig.analyser.barWritePosition = 95000;   // past every window analysed here
 
     h.moveTo (0.1);
@@ -90,8 +90,8 @@ TEST (FFT_History, AStoppedHostGoesBackToFrameZeroOverASilentBar)
     h.rig.feedSine (1000.0, 1);
     h.history.process_frames();
     EXPECT_EQ (h.history.getCurrentFrame(), 0);
-    const auto& bar = h.rig.analyser.getBarBuffer()->audio;
-    EXPECT_EQ (bar.getMagnitude (0, bar.getNumSamples()), 0.0f);
+    const auto bar = h.rig.analyser.getBarBuffer();
+    EXPECT_TRUE (bar->isSilent());
 
     // A silent bar analyses to magnitude 0 and mel 0 wherever a band holds bins.
     h.rig.transport.playing = true;
