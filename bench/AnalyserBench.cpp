@@ -168,3 +168,36 @@ static void BM_AnalyserViews_Paint600x300 (benchmark::State& state)
     window.removeChildComponent (&shown);
 }
 BENCHMARK (BM_AnalyserViews_Paint600x300)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+
+// x42's goniometer (arg 0) and 30-band spectrum (arg 1) meters, hosted as LV2 through JUCE, at
+// 48 kHz and 256 samples with the same chord: the peers of BM_AudioVisual_AudioThread.
+static void BM_AnalyserPeer_X42Meter (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, state.range (0) == 0 ? "http://gareus.org/oss/lv2/meters#goniometer"
+                                                            : "http://gareus.org/oss/lv2/meters#spectr30stereo");
+    juce::String error;
+    auto meter = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    if (meter == nullptr)
+    {
+        state.SkipWithError ("the x42 meter (x42-plugins) does not load");
+        return;
+    }
+    meter->enableAllBuses();
+    meter->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (juce::jmax (2, meter->getTotalNumInputChannels(), meter->getTotalNumOutputChannels()), 256);
+    juce::MidiBuffer midi;
+    juce::int64 time = 0;
+    for (auto _ : state)
+    {
+        fillChord (block, time);
+        meter->processBlock (block, midi);
+        time += 256;
+    }
+    reportRealTimeFraction (state, 256.0);
+    meter->releaseResources();
+}
+BENCHMARK (BM_AnalyserPeer_X42Meter)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
