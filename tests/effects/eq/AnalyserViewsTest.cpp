@@ -113,6 +113,7 @@ TEST (FFTGraphView, TheOutlineFadesOutOverTwentyFramesAfterTheAudioStops)
     rig.feedSine (1000.0, 8);
     FFTGraphView view (&rig.analyser);
     ShowingView shown (view);
+    rig.analyser.lastBlockTime = juce::Time::getMillisecondCounter();   // however slowly the view came up
     shown.paint();
     ASSERT_TRUE (view.hasPath);
     EXPECT_TRUE (view.active);
