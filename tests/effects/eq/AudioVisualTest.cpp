@@ -10,6 +10,16 @@ using namespace analyser_testing;
 
 namespace
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// Sanitized code runs many times slower: fewer seconds of audio, fewer paints and smaller
+// transforms (each new size remakes 128 history frames), as many swaps.
+constexpr int audioSeconds = 3, paintEvery = 20;
+constexpr int resolutions[] = { 256, 512, 128, 1024, 64 };
+#else
+constexpr int audioSeconds = 30, paintEvery = 1;
+constexpr int resolutions[] = { 1024, 4096, 16384, 2048, 8192 };
+#endif
+
 /** Counts the change messages a broadcaster sends. */
 struct Changes : juce::ChangeListener
 {
@@ -122,8 +132,11 @@ TEST (AudioVisual, RunsWithoutAllocatingOrLockingWhileItsResolutionChangesAndIts
     window.addAndMakeVisible (editor);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
+    // The views paint here, when the test says: the display's own repaints of the whole window
+    // would only slow the sanitized runs down.
+    effect.sharedData->noGraphPainting = true;
 
-    constexpr int blocks = 30 * 48000 / 256;   // 30 s of audio
+    constexpr int blocks = audioSeconds * 48000 / 256;
     std::atomic<int> done { 0 };
     std::atomic<bool> changesDone { false };
     std::size_t allocations = 0, locks = 0;
@@ -148,14 +161,15 @@ TEST (AudioVisual, RunsWithoutAllocatingOrLockingWhileItsResolutionChangesAndIts
         }
     });
 
-    const int sizes[] = { 1024, 4096, 16384, 2048, 8192 };
     juce::Image canvas (juce::Image::ARGB, 600, 300, true);
     for (int change = 0; change < 200; ++change)
     {
-        effect.analyser.setResolution (sizes[change % 5]);
+        effect.analyser.setResolution (resolutions[change % 5]);
         editor.showView (1 + change % 3);
         for (auto* view : std::initializer_list<SyncRepaintComponent*> { &editor.scope, &editor.spectrumView, &editor.spectrogram })
         {
+            if (change % paintEvery != 0)
+                break;
             view->frameDue = true;
             juce::Graphics g (canvas);
             view->paint (g);
@@ -168,6 +182,7 @@ TEST (AudioVisual, RunsWithoutAllocatingOrLockingWhileItsResolutionChangesAndIts
     EXPECT_GE (done.load(), blocks);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);
-    EXPECT_EQ (effect.analyser.getSize(), 8192);
+    EXPECT_EQ (effect.analyser.getSize(), resolutions[4]);
     EXPECT_TRUE (effect.history.isThreadRunning());
+    effect.sharedData->noGraphPainting = false;
 }
