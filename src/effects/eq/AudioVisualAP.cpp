@@ -25,20 +25,20 @@ void AudioVisualAP::releaseResources() {}
 void AudioVisualAP::reset() {}
 bool AudioVisualAP::hasEditor() const { return true; }
 
-void AudioVisualAP::setPlayHead (juce::AudioPlayHead* playHead)
+void AudioVisualAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
-    if (playHead == nullptr)
+    if (newPlayHead == nullptr)
         return;
-    if (getPlayHead() != playHead)
-        InternalPlugin::setPlayHead (playHead);
-    if (analyser.getPlayHead() != playHead)
-        analyser.setPlayHead (playHead);
+    if (getPlayHead() != newPlayHead)
+        InternalPlugin::setPlayHead (newPlayHead);
+    if (analyser.getPlayHead() != newPlayHead)
+        analyser.setPlayHead (newPlayHead);
 }
 
-void AudioVisualAP::prepareToPlay_internal (double sampleRate, int blockSize)
+void AudioVisualAP::prepareToPlay_internal (double sampleRate, int maxBlockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    analyser.prepareToPlay (sampleRate, blockSize);
+    setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
+    analyser.prepareToPlay (sampleRate, maxBlockSize);
     if (! history.isThreadRunning())
         history.startThread();
 }

@@ -24,7 +24,7 @@ FFTProcessor::BarBuffer::BarBuffer (int length) : numSamples (juce::jmax (1, len
     for (auto& channel : channels)
     {
         channel.reset (new std::atomic<float>[(size_t) numSamples]);
-        for (int i = 0; i < numSamples; ++i)
+        for (size_t i = 0; i < (size_t) numSamples; ++i)
             channel[i].store (0.0f, std::memory_order_relaxed);
     }
 }
@@ -68,10 +68,10 @@ void FFTProcessor::releaseResources() {}
 bool FFTProcessor::hasEditor() const { return true; }
 juce::Component* FFTProcessor::createNativeUI() { return new FFTGraphView (this); }
 
-void FFTProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+void FFTProcessor::prepareToPlay_internal (double sampleRate, int maxBlockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    mixBuffer.setSize (2, juce::jmax (minMixLength, 2 * blockSize), false, true, false);
+    setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
+    mixBuffer.setSize (2, juce::jmax (minMixLength, 2 * maxBlockSize), false, true, false);
     if (barCapture.load())
         setBarCapture (true);
 }

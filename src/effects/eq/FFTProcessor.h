@@ -47,8 +47,8 @@ public:
         explicit BarBuffer (int length);
 
         int getNumSamples() const noexcept { return numSamples; }
-        float getSample (int channel, int index) const noexcept { return channels[channel][index].load (std::memory_order_relaxed); }
-        void setSample (int channel, int index, float value) noexcept { channels[channel][index].store (value, std::memory_order_relaxed); }
+        float getSample (int channel, int index) const noexcept { return channels[(size_t) channel][(size_t) index].load (std::memory_order_relaxed); }
+        void setSample (int channel, int index, float value) noexcept { channels[(size_t) channel][(size_t) index].store (value, std::memory_order_relaxed); }
         /** Audio thread: silences the whole bar. */
         void clear() noexcept;
         /** True when every sample is 0. Any thread. */

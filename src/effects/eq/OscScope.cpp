@@ -4,8 +4,8 @@
 #include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 
-OscScope::OscScope (InternalPlugin* effect)
-    : queue (effect != nullptr ? effect->outNode.levelQueueLeft : nullptr)
+OscScope::OscScope (InternalPlugin* effectToWatch)
+    : queue (effectToWatch != nullptr ? effectToWatch->outNode.levelQueueLeft : nullptr)
 {
     drift = { (random.nextFloat() - 0.5f) * 3.0f, (random.nextFloat() - 0.5f) * 10.0f };
     fadeTerm = 0.8f;

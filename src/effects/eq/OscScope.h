@@ -12,7 +12,7 @@ public:
     static constexpr int ringSize = 1000;
 
     /** A scope on the effect's output strip; a null effect shows only the background. */
-    explicit OscScope (InternalPlugin* effect);
+    explicit OscScope (InternalPlugin* effectToWatch);
     ~OscScope() override;
 
     void paint (juce::Graphics& g) override;

@@ -88,8 +88,12 @@ TEST (FFTGraphView, TheDifferenceStyleCentresEqualPipesAndPlacesADecadeAnEighthA
     juce::Path outline;
     FFTGraphView::buildOutline (values, true, outline);
     for (auto p : pointsOf (outline))
+    {
         if (p.x > 0.0f && p.x < 16.0f)
+        {
             EXPECT_FLOAT_EQ (p.y, 0.375f);
+        }
+    }
 
     // Both pipes carrying the same signal: flat on the middle line.
     AnalyserRig rig (48000.0, 512);
@@ -103,8 +107,12 @@ TEST (FFTGraphView, TheDifferenceStyleCentresEqualPipesAndPlacesADecadeAnEighthA
     }
     shown.paint();
     for (auto p : pointsOf (view.spectrumPath))
+    {
         if (p.x > 1.0f && p.x < 599.0f)
+        {
             EXPECT_NEAR (p.y, 150.0f, 0.01f);
+        }
+    }
 }
 
 TEST (FFTGraphView, TheOutlineFadesOutOverTwentyFramesAfterTheAudioStops)
