@@ -80,7 +80,8 @@ static void BM_AudioVisual_AudioThread (benchmark::State& state)
 }
 BENCHMARK (BM_AudioVisual_AudioThread)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
-// The history's analysis of a whole bar at 4096 points (127 of its 128 frames per iteration),
+// The history's analysis of a bar at 4096 points (the 122 of its 128 frames whose windows lie
+// behind the write position, per iteration),
 // as a fraction of the bar's own duration: the load of the "Frame Allocator" thread.
 static void BM_FFT_History_BarAt4096 (benchmark::State& state)
 {
@@ -102,12 +103,12 @@ static void BM_FFT_History_BarAt4096 (benchmark::State& state)
     analyser.barWritePosition = 95999;
     for (auto _ : state)
     {
-        setTransport (*analyser.sharedData, 95990);
+        setTransport (*analyser.sharedData, 91875);
         history.process_frames();
         setTransport (*analyser.sharedData, 0, false);
         history.process_frames();
     }
-    reportRealTimeFraction (state, 96000.0 * 127.0 / 128.0);
+    reportRealTimeFraction (state, 96000.0 * 122.0 / 128.0);
 }
 BENCHMARK (BM_FFT_History_BarAt4096)->Unit (benchmark::kMillisecond);
 
