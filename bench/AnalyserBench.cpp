@@ -138,6 +138,7 @@ static void BM_AnalyserViews_Paint600x300 (benchmark::State& state)
     shown.setBounds (0, 0, 600, 300);
     window.addAndMakeVisible (shown);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);   // the spectrum view draws only while showing
 
     juce::Image image (juce::Image::ARGB, 600, 300, true);
     juce::AudioBuffer<float> block (2, 512);
