@@ -10,9 +10,9 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth x11-apps imagemagick
-    zam-plugins calf-plugins dragonfly-reverb-lv2
+    zam-plugins calf-plugins dragonfly-reverb-lv2 x42-plugins
 )
 
 missing=()

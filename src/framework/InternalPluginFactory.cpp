@@ -1,12 +1,14 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
+#include "effects/eq/AudioVisualAP.h"
 #include "effects/eq/AutoFilterProcessor.h"
+#include "effects/eq/FFTProcessor.h"
 #include "effects/eq/MultiBandEQProcessor.h"
-#include "effects/time/DelayProcessor.h"
-#include "effects/time/HallmothProcessor.h"
 #include "effects/time/ChorusProcessor.h"
+#include "effects/time/DelayProcessor.h"
 #include "effects/time/FlangerProcessor.h"
+#include "effects/time/HallmothProcessor.h"
 #include "effects/time/ReverbProcessor.h"
 #include "effects/time/RingModProcessor.h"
 #include "effects/time/TremoloProcessor.h"
@@ -35,6 +37,8 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case RingModProcessor::typeCode: created = new RingModProcessor(); break;
         case TremoloProcessor::typeCode: created = new TremoloProcessor(); break;
         case VibratoProcessor::typeCode: created = new VibratoProcessor(); break;
+        case FFTProcessor::fftType: created = new FFTProcessor(); break;
+        case AudioVisualAP::audioVisualType: created = new AudioVisualAP(); break;
         default: return nullptr;
     }
 

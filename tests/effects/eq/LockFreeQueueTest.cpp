@@ -11,7 +11,7 @@ std::vector<float> ramp (int n, float start = 1.0f)
     std::iota (v.begin(), v.end(), start);
     return v;
 }
-} // namespace
+}   // namespace
 
 TEST (LockFreeQueue, ReadsBackInOrderAcrossTheWrap)
 {
@@ -93,8 +93,7 @@ TEST (LockFreeQueue, OneWriterOneReaderLoseNothingInOrder)
 {
     LockFreeQueue q;
     constexpr int total = 200000;
-    std::thread writer ([&q]
-    {
+    std::thread writer ([&q] {
         float block[64];
         for (int next = 0; next < total;)
         {
