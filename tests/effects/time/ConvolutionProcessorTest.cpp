@@ -260,7 +260,9 @@ TEST_F (ConvolutionScene, LocalFilesLoadWithoutAskingAndPathsStayInPlace)
         EXPECT_EQ (tester.currentImpulsePath, c.loaded == juce::File() ? juce::String() : c.loaded.getFullPathName()) << c.file;
     }
     testing_helpers::runMessageLoopFor (300);
-    EXPECT_TRUE (server.allRequests().empty());
+    // Only the library's own start-up query for the pack list may reach the service.
+    for (const auto& r : server.allRequests())
+        EXPECT_EQ (r.path, "/presets/list_packs/");
 }
 
 TEST_F (ConvolutionScene, AMissingResponseIsAskedForOnceAndItsPreviewUsed)
