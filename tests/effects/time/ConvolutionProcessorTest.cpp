@@ -31,10 +31,13 @@ bool settle (ConvolutionProcessor& tester, const std::function<bool (int)>& want
         tester.processBlock_internal (b, midi);
         if (wanted (tester.getCurrentImpulseLength()))
         {
+            // An engine of the same length may still be on its way from the loading thread:
+            // give it time to arrive and to finish its crossfade.
             for (int k = 0; k < 40; ++k)
             {
                 b.clear();
                 tester.processBlock_internal (b, midi);
+                juce::Thread::sleep (2);
             }
             return true;
         }
