@@ -72,13 +72,19 @@ void CompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBloc
     outGainA.reset (sampleRate, 0.2);
     outGainB.reset (sampleRate, 0.2);
 
-    setLatencySamples (latencyFor (ParameterSetup::valueOf (param (lookaheadIndex)), sampleRate));
+    reportLatency (latencyFor (ParameterSetup::valueOf (param (lookaheadIndex)), sampleRate));
+}
+
+void CompressorProcessor::reportLatency (int samples)
+{
+    reportedLatency.store (samples, std::memory_order_relaxed);
+    setLatencySamples (samples);
 }
 
 void CompressorProcessor::requestLatencyIfChanged() noexcept
 {
     // Host automation reaches no parameter listener: the block notices a new lookahead itself.
-    if (latencyFor (ParameterSetup::valueOf (param (lookaheadIndex)), getSampleRate()) != getLatencySamples())
+    if (latencyFor (ParameterSetup::valueOf (param (lookaheadIndex)), getSampleRate()) != reportedLatency.load (std::memory_order_relaxed))
         messageThreadWork.requestDeferredWork();
 }
 

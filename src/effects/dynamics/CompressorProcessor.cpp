@@ -200,7 +200,7 @@ void CompressorProcessor::MessageThreadWork::handleDeferredWork()
 {
     const double rate = owner.getSampleRate();
     if (rate > 0.0)
-        owner.setLatencySamples (latencyFor (ParameterSetup::valueOf (owner.param (lookaheadIndex)), rate));
+        owner.reportLatency (latencyFor (ParameterSetup::valueOf (owner.param (lookaheadIndex)), rate));
     owner.sendChangeMessage();
 }
 

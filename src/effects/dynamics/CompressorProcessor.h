@@ -155,6 +155,11 @@ private:
         float historyStep = 441.0f;
     };
 
+    /** Reports the latency to the host and keeps the copy the audio thread compares with (the
+        host's own field is no atomic). Preparing or message thread. */
+    void reportLatency (int samples);
+    std::atomic<int> reportedLatency { 0 };
+
     // The steps of one block, in order.
     void requestLatencyIfChanged() noexcept;
     BlockSettings readBlockSettings() noexcept;
