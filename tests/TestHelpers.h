@@ -7,6 +7,16 @@
 
 namespace testing_helpers
 {
+/** How many times longer a timing bound may be in this build: sanitized code runs several
+    times slower, and a bound on wall time would then measure the sanitizer, not the code. */
+#if defined(__SANITIZE_THREAD__)
+constexpr int slowdown = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int slowdown = 3;
+#else
+constexpr int slowdown = 1;
+#endif
+
 /** Runs the message loop until the condition holds or the time-out passes; returns the condition. */
 inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {

@@ -168,5 +168,5 @@ TEST_F (LibraryIndex, LookUpsWaitOnlyForOneUpdateWhileAScanOf2000FilesRuns)
         EXPECT_EQ (lib.samples.getNumChildren(), 2000);
         bestRoundMs = juce::jmin (bestRoundMs, longestMs);
     }
-    EXPECT_LT (bestRoundMs, 20.0);
+    EXPECT_LT (bestRoundMs, 20.0 * testing_helpers::slowdown);
 }

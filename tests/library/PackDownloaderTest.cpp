@@ -1,6 +1,7 @@
 #include "LibraryTestHelpers.h"
 #include "../framework/PresetTestHelpers.h"
 #include "../online/StandInServer.h"
+#include <optional>
 
 using namespace library_testing;
 using preset_testing::ChangeCounter;
@@ -74,7 +75,9 @@ TEST_F (PackDownloading, EachPresetOfThePackIsFetchedWithProgressAndOneChangeMes
 
         auto& lib = makeLibrary();
         const auto pack = addPack (5, 4);
-        ChangeCounter changes (lib);
+        // Stops listening before the library it listens to goes.
+        std::optional<ChangeCounter> changes;
+        changes.emplace (lib);
 
         lib.packDownloader.startPack (pack);
         EXPECT_TRUE (lib.isDownloadingPack (5)) << c.label;
@@ -83,9 +86,9 @@ TEST_F (PackDownloading, EachPresetOfThePackIsFetchedWithProgressAndOneChangeMes
         ASSERT_TRUE (runMessageLoopUntil ([&] {
             if (const float p = lib.packDownloader.progress.load(); seen.empty() || seen.back() != p)
                 seen.push_back (p);
-            if (changes.count > 0 && filesAtChange.isEmpty())
+            if (changes->count > 0 && filesAtChange.isEmpty())
                 filesAtChange.add (filesBelow (presetDir));
-            return ! lib.packDownloader.isThreadRunning() && changes.count > 0;
+            return ! lib.packDownloader.isThreadRunning() && changes->count > 0;
         },
                                           10000))
             << c.label;
@@ -99,6 +102,7 @@ TEST_F (PackDownloading, EachPresetOfThePackIsFetchedWithProgressAndOneChangeMes
         EXPECT_EQ (filesAtChange[0], expectedFiles) << c.label;
         EXPECT_FALSE (appDir.getChildFile ("x").exists()) << c.label;
         EXPECT_FALSE (lib.isDownloadingPack (5)) << c.label;
+        changes.reset();
         library.reset();
     }
 }

@@ -164,7 +164,7 @@ TEST (CueControl, LaysOutEightPairsAndFollowsTheFocusedSampler)
 
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return control.player == &other; }, 1000));
-    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 150u);
+    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 150u * testing_helpers::slowdown);
     EXPECT_EQ (control.cueButtons.size(), 8);
     EXPECT_EQ (control.clearButtons.size(), 8);
     EXPECT_EQ (control.cueButtons[7]->getMidiParam(), &other.param (SamplePlayer::firstCueParam + 7));

@@ -67,7 +67,7 @@ TEST (PlayerControlsRealTime, ScrubbingAndCueEditsAllocateNothingOnTheAudioThrea
     edits.stopTimer();
     release (viewer.c, down, down);
 
-    EXPECT_GT (edits.ticks, 20);
+    EXPECT_GT (edits.ticks, 20 / testing_helpers::slowdown);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (frees, 0u);
     EXPECT_EQ (locks, 0u);
