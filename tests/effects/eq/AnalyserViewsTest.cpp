@@ -117,6 +117,9 @@ TEST (FFTGraphView, TheDifferenceStyleCentresEqualPipesAndPlacesADecadeAnEighthA
 
 TEST (FFTGraphView, TheOutlineFadesOutOverTwentyFramesAfterTheAudioStops)
 {
+    // Paced by wall-clock frames: a sanitized build runs too slowly for the pace to mean anything.
+    if (testing_helpers::slowdown > 1)
+        GTEST_SKIP();
     AnalyserRig rig;
     rig.feedSine (1000.0, 8);
     FFTGraphView view (&rig.analyser);

@@ -1,3 +1,4 @@
+#include "TestHelpers.h"
 #include "LooperViewRig.h"
 #include "../../AllocationCounter.h"
 
@@ -26,6 +27,9 @@ struct FramePainter : juce::Timer
 // neither allocates nor waits, and painting reads the level caches without rebuilding them.
 TEST (LooperEditorRealTime, PaintingEightPlayingLoopsLeavesTheAudioThreadAlone)
 {
+    // Paced by wall-clock frames: a sanitized build runs too slowly for the pace to mean anything.
+    if (testing_helpers::slowdown > 1)
+        GTEST_SKIP();
     EditorRig r;
     for (int i = 1; i < 8; ++i)
         r.rig.press (VarnockProcessor::addNewLoopParam);
