@@ -1,4 +1,5 @@
 #include "ProductHarness.h"
+#include "../../ShowcaseWindow.h"
 #include "effects/dynamics/CompressorProcessor.h"
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ TEST (CompressorShowcase, DISABLED_HoldsTheResponseViewOnTheDisplay)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (comp->createEditor());
     ASSERT_NE (editor, nullptr);
-    juce::DocumentWindow window ("Compressor", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (20, 20);
-    window.setVisible (true);
+    testing_helpers::ShowcaseWindow window ("Compressor", *editor, { 20, 20 });
 
     // A beat: a decaying noisy hit every quarter note over a quiet tone.
     juce::Random rng (3);
@@ -30,7 +27,7 @@ TEST (CompressorShowcase, DISABLED_HoldsTheResponseViewOnTheDisplay)
         const float hit = std::exp (-t * 18.0f) * (rng.nextFloat() * 2.0f - 1.0f) * 0.9f;
         return hit + 0.05f * std::sin ((float) i * 0.02f);
     };
-    const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
+    const int seconds = testing_helpers::showcaseSeconds();
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (seconds * 1000);
     while (juce::Time::getMillisecondCounter() < end)
     {

@@ -1,4 +1,5 @@
 #include "effects/eq/AnalyserTestHelpers.h"
+#include "../../ShowcaseWindow.h"
 #include "effects/eq/AudioVisual_UI.h"
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
@@ -34,11 +35,7 @@ TEST (AudioVisualShowcase, DISABLED_PlaysAChordIntoEachView)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (effect.createEditor());
     ASSERT_NE (editor, nullptr);
-    juce::DocumentWindow window ("AudioVisual", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (20, 20);
-    window.setVisible (true);
+    testing_helpers::ShowcaseWindow window ("AudioVisual", *editor, { 20, 20 });
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;

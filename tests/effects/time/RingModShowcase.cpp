@@ -1,4 +1,5 @@
 #include "ProductHarness.h"
+#include "../../ShowcaseWindow.h"
 #include "TestHelpers.h"
 #include "effects/time/RingModProcessor.h"
 #include "effectshost/PluginWindow.h"
@@ -13,11 +14,7 @@ TEST (RingModShowcase, DISABLED_HoldsTheRingModulatorOnTheDisplay)
     testing_helpers::ProductHarness harness;
     std::unique_ptr<juce::AudioProcessorEditor> editor (harness.get().createEditor());
     ASSERT_NE (editor, nullptr);
-    juce::DocumentWindow window ("Varnock", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (10, 10);
-    window.setVisible (true);
+    testing_helpers::ShowcaseWindow window ("Varnock", *editor, { 10, 10 });
 
     auto* ring = dynamic_cast<RingModProcessor*> (harness.loadEffect (RingModProcessor::typeCode, 0));
     ASSERT_NE (ring, nullptr);
@@ -31,7 +28,7 @@ TEST (RingModShowcase, DISABLED_HoldsTheRingModulatorOnTheDisplay)
     ringWindow->addToDesktop();
     ringWindow->setVisible (true);
 
-    const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
+    const int seconds = testing_helpers::showcaseSeconds();
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
     while (juce::Time::getMillisecondCounter() < end)
     {

@@ -1,4 +1,5 @@
 #include "ProductHarness.h"
+#include "../../ShowcaseWindow.h"
 #include "TestHelpers.h"
 #include "effects/time/DelayProcessor.h"
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@ TEST (TimeEffectsShowcase, DISABLED_HoldsTheDelayEditorOnTheDisplay)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (harness.get().createEditor());
     ASSERT_NE (editor, nullptr);
-    juce::DocumentWindow window ("Varnock", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (10, 10);
-    window.setVisible (true);
+    testing_helpers::ShowcaseWindow window ("Varnock", *editor, { 10, 10 });
 
     std::unique_ptr<juce::AudioProcessorEditor> delayEditor (delay->createEditor());
     ASSERT_NE (delayEditor, nullptr);
@@ -28,7 +25,7 @@ TEST (TimeEffectsShowcase, DISABLED_HoldsTheDelayEditorOnTheDisplay)
     delayWindow.setTopLeftPosition (40, window.getBottom() - 250);
     delayWindow.setVisible (true);
 
-    const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
+    const int seconds = testing_helpers::showcaseSeconds();
     harness.processBlocks (40, [] (int, juce::int64 i) { return i % 12000 < 200 ? 0.5f * std::sin ((float) i * 0.05f) : 0.0f; });
     testing_helpers::runMessageLoopFor (seconds * 1000);
 }

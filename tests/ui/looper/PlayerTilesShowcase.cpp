@@ -1,4 +1,5 @@
 #include "PlayerControlsRig.h"
+#include "../../ShowcaseWindow.h"
 #include "ui/frame/ControlsContainer.h"
 #include "ui/frame/PadDetailsRow.h"
 #include "ui/style/StyleSheet.h"
@@ -18,14 +19,10 @@ TEST (PlayerTilesShowcase, DISABLED_HoldsTheFocusedPlayersTilesOnTheDisplay)
     player.metaTree.setProperty ("title", "Night Drive_p", nullptr);
     StyleSheet::installIfMissing().buildColors (juce::Colours::darkblue.withBrightness (0.25f).withMultipliedSaturation (0.5f));
 
-    juce::DocumentWindow window ("Varnock - focused player", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (false);
     PadDetailsRow row;
     row.setSize (1500, 260);
     row.setEffectsHost (&rig.chain());
-    window.setContentNonOwned (&row, true);
-    window.setTopLeftPosition (20, 20);
-    window.setVisible (true);
+    testing_helpers::ShowcaseWindow window ("Varnock - focused player", row, { 20, 20 });
 
     // The free container shows the cues; a second one, the speed and pitch panel.
     std::function<ControlsContainer*(juce::Component&)> findContainer = [&] (juce::Component& c) -> ControlsContainer* {
@@ -43,7 +40,7 @@ TEST (PlayerTilesShowcase, DISABLED_HoldsTheFocusedPlayersTilesOnTheDisplay)
     }
 
     rig.playFrom (bar / 3);
-    const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
+    const int seconds = testing_helpers::showcaseSeconds();
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000u;
     while (juce::Time::getMillisecondCounter() < end)
     {

@@ -1,4 +1,5 @@
 #include "engine/SamplePlayer.h"
+#include "../../ShowcaseWindow.h"
 #include "ui/frame/ControlsContainer.h"
 #include "ui/modulation/ADSR_ControlUI.h"
 #include "ui/modulation/MidiMonitor.h"
@@ -66,11 +67,7 @@ TEST (ModulationGraphsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
     std::unique_ptr<juce::AudioProcessorEditor> editor (harness.get().createEditor());
     ASSERT_NE (editor, nullptr);
 
-    juce::DocumentWindow window ("Varnock", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (20, 20);
-    window.setVisible (true);
+    testing_helpers::ShowcaseWindow window ("Varnock", *editor, { 20, 20 });
 
     auto* looper = dynamic_cast<VarnockProcessor*> (&harness.get());
     ADSR_Generator spare;
@@ -154,7 +151,7 @@ TEST (ModulationGraphsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
         std::cout << "ADSR button at " << centre.x << " " << centre.y << std::endl;
     }
 
-    const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
+    const int seconds = testing_helpers::showcaseSeconds();
     testing_helpers::runMessageLoopFor (seconds * 1000);
     animator.stopTimer();
     tile.clearUI();

@@ -1,4 +1,5 @@
 #include "framework/GainProcessor.h"
+#include "../../ShowcaseWindow.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ParameterEditor.h"
 #include "ui/style/PresetsComboBox.h"
@@ -16,11 +17,7 @@ TEST (FloatingWindowsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
     std::unique_ptr<juce::AudioProcessorEditor> editor (harness.get().createEditor());
     ASSERT_NE (editor, nullptr);
 
-    juce::DocumentWindow window ("Varnock", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (false);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (20, 20);
-    window.setVisible (true);
+    testing_helpers::ShowcaseWindow window ("Varnock", *editor, { 20, 20 });
 
     GainProcessor gain;
     gain.initParams();
@@ -39,7 +36,7 @@ TEST (FloatingWindowsShowcase, DISABLED_HoldsTheSceneOnTheDisplay)
     editor->addAndMakeVisible (presets);
     presets.setBounds (settings->getRight() + 60, 60, 160, 30);
 
-    const int seconds = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_SECONDS", "1").getIntValue();
+    const int seconds = testing_helpers::showcaseSeconds();
     harness.processBlocks (20, [] (int, juce::int64 i) { return 0.5f * std::sin ((float) i * 0.03f); });
     testing_helpers::runMessageLoopFor (seconds * 1000);
     delete settings;
