@@ -75,7 +75,8 @@ struct Looper
         return true;
     }
 
-    /** Stops loops 1..n, launches them together on bar 16 of the host and returns two bars of output. */
+    /** Stops loops 1..n, launches them together on bar 16 of the host and returns two bars of output from the
+        block after the launch. */
     std::vector<float> launchTogether (int n)
     {
         for (int k = 1; k <= n; ++k)
@@ -85,8 +86,13 @@ struct Looper
         }
         run (bar / 4);
         h.host.ppqPosition = 4.0 * 16.0;
+        // A press, not a hold: a pad held for two seconds of wall-clock time clears its loop,
+        // and a slow (sanitized) run takes longer than that for two bars.
         for (int k = 1; k <= n; ++k)
             player (k).param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+        run (h.buffer.getNumSamples());
+        for (int k = 1; k <= n; ++k)
+            player (k).param (SamplePlayer::launchParam).updateValue (0.0f, true, 0.0);
         out.clear();
         run (2 * bar);
         return out;
