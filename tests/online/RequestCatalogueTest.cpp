@@ -3,6 +3,7 @@
 #include "framework/MySharedData.h"
 #include "online/API_Adaptor.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -244,6 +245,10 @@ TEST (RequestCatalogue, SearchesPageOnAndAResetDropsWhatWaits)
     client.nextPageOfSearchResults();
     EXPECT_EQ (client.currentSearch.page, 3);
 
+    // The reset drops answers already in; one still on its way is not what it is about.
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        return std::any_of (listener.answers.begin(), listener.answers.end(), [] (const auto& r) { return r.isAnswerTo ("presets/get_presets/"); });
+    })) << "page 3's answer arrives";
     client.saveResponse (API_Adaptor::endpoint ("kept/"), "{}");
     client.refreshSearch (search (4), true);
     EXPECT_TRUE (client.responses.isEmpty());
