@@ -177,19 +177,14 @@ static void BM_AnalyserPeer_X42Meter (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, state.range (0) == 0 ? "http://gareus.org/oss/lv2/meters#goniometer"
-                                                            : "http://gareus.org/oss/lv2/meters#spectr30stereo");
-    juce::String error;
-    auto meter = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
+    auto meter = makeLv2Peer (state.range (0) == 0 ? "http://gareus.org/oss/lv2/meters#goniometer"
+                                                   : "http://gareus.org/oss/lv2/meters#spectr30stereo",
+                              48000.0, 256);
     if (meter == nullptr)
     {
         state.SkipWithError ("the x42 meter (x42-plugins) does not load");
         return;
     }
-    meter->enableAllBuses();
-    meter->prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> block (juce::jmax (2, meter->getTotalNumInputChannels(), meter->getTotalNumOutputChannels()), 256);
     juce::MidiBuffer midi;
     juce::int64 time = 0;

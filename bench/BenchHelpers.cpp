@@ -5,6 +5,95 @@
 #include <X11/Xlib.h>
 #endif
 
+juce::AudioBuffer<float> benchNoise (int channels, int blockSize)
+{
+    juce::AudioBuffer<float> input (channels, blockSize);
+    input.clear();
+    juce::Random rng (7);
+    for (int c = 0; c < juce::jmin (2, channels); ++c)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (c, i, rng.nextFloat() * 0.5f - 0.25f);
+    return input;
+}
+
+void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProcessor*>& processors,
+                      CustomPlayHead* transport, double sampleRate, int blockSize)
+{
+    // A peer with a side-chain bus reads more channels than the stereo pair: those stay silent.
+    std::vector<juce::AudioBuffer<float>> inputs, buffers;
+    for (auto* p : processors)
+    {
+        const int channels = juce::jmax (2, p->getTotalNumInputChannels(), p->getTotalNumOutputChannels());
+        inputs.push_back (benchNoise (channels, blockSize));
+        buffers.emplace_back (channels, blockSize);
+    }
+    juce::MidiBuffer midi;
+    const auto once = [&] {
+        if (transport != nullptr)
+            transport->moveMarkers (blockSize, (float) sampleRate);
+        for (size_t k = 0; k < processors.size(); ++k)
+        {
+            buffers[k].makeCopyOf (inputs[k], true);
+            processors[k]->processBlock (buffers[k], midi);
+        }
+    };
+    for (int i = 0; i < 400; ++i)
+        once();
+
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        once();
+        worst = juce::jmax (worst, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
+        benchmark::DoNotOptimize (buffers[0].getReadPointer (0));
+    }
+    state.counters["worst_block_us"] = worst * 1.0e6;
+    reportRealTimeFraction (state, blockSize, sampleRate);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> makeLv2Peer (const juce::String& uri, double sampleRate, int blockSize,
+                                                        const std::function<void (juce::AudioPluginInstance&)>& setUp)
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, uri);
+    juce::String error;
+    auto peer = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    if (peer != nullptr)
+    {
+        peer->enableAllBuses();
+        if (setUp)
+            setUp (*peer);
+        peer->prepareToPlay (sampleRate, blockSize);
+    }
+    return peer;
+}
+
+void runLv2Peers (benchmark::State& state, const std::vector<juce::String>& uris, const juce::String& package,
+                  double sampleRate, int blockSize, const std::function<void (juce::AudioPluginInstance&)>& setUp)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> peers;
+    std::vector<juce::AudioProcessor*> raw;
+    RunningHost host;
+    for (const auto& uri : uris)
+    {
+        peers.push_back (makeLv2Peer (uri, sampleRate, blockSize, setUp));
+        if (peers.back() == nullptr)
+        {
+            state.SkipWithError ((uri + " (" + package + ") is not installed").toRawUTF8());
+            return;
+        }
+        peers.back()->setPlayHead (&host);
+        raw.push_back (peers.back().get());
+    }
+    runEffectBlocks (state, raw, nullptr, sampleRate, blockSize);
+    for (auto& peer : peers)
+        peer->releaseResources();
+}
+
 double cpuSeconds (int who)
 {
     rusage usage {};

@@ -7,7 +7,10 @@
 #include "framework/InternalPlugin.h"
 #include "ui/style/StyleSheet.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
+#include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 /** Adds the counter "rt": processing time divided by the duration of the audio processed.
     0.01 means the work takes 1% of the audio's own duration. */
@@ -43,6 +46,24 @@ inline void installGain (EffectsHost& chain, int slot, juce::AudioPlayHead& host
     gain->setPlayHead (&host);
     chain.getPluginRef (slot)->getEffect()->installPlugin (std::move (gain));
 }
+
+/** Stereo noise in [-0.25, 0.25) from a fixed seed; channels past the pair stay silent. */
+juce::AudioBuffer<float> benchNoise (int channels, int blockSize);
+
+/** Processes blocks of the same noise through every processor in turn, after a warm-up, while
+    the shared transport (if any) moves on. Reports "rt" and the slowest pass in µs. */
+void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProcessor*>& processors,
+                      CustomPlayHead* transport, double sampleRate, int blockSize);
+
+/** An installed LV2 plug-in by its URI, all buses on, set up by the caller and then prepared;
+    null when it is not installed. */
+std::unique_ptr<juce::AudioPluginInstance> makeLv2Peer (const juce::String& uri, double sampleRate, int blockSize,
+                                                        const std::function<void (juce::AudioPluginInstance&)>& setUp = {});
+
+/** Runs the LV2 plug-ins of those URIs side by side under a playing host, as runEffectBlocks
+    runs ours; skips with the package's name when one is missing. */
+void runLv2Peers (benchmark::State& state, const std::vector<juce::String>& uris, const juce::String& package,
+                  double sampleRate, int blockSize, const std::function<void (juce::AudioPluginInstance&)>& setUp = {});
 
 /** CPU time of the whole process (RUSAGE_SELF), or of the calling thread alone (RUSAGE_THREAD). */
 double cpuSeconds (int who);

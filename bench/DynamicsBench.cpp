@@ -17,46 +17,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-juce::AudioBuffer<float> noise()
-{
-    juce::AudioBuffer<float> input (2, blockSize);
-    juce::Random rng (7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (c, i, rng.nextFloat() * 0.5f - 0.25f);
-    return input;
-}
-
-/** Runs a prepared processor block by block while the shared transport plays on. */
-void runBlocks (benchmark::State& state, juce::AudioProcessor& processor, CustomPlayHead* transport)
-{
-    // A peer with a side-chain bus reads more channels than the stereo pair: those stay silent.
-    const int channels = juce::jmax (2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> input (channels, blockSize);
-    input.clear();
-    const auto stereo = noise();
-    for (int c = 0; c < 2; ++c)
-        input.copyFrom (c, 0, stereo, c, 0, blockSize);
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 200; ++i)
-    {
-        buffer.makeCopyOf (input, true);
-        if (transport != nullptr)
-            transport->moveMarkers (blockSize, (float) sampleRate);
-        processor.processBlock (buffer, midi);
-    }
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (input, true);
-        if (transport != nullptr)
-            transport->moveMarkers (blockSize, (float) sampleRate);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportRealTimeFraction (state, blockSize, sampleRate);
-}
-
 void runInternal (benchmark::State& state, int type, float chance)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -69,31 +29,13 @@ void runInternal (benchmark::State& state, int type, float chance)
             gate->sequencer.setProbability (i, chance);
     effect->prepareToPlay (sampleRate, blockSize);
     effect->setPlayHead (&effect->sharedData->playHead);
-    runBlocks (state, *effect, &effect->sharedData->playHead);
+    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize);
 }
 
 /** Runs Debian's LV2 peer of that URI, set up by the caller before it is prepared, like ours. */
-void runLv2Peer (benchmark::State& state, const char* uri, const char* missing, const std::function<void (juce::AudioPluginInstance&)>& setUp)
+void runLv2Peer (benchmark::State& state, const char* uri, const std::function<void (juce::AudioPluginInstance&)>& setUp)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, uri);
-    juce::String error;
-    auto peer = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    if (peer == nullptr)
-    {
-        state.SkipWithError (missing);
-        return;
-    }
-    peer->enableAllBuses();
-    setUp (*peer);
-    peer->prepareToPlay (sampleRate, blockSize);
-    RunningHost host;
-    peer->setPlayHead (&host);
-    runBlocks (state, *peer, nullptr);
-    peer->releaseResources();
+    runLv2Peers (state, { uri }, "zam-plugins", sampleRate, blockSize, setUp);
 }
 }   // namespace
 
@@ -105,7 +47,7 @@ BENCHMARK (BM_Dynamics_EnvelopeFollower);
 
 static void BM_Dynamics_ZamGateX2 (benchmark::State& state)
 {
-    runLv2Peer (state, "urn:zamaudio:ZamGateX2", "ZamGateX2 (zam-plugins) is not installed", [] (juce::AudioPluginInstance&) {});
+    runLv2Peer (state, "urn:zamaudio:ZamGateX2", [] (juce::AudioPluginInstance&) {});
 }
 BENCHMARK (BM_Dynamics_ZamGateX2);
 
@@ -185,7 +127,7 @@ void runCompressor (benchmark::State& state, bool withEq)
     comp.param (CompressorProcessor::enableEqIndex).updateValue (withEq ? 1.0f : 0.0f, false, 0.0);
     comp.prepareToPlay (sampleRate, blockSize);
     comp.setPlayHead (&comp.sharedData->playHead);
-    runBlocks (state, comp, &comp.sharedData->playHead);
+    runEffectBlocks (state, { &comp }, &comp.sharedData->playHead, sampleRate, blockSize);
 }
 
 /** Sets an LV2 plug-in's parameter of that name from a value in its own units. */
@@ -205,7 +147,7 @@ BENCHMARK (BM_Dynamics_Compressor_EqOn);
 
 static void BM_Dynamics_ZamCompX2 (benchmark::State& state)
 {
-    runLv2Peer (state, "urn:zamaudio:ZamCompX2", "ZamCompX2 (zam-plugins) is not installed", [] (juce::AudioPluginInstance& comp) {
+    runLv2Peer (state, "urn:zamaudio:ZamCompX2", [] (juce::AudioPluginInstance& comp) {
         setByName (comp, "Threshold", -20.0f);
         setByName (comp, "Ratio", 4.0f);
         setByName (comp, "Attack", 10.0f);

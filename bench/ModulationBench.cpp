@@ -14,32 +14,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-void runBlocks (benchmark::State& state, juce::AudioProcessor& processor, CustomPlayHead* transport)
-{
-    const int channels = juce::jmax (2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> input (channels, blockSize), buffer (channels, blockSize);
-    input.clear();
-    juce::Random rng (7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (c, i, rng.nextFloat() * 0.5f - 0.25f);
-    juce::MidiBuffer midi;
-    const auto once = [&] {
-        buffer.makeCopyOf (input, true);
-        if (transport != nullptr)
-            transport->moveMarkers (blockSize, (float) sampleRate);
-        processor.processBlock (buffer, midi);
-    };
-    for (int i = 0; i < 200; ++i)
-        once();
-    for (auto _ : state)
-    {
-        once();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportRealTimeFraction (state, blockSize, sampleRate);
-}
-
 void runInternal (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp = {})
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -50,33 +24,14 @@ void runInternal (benchmark::State& state, int type, const std::function<void (I
         setUp (*effect);
     effect->prepareToPlay (sampleRate, blockSize);
     effect->setPlayHead (&effect->sharedData->playHead);
-    runBlocks (state, *effect, &effect->sharedData->playHead);
+    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize);
 }
 
-/** A Debian LV2 plug-in by its URI; the parameter setter may move its controls by name. */
+/** A Debian LV2 plug-in by its URI; the set-up may move its controls by name. */
 void runPeer (benchmark::State& state, const juce::String& uri, const juce::String& package,
               const std::function<void (juce::AudioPluginInstance&)>& setUp = {})
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, uri);
-    juce::String error;
-    auto peer = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    if (peer == nullptr)
-    {
-        state.SkipWithError ((uri + " (" + package + ") is not installed").toRawUTF8());
-        return;
-    }
-    peer->enableAllBuses();
-    if (setUp)
-        setUp (*peer);
-    peer->prepareToPlay (sampleRate, blockSize);
-    RunningHost host;
-    peer->setPlayHead (&host);
-    runBlocks (state, *peer, nullptr);
-    peer->releaseResources();
+    runLv2Peers (state, { uri }, package, sampleRate, blockSize, setUp);
 }
 
 /** Sets the peer's parameter whose name contains the text to a normalised value. */

@@ -11,88 +11,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-juce::AudioBuffer<float> noise (int channels)
-{
-    juce::AudioBuffer<float> input (channels, blockSize);
-    input.clear();
-    juce::Random rng (7);
-    for (int c = 0; c < juce::jmin (2, channels); ++c)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (c, i, rng.nextFloat() * 0.5f - 0.25f);
-    return input;
-}
-
-/** Processes blocks of noise through every processor in turn; reports the worst block in µs. */
-void runBlocks (benchmark::State& state, const std::vector<juce::AudioProcessor*>& processors, CustomPlayHead* transport)
-{
-    std::vector<juce::AudioBuffer<float>> inputs, buffers;
-    for (auto* p : processors)
-    {
-        const int channels = juce::jmax (2, p->getTotalNumInputChannels(), p->getTotalNumOutputChannels());
-        inputs.push_back (noise (channels));
-        buffers.emplace_back (channels, blockSize);
-    }
-    juce::MidiBuffer midi;
-    auto once = [&] {
-        if (transport != nullptr)
-            transport->moveMarkers (blockSize, (float) sampleRate);
-        for (size_t k = 0; k < processors.size(); ++k)
-        {
-            buffers[k].makeCopyOf (inputs[k], true);
-            processors[k]->processBlock (buffers[k], midi);
-        }
-    };
-    for (int i = 0; i < 400; ++i)
-        once();
-
-    double worst = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = juce::Time::getHighResolutionTicks();
-        once();
-        worst = juce::jmax (worst, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
-        benchmark::DoNotOptimize (buffers[0].getReadPointer (0));
-    }
-    state.counters["worst_block_us"] = worst * 1.0e6;
-    reportRealTimeFraction (state, blockSize, sampleRate);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> makePeer (const juce::String& uri)
-{
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, uri);
-    juce::String error;
-    auto peer = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    if (peer != nullptr)
-    {
-        peer->enableAllBuses();
-        peer->prepareToPlay (sampleRate, blockSize);
-    }
-    return peer;
-}
-
-void runPeers (benchmark::State& state, std::initializer_list<const char*> uris)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> peers;
-    std::vector<juce::AudioProcessor*> raw;
-    RunningHost host;
-    for (auto* uri : uris)
-    {
-        peers.push_back (makePeer (uri));
-        if (peers.back() == nullptr)
-        {
-            state.SkipWithError ((juce::String (uri) + " is not installed").toRawUTF8());
-            return;
-        }
-        peers.back()->setPlayHead (&host);
-        raw.push_back (peers.back().get());
-    }
-    runBlocks (state, raw, nullptr);
-}
-
 /** A 3 s stereo room of decaying noise, written once. */
 juce::File benchRoom()
 {
@@ -119,14 +37,14 @@ static void BM_Time_Delay (benchmark::State& state)
     delay->isInEffectSlot = true;
     delay->prepareToPlay (sampleRate, blockSize);
     delay->setPlayHead (&delay->sharedData->playHead);
-    runBlocks (state, { delay.get() }, &delay->sharedData->playHead);
+    runEffectBlocks (state, { delay.get() }, &delay->sharedData->playHead, sampleRate, blockSize);
 }
 BENCHMARK (BM_Time_Delay);
 
-static void BM_Time_TwoZamDelays (benchmark::State& state) { runPeers (state, { "urn:zamaudio:ZamDelay", "urn:zamaudio:ZamDelay" }); }
+static void BM_Time_TwoZamDelays (benchmark::State& state) { runLv2Peers (state, { "urn:zamaudio:ZamDelay", "urn:zamaudio:ZamDelay" }, "zam-plugins", sampleRate, blockSize); }
 BENCHMARK (BM_Time_TwoZamDelays);
 
-static void BM_Time_CalfVintageDelay (benchmark::State& state) { runPeers (state, { "http://calf.sourceforge.net/plugins/VintageDelay" }); }
+static void BM_Time_CalfVintageDelay (benchmark::State& state) { runLv2Peers (state, { "http://calf.sourceforge.net/plugins/VintageDelay" }, "calf-plugins", sampleRate, blockSize); }
 BENCHMARK (BM_Time_CalfVintageDelay);
 
 static void BM_Time_Hallmoth3s (benchmark::State& state)
@@ -152,9 +70,9 @@ static void BM_Time_Hallmoth3s (benchmark::State& state)
         state.SkipWithError ("the room did not load");
         return;
     }
-    runBlocks (state, { &hallmoth }, nullptr);
+    runEffectBlocks (state, { &hallmoth }, nullptr, sampleRate, blockSize);
 }
 BENCHMARK (BM_Time_Hallmoth3s);
 
-static void BM_Time_ZamVerb (benchmark::State& state) { runPeers (state, { "urn:zamaudio:ZamVerb" }); }
+static void BM_Time_ZamVerb (benchmark::State& state) { runLv2Peers (state, { "urn:zamaudio:ZamVerb" }, "zam-plugins", sampleRate, blockSize); }
 BENCHMARK (BM_Time_ZamVerb);

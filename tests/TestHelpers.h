@@ -17,11 +17,12 @@ constexpr int slowdown = 3;
 constexpr int slowdown = 1;
 #endif
 
-/** Runs the message loop until the condition holds or the time-out passes; returns the condition. */
+/** Runs the message loop until the condition holds or the time-out passes; returns the condition.
+    The time-out grows with the build's slowdown: it only bounds a wait for what must happen. */
 inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
     auto* mm = juce::MessageManager::getInstance();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs * (juce::uint32) slowdown;
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
