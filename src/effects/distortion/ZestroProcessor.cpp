@@ -38,7 +38,8 @@ ZestroProcessor::ZestroProcessor()
     makeToggle (*filter, juce::Colours::purple.withBrightness (0.3f), 1.0f);
     filter->getValueObject()->getActiveProps().defaultValue = 1.0f;
 
-    for (int i = GraphicEQProcessor::firstBandIndex; i < graphicEqualiser.getNumParams(); ++i)
+    // The equaliser's parameters: 0 its "Mix", 1 "Q", then one gain per band.
+    for (int i = 2; i < graphicEqualiser.getNumParams(); ++i)
     {
         auto* band = graphicEqualiser.getMidiParam (i);
         params.add (new MidiParam (band->getName (100), *band));

@@ -48,7 +48,7 @@ TEST (ZestroProcessor, SwitchesOffGiveTheEqualisersOutput)
     setValue (*rig.effect->getControlParameter (P::firstBandIndex + 4), 6.0f);
 
     GraphicEQProcessor reference;
-    setValue (*reference.getMidiParam (GraphicEQProcessor::firstBandIndex + 4), 6.0f);
+    setValue (*reference.getMidiParam (2 + 4), 6.0f);
     reference.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> expected (2, 256);
     juce::MidiBuffer midi;
