@@ -87,3 +87,7 @@ struct DisplaySession
     StyleSheet& styleSheet = StyleSheet::installIfMissing();
     juce::SharedResourcePointer<MySharedData> shared;
 };
+
+/** Debian's LV2 plug-in of that URI, hosted through JUCE at the rate and block size with all
+    its buses enabled, not prepared yet; null when it is not installed. */
+std::unique_ptr<juce::AudioPluginInstance> createLv2Peer (const juce::String& uri, double sampleRate, int blockSize);

@@ -1,3 +1,6 @@
+#include "effects/distortion/BitCrusherProcessor.h"
+#include "effects/distortion/OverdriveProcessor.h"
+#include "effects/distortion/ZestroProcessor.h"
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
@@ -39,6 +42,9 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case VibratoProcessor::typeCode: created = new VibratoProcessor(); break;
         case FFTProcessor::fftType: created = new FFTProcessor(); break;
         case AudioVisualAP::audioVisualType: created = new AudioVisualAP(); break;
+        case BitCrusherProcessor::typeCode: created = new BitCrusherProcessor(); break;
+        case OverdriveProcessor::typeCode: created = new OverdriveProcessor(); break;
+        case ZestroProcessor::typeCode: created = new ZestroProcessor(); break;
         default: return nullptr;
     }
 

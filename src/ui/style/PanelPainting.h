@@ -47,3 +47,7 @@ void paintFade (juce::Graphics& g, juce::Component* c);
 /** The standard 1-px panel outline, brighter under the mouse and with keyboard focus inside;
     nothing on a component narrower or lower than 8 px. */
 void paintBorder (juce::Graphics& g, juce::Component* c);
+
+/** A section title: the area as a rounded rectangle (corner 4) in palette 10031, the text in
+    upper case, centred, never shortened, 10-pt italic in palette 10032. */
+void paintHeader (juce::Graphics& g, juce::Component* component, juce::String text, juce::Rectangle<float> area);

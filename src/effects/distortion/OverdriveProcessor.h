@@ -1,0 +1,83 @@
+#pragma once
+
+#include "effects/distortion/ChebyshevWaveShaper.h"
+#include "effects/dynamics/CompressorProcessor.h"
+#include "effects/eq/MultiBandEQProcessor.h"
+
+#include <array>
+
+/** "Overdrive 5" (type 18): pre-gain, a power-law fattening curve, four Chebyshev shapers of
+    orders 2 to 5 whose harmonics are added by "Dist B" to "Dist E", the embedded four-band
+    equaliser and compressor, and a post-gain. A new overdrive is off until "Enabled" is set;
+    "Mix" blends dry and wet. The even orders' DC reaches the equaliser and compressor. */
+class OverdriveProcessor : public InternalPlugin
+{
+public:
+    static constexpr INTERNAL_PLUGIN_TYPE typeCode = 18;
+    /** Parameter indices. */
+    enum Index
+    {
+        enabledIndex = 0,
+        mixIndex,
+        preGainIndex,
+        fattenIndex,
+        distBIndex,
+        distCIndex,
+        distDIndex,
+        distEIndex,
+        lowIndex,
+        midIndex,
+        midHiIndex,
+        hiIndex,
+        thresholdIndex,
+        ratioIndex,
+        postGainIndex,
+        numParams
+    };
+    static constexpr int numShapers = 4;
+    /** The normalised default of "Pre Gain": the linear place of 0 dB in -100..24. */
+    static constexpr float preGainDefault = 100.0f / 124.0f;
+
+    /** Message thread (the factory). */
+    OverdriveProcessor();
+    ~OverdriveProcessor() override;
+
+    /** "Overdrive 5". */
+    const juce::String getName() const override;
+    void releaseResources() override {}
+    bool hasEditor() const override { return true; }
+    /** Keeps a non-null head and hands it to the equaliser and the compressor. */
+    void setPlayHead (juce::AudioPlayHead* head) override;
+    /** Sizes the buffers and the shapers and prepares the compressor, then the equaliser. */
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    /** Audio thread; allocates, locks and waits on nothing. */
+    void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** A new OverdriveUI; the caller owns it. Message thread. */
+    juce::Component* createNativeUI() override;
+    /** The compressor's state into the "compressor" child, the equaliser's into "equaliser". */
+    void saveScene (juce::ValueTree scene) override;
+    /** Each embedded state from its child (compressor first); "Pre Gain"'s range is re-imposed. */
+    void loadScene (juce::ValueTree scene) override;
+
+    /** Every sample becomes |x|^exponent with the sign of x. */
+    static void fatten (float* x, int n, float exponent) noexcept;
+
+    std::array<ChebyshevWaveShaper, numShapers> shapers;
+    CompressorProcessor compressor;
+    MultiBandEQProcessor equaliser;
+
+    /** The stages before the equaliser on the first n samples (at most the prepared block):
+        pre-gain (in place on buffer), fattening and harmonics, into the main buffer. Audio thread. */
+    void drive (juce::AudioBuffer<float>& buffer, int n) noexcept;
+    /** The signal on its way through the effect; after drive, what the equaliser receives. */
+    const juce::AudioBuffer<float>& getMainBuffer() const noexcept { return mainBuffer; }
+
+private:
+    void configurePreGain();
+    void addHarmonics (int n) noexcept;
+
+    juce::AudioBuffer<float> shaperInput, harmonicsSum, mainBuffer;
+    int preparedBlock = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverdriveProcessor)
+};
