@@ -5,26 +5,26 @@
 #include <X11/Xlib.h>
 #endif
 
-juce::AudioBuffer<float> benchNoise (int channels, int blockSize)
+juce::AudioBuffer<float> benchNoise (int channels, int blockSize, float level)
 {
     juce::AudioBuffer<float> input (channels, blockSize);
     input.clear();
     juce::Random rng (7);
     for (int c = 0; c < juce::jmin (2, channels); ++c)
         for (int i = 0; i < blockSize; ++i)
-            input.setSample (c, i, rng.nextFloat() * 0.5f - 0.25f);
+            input.setSample (c, i, (rng.nextFloat() * 2.0f - 1.0f) * level);
     return input;
 }
 
 void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProcessor*>& processors,
-                      CustomPlayHead* transport, double sampleRate, int blockSize)
+                      CustomPlayHead* transport, double sampleRate, int blockSize, float level)
 {
     // A peer with a side-chain bus reads more channels than the stereo pair: those stay silent.
     std::vector<juce::AudioBuffer<float>> inputs, buffers;
     for (auto* p : processors)
     {
         const int channels = juce::jmax (2, p->getTotalNumInputChannels(), p->getTotalNumOutputChannels());
-        inputs.push_back (benchNoise (channels, blockSize));
+        inputs.push_back (benchNoise (channels, blockSize, level));
         buffers.emplace_back (channels, blockSize);
     }
     juce::MidiBuffer midi;
@@ -71,7 +71,8 @@ std::unique_ptr<juce::AudioPluginInstance> makeLv2Peer (const juce::String& uri,
 }
 
 void runLv2Peers (benchmark::State& state, const std::vector<juce::String>& uris, const juce::String& package,
-                  double sampleRate, int blockSize, const std::function<void (juce::AudioPluginInstance&)>& setUp)
+                  double sampleRate, int blockSize, const std::function<void (juce::AudioPluginInstance&)>& setUp,
+                  float level)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
@@ -89,7 +90,7 @@ void runLv2Peers (benchmark::State& state, const std::vector<juce::String>& uris
         peers.back()->setPlayHead (&host);
         raw.push_back (peers.back().get());
     }
-    runEffectBlocks (state, raw, nullptr, sampleRate, blockSize);
+    runEffectBlocks (state, raw, nullptr, sampleRate, blockSize, level);
     for (auto& peer : peers)
         peer->releaseResources();
 }
@@ -107,16 +108,4 @@ void ignoreDisplayErrors()
 #if JUCE_LINUX
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 #endif
-}
-
-std::unique_ptr<juce::AudioPluginInstance> createLv2Peer (const juce::String& uri, double sampleRate, int blockSize)
-{
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, uri);
-    juce::String error;
-    auto peer = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-    if (peer != nullptr)
-        peer->enableAllBuses();
-    return peer;
 }

@@ -47,13 +47,13 @@ inline void installGain (EffectsHost& chain, int slot, juce::AudioPlayHead& host
     chain.getPluginRef (slot)->getEffect()->installPlugin (std::move (gain));
 }
 
-/** Stereo noise in [-0.25, 0.25) from a fixed seed; channels past the pair stay silent. */
-juce::AudioBuffer<float> benchNoise (int channels, int blockSize);
+/** Stereo noise in [-level, level) from a fixed seed; channels past the pair stay silent. */
+juce::AudioBuffer<float> benchNoise (int channels, int blockSize, float level = 0.25f);
 
 /** Processes blocks of the same noise through every processor in turn, after a warm-up, while
     the shared transport (if any) moves on. Reports "rt" and the slowest pass in µs. */
 void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProcessor*>& processors,
-                      CustomPlayHead* transport, double sampleRate, int blockSize);
+                      CustomPlayHead* transport, double sampleRate, int blockSize, float level = 0.25f);
 
 /** An installed LV2 plug-in by its URI, all buses on, set up by the caller and then prepared;
     null when it is not installed. */
@@ -63,7 +63,8 @@ std::unique_ptr<juce::AudioPluginInstance> makeLv2Peer (const juce::String& uri,
 /** Runs the LV2 plug-ins of those URIs side by side under a playing host, as runEffectBlocks
     runs ours; skips with the package's name when one is missing. */
 void runLv2Peers (benchmark::State& state, const std::vector<juce::String>& uris, const juce::String& package,
-                  double sampleRate, int blockSize, const std::function<void (juce::AudioPluginInstance&)>& setUp = {});
+                  double sampleRate, int blockSize, const std::function<void (juce::AudioPluginInstance&)>& setUp = {},
+                  float level = 0.25f);
 
 /** CPU time of the whole process (RUSAGE_SELF), or of the calling thread alone (RUSAGE_THREAD). */
 double cpuSeconds (int who);
@@ -87,7 +88,3 @@ struct DisplaySession
     StyleSheet& styleSheet = StyleSheet::installIfMissing();
     juce::SharedResourcePointer<MySharedData> shared;
 };
-
-/** Debian's LV2 plug-in of that URI, hosted through JUCE at the rate and block size with all
-    its buses enabled, not prepared yet; null when it is not installed. */
-std::unique_ptr<juce::AudioPluginInstance> createLv2Peer (const juce::String& uri, double sampleRate, int blockSize);

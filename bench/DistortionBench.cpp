@@ -14,42 +14,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-juce::AudioBuffer<float> noise (int channels)
-{
-    juce::AudioBuffer<float> input (channels, blockSize);
-    input.clear();
-    juce::Random rng (7);
-    for (int c = 0; c < juce::jmin (2, channels); ++c)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (c, i, rng.nextFloat() * 0.8f - 0.4f);
-    return input;
-}
-
-/** Runs each prepared processor once per iteration on its own copy of the same block. */
-void runBlocks (benchmark::State& state, const std::vector<juce::AudioProcessor*>& processors)
-{
-    std::vector<juce::AudioBuffer<float>> inputs, buffers;
-    for (auto* p : processors)
-    {
-        const int channels = juce::jmax (1, p->getTotalNumInputChannels(), p->getTotalNumOutputChannels());
-        inputs.push_back (noise (channels));
-        buffers.emplace_back (channels, blockSize);
-    }
-    juce::MidiBuffer midi;
-    const auto once = [&] {
-        for (size_t k = 0; k < processors.size(); ++k)
-        {
-            buffers[k].makeCopyOf (inputs[k], true);
-            processors[k]->processBlock (buffers[k], midi);
-            benchmark::DoNotOptimize (buffers[k].getReadPointer (0));
-        }
-    };
-    for (int i = 0; i < 200; ++i)
-        once();
-    for (auto _ : state)
-        once();
-    reportRealTimeFraction (state, blockSize, sampleRate);
-}
+// Louder than the other effects' noise: distortion is heard near full scale.
+constexpr float level = 0.4f;
 
 void runInternal (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp)
 {
@@ -60,36 +26,14 @@ void runInternal (benchmark::State& state, int type, const std::function<void (I
     setUp (*effect);
     effect->prepareToPlay (sampleRate, blockSize);
     effect->setPlayHead (&effect->sharedData->playHead);
-    runBlocks (state, { effect.get() });
+    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize, level);
 }
 
 /** `copies` instances of the peer, one per channel when it is mono, set up by name. */
 void runPeer (benchmark::State& state, const char* uri, const char* package, int copies,
               const std::function<void (juce::AudioPluginInstance&)>& setUp = {})
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> peers;
-    std::vector<juce::AudioProcessor*> processors;
-    RunningHost host;
-    for (int k = 0; k < copies; ++k)
-    {
-        auto peer = createLv2Peer (uri, sampleRate, blockSize);
-        if (peer == nullptr)
-        {
-            state.SkipWithError ((juce::String (uri) + " (" + package + ") is not installed").toRawUTF8());
-            return;
-        }
-        if (setUp)
-            setUp (*peer);
-        peer->prepareToPlay (sampleRate, blockSize);
-        peer->setPlayHead (&host);
-        processors.push_back (peer.get());
-        peers.push_back (std::move (peer));
-    }
-    runBlocks (state, processors);
-    for (auto& p : peers)
-        p->releaseResources();
+    runLv2Peers (state, std::vector<juce::String> ((size_t) copies, uri), package, sampleRate, blockSize, setUp, level);
 }
 
 void setNormalised (InternalPlugin& e, int index, float v)
@@ -129,7 +73,7 @@ static void BM_Distortion_ChebyshevShaper3 (benchmark::State& state)
     ChebyshevWaveShaper shaper;
     shaper.setOrder (3);
     shaper.prepare (blockSize);
-    const auto input = noise (2);
+    const auto input = benchNoise (2, blockSize, level);
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (auto _ : state)
     {
