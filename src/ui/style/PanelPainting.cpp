@@ -114,3 +114,15 @@ void paintBorder (juce::Graphics& g, juce::Component* c)
     g.setGradientFill (juce::ColourGradient (inner, 0.0f, 0.0f, outer, w, 2.0f * h / 3.0f, true));
     g.drawRect (juce::Rectangle<float> (0.5f, 0.5f, w - 1.0f, h - 1.0f), 1.0f);
 }
+
+void paintHeader (juce::Graphics& g, juce::Component* c, juce::String text, juce::Rectangle<float> area)
+{
+    if (c == nullptr)
+        return;
+
+    g.setColour (c->findColour (StyleSheet::bandColourId));
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (c->findColour (StyleSheet::bandTextColourId));
+    g.setFont (juce::Font (10.0f, juce::Font::italic));
+    g.drawText (text.toUpperCase(), area, juce::Justification::centred, false);
+}

@@ -47,3 +47,7 @@ void paintFade (juce::Graphics& g, juce::Component* c);
 /** The standard 1-px panel outline, brighter under the mouse and with keyboard focus inside;
     nothing on a component narrower or lower than 8 px. */
 void paintBorder (juce::Graphics& g, juce::Component* c);
+
+/** A panel's title strip: the area as a rounded box (corner 4, palette 10031) with the text in
+    upper case, 10-pt italic, centred and never shortened (palette 10032). */
+void paintHeader (juce::Graphics& g, juce::Component* c, juce::String text, juce::Rectangle<float> area);
