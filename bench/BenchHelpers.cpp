@@ -19,3 +19,18 @@ void ignoreDisplayErrors()
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 #endif
 }
+
+std::unique_ptr<juce::AudioPluginInstance> createLv2Peer (const juce::String& uri, double sampleRate, int blockSize)
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, uri);
+    juce::String error;
+    auto peer = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    if (peer != nullptr)
+    {
+        peer->enableAllBuses();
+        peer->prepareToPlay (sampleRate, blockSize);
+    }
+    return peer;
+}

@@ -44,6 +44,10 @@ inline void installGain (EffectsHost& chain, int slot, juce::AudioPlayHead& host
     chain.getPluginRef (slot)->getEffect()->installPlugin (std::move (gain));
 }
 
+/** Debian's LV2 plug-in of that URI, made, with all buses on and prepared at the rate and block
+    size; null when it is not installed. Message thread. */
+std::unique_ptr<juce::AudioPluginInstance> createLv2Peer (const juce::String& uri, double sampleRate, int blockSize);
+
 /** CPU time of the whole process (RUSAGE_SELF), or of the calling thread alone (RUSAGE_THREAD). */
 double cpuSeconds (int who);
 
