@@ -76,7 +76,7 @@ void setPeerParameter (juce::AudioPluginInstance& p, const juce::String& name, f
         if (param->getName (100).containsIgnoreCase (name))
             param->setValue (normalised);
 }
-} // namespace
+}   // namespace
 
 static void BM_Glitch_Stutter (benchmark::State& state)
 {

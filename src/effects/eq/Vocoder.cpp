@@ -10,7 +10,7 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr float silentBin = 1.0e-5f;
 
 float wrapPhase (double x) noexcept { return (float) (x - twoPi * std::floor (x / twoPi + 0.5)); }
-} // namespace
+}   // namespace
 
 Vocoder::Vocoder()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))

@@ -137,8 +137,7 @@ GlitchMachineUI::GlitchMachineUI (GlitchProcessor* p)
     for (int i = 0; i < processor->getNumParams(); ++i)
         addAndMakeVisible (sliders.add (new TW_Slider (processor->getControlParameter (i))));
 
-    const std::pair<int, const char*> names[] = { { 1, "Thru" }, { 2, "Wet" }, { 8, "Chance" }, { 9, "Amount" }, { 10, "Ramp" }, { 7, "Reverse" },
-                                                  { 17, "%" },   { 13, "Freq" }, { 14, "Res" },   { 16, "Freq" },  { 18, "Skew" } };
+    const std::pair<int, const char*> names[] = { { 1, "Thru" }, { 2, "Wet" }, { 8, "Chance" }, { 9, "Amount" }, { 10, "Ramp" }, { 7, "Reverse" }, { 17, "%" }, { 13, "Freq" }, { 14, "Res" }, { 16, "Freq" }, { 18, "Skew" } };
     for (auto [index, name] : names)
         if (auto* s = sliders[index])
         {
@@ -161,9 +160,8 @@ GlitchMachineUI::~GlitchMachineUI()
 
 void GlitchMachineUI::paint (juce::Graphics& g)
 {
-    const auto heading = [&] (int first, int last, const char* text)
-    {
-        if (auto *a = sliders[first], *b = sliders[last]; a != nullptr && b != nullptr)
+    const auto heading = [&] (int first, int last, const char* text) {
+        if (auto* a = sliders[first], *b = sliders[last]; a != nullptr && b != nullptr)
             paintHeader (g, this, text, juce::Rectangle<float> ((float) a->getX(), (float) a->getY() - 10.0f, (float) (b->getRight() - a->getX()), 10.0f));
     };
     heading (3, 6, "Grain");
@@ -185,8 +183,7 @@ void GlitchMachineUI::resized()
 
     const int k = (column - 4) / 8;
     const int top = chanceEditor.getBottom() + 8 + 12;
-    const auto place = [&] (int index, int x)
-    {
+    const auto place = [&] (int index, int x) {
         if (auto* s = sliders[index])
             s->setBounds (x, top, k, h - top);
     };

@@ -12,7 +12,7 @@ namespace
 const juce::Identifier filterChild ("filter");
 
 float normalisedOf (const MidiParam& p) noexcept { return p.getValueObject()->normalisedBase.load(); }
-} // namespace
+}   // namespace
 
 GlitchProcessor::GlitchProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true)),

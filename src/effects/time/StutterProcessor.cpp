@@ -14,7 +14,7 @@ constexpr float longestRatio = 4.0f;
 constexpr float refusedSample = 100.0f;
 
 bool isBeatKind (const MidiParam& p) noexcept { return p.getValueObject()->qType.load() == beatQuantized; }
-} // namespace
+}   // namespace
 
 StutterProcessor::StutterProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
@@ -27,8 +27,7 @@ StutterProcessor::StutterProcessor()
     enabled->setName ("Enabled");
     params.add (new MidiParam (mixParam.id, mixParam));
 
-    const auto addTime = [this] (const char* name, const char* shortName, BeatQuantizations::Beat beat)
-    {
+    const auto addTime = [this] (const char* name, const char* shortName, BeatQuantizations::Beat beat) {
         auto* p = params.add (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
         p->setName (shortName);
         p->setUnits ("ms");
@@ -343,8 +342,7 @@ float StutterProcessor::blockLevel (const juce::AudioBuffer<float>& b, int n) no
 {
     if (n <= 0 || b.getNumChannels() == 0 || b.hasBeenCleared())
         return 0.0f;
-    const auto rms = [&] (int c)
-    {
+    const auto rms = [&] (int c) {
         double s = 0.0;
         const float* d = b.getReadPointer (c);
         for (int i = 0; i < n; ++i)

@@ -86,13 +86,11 @@ void StutterUI::MeasureViewer::timerCallback()
         g.setColour (juce::Colours::black);
         g.fillRect (x0, 0, x1 - x0, hi);
 
-        const auto level = [&] (int x)
-        {
+        const auto level = [&] (int x) {
             const int from = x * s, to = juce::jmin (l, from + s);
             if (to <= from || history.hasBeenCleared())
                 return 0.0f;
-            const auto rms = [&] (int c)
-            {
+            const auto rms = [&] (int c) {
                 double sum = 0.0;
                 for (int i = from; i < to; ++i)
                     sum += (double) history.getSample (c, i) * history.getSample (c, i);

@@ -11,36 +11,52 @@ using Rig = effect_testing::EffectRig<Vocoder>;
 
 float tone1500 (int, juce::int64 i) { return 0.5f * std::sin (juce::MathConstants<float>::twoPi * 1500.0f * (float) i / 48000.0f); }
 
-/** The rising zero crossings per second of channel 0 over `seconds`, after one second of settling. */
-double frequencyOf (Rig& r, const Rig::Signal& input, double seconds = 0.5)
+/** The strongest frequency of channel 0, in 10-Hz steps from 500 to 6000 Hz, over a quarter of
+    a second after one second of settling. */
+double frequencyOf (Rig& r, const Rig::Signal& input)
 {
     r.runFor (48000, input);
-    int crossings = 0;
-    float previous = 0.0f;
-    r.runFor ((juce::int64) (seconds * 48000), input, [&] (juce::int64, const juce::AudioBuffer<float>& out, int i) {
-        const float v = out.getSample (0, i);
-        if (previous <= 0.0f && v > 0.0f)
-            ++crossings;
-        previous = v;
-    });
-    return crossings / seconds;
+    std::vector<float> x;
+    r.runFor (12000, input, [&] (juce::int64, const juce::AudioBuffer<float>& out, int i) { x.push_back (out.getSample (0, i)); });
+    double best = 0.0, bestPower = -1.0;
+    for (double f = 500.0; f <= 6000.0; f += 10.0)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) x.size());
+            re += w * x[i] * std::cos (juce::MathConstants<double>::twoPi * f * (double) i / 48000.0);
+            im += w * x[i] * std::sin (juce::MathConstants<double>::twoPi * f * (double) i / 48000.0);
+        }
+        if (re * re + im * im > bestPower)
+        {
+            bestPower = re * re + im * im;
+            best = f;
+        }
+    }
+    return best;
 }
 
+/** The vocoder's own output, without the effect's strips and start-up fade, for blocks of one size. */
 std::vector<float> outputOf (int block, int total, const Rig::Signal& input)
 {
     Rig r (48000.0, 512);
     setValue (*r.effect->params[Vocoder::shiftIndex], 7.0f);
     std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
     while ((int) out.size() < total)
     {
-        auto& b = r.run (input, block);
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            out.push_back (b.getSample (0, i));
+        for (int i = 0; i < block; ++i)
+            buffer.setSample (0, i, input (0, (juce::int64) out.size() + i));
+        r.effect->processBlock_internal (buffer, midi);
+        for (int i = 0; i < block; ++i)
+            out.push_back (buffer.getSample (0, i));
     }
     out.resize ((size_t) total);
     return out;
 }
-} // namespace
+}   // namespace
 
 TEST (Vocoder, ShiftsABinCentredToneByTheRatio)
 {
@@ -50,7 +66,7 @@ TEST (Vocoder, ShiftsABinCentredToneByTheRatio)
         ASSERT_EQ (r.effect->getFFTSize(), 512);
         EXPECT_EQ (r.effect->getLatencySamples(), 128) << "one hop";
         setValue (*r.effect->params[Vocoder::shiftIndex], semis);
-        EXPECT_NEAR (frequencyOf (r, tone1500), expected, expected * 0.01) << semis;
+        EXPECT_NEAR (frequencyOf (r, tone1500), expected, 10.0) << semis;
     }
 }
 
@@ -59,11 +75,12 @@ TEST (Vocoder, BothOutputsCarryTheLeftInputAlone)
     Rig a (48000.0, 512), b (48000.0, 512);
     juce::Random random (3);
     const auto withNoiseRight = [&random] (int c, juce::int64 i) { return c == 0 ? tone1500 (0, i) : random.nextFloat(); };
-    for (int k = 0; k < 40; ++k)
+    // After the first blocks, in which the effect's start-up fade still lets the dry input through.
+    for (int k = 0; k < 80; ++k)
     {
         auto& x = a.run (withNoiseRight);
         auto& y = b.run ([] (int c, juce::int64 i) { return c == 0 ? tone1500 (0, i) : 0.0f; });
-        for (int i = 0; i < x.getNumSamples(); ++i)
+        for (int i = 0; i < x.getNumSamples() && k >= 40; ++i)
         {
             ASSERT_EQ (x.getSample (0, i), x.getSample (1, i));
             ASSERT_EQ (x.getSample (0, i), y.getSample (0, i));

@@ -68,8 +68,7 @@ TEST (GlitchEditor, PlacesMetersViewerAndKnobsAndNamesTheSliders)
     EXPECT_EQ (ui.sliders[4]->getX(), 44 + 52);
     EXPECT_EQ (ui.sliders[8]->getX(), 4 * 52 + 4 + 44);
 
-    const std::pair<int, const char*> names[] = { { 1, "Thru" }, { 2, "Wet" }, { 8, "Chance" }, { 9, "Amount" }, { 10, "Ramp" }, { 7, "Reverse" },
-                                                  { 17, "%" },   { 13, "Freq" }, { 14, "Res" },   { 16, "Freq" },  { 18, "Skew" } };
+    const std::pair<int, const char*> names[] = { { 1, "Thru" }, { 2, "Wet" }, { 8, "Chance" }, { 9, "Amount" }, { 10, "Ramp" }, { 7, "Reverse" }, { 17, "%" }, { 13, "Freq" }, { 14, "Res" }, { 16, "Freq" }, { 18, "Skew" } };
     for (auto [index, name] : names)
         EXPECT_EQ (ui.sliders[index]->getName(), name) << index;
     for (int i = 3; i <= 10; ++i)

@@ -26,7 +26,7 @@ struct GlitchRig : Rig
     }
     static float tone (int, juce::int64 i) { return 0.5f * std::sin (0.05f * (float) i); }
 };
-} // namespace
+}   // namespace
 
 TEST (GlitchMachine, WithoutChancesTheOutputIsTheDryStrip)
 {

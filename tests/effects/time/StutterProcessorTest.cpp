@@ -8,7 +8,12 @@
 
 namespace
 {
-using effect_testing::setValue;
+/** Sets a parameter as a control does and delivers the change to its listeners at once. */
+void setValue (MidiParam& p, float value)
+{
+    effect_testing::setValue (p, value);
+    DeferredNotifier::flushPending();
+}
 using Rig = effect_testing::SharedTransportRig<StutterProcessor>;
 
 juce::AudioPlayHead::PositionInfo position (double bpm, int numerator, bool withSignature = true)
@@ -52,7 +57,7 @@ struct StoppedRig : Rig
         return starts;
     }
 };
-} // namespace
+}   // namespace
 
 TEST (Stutter, BarLengthsFollowTheSignatureAndNeverDivideByZero)
 {
@@ -65,9 +70,9 @@ TEST (Stutter, BarLengthsFollowTheSignatureAndNeverDivideByZero)
     const Case cases[] = {
         { position (120.0, 4), 48000.0, 96000 },
         { position (120.0, 4, false), 48000.0, 44100 },
-        { position (120.0, 1), 48000.0, 48000 },   // two beats at least
-        { position (120.0, 25), 48000.0, 480000 }, // twenty at most
-        { position (0.0, 4), 48000.0, 96000 },     // no tempo counts as 120 bpm
+        { position (120.0, 1), 48000.0, 48000 },     // two beats at least
+        { position (120.0, 25), 48000.0, 480000 },   // twenty at most
+        { position (0.0, 4), 48000.0, 96000 },       // no tempo counts as 120 bpm
         { position (std::nan (""), 4), 48000.0, 96000 },
         { position (120.0, 4), 0.0, 44100 },
     };
@@ -106,8 +111,8 @@ TEST (Stutter, AStoppedTransportRepeatsTheCapturedGrainOncePerGrainLength)
     // 256 samples, which end just past the grain's region, so the grain is cut from the bar itself.
     struct Case
     {
-        float semitones, position; // "Grain Position" in %
-        double ppq, period;        // where the transport stands; output samples between repeats
+        float semitones, position;   // "Grain Position" in %
+        double ppq, period;          // where the transport stands; output samples between repeats
     };
     for (const auto& c : { Case { 0.0f, 25.0f, 1.49375, 12001.0 }, Case { 12.0f, 37.5f, 2.49375, 12000.5 } })
     {

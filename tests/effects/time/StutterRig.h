@@ -10,6 +10,9 @@ namespace effect_testing
 template <typename Effect>
 struct SharedTransportRig
 {
+    using Signal = typename EffectRig<Effect>::Signal;
+    static float silence (int, juce::int64) { return 0.0f; }
+
     explicit SharedTransportRig (double rate = 48000.0, int blockSize = 256, int channels = 2)
     {
         shareTransport (host);
@@ -24,7 +27,7 @@ struct SharedTransportRig
             shared->playHead.setPositionInfo (*position);
     }
 
-    juce::AudioBuffer<float>& run (const typename EffectRig<Effect>::Signal& input, int n = -1)
+    juce::AudioBuffer<float>& run (const Signal& input, int n = -1)
     {
         shareTransport (rig->host);
         return rig->run (input, n);
