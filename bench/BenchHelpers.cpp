@@ -109,3 +109,13 @@ void ignoreDisplayErrors()
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 #endif
 }
+
+void setPeerParameter (juce::AudioPluginInstance& peer, const juce::String& name, float normalised)
+{
+    for (auto* p : peer.getParameters())
+        if (p->getName (100).containsIgnoreCase (name))
+        {
+            p->setValue (normalised);
+            return;
+        }
+}

@@ -66,6 +66,9 @@ void runLv2Peers (benchmark::State& state, const std::vector<juce::String>& uris
                   double sampleRate, int blockSize, const std::function<void (juce::AudioPluginInstance&)>& setUp = {},
                   float level = 0.25f);
 
+/** Sets the first parameter of the peer whose name contains the text to a normalised value. */
+void setPeerParameter (juce::AudioPluginInstance& peer, const juce::String& name, float normalised);
+
 /** CPU time of the whole process (RUSAGE_SELF), or of the calling thread alone (RUSAGE_THREAD). */
 double cpuSeconds (int who);
 

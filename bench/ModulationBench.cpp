@@ -34,17 +34,6 @@ void runPeer (benchmark::State& state, const juce::String& uri, const juce::Stri
     runLv2Peers (state, { uri }, package, sampleRate, blockSize, setUp);
 }
 
-/** Sets the peer's parameter whose name contains the text to a normalised value. */
-void setPeerParameter (juce::AudioPluginInstance& peer, const juce::String& name, float value)
-{
-    for (auto* p : peer.getParameters())
-        if (p->getName (100).containsIgnoreCase (name))
-        {
-            p->setValue (value);
-            return;
-        }
-}
-
 const juce::String calf = "http://calf.sourceforge.net/plugins/";
 }   // namespace
 

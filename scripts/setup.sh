@@ -13,6 +13,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth x11-apps imagemagick
     zam-plugins calf-plugins dragonfly-reverb-lv2 x42-plugins
+    mda-lv2 rubberband-lv2 swh-lv2
 )
 
 missing=()

@@ -273,7 +273,9 @@ void SimpleResampler::resampleBuffer (juce::Array<float>& dest, juce::Array<floa
 LiveResampler::LiveResampler()
 {
     jumpPositions.ensureStorageAllocated (maxJumpPositions);
-    coefficients.add (filters[0].coefficients);
+    coefficients.add (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 1.0f, 0.0f));
+    for (auto& f : filters)
+        f.coefficients = coefficients.getFirst();
 }
 
 LiveResampler::~LiveResampler() = default;
@@ -296,25 +298,24 @@ void LiveResampler::refreshCoefficients (float newRatio)
 
     ratio = newRatio;
 
-    juce::dsp::IIR::Coefficients<float>::Ptr next;
     const double c = newRatio > 1.0f ? 0.5 / (double) newRatio : 0.5 * (double) newRatio;
 
     // At half the rate the bilinear low-pass puts its pole on the unit circle (and float
     // rounding of tan(pi/2) pushes it outside): pass the audio unchanged instead.
-    if (c >= 0.4999 || c <= 0.0)
-    {
-        next = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 1.0f, 0.0f);
-    }
-    else
+    float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
+    if (c < 0.4999 && c > 0.0)
     {
         const auto k = (float) std::tan (juce::MathConstants<double>::pi * c);
-        next = new juce::dsp::IIR::Coefficients<float> (k, k, k + 1.0f, k - 1.0f);
+        b0 = b1 = k / (k + 1.0f);
+        a1 = (k - 1.0f) / (k + 1.0f);
     }
 
-    coefficients.clear();
-    coefficients.add (next);
-    for (auto& f : filters)
-        f.coefficients = next;
+    // Written in place: a glide redesigns per sample on the audio thread, and both filters
+    // share this one coefficient set.
+    auto* raw = coefficients.getFirst()->coefficients.getRawDataPointer();
+    raw[0] = b0;
+    raw[1] = b1;
+    raw[2] = a1;
 }
 
 void LiveResampler::resetFilters() noexcept

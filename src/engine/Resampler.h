@@ -77,7 +77,7 @@ public:
     /** Stores the sample rate (Hz) and sets the filters to pass audio unchanged; 0 only clears the read fraction. */
     void prepareToPlay (int newSampleRate);
 
-    /** Sets both filters for `newRatio` input samples per output sample; allocates only when the ratio changes. */
+    /** Sets both filters for `newRatio` input samples per output sample, in place: never allocates. */
     void refreshCoefficients (float newRatio);
 
     /** Clears the read fraction, the interpolation memory and both filter states. */

@@ -8,11 +8,14 @@
 #include "effects/eq/AutoFilterProcessor.h"
 #include "effects/eq/FFTProcessor.h"
 #include "effects/eq/MultiBandEQProcessor.h"
+#include "effects/eq/Vocoder.h"
 #include "effects/time/ChorusProcessor.h"
 #include "effects/time/DelayProcessor.h"
 #include "effects/time/FlangerProcessor.h"
+#include "effects/time/GlitchProcessor.h"
 #include "effects/time/HallmothProcessor.h"
 #include "effects/time/ReverbProcessor.h"
+#include "effects/time/StutterProcessor.h"
 #include "effects/time/RingModProcessor.h"
 #include "effects/time/TremoloProcessor.h"
 #include "effects/time/VibratoProcessor.h"
@@ -45,6 +48,9 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case BitCrusherProcessor::typeCode: created = new BitCrusherProcessor(); break;
         case OverdriveProcessor::typeCode: created = new OverdriveProcessor(); break;
         case ZestroProcessor::typeCode: created = new ZestroProcessor(); break;
+        case StutterProcessor::typeCode: created = new StutterProcessor(); break;
+        case GlitchProcessor::typeCode: created = new GlitchProcessor(); break;
+        case Vocoder::typeCode: created = new Vocoder(); break;
         default: return nullptr;
     }
 

@@ -115,13 +115,14 @@ void paintBorder (juce::Graphics& g, juce::Component* c)
     g.drawRect (juce::Rectangle<float> (0.5f, 0.5f, w - 1.0f, h - 1.0f), 1.0f);
 }
 
-void paintHeader (juce::Graphics& g, juce::Component* component, juce::String text, juce::Rectangle<float> area)
+void paintHeader (juce::Graphics& g, juce::Component* c, juce::String text, juce::Rectangle<float> area)
 {
-    if (component == nullptr)
+    if (c == nullptr)
         return;
-    g.setColour (component->findColour (StyleSheet::bandColourId));
+
+    g.setColour (c->findColour (StyleSheet::bandColourId));
     g.fillRoundedRectangle (area, 4.0f);
-    g.setColour (component->findColour (StyleSheet::bandTextColourId));
+    g.setColour (c->findColour (StyleSheet::bandTextColourId));
     g.setFont (juce::Font (10.0f, juce::Font::italic));
     g.drawText (text.toUpperCase(), area, juce::Justification::centred, false);
 }

@@ -48,6 +48,6 @@ void paintFade (juce::Graphics& g, juce::Component* c);
     nothing on a component narrower or lower than 8 px. */
 void paintBorder (juce::Graphics& g, juce::Component* c);
 
-/** A section title: the area as a rounded rectangle (corner 4) in palette 10031, the text in
-    upper case, centred, never shortened, 10-pt italic in palette 10032. */
-void paintHeader (juce::Graphics& g, juce::Component* component, juce::String text, juce::Rectangle<float> area);
+/** A panel's title strip: the area as a rounded box (corner 4, palette 10031) with the text in
+    upper case, 10-pt italic, centred and never shortened (palette 10032). */
+void paintHeader (juce::Graphics& g, juce::Component* c, juce::String text, juce::Rectangle<float> area);

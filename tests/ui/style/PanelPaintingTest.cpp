@@ -107,7 +107,7 @@ TEST (PanelPainting, TheFadeDarkensFourPixelBordersAndNarrowViewsWholly)
     struct Case
     {
         int w, h;
-        juce::Point<int> untouched; // x < 0: every pixel is painted
+        juce::Point<int> untouched;   // x < 0: every pixel is painted
     };
     for (const auto& c : { Case { 3, 40, { -1, -1 } }, Case { 40, 3, { -1, -1 } }, Case { 40, 30, { 20, 15 } }, Case { 9, 30, { 4, 15 } } })
     {
@@ -143,4 +143,30 @@ TEST (PanelPainting, TheFadeDarkensFourPixelBordersAndNarrowViewsWholly)
     EXPECT_EQ (left.edgeInner.getAlpha(), 0x1a);
     EXPECT_EQ (left.bottomInner.getAlpha(), 0x1a);
     EXPECT_NEAR (left.bottom.getBrightness(), std::sin (std::atan2 (860.0f, 540.0f)), 2e-2);
+}
+
+TEST (PanelPainting, TheTitleStripFillsItsRoundedAreaAndWritesTheTextInside)
+{
+    StyleSheet::installIfMissing();
+    juce::Component panel;
+    panel.setSize (120, 30);
+    panel.setColour (StyleSheet::bandColourId, juce::Colours::blue);
+    panel.setColour (StyleSheet::bandTextColourId, juce::Colours::yellow);
+
+    juce::Image image (juce::Image::ARGB, 120, 30, true);
+    {
+        juce::Graphics g (image);
+        paintHeader (g, &panel, "grain", { 10.0f, 10.0f, 100.0f, 10.0f });
+        paintHeader (g, nullptr, "none", { 0.0f, 0.0f, 120.0f, 30.0f });
+    }
+    EXPECT_EQ (image.getPixelAt (5, 15).getAlpha(), 0) << "outside the area";
+    EXPECT_EQ (image.getPixelAt (60, 25).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (10, 10).getAlpha() < 255, true) << "rounded corner";
+    EXPECT_EQ (image.getPixelAt (20, 15), juce::Colours::blue) << "band colour away from the text";
+
+    bool textDrawn = false;
+    for (int x = 40; x < 80; ++x)
+        for (int y = 10; y < 20; ++y)
+            textDrawn = textDrawn || image.getPixelAt (x, y).getRed() > 128;
+    EXPECT_TRUE (textDrawn) << "the text colour shows in the middle";
 }

@@ -1,0 +1,563 @@
+#include "effects/time/StutterProcessor.h"
+#include "effects/time/CopyFromCircularBuffer.h"
+#include "effects/time/CopyToCircularBuffer.h"
+#include "effects/time/StutterUI.h"
+#include "parameters/BarPosition.h"
+#include "parameters/ParameterSetup.h"
+
+#include <cmath>
+
+namespace
+{
+// The longest grain either kind allows (half a bar, 500 ms), read at +24 semitones.
+constexpr float longestRatio = 4.0f;
+constexpr float refusedSample = 100.0f;
+
+bool isBeatKind (const MidiParam& p) noexcept { return p.getValueObject()->qType.load() == beatQuantized; }
+}   // namespace
+
+StutterProcessor::StutterProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      exchange ([this] (int length) { return makeSet (length); })
+{
+    pluginType = typeCode;
+    enabledParam.updateValue (1.0f, true, 0.0);
+
+    auto* enabled = params.add (new MidiParam (enabledParam.id.isNotEmpty() ? enabledParam.id : juce::String ("invalid"), enabledParam));
+    enabled->setName ("Enabled");
+    params.add (new MidiParam (mixParam.id, mixParam));
+
+    const auto addTime = [this] (const char* name, const char* shortName, BeatQuantizations::Beat beat) {
+        auto* p = params.add (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
+        p->setName (shortName);
+        p->setUnits ("ms");
+        p->setRange (0.01f, 500.0f);
+        p->getValueObject()->getActiveProps().fullRange.skew = ParameterSetup::skewForCentre (0.01f, 500.0f, 50.0f);
+        p->getValueObject()->getActiveProps().currentRange.skew = p->getValueObject()->getActiveProps().fullRange.skew;
+        juce::NormalisableRange<float> measures (1.0f / 256.0f, 0.5f);
+        measures.skew = 0.3244863f;
+        p->setQProps (beatQuantized, measures, 0);
+        p->getValueObject()->setBeatQuant (beat);
+        p->setParamValue (0.125f);
+        ParameterSetup::setDefaultFromValue (*p, 0.125f);
+        return p;
+    };
+    addTime ("Grain Length", "Size", BeatQuantizations::common);
+    addTime ("Grain Window", "Window", BeatQuantizations::straight);
+
+    auto* freq = params.add (new MidiParam ("Grain Freq", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    freq->setName ("Freq");
+    {
+        // Both free records first: the value 0 must survive until the pitch kind holds it.
+        auto& free = freq->getValueObject()->getProps (unquantized);
+        free.fullRange = free.currentRange = juce::NormalisableRange<float> (50.0f, 200.0f);
+        free.units = "%";
+    }
+    freq->setQProps (pitchQuantized, juce::NormalisableRange<float> (-24.0f, 24.0f), 0);
+    freq->getValueObject()->setPitchQuant (MusicalScales::semis);
+    freq->setParamValue (0.0f);
+    ParameterSetup::setDefaultFromValue (*freq, 0.0f);
+
+    auto* move = params.add (new MidiParam ("Grain Move", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    move->setName ("Move");
+    move->setUnits ("%");
+    move->setRange (-4.0f, 4.0f);
+    move->setQProps (beatQuantized, juce::NormalisableRange<float> (-4.0f, 4.0f, 0.0f, 0.25f, true), 0);
+    move->getValueObject()->setBeatQuant (BeatQuantizations::common);
+    move->setParamValue (0.0f);
+    ParameterSetup::setDefaultFromValue (*move, 0.0f);
+
+    for (auto [name, shortName] : { std::pair<const char*, const char*> { "Grain Position", "Position" }, { "Fade Length", "Fade" } })
+    {
+        auto* p = params.add (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
+        p->setName (shortName);
+        p->setUnits ("%");
+        p->setRange (0.0f, 100.0f);
+        p->setParamValue (0.0f);
+    }
+
+    params.add (new MidiParam ("Thru", thruNode.volume));
+    params.add (new MidiParam ("Stutters", stutterNode.volume));
+
+    gateGain.setCurrentAndTargetValue (1.0f);
+    initParams();
+}
+
+StutterProcessor::~StutterProcessor() { stopBackgroundWork(); }
+
+const juce::String StutterProcessor::getName() const { return "Stutter"; }
+
+juce::Component* StutterProcessor::createNativeUI() { return new StutterUI (this); }
+
+void StutterProcessor::loadScene (juce::ValueTree)
+{
+    auto& props = params[moveIndex]->getValueObject()->getActiveProps();
+    params[moveIndex]->setRange (props.fullRange.start, props.fullRange.end);
+}
+
+//==============================================================================
+int StutterProcessor::barLengthFor (const juce::AudioPlayHead::PositionInfo& info, double sampleRate) noexcept
+{
+    return juce::jmax (1, BarPosition::effectBarSamples (juce::Optional<juce::AudioPlayHead::PositionInfo> (info), sampleRate));
+}
+
+double StutterProcessor::barPositionOf (const juce::AudioPlayHead::PositionInfo& info) noexcept
+{
+    if (auto bpm = info.getBpm(); bpm.hasValue() && *bpm == 0.0)
+        return 0.0;
+    const int beats = info.getTimeSignature().hasValue()
+                          ? juce::jlimit (BarPosition::effectMinBeats, BarPosition::effectMaxBeats, info.getTimeSignature()->numerator)
+                          : BarPosition::effectMinBeats;
+    const double ppq = info.getPpqPosition().orFallback (0.0);
+    if (! std::isfinite (ppq))
+        return 0.0;
+    const double x = juce::jlimit (0.0, 1.0, std::fmod (ppq, (double) beats) / beats);
+    return x >= 1.0 ? 0.0 : x;
+}
+
+float StutterProcessor::lengthInSamples (const MidiParam& p) const noexcept
+{
+    const float v = ParameterSetup::valueOf (p);
+    if (isBeatKind (p))
+        return v * (float) barLength.load();
+    return v * (float) rate / 1000.0f;
+}
+
+float StutterProcessor::getRelGrainLength() const noexcept { return lengthInSamples (*params[lengthIndex]); }
+
+float StutterProcessor::getWinLength() const noexcept { return juce::jmax (1.0f, lengthInSamples (*params[windowIndex])); }
+
+float StutterProcessor::ratioForFreq (const MidiParam& freq) noexcept
+{
+    const float v = ParameterSetup::valueOf (freq);
+    if (freq.getValueObject()->qType.load() == pitchQuantized)
+        return std::pow (2.0f, v / 12.0f);
+    return juce::jlimit (0.01f, longestRatio, v / 100.0f);
+}
+
+void StutterProcessor::setGate (bool on) noexcept
+{
+    gateOn.store (on);
+    if (on)
+        gateOpenRequested.store (true);
+}
+
+void StutterProcessor::parameterValueChanged (int index, float value)
+{
+    switch (index)
+    {
+        case enabledIndex:
+            if (ParameterSetup::valueOf (liveParam) == 1.0f)
+            {
+                if (value == 1.0f)
+                    requestedGrainStart.store (-1);
+                else
+                    gateOpenRequested.store (true);
+                readResetRequested.store (true);
+            }
+            break;
+        case freqIndex: pitchTarget.store (ratioForFreq (*params[freqIndex])); break;
+        case positionIndex:
+        {
+            const int l = juce::jmax (1, barLength.load());
+            requestedGrainStart.store (((int) ((float) l * params[positionIndex]->getValue())) % l);
+            break;
+        }
+        case fadeIndex: rebuildRequested.store (true); break;
+        default: break;
+    }
+}
+
+//==============================================================================
+BarBufferSet::Ptr StutterProcessor::makeSet (int length) const
+{
+    BarBufferSet::Ptr set = new BarBufferSet();
+    set->barLength = length;
+    const int grainCapacity = (int) std::ceil (longestRatio * juce::jmax ((float) (length / 2), 0.5f * (float) rate)) + 2;
+    for (int size : { length, length, grainCapacity })
+    {
+        set->buffers.emplace_back (2, size);
+        set->buffers.back().clear();
+    }
+    return set;
+}
+
+void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    preparedBlock = juce::jmax (1, blockSize);
+
+    resampler.prepareToPlay ((int) rate);
+    fader.setFadeLength ((int) (rate / 20.0), preparedBlock);
+
+    barLength = barLengthFor (sharedData->playHead.getPositionInfo(), rate);
+    exchange.prepare (barLength.load());
+    bars = exchange.acquire();
+    grainLength = 0;
+    grainStart = 0;
+    readPosition = 0.0f;
+    writePosition = 0;
+
+    ratesCapacity = preparedBlock;
+    rates.allocate ((size_t) ratesCapacity, true);
+    blockSource.setSize (2, (int) std::ceil (longestRatio * (float) preparedBlock) + 4, false, true, false);
+    blockSource.clear();
+    stutterBuffer.setSize (2, preparedBlock, false, true, false);
+    stutterBuffer.clear();
+
+    pitchRatio.reset ((int) std::floor (0.01 * rate));
+    gateGain.reset ((int) std::floor (0.01 * rate));
+    levelGain.reset ((int) std::floor (0.05 * rate));
+    pitchRatio.setCurrentAndTargetValue (ratioForFreq (*params[freqIndex]));
+    pitchTarget = pitchRatio.getTargetValue();
+    gateGain.setCurrentAndTargetValue (1.0f);
+    levelGain.setCurrentAndTargetValue (1.0f);
+
+    thruNode.refreshIfNeeded();
+    stutterNode.refreshIfNeeded();
+}
+
+//==============================================================================
+void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto info = sharedData->playHead.getPositionInfo();
+    const int total = juce::jmin (buffer.getNumSamples(), ratesCapacity);
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    if (total <= 0 || channels <= 0)
+        return;
+
+    // The half-bar bookkeeping assumes pieces shorter than half a bar.
+    const int piece = juce::jmax (1, juce::jmin (total, barLengthFor (info, rate) / 2));
+    juce::AudioBuffer<float> view;
+    for (int start = 0; start < total; start += piece)
+    {
+        const int n = juce::jmin (piece, total - start);
+        float* chans[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
+        view.setDataToReferTo (chans, channels, n);
+        processPiece (view, info);
+    }
+}
+
+void StutterProcessor::takeRequests() noexcept
+{
+    if (gateOpenRequested.exchange (false))
+        gateGain.setTargetValue (1.0f);
+    if (readResetRequested.exchange (false))
+        readPosition = 0.0f;
+    if (const int position = requestedGrainStart.exchange (noRequest); position != noRequest)
+        startGrain (position);
+}
+
+bool StutterProcessor::followBarSet (int wantedLength) noexcept
+{
+    auto* set = exchange.acquire();
+    if (set != bars)
+    {
+        // A new bar: what was recorded is gone, and the grain with it.
+        bars = set;
+        grainLength = 0;
+        readPosition = 0.0f;
+        if (bars != nullptr)
+            grainStart = grainStart.load() % juce::jmax (1, bars->barLength);
+        rebuildRequested = true;
+    }
+    if (bars == nullptr || bars->barLength != wantedLength)
+    {
+        exchange.request (wantedLength);
+        return false;
+    }
+    barLength = wantedLength;
+    return true;
+}
+
+void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info) noexcept
+{
+    const int n = block.getNumSamples();
+    const bool barReady = followBarSet (barLengthFor (info, rate));
+
+    takeRequests();
+
+    // Pitch.
+    const float ratio = ratioForFreq (*params[freqIndex]);
+    if (std::abs (pitchRatio.getTargetValue() - ratio) > 1.0e-6f)
+        pitchRatio.setTargetValue (ratio);
+    pitchTarget = ratio;
+
+    const float inputLevel = blockLevel (block, n);
+
+    if (barReady)
+    {
+        if ((int) std::ceil (getRelGrainLength() * pitchRatio.getTargetValue()) + 1 != grainLength || rebuildRequested.load())
+            rebuildGrain();
+        writeInput (block, barPositionOf (info));
+    }
+
+    thruNode.processAudio (block);
+
+    stutterView.setDataToReferTo (stutterBuffer.getArrayOfWritePointers(), 2, n);
+    const bool engaged = ParameterSetup::valueOf (*params[enabledIndex]) != 0.0f;
+    if (engaged && barReady && grainLength > 0)
+    {
+        const float start = readPosition.load();
+        const float frac = start - std::trunc (start);
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            rates[i] = pitchRatio.getNextValue();
+            sum += rates[i];
+        }
+        const int need = juce::jlimit (1, blockSource.getNumSamples(), (int) std::ceil (frac + sum) + 1);
+        const float base = readPosition.load();
+        const bool rebuilt = fillBlockSource (need);
+        readGrain (n, frac);
+        lastRate = rates[n - 1];
+        // A grain captured again during the copy is read from its beginning.
+        readPosition = grainLength > 0 ? (float) std::fmod ((rebuilt ? 0.0 : (double) base) + sum, (double) grainLength) : 0.0f;
+    }
+    else
+    {
+        pitchRatio.skip (n);
+        stutterView.clear();
+    }
+
+    fader.processFades (stutterView);
+
+    if (gateOn.load())
+        gateGain.applyGain (stutterView, n);
+    else
+        gateGain.skip (n);
+
+    if (dynamicsOn.load())
+        matchLevel (inputLevel, n);
+
+    stutterNode.processAudio (stutterView);
+
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        block.addFrom (c, 0, stutterView, juce::jmin (c, 1), 0, n);
+}
+
+float StutterProcessor::blockLevel (const juce::AudioBuffer<float>& b, int n) noexcept
+{
+    if (n <= 0 || b.getNumChannels() == 0 || b.hasBeenCleared())
+        return 0.0f;
+    const auto rms = [&] (int c) {
+        double s = 0.0;
+        const float* d = b.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+            s += (double) d[i] * d[i];
+        return (float) std::sqrt (s / n);
+    };
+    return b.getNumChannels() > 1 ? 0.5f * rms (0) + 0.5f * rms (1) : rms (0);
+}
+
+void StutterProcessor::writeInput (const juce::AudioBuffer<float>& block, double barPos) noexcept
+{
+    auto& history = bars->buffers[barHistoryBuffer];
+    auto& halves = bars->buffers[lastHalvesBuffer];
+    const int l = bars->barLength;
+    const int n = block.getNumSamples();
+
+    const int start = (int) (barPos * l);
+    if (n > 0 && block.getNumChannels() > 0)
+        CopyToCircularBuffer (&history, start % l, &block, 1.0f, 1.0f, juce::jmin (n, l));
+    const int write = (start + n) % l;
+    writePosition = write;
+
+    const int half = l / 2;
+    if (l > 1 && half > 0 && write % half < n)
+    {
+        const int from = write < n ? half : 0;
+        for (int c = 0; c < 2; ++c)
+            halves.copyFrom (c, from, history, c, from, half);
+    }
+}
+
+void StutterProcessor::startGrain (int position) noexcept
+{
+    if (bars == nullptr)
+        return;
+    const int l = bars->barLength;
+    const float g = getRelGrainLength();
+    if ((float) (l / 256) >= g)
+        return;
+
+    const float span = g * pitchRatio.getTargetValue();
+    const float w = getWinLength();
+    if (position == -1)
+        position = writePosition.load();
+    position = ((position % l) + l) % l;
+
+    const int current = grainStart.load();
+    if (current <= position && position <= current + (int) span)
+        return;
+
+    const int window = juce::jmax (1, (int) w);
+    const int offset = position % window;
+    int start = position - offset;
+    if ((float) offset / w > 0.8f)
+        start = (start + window) % l;
+
+    grainStart = start;
+    params[positionIndex]->setValue ((float) start / (float) l);
+    rebuildRequested = true;
+    if (gateOn.load())
+        gateGain.setTargetValue (0.0f);
+}
+
+void StutterProcessor::rebuildGrain() noexcept
+{
+    rebuildRequested = false;
+    if (ParameterSetup::valueOf (*params[enabledIndex]) == 0.0f || bars == nullptr)
+        return;
+
+    auto& grain = bars->buffers[grainBufferIndex];
+    if (readPosition.load() != 0.0f && grainLength > 0)
+    {
+        grainView.setDataToReferTo (grain.getArrayOfWritePointers(), 2, grainLength);
+        fader.addFade (readPosition.load(), grainView, lastRate, 0.0f, 0);
+    }
+    readPosition = 0.0f;
+
+    const float want = std::ceil (getRelGrainLength() * pitchRatio.getTargetValue()) + 1.0f;
+    if (want <= 0.0f)
+        return;
+    grainLength = juce::jmin ((int) want, grain.getNumSamples());
+
+    const int l = bars->barLength;
+    const int start = grainStart.load() % l;
+    const int write = writePosition.load();
+    const bool written = write < start || write > (int) ((float) start + want);
+    auto& source = written ? bars->buffers[barHistoryBuffer] : bars->buffers[lastHalvesBuffer];
+    CopyFromCircularBuffer (&grain, &source, start, 1.0f, 1.0f, grainLength);
+
+    // Fades of at least a millisecond, each at most half the grain.
+    int fade = (int) (params[fadeIndex]->getValue() * want * 0.5f);
+    fade = juce::jmin (juce::jmax (fade, (int) (rate / 1000.0)), grainLength / 2);
+    if (fade > 0)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* d = grain.getWritePointer (c);
+            for (int i = 0; i < fade; ++i)
+            {
+                const float g = (float) i / (float) fade;
+                d[i] *= g;
+                d[grainLength - fade + i] *= 1.0f - g;
+            }
+        }
+    }
+}
+
+bool StutterProcessor::fillBlockSource (int need) noexcept
+{
+    bool rebuilt = false;
+    auto& grain = bars->buffers[grainBufferIndex];
+    int p = (int) std::fmod (readPosition.load(), (float) grainLength);
+    const auto& move = *params[moveIndex];
+    for (int i = 0; i < need;)
+    {
+        if (p >= grainLength)
+        {
+            const float m = ParameterSetup::valueOf (move);
+            if (m != 0.0f)
+            {
+                if (isBeatKind (move))
+                {
+                    const int l = bars->barLength;
+                    const float gl = ParameterSetup::valueOf (*params[lengthIndex]);
+                    grainStart = (int) std::fmod ((double) grainStart.load() + (double) m * gl * l + l, (double) l);
+                }
+                rebuildGrain();
+                rebuilt = true;
+                if (grainLength <= 0)
+                    break;
+            }
+            p = 0;
+        }
+        const int part = juce::jmin (need - i, grainLength - p);
+        for (int c = 0; c < 2; ++c)
+            blockSource.copyFrom (c, i, grain, c, p, part);
+        i += part;
+        p += part;
+    }
+    return rebuilt;
+}
+
+void StutterProcessor::readGrain (int n, float frac) noexcept
+{
+    stutterView.clear();
+    const int sourceLength = blockSource.getNumSamples();
+    double q = frac;
+    int nextUnused = (int) std::ceil (frac);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float r = rates[i];
+        if (std::abs (resampler.ratio - r) >= 0.005f && std::abs (r) >= 0.01f)
+            resampler.refreshCoefficients (std::abs (r));
+
+        const float whole = (float) std::floor (q);
+        float fraction = (float) q - whole;
+        if (r < 0.0f)
+            fraction = 1.0f - fraction;
+        const int lo = juce::jlimit (0, sourceLength - 1, (int) whole);
+        const int hi = (int) std::ceil (q);
+        // Filtered samples are fed up to the one after the read position, so the pair
+        // brackets it exactly as the unfiltered pair does.
+        const int feedTo = (int) whole + 1;
+        const bool decimating = resampler.ratio > 1.0001f;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& pair = resampler.channelPairs[(size_t) c];
+            const float* src = blockSource.getReadPointer (c);
+            if (decimating)
+            {
+                for (int k = nextUnused; k <= feedTo && k < sourceLength; ++k)
+                {
+                    const float x = resampler.filterEnabled ? resampler.filters[(size_t) c].processSample (src[k]) : src[k];
+                    pair[0] = pair[1];
+                    pair[1] = x;
+                }
+            }
+            else if (hi < sourceLength)
+            {
+                pair[0] = src[lo];
+                pair[1] = src[hi];
+            }
+
+            float y = pair[0] + fraction * (pair[1] - pair[0]);
+            if (std::abs (y) > refusedSample || ! std::isfinite (y))
+                y = 0.0f;
+            if (resampler.filterEnabled && ! decimating)
+            {
+                y = resampler.filters[(size_t) c].processSample (y);
+                if (std::abs (y) > refusedSample || ! std::isfinite (y))
+                {
+                    resampler.resetFilters();
+                    y = 0.0f;
+                }
+            }
+            stutterView.getWritePointer (c)[i] += y;
+        }
+        if (decimating)
+            nextUnused = juce::jmax (nextUnused, feedTo + 1);
+        resampler.readFraction = fraction;
+        q += r;
+    }
+}
+
+void StutterProcessor::matchLevel (float inputLevel, int n) noexcept
+{
+    const float out = blockLevel (stutterView, n);
+    float g = 1.0f;
+    if (out > 0.0f)
+        g = juce::jlimit (0.125f, 8.0f, inputLevel / out);
+    else if (inputLevel > 0.0f)
+        g = 8.0f;
+    levelGain.setTargetValue (g);
+    levelTarget = g;
+    levelGain.applyGain (stutterView, n);
+}

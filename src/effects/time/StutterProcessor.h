@@ -1,0 +1,129 @@
+#pragma once
+
+#include "effects/time/BarBufferExchange.h"
+#include "engine/Resampler.h"
+#include "engine/skipFader.h"
+#include "framework/InternalPlugin.h"
+
+#include <atomic>
+#include <climits>
+
+/** "Stutter" (type 52): keeps the last bar of its input, indexed by the shared transport's bar
+    position, cuts a grain out of it on a grid of windows and repeats the grain at a pitch ratio
+    while engaged. Each repetition may move the grain along the bar; new grains fade in and out
+    and the grain they replace fades out through a SkipFader. The dry input runs through the
+    "thru" strip, the grains through the "stutter" strip, and the two are summed; "Dynamics"
+    matches the grains' level to the input's.
+
+    The bar, its half-bar copy and the grain buffers live in one reference-counted set sized for
+    the bar length, made off the audio thread (BarBufferExchange), so a tempo change never
+    allocates while a block runs; the grain is used by length inside its set. Parameter changes
+    and the editor's toggles are posted through atomics and applied at the start of a block. */
+class StutterProcessor : public InternalPlugin
+{
+public:
+    static constexpr INTERNAL_PLUGIN_TYPE typeCode = 52;
+    /** Parameter indices. */
+    enum Index
+    {
+        enabledIndex = 0,
+        mixIndex,
+        lengthIndex,
+        windowIndex,
+        freqIndex,
+        moveIndex,
+        positionIndex,
+        fadeIndex,
+        thruIndex,
+        stuttersIndex
+    };
+    /** Buffers of a set, by index. */
+    enum SetBuffer
+    {
+        barHistoryBuffer = 0,
+        lastHalvesBuffer,
+        grainBufferIndex
+    };
+
+    /** Any thread. */
+    StutterProcessor();
+    ~StutterProcessor() override;
+
+    /** "Stutter". */
+    const juce::String getName() const override;
+    void releaseResources() override {}
+    bool hasEditor() const override { return true; }
+    /** Sizes every buffer for the current bar and the block. Not while a block runs. */
+    void prepareToPlay_internal (double sampleRate, int blockSize) override;
+    /** Splits the block into pieces of at most half a bar and runs each. Audio thread; allocates nothing. */
+    void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** Posts grain starts, rebuilds and the gate to the next block. Any thread but the audio one. */
+    void parameterValueChanged (int index, float value) override;
+    /** A new StutterUI; the caller owns it. Message thread. */
+    juce::Component* createNativeUI() override;
+    /** Sets "Grain Move" back to the full range of its kind. */
+    void loadScene (juce::ValueTree scene) override;
+    void saveScene (juce::ValueTree) override {}
+
+    //==============================================================================
+    /** Grain length in samples of the bar: "meas" x bar length, "ms" x rate / 1000. Any thread. */
+    float getRelGrainLength() const noexcept;
+    /** Window length in samples, the same way from "Grain Window". Any thread. */
+    float getWinLength() const noexcept;
+    /** The playback ratio of a "Grain Freq" value: semitones 2^(v/12), percent v/100. */
+    static float ratioForFreq (const MidiParam& freq) noexcept;
+    /** Beats in the bar and the bar's samples as the effect counts them. */
+    static int barLengthFor (const juce::AudioPlayHead::PositionInfo& info, double sampleRate) noexcept;
+    /** Where the position lies in its bar, 0 <= x < 1. */
+    static double barPositionOf (const juce::AudioPlayHead::PositionInfo& info) noexcept;
+
+    /** Message thread: posts a grain start at a bar index (-1: the write head) to the next block. */
+    void requestGrainAt (int position) noexcept { requestedGrainStart.store (position); }
+    /** Message thread (the "Gate" toggle): sets the gate and opens it when switched on. */
+    void setGate (bool on) noexcept;
+    /** Message thread (the "Dynamics" toggle). */
+    void setDynamics (bool on) noexcept { dynamicsOn.store (on); }
+    /** Message thread: the newest bar set, for drawing. */
+    BarBufferSet::Ptr getBarsForView() const { return exchange.getLatest(); }
+
+    // Read by views on the message thread; written by the audio thread.
+    std::atomic<int> writePosition { 0 }, grainStart { 0 }, barLength { 44100 };
+    std::atomic<float> readPosition { 0.0f }, pitchTarget { 1.0f }, levelTarget { 1.0f };
+    std::atomic<bool> gateOn { false }, dynamicsOn { false };
+
+    AudioNode thruNode { "thru" };
+    AudioNode stutterNode { "stutter" };
+    LiveResampler resampler;
+    SkipFader fader;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> pitchRatio { 1.0f }, gateGain { 1.0f }, levelGain { 1.0f };
+
+private:
+    static constexpr int noRequest = INT_MIN;
+
+    BarBufferSet::Ptr makeSet (int bars) const;
+    void processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info) noexcept;
+    void takeRequests() noexcept;
+    bool followBarSet (int wantedLength) noexcept;
+    void writeInput (const juce::AudioBuffer<float>& block, double barPos) noexcept;
+    void startGrain (int position) noexcept;
+    void rebuildGrain() noexcept;
+    /** Copies the grain samples the block reads; true when the grain was captured again meanwhile. */
+    bool fillBlockSource (int need) noexcept;
+    void readGrain (int n, float frac) noexcept;
+    void matchLevel (float inputLevel, int n) noexcept;
+    static float blockLevel (const juce::AudioBuffer<float>& b, int n) noexcept;
+    float lengthInSamples (const MidiParam& p) const noexcept;
+
+    BarBufferExchange exchange;
+    BarBufferSet* bars = nullptr;
+    juce::AudioBuffer<float> grainView, blockSource, stutterBuffer, stutterView;
+    juce::HeapBlock<float> rates;
+    int ratesCapacity = 0, grainLength = 0, preparedBlock = 0;
+    double rate = 44100.0;
+    float lastRate = 1.0f;
+
+    std::atomic<int> requestedGrainStart { noRequest };
+    std::atomic<bool> rebuildRequested { false }, readResetRequested { false }, gateOpenRequested { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StutterProcessor)
+};
