@@ -2,14 +2,13 @@
 #include "effectshost/PluginListWindow.h"
 #include "framework/globals.h"
 #include "library/AudioPlayer.h"
+#include "online/ProductPages.h"
 #include "platform/BrowserLauncher.h"
 
 namespace
 {
 constexpr juce::CommandID managePluginsCommand = 204;
 constexpr juce::CommandID downloadPluginsCommand = 208;
-
-const juce::URL productsPage { "https://www.tarnwicksoftware.com/products/" };
 }   // namespace
 
 juce::File MySharedData::getKnownPluginListFile()
@@ -84,7 +83,7 @@ bool MySharedData::perform (const juce::ApplicationCommandTarget::InvocationInfo
             return true;
 
         case downloadPluginsCommand:
-            openInDefaultBrowser (productsPage);
+            openInDefaultBrowser (juce::URL (productsPageAddress));
             return true;
 
         default:

@@ -8,3 +8,10 @@
     of one name ("my_preset", "myPreset") always meet in the same record.
     Pure; any thread. */
 juce::String toProperName (const juce::String& text);
+
+/** A product or user name kept to the 63 characters of a tree key or an address part:
+    letters, digits and "_", in their order. Pure; any thread. */
+inline juce::String asIdentifier (const juce::String& text)
+{
+    return text.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+}

@@ -1,5 +1,19 @@
 #include "platform/BrowserLauncher.h"
 
+namespace
+{
+BrowserProcessStarter& starterForTests()
+{
+    static BrowserProcessStarter starter;
+    return starter;
+}
+}   // namespace
+
+void setBrowserProcessStarterForTests (BrowserProcessStarter starter)
+{
+    starterForTests() = std::move (starter);
+}
+
 juce::StringArray getBrowserLaunchArguments (const juce::URL& address)
 {
     const auto text = address.toString (true);
@@ -22,6 +36,9 @@ bool openInDefaultBrowser (const juce::URL& address)
     const auto arguments = getBrowserLaunchArguments (address);
     if (arguments.isEmpty())
         return false;
+
+    if (auto& starter = starterForTests())
+        return starter (arguments);
 
     auto process = std::make_shared<juce::ChildProcess>();
     if (! process->start (arguments, 0))

@@ -21,9 +21,19 @@ DisplayWindow::~DisplayWindow()
         parent->removeChildComponent (this);
 }
 
+void DisplayWindow::showInside (juce::Component& parent)
+{
+    staysInParent = true;
+    parent.addAndMakeVisible (this);
+    setCentrePosition (parent.getLocalBounds().getCentre());
+    const auto b = getBounds();
+    animator.animateComponent (this, b.withSizeKeepingCentre (b.getWidth() / 2, b.getHeight() / 2), 0.0f, inPanelFadeMs,
+                               false, 0.0, 1.0);
+}
+
 void DisplayWindow::timerCallback()
 {
-    if (! isOnDesktop())
+    if (! isOnDesktop() && ! staysInParent)
     {
         // A creator may have put it inside a component: it leaves that parent where it stands.
         const auto screen = getScreenBounds();

@@ -18,6 +18,13 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Shows the notice inside a component instead of on the desktop: a visible child centred
+        there at its own size, shrinking to half its size around the same centre while it fades
+        out over inPanelFadeMs, then deleted. */
+    void showInside (juce::Component& parent);
+
+    /** How long a notice shown inside a component fades, in ms. */
+    static constexpr int inPanelFadeMs = 2500;
     /** How long the fade runs, in ms. */
     static constexpr int fadeMs = 2000;
     /** The clock's period, in ms. */
@@ -34,6 +41,14 @@ private:
     void timerCallback() override;
 
     juce::ComponentAnimator animator;
+    bool staysInParent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayWindow)
 };
+
+/** Shows a short notice inside a component (a form's own check, say). Message thread only. */
+inline void displayMessageBox (juce::Component* parent, const juce::String& text)
+{
+    if (parent != nullptr)
+        (new DisplayWindow (text))->showInside (*parent);
+}
