@@ -53,9 +53,9 @@ LimiterProcessor::Lengths LimiterProcessor::lengthsFor (float attackMs, float re
     return l;
 }
 
-void LimiterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+void LimiterProcessor::prepareToPlay_internal (double sampleRate, int maxBlockSize)
 {
-    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
     // The gains start where the knobs are instead of sweeping in from unity.
     lastPreGain = gainOf (ParameterSetup::valueOf (param (preGainIndex)));
     lastPostGain = gainOf (ParameterSetup::valueOf (param (postGainIndex)));
