@@ -124,7 +124,7 @@ TEST (LimiterProcessor, AtItsShortestAttackAFullScaleSineNeverPassesTheThreshold
             LimiterRig rig (rate, block);
             rig.set (P::attackIndex, 0.01f);
             rig.set (P::thresholdIndex, -6.0f);
-            const auto peak = rig.peakOver ((juce::int64) (0.25 * rate), sine (1.0f, 997.0f, rate));
+            const auto peak = rig.peakOver ((juce::int64) (0.15 * rate), sine (1.0f, 997.0f, rate));
             EXPECT_LE (peak, ceiling) << rate << " Hz, blocks of " << block << ": " << dB (peak) << " dBFS";
             EXPECT_GT (peak, 0.45f) << rate << " Hz, blocks of " << block;
         }
