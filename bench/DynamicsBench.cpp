@@ -6,6 +6,8 @@
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/EnvGraph.h"
 #include "effects/dynamics/GaterProcessor.h"
+#include "effects/dynamics/LimiterProcessor.h"
+#include "effects/dynamics/MBandCompressorProcessor.h"
 #include "ui/style/StyleSheet.h"
 #include <functional>
 
@@ -204,3 +206,41 @@ BENCHMARK (BM_Dynamics_DynamicsCurveGraphPaint)->Unit (benchmark::kMicrosecond);
 
 static void BM_Dynamics_CompHistGraphPaint (benchmark::State& state) { paintCompressorGraph<CompHistGraph> (state); }
 BENCHMARK (BM_Dynamics_CompHistGraphPaint)->Unit (benchmark::kMicrosecond);
+
+//==============================================================================
+// The Limiter beside x42's digital peak limiter and the multi-band compressor beside ZaMultiCompX2
+// with its three bands switched on, each at its defaults, stereo noise in 256-sample blocks at 48 kHz.
+static void BM_Dynamics_Limiter (benchmark::State& state) { runInternal (state, LimiterProcessor::limiterType, 0.0f); }
+BENCHMARK (BM_Dynamics_Limiter);
+
+static void BM_Dynamics_X42Dpl (benchmark::State& state)
+{
+    runLv2Peer (state, "http://gareus.org/oss/lv2/dpl#stereo", "x42 dpl (x42-plugins) is not installed", [] (juce::AudioPluginInstance&) {});
+}
+BENCHMARK (BM_Dynamics_X42Dpl);
+
+static void BM_Dynamics_MultibandCompressor (benchmark::State& state) { runInternal (state, MBandCompressorProcessor::multibandType, 0.0f); }
+BENCHMARK (BM_Dynamics_MultibandCompressor);
+
+static void BM_Dynamics_ZaMultiCompX2 (benchmark::State& state)
+{
+    runLv2Peer (state, "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2 (zam-plugins) is not installed", [] (juce::AudioPluginInstance& comp) {
+        for (auto* name : { "ZamComp 1 ON", "ZamComp 2 ON", "ZamComp 3 ON" })
+            setByName (comp, name, 1.0f);
+    });
+}
+BENCHMARK (BM_Dynamics_ZaMultiCompX2);
+
+// Building one multi-band compressor: three compressors, each with its detector equaliser and
+// that equaliser's analysers, and the band equaliser.
+static void BM_Dynamics_MultibandConstruction (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    for (auto _ : state)
+    {
+        std::unique_ptr<InternalPlugin> made (InternalPlugin::CreatePluginInstance (MBandCompressorProcessor::multibandType));
+        benchmark::DoNotOptimize (made.get());
+    }
+}
+BENCHMARK (BM_Dynamics_MultibandConstruction)->Unit (benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
+#include "effects/dynamics/LimiterProcessor.h"
+#include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/eq/AudioVisualAP.h"
 #include "effects/eq/AutoFilterProcessor.h"
 #include "effects/eq/FFTProcessor.h"
@@ -31,6 +33,8 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
     {
         case GainProcessor::gainType: created = new GainProcessor(); break;
         case GaterProcessor::gaterType: created = new GaterProcessor(); break;
+        case LimiterProcessor::limiterType: created = new LimiterProcessor(); break;
+        case MBandCompressorProcessor::multibandType: created = new MBandCompressorProcessor(); break;
         case EnvFollowerProcessor::envFollowerType: created = new EnvFollowerProcessor(); break;
         case CompressorProcessor::compressorType: created = new CompressorProcessor(); break;
         case AutoFilterProcessor::typeCode: created = new AutoFilterProcessor(); break;

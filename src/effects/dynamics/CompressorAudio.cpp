@@ -301,7 +301,8 @@ void CompressorProcessor::followHistory (int n, const BlockSettings& s) noexcept
 int CompressorProcessor::lookaheadReadPos (double sampleRate) noexcept
 {
     const int len = lookaheadBuffer.getNumSamples();
-    const int delay = juce::jlimit (0, len - 1, (int) (ParameterSetup::valueOf (param (lookaheadIndex)) * sampleRate * 0.001));
+    // The same rounding as the reported latency, so that whoever aligns to it meets the delay.
+    const int delay = juce::jlimit (0, len - 1, latencyFor (ParameterSetup::valueOf (param (lookaheadIndex)), sampleRate));
     return (lookaheadWritePos + len - delay) % len;
 }
 

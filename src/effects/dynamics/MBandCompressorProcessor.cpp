@@ -1,0 +1,250 @@
+#include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/dynamics/DynamicsScale.h"
+#include "effects/dynamics/MBandCompressorUI.h"
+#include "effects/time/LfoDrivenEffect.h"
+#include "parameters/ParameterSetup.h"
+
+namespace
+{
+/** A parameter sharing the source's value object, named as the table names it. */
+void addLinked (ParamList& list, const juce::String& name, MidiParam& source)
+{
+    auto* p = list.add (new MidiParam (source.id.isNotEmpty() ? source.id : juce::String ("invalid"), source));
+    p->setName (name);
+    p->linkToParam (&source, false);
+}
+
+constexpr CompressorProcessor::ParamIndex bandSources[MBandCompressorProcessor::paramsPerBand] = {
+    CompressorProcessor::thresholdIndex,
+    CompressorProcessor::ratioIndex,
+    CompressorProcessor::attackIndex,
+    CompressorProcessor::releaseIndex,
+    CompressorProcessor::lookaheadIndex,
+    CompressorProcessor::postGainIndex,
+    CompressorProcessor::kneeIndex,
+};
+constexpr const char* bandNames[MBandCompressorProcessor::paramsPerBand] = { "Threshold", "Ratio", "Attack", "Release", "Lookahead", "Gain", "Knee" };
+}   // namespace
+
+MBandCompressorProcessor::MBandCompressorProcessor()
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    pluginType = multibandType;
+    for (auto* c : { &hiCompressor, &midCompressor, &loCompressor })
+    {
+        // The embedded effects are part of this effect's state; none loads a preset of its own.
+        c->loadDefaultPreset = false;
+        // The bands' detector equalisers are flat and no editor here reaches them.
+        c->param (CompressorProcessor::enableEqIndex).updateValue (0.0f, false, 0.0);
+    }
+    bandEQ.loadDefaultPreset = false;
+    for (auto& level : bandLevels)
+        level = -100.0f;
+    makeParameters();
+    initParams();
+}
+
+MBandCompressorProcessor::~MBandCompressorProcessor() { stopBackgroundWork(); }
+
+void MBandCompressorProcessor::makeParameters()
+{
+    for (auto* name : { "Lo Mix", "Mid Mix", "Hi Mix" })
+        addLinked (params, name, *bandEQ.getMidiParam (0));
+
+    for (auto [band, prefix] : { std::pair<Band, const char*> { lowBand, "Lo " }, { midBand, "Mid " }, { highBand, "Hi " } })
+        for (int k = 0; k < paramsPerBand; ++k)
+            addLinked (params, prefix + juce::String (bandNames[k]), compressorFor (band).param (bandSources[k]));
+}
+
+const juce::String MBandCompressorProcessor::getName() const { return "Multiband Compressor"; }
+
+juce::Component* MBandCompressorProcessor::createNativeUI() { return new MBandCompressorUI (*this); }
+
+CompressorProcessor& MBandCompressorProcessor::compressorFor (Band band) noexcept
+{
+    return band == lowBand ? loCompressor : band == midBand ? midCompressor
+                                                            : hiCompressor;
+}
+
+void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    // Hosts hand a play head over per block and then null: both are passed on as they come.
+    InternalPlugin::setPlayHead (newPlayHead);
+    for (auto* c : { &hiCompressor, &midCompressor, &loCompressor })
+        c->setPlayHead (newPlayHead);
+    bandEQ.setPlayHead (newPlayHead);
+}
+
+int MBandCompressorProcessor::currentLatency() noexcept
+{
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    int latency = 0;
+    for (auto* c : { &hiCompressor, &midCompressor, &loCompressor })
+        latency = juce::jmax (latency, CompressorProcessor::latencyFor (ParameterSetup::valueOf (c->param (CompressorProcessor::lookaheadIndex)), rate));
+    return latency;
+}
+
+void MBandCompressorProcessor::reportLatency (int samples)
+{
+    reportedLatency.store (samples, std::memory_order_relaxed);
+    setLatencySamples (samples);
+}
+
+//==============================================================================
+void MBandCompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBlockSize)
+{
+    setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
+    const int block = juce::jmax (1, maxBlockSize);
+    for (auto& b : bandBuffers)
+        b.setSize (2, block, false, true, false);
+    dryPath.setSize (2, block, false, true, false);
+
+    for (auto* c : { &hiCompressor, &midCompressor, &loCompressor })
+    {
+        c->prepareToPlay (sampleRate, block);
+        LfoDrivenEffect::startAtSettledLevels (*c);
+    }
+    bandEQ.prepareToPlay (sampleRate, block);
+    LfoDrivenEffect::startAtSettledLevels (*this);
+
+    const double rate = getSampleRate();
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
+    const auto design = [&] (Crossover& f, Crossover::Type type, float hz) {
+        f.setType (type);
+        f.setCutoffFrequency (juce::jmin (hz, (float) rate * 0.45f));
+        f.prepare (spec);
+    };
+    design (lowSplit, Crossover::Type::lowpass, lowCrossoverHz);
+    design (highSplit, Crossover::Type::lowpass, highCrossoverHz);
+    design (lowAllpass, Crossover::Type::allpass, highCrossoverHz);
+    design (dryAllpassLow, Crossover::Type::allpass, lowCrossoverHz);
+    design (dryAllpassHigh, Crossover::Type::allpass, highCrossoverHz);
+
+    const int longest = CompressorProcessor::latencyFor (CompressorProcessor::maxLookaheadMs, rate);
+    for (auto* d : { &bandDelays[0], &bandDelays[1], &bandDelays[2], &dryDelay })
+    {
+        d->setMaximumDelayInSamples (longest + 1);
+        d->prepare (spec);
+    }
+
+    const bool on = enabledParam.getValueObject()->value.load() != 0.0f;
+    wetShare.reset (block);
+    wetShare.setCurrentAndTargetValue (on ? ParameterSetup::valueOf (*getMidiParam (0)) / 100.0f : 0.0f);
+    reportLatency (currentLatency());
+    prepared = true;
+}
+
+//==============================================================================
+void MBandCompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    if (! prepared || n == 0 || channels == 0 || n > dryPath.getNumSamples())
+        return;
+
+    const int latency = currentLatency();
+    requestLatencyIfChanged (latency);
+    splitBands (buffer, channels, n);
+    compressBands (channels, n, midi);
+    alignBands (channels, n, latency);
+    sumAndBlend (buffer, channels, n);
+}
+
+void MBandCompressorProcessor::requestLatencyIfChanged (int latency) noexcept
+{
+    // Host automation reaches no listener: the block notices a new lookahead itself.
+    if (latency != reportedLatency.load (std::memory_order_relaxed))
+        messageThreadWork.requestDeferredWork();
+}
+
+void MBandCompressorProcessor::splitBands (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* in = buffer.getReadPointer (c);
+        float* lo = bandBuffers[lowBand].getWritePointer (c);
+        float* mid = bandBuffers[midBand].getWritePointer (c);
+        float* hi = bandBuffers[highBand].getWritePointer (c);
+        float* dry = dryPath.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            float below = 0.0f, above = 0.0f;
+            lowSplit.processSample (c, in[i], below, above);
+            lo[i] = lowAllpass.processSample (c, below);
+            highSplit.processSample (c, above, mid[i], hi[i]);
+            dry[i] = dryAllpassHigh.processSample (c, dryAllpassLow.processSample (c, in[i]));
+        }
+    }
+}
+
+void MBandCompressorProcessor::compressBands (int channels, int n, juce::MidiBuffer& midi) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        juce::AudioBuffer<float> band (bandBuffers[(size_t) b].getArrayOfWritePointers(), channels, n);
+        compressorFor ((Band) b).processBlock (band, midi);
+
+        float sum = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            sum += band.getRMSLevel (c, 0, n);
+        bandLevels[(size_t) b].store (DynamicsScale::toDecibels (sum / (float) channels), std::memory_order_relaxed);
+    }
+}
+
+void MBandCompressorProcessor::alignBands (int channels, int n, int latency) noexcept
+{
+    // Each compressor delays its band by its own lookahead: the rest of the latency comes here.
+    const double rate = getSampleRate();
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& delay = bandDelays[(size_t) b];
+        const int own = CompressorProcessor::latencyFor (ParameterSetup::valueOf (compressorFor ((Band) b).param (CompressorProcessor::lookaheadIndex)), rate);
+        delay.setDelay ((float) juce::jmax (0, latency - own));
+        for (int c = 0; c < channels; ++c)
+        {
+            float* data = bandBuffers[(size_t) b].getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+            {
+                delay.pushSample (c, data[i]);
+                data[i] = delay.popSample (c);
+            }
+        }
+    }
+    dryDelay.setDelay ((float) latency);
+    for (int c = 0; c < channels; ++c)
+    {
+        float* data = dryPath.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            dryDelay.pushSample (c, data[i]);
+            data[i] = dryDelay.popSample (c);
+        }
+    }
+}
+
+void MBandCompressorProcessor::sumAndBlend (juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
+{
+    const bool on = enabledParam.getValueObject()->value.load() != 0.0f;
+    const float from = wetShare.getCurrentValue();
+    wetShare.setTargetValue (on ? juce::jlimit (0.0f, 1.0f, ParameterSetup::valueOf (*getMidiParam (0)) / 100.0f) : 0.0f);
+    const float to = wetShare.skip (n);
+    const float step = (to - from) / (float) n;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* out = buffer.getWritePointer (c);
+        const float* lo = bandBuffers[lowBand].getReadPointer (c);
+        const float* mid = bandBuffers[midBand].getReadPointer (c);
+        const float* hi = bandBuffers[highBand].getReadPointer (c);
+        const float* dry = dryPath.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = from + step * (float) (i + 1);
+            out[i] = dry[i] + w * (lo[i] + mid[i] + hi[i] - dry[i]);
+        }
+        // The start-of-playback fade blends from the dry copy: the delayed, all-passed input.
+        if (c < dryBuffer.getNumChannels() && dryBuffer.getNumSamples() >= n)
+            dryBuffer.copyFrom (c, 0, dryPath, c, 0, n);
+    }
+    buffer.setNotClear();
+}
