@@ -5,6 +5,7 @@
 #include "ui/frame/AP_Layout.h"
 #include "ui/style/CustomMenuItem.h"
 #include "ui/style/StyleSheet.h"
+#include "ui/modulation/ModMixer.h"
 
 namespace
 {
@@ -133,8 +134,11 @@ bool midiParamMenuCallback (int result, MidiParam* p, juce::Component* source)
     else if (result == invert)
         p->inverted = ! p->inverted.load();
     else if (result == mixMods)
-        // The mixer itself comes with the modulation editors; the frame and index are found already.
-        findModMixerTarget (source, p);
+    {
+        if (auto target = findModMixerTarget (source, p))
+            ModMixer::open (target->plugin, target->index,
+                            juce::Desktop::getMousePosition() + juce::Point<int> (0, 2));
+    }
     return false;
 }
 

@@ -126,7 +126,7 @@ bool StepCurve::trySetStepLevel (float position, float level, bool joinStroke, c
     return true;
 }
 
-float StepCurve::readLocked (double position) const noexcept
+float StepCurve::valueIn (const std::array<float, numPoints>& points, double position) noexcept
 {
     double wrapped = std::isfinite (position) ? position - std::floor (position) : 0.0;
     if (wrapped >= 1.0)
@@ -136,8 +136,13 @@ float StepCurve::readLocked (double position) const noexcept
     const int below = juce::jmin (numPoints - 1, (int) std::floor (x));
     const int above = (int) std::ceil (x) % numPoints;
     const float t = (float) (x - std::floor (x));
-    const float a = curve[(size_t) below], b = curve[(size_t) above];
+    const float a = points[(size_t) below], b = points[(size_t) above];
     return juce::jlimit (-1.0f, 1.0f, a + (b - a) * t);
+}
+
+float StepCurve::readLocked (double position) const noexcept
+{
+    return valueIn (curve, position);
 }
 
 float StepCurve::getValue (double position) const

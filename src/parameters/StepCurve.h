@@ -52,6 +52,9 @@ public:
     /** Copies the points out. */
     std::array<float, numPoints> getPoints() const;
 
+    /** The value of a copy of the points at any position, as getValue reads the curve. */
+    static float valueIn (const std::array<float, numPoints>& points, double position) noexcept;
+
     /** Replaces the first points with the given values; points beyond them keep theirs, values
         beyond 128 are ignored. */
     void setPoints (const float* values, int numValues);

@@ -12,6 +12,7 @@
 #include "ui/frame/ColorShifter.h"
 #include "ui/frame/Screen.h"
 #include "ui/modulation/AutoModLayout.h"
+#include "ui/modulation/ModulationViewKit.h"
 #include "ui/style/CustomMenuItem.h"
 #include "ui/style/StyleSheet.h"
 
@@ -153,22 +154,9 @@ void AP_Layout::showMenu()
 
 void AP_Layout::showAutomation (MidiParam* param, int modIndex)
 {
-    int paramIndex = 0;
-    if (param != nullptr)
-        for (int i = 0; i < plugin->getNumParams(); ++i)
-            if (plugin->getControlParameter (i) == param)
-            {
-                paramIndex = i;
-                break;
-            }
-
-    auto* panel = new AutoModLayout (plugin, paramIndex);
-    if (modIndex != -1)
-    {
-        panel->selectedMod = modIndex;
-        panel->refreshUI();
-    }
-    Screen::showPanel (panel, "Mods");
+    if (plugin == nullptr)
+        return;
+    AutoModLayout::show (plugin, juce::jmax (0, modkit::indexOfParam (*plugin, param)), modIndex);
 }
 
 void AP_Layout::menuCommand (int result, AP_Layout* header)

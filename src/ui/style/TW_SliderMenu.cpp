@@ -7,6 +7,7 @@
 #include "parameters/Q_Functions.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/TW_Slider.h"
+#include "ui/modulation/ModMixer.h"
 
 namespace
 {
@@ -102,8 +103,8 @@ void myMenuCallback (int result, TW_Slider* slider)
     }
     if (result == ParameterMenuIds::mixMods)
     {
-        // The mixer comes with the modulation editors and will open centred under the slider.
-        findModMixerTarget (slider, p);
+        if (auto target = findModMixerTarget (slider, p))
+            ModMixer::open (target->plugin, target->index, {}, slider);
         return;
     }
     if (result == ParameterMenuIds::parameterEditor)
