@@ -270,7 +270,8 @@ TEST_F (ChainViews, SortMethodIsSharedByBothMenusAndNothingLoadsFromCommands)
     EXPECT_EQ (plugSortMethod, juce::KnownPluginList::sortByCategory);
 
     bool categoryTicked = false;
-    for (juce::PopupMenu::MenuItemIterator it (PluginMenu::build(), true); it.next();)
+    const auto menu = PluginMenu::build();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().itemID == 1002)
             categoryTicked = it.getItem().isTicked;
     EXPECT_TRUE (categoryTicked);
