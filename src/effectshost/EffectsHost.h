@@ -109,9 +109,12 @@ public:
     juce::String displayName;
     /** The block size and channel count of the last prepareToPlay; 0 before it. */
     std::atomic<int> preparedBlockSize { 0 }, preparedChannels { 2 };
+    /** The sample rate of the last prepareToPlay; 0 before it. */
+    std::atomic<double> preparedSampleRate { 0.0 };
 
-    /** Most slots one chain holds. */
-    static constexpr int maxSlots = 128;
+    /** Most slots one chain holds: as many as a scene restores, so a saved chain always
+        comes back whole. */
+    static constexpr int maxSlots = maxSceneSlots;
 
     /** Calls fn on every slot in order. Any thread, no lock. */
     template <typename Fn>

@@ -11,6 +11,7 @@ void EffectsHost::prepareToPlay (double sampleRate, int blockSize, int numChanne
     numChannels = juce::jmax (2, numChannels);
     preparedBlockSize = blockSize;
     preparedChannels = numChannels;
+    preparedSampleRate = sampleRate;
 
     dryBuffer.setSize (numChannels, blockSize, false, true, false);
 

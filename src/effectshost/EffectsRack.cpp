@@ -1,48 +1,51 @@
 #include "effectshost/EffectsRack.h"
-#include "ui/style/StyleSheet.h"
 
-EffectsRack::EffectsRack (EffectsHost* c) : chain (c)
+EffectsRack::EffectsRack (EffectsHost* chain)
+    : handle (new EffectsReferencer (chain))
 {
     setName ("Effects Rack");
     setComponentID ("Control5");
     setInterceptsMouseClicks (false, true);
     setWantsKeyboardFocus (false);
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
-    c->addChangeListener (this);
+
+    for (int i = 0; i < numColumns; ++i)
+        addAndMakeVisible (panels.add (new EffectPanel (chain->getPluginRef (i))));
+
+    handle->addChangeListener (this);
     refreshUI();
     setSize (400, 200);
 }
 
 EffectsRack::~EffectsRack()
 {
-    if (chain != nullptr)
-        chain->removeChangeListener (this);
+    handle->removeChangeListener (this);
+    while (! panels.isEmpty())
+        panels.removeLast();
 }
 
 void EffectsRack::refreshUI()
 {
+    auto* chain = handle->getHost();
     if (chain == nullptr)
         return;
-    for (int i = numColumns; --i >= 0;)
+    for (int i = panels.size(); --i >= 0;)
+    {
         if (auto slot = chain->getPluginRef (i))
-            slots[(size_t) i] = slot;
-    repaint();
+            panels[i]->setSlot (slot);
+        panels[i]->refreshUI();
+    }
 }
 
-void EffectsRack::changeListenerCallback (juce::ChangeBroadcaster*) { refreshUI(); }
-
-void EffectsRack::paint (juce::Graphics& g)
+void EffectsRack::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    refreshColors();
-    const float pw = (float) getWidth() / (float) numColumns;
-    g.setFont (12.0f);
-    for (int i = 0; i < numColumns; ++i)
-    {
-        const juce::Rectangle<int> column ((int) ((float) i * pw), 0, (int) pw, getHeight());
-        g.setColour (findColour (StyleSheet::edgeColourId));
-        g.drawRect (column.reduced (2), 1);
-        const auto name = slots[(size_t) i] != nullptr ? slots[(size_t) i]->getDescription().name : juce::String();
-        g.setColour (findColour (StyleSheet::textColourId));
-        g.drawFittedText (name.isNotEmpty() ? name : juce::String ("empty"), column.reduced (4), juce::Justification::centred, 2);
-    }
+    if (source == handle.get())
+        refreshUI();
+}
+
+void EffectsRack::resized()
+{
+    const float pw = (float) getWidth() / (float) juce::jmax (1, panels.size());
+    for (int i = 0; i < panels.size(); ++i)
+        panels[i]->setBounds ((int) ((float) i * pw), 0, (int) pw, getHeight());
 }

@@ -1,9 +1,35 @@
 #include "effectshost/PluginEffect.h"
 #include "effectshost/EffectsHost.h"
+#include "effectshost/EffectRowUI.h"
 #include "effectshost/PluginReferencer.h"
+#include "effectshost/PluginWindow.h"
 #include "framework/InternalPlugin.h"
 #include "parameters/ParameterSetup.h"
+#include <cmath>
+#include <limits>
 #include "ui/style/IconPaths.h"
+
+namespace
+{
+/** Runs fn under a lock that the audio thread only ever tries, polling it every 100 ms, so a
+    thread asked to exit can leave instead of waiting. */
+template <typename Fn>
+void underPolledLock (juce::CriticalSection& lock, Fn&& fn)
+{
+    for (;;)
+    {
+        const juce::ScopedTryLock sl (lock);
+        if (sl.isLocked())
+        {
+            fn();
+            return;
+        }
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+        juce::Thread::sleep (100);
+    }
+}
+}   // namespace
 
 PluginEffect::PluginEffect (EffectsHost* owner)
     : AudioNode ({}), host (owner)
@@ -12,6 +38,8 @@ PluginEffect::PluginEffect (EffectsHost* owner)
     wetRamp.setCurrentAndTargetValue (0.0f);
     // Sized once: the audio thread copies every block's MIDI into it.
     effectMidi.ensureSize (effectMidiBytes);
+    for (auto& v : reportedValues)
+        v.store (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
 
     enabled.midiButtonMode = 1;
     ParameterSetup::makeSwitch (enabled, IconPaths::power(), juce::Colours::gold);
@@ -42,21 +70,101 @@ PluginEffect::PluginEffect (EffectsHost* owner)
 
 PluginEffect::~PluginEffect()
 {
+    stopDeferredWork();
     live.removeChangeListener (this);
     enabled.removeChangeListener (this);
-    for (int i = 0; i < juce::jmin (initialMirrors, getNumParams()); ++i)
+    for (int i = 0; i < getNumParams(); ++i)
         if (auto* p = getControlParameter (i))
             p->removeChangeListener (this);
 
-    removePlugin();
+    // Windows and rows belong to the message thread; a thread asked to exit still deletes
+    // the instance, which nothing else can reach any more.
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    if (auto old = detachInstance(); old != nullptr)
+    {
+        old->suspendProcessing (true);
+        if (mml.lockWasGained())
+            closeViewsOf (old.get());
+        old->removeListener (this);
+        old->releaseResources();
+    }
 }
 
-void PluginEffect::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) {}
-void PluginEffect::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) {}
+void PluginEffect::audioProcessorParameterChanged (juce::AudioProcessor* processor, int index, float newValue)
+{
+    // Instances report on any thread, the audio thread included: only an atomic store here.
+    if (processor != hosted.load() || ! hostsExternal.load() || ! juce::isPositiveAndBelow (index, maxReportedParameters))
+        return;
+    reportedValues[(size_t) index].store (newValue, std::memory_order_relaxed);
+    requestDeferredWork();
+}
 
-void PluginEffect::changeListenerCallback (juce::ChangeBroadcaster*)
+void PluginEffect::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&)
 {
     sendChangeMessage();
+}
+
+void PluginEffect::handleDeferredWork()
+{
+    const bool external = hostsExternal.load();
+    const int n = juce::jmin (getNumParams(), maxReportedParameters);
+    for (int i = 0; i < maxReportedParameters; ++i)
+    {
+        const float v = reportedValues[(size_t) i].exchange (std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        if (std::isnan (v) || ! external || i >= n)
+            continue;
+        if (auto* mirror = getControlParameter (i); mirror != nullptr && mirror->getValue() != v)
+            mirror->updateValue (v, true, 0.0);
+    }
+}
+
+void PluginEffect::applyLiveMode()
+{
+    const bool isLive = live.getValueObject()->value.load() != 0.0f;
+    if (isLive && live.getValueObject()->value.load() != 1.0f)
+        live.updateValue (1.0f, false, 0.0);
+
+    // Held: pressing sets 1 and releasing 0; otherwise each press flips it.
+    enabled.triggerMode = isLive ? 2 : 1;
+    ParameterSetup::setBothRanges (enabled, 0.0f, 1.0f);
+    enabled.getValueObject()->integersOnly = true;
+    enabled.getValueObject()->setColor (isLive ? juce::Colours::lightblue : juce::Colours::gold, false);
+    enabled.sendChangeMessage();
+}
+
+void PluginEffect::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &live)
+    {
+        applyLiveMode();
+        sendChangeMessage();
+        return;
+    }
+
+    if (source == &enabled)
+    {
+        const bool on = enabled.getValue() != 0.0f;
+        for (int i = 0; i < getNumParams(); ++i)
+            if (auto* p = getControlParameter (i))
+                p->setEnabled (on);
+        sendChangeMessage();
+        return;
+    }
+
+    // A mirror moved: its hosted parameter follows. Internal effects share value objects.
+    auto* instance = getPlugin();
+    if (instance == nullptr || ! hostsExternal.load())
+        return;
+
+    const auto& parameters = instance->getParameters();
+    for (int i = 0; i < juce::jmin (getNumParams(), parameters.size()); ++i)
+        if (auto* mirror = getControlParameter (i); mirror == source)
+        {
+            auto* parameter = parameters.getUnchecked (i);
+            if (const float v = mirror->getValue(); parameter->getValue() != v)
+                parameter->setValueNotifyingHost (v);
+            return;
+        }
 }
 
 ParameterValueObject* PluginEffect::getParamAsValue (int index)
@@ -76,18 +184,48 @@ bool PluginEffect::isNativeEffect()
 
 void PluginEffect::removePlugin()
 {
-    std::unique_ptr<juce::AudioPluginInstance> old;
-    {
-        const juce::ScopedLock sl (slotLock);
-        old = std::move (plugin);
-        nativePlugin = nullptr;
-        hosted = nullptr;
-    }
+    if (! hasPlugin())
+        return;
 
-    if (old != nullptr)
-        old->removeListener (this);
-    old.reset();
+    // Message-manager lock first, slot lock second: nobody holding the slot lock waits for it.
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    if (! mml.lockWasGained())
+        return;
+
+    enabled.updateValue (0.0f, true, 0.0);
+    enabled.setEnabled (false);
+
+    retire (detachInstance());
     pluginIdentifier.clear();
+    sendChangeMessage();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginEffect::detachInstance()
+{
+    const juce::ScopedLock sl (slotLock);
+    nativePlugin = nullptr;
+    hosted = nullptr;
+    hostsExternal = false;
+    hostedOutputs = 0;
+    return std::move (plugin);
+}
+
+void PluginEffect::retire (std::unique_ptr<juce::AudioPluginInstance> old)
+{
+    if (old == nullptr)
+        return;
+    old->suspendProcessing (true);
+    closeViewsOf (old.get());
+    old->removeListener (this);
+    old.reset();
+}
+
+void PluginEffect::closeViewsOf (juce::AudioProcessor* instance)
+{
+    PluginWindow::closeWindowsFor (instance);
+    for (int i = activeEffectRows.size(); --i >= 0;)
+        if (auto* row = activeEffectRows[i]; row != nullptr && row->getSlot() != nullptr && row->getSlot()->getEffect() == this)
+            row->dropEmbeddedEditor();
 }
 
 int PluginEffect::channelsFor (const juce::AudioPluginInstance* instance, int numChannels) const noexcept
@@ -108,13 +246,13 @@ void PluginEffect::prepareBuffers (int numChannels, int blockSize)
     std::swap (wetBuffer, fresh);
 }
 
-void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance)
+void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& identifier)
 {
     if (instance == nullptr)
         return;
 
     auto* native = dynamic_cast<InternalPlugin*> (instance.get());
-    pluginIdentifier = instance->getPluginDescription().createIdentifierString();
+    pluginIdentifier = identifier.isNotEmpty() ? identifier : instance->getPluginDescription().createIdentifierString();
     instance->addListener (this);
 
     // The slot's switches and mirrors share the effect's own value objects from now on.
@@ -138,19 +276,89 @@ void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> ins
         plugin = std::move (instance);
         nativePlugin = native;
         hosted = plugin.get();
+        hostsExternal = native == nullptr;
+        hostedOutputs = plugin->getTotalNumOutputChannels();
         std::swap (wetBuffer, fresh);
     }
 
-    if (old != nullptr)
-    {
-        old->removeListener (this);
-        old.reset();
-    }
+    retire (std::move (old));
 
     enabled.setEnabled (true);
     if (native != nullptr)
         native->sendChangeMessage();
+    else
+        linkParameters();
     sendChangeMessage();
+}
+
+void PluginEffect::linkMirror (MidiParam& mirror, juce::AudioProcessorParameter& parameter)
+{
+    const auto t0 = parameter.getText (0.0f, 10).substring (0, 10);
+    const auto t1 = parameter.getText (1.0f, 10).substring (0, 10);
+    const bool numeric = t0.isNotEmpty() && t1.isNotEmpty() && t0.containsOnly ("0123456789.-")
+                         && t1.containsOnly ("0123456789.-") && t1.getFloatValue() > t0.getFloatValue();
+
+    mirror.setName (parameter.getName (10));
+    auto& props = mirror.getValueObject()->getActiveProps();
+    props.fullRange.skew = 1.0f;
+    props.currentRange.skew = 1.0f;
+    if (numeric)
+    {
+        ParameterSetup::setBothRanges (mirror, t0.getFloatValue(), t1.getFloatValue());
+        props.defaultValue = parameter.getDefaultValue();
+        mirror.setUnits (parameter.getLabel());
+    }
+    else
+    {
+        ParameterSetup::setBothRanges (mirror, 0.0f, 1.0f);
+        mirror.setUnits ({});
+    }
+
+    // Both kinds start from the instance's value: a mirror left where an earlier plug-in had
+    // it would otherwise overwrite the restored setting when its change message arrives.
+    mirror.updateValue (parameter.getValue(), false, 0.0);
+}
+
+void PluginEffect::linkParameters()
+{
+    if (! hasPlugin() || juce::Thread::currentThreadShouldExit())
+        return;
+
+    underPolledLock (slotLock, [this] {
+        if (plugin == nullptr)
+            return;
+
+        if (nativePlugin != nullptr)
+        {
+            enabled.linkToParam (&nativePlugin->enabledParam, false);
+            live.linkToParam (&nativePlugin->liveParam, false);
+            mix.linkToParam (&nativePlugin->mixParam, false);
+            linkToOtherParamArray (nativePlugin);
+            nativePlugin->sendChangeMessage();
+            return;
+        }
+
+        const auto& parameters = plugin->getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            if (i >= getNumParams())
+                if (auto* added = params.add (new MidiParam ("plugEffectParam" + juce::String (i + 1), juce::NormalisableRange<float> (0.0f, 1.0f))))
+                    // Every mirror is followed, so knobs beyond the first ten move the plug-in too.
+                    added->addChangeListener (this);
+            if (auto* mirror = getControlParameter (i))
+                linkMirror (*mirror, *parameters.getUnchecked (i));
+        }
+        plugin->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+    });
+}
+
+void PluginEffect::restoreState (juce::AudioPluginInstance& instance, const juce::ValueTree& node)
+{
+    juce::MemoryBlock state;
+    if (const auto hex = node.getProperty ("state").toString(); hex.isNotEmpty())
+        state.loadFromHexString (hex);
+    if (state.getSize() > 0)
+        instance.setStateInformation (state.getData(), (int) state.getSize());
 }
 
 void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept
@@ -196,8 +404,9 @@ void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::Mid
     wetRamp.skip (n);
     const float w1 = wetRamp.getCurrentValue();
 
-    // Only the first two channels take the effect's output; a one-channel effect feeds both.
-    const int wetChannels = wetBuffer.getNumChannels();
+    // Only the first two channels take the effect's output, and only from its output
+    // channels; a one-channel output feeds both.
+    const int wetChannels = juce::jmin (wetBuffer.getNumChannels(), hostedOutputs > 0 ? hostedOutputs : wetBuffer.getNumChannels());
     for (int c = 0; c < juce::jmin (2, numChannels); ++c)
     {
         if (wetChannels == 0)
@@ -211,10 +420,11 @@ void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::Mid
 
 int PluginEffect::getIndex() const
 {
-    if (host == nullptr)
+    auto* chain = host.get();
+    if (chain == nullptr)
         return -1;
-    for (int i = 0; i < host->getNumSlots(); ++i)
-        if (auto slot = host->getSlot (i); slot != nullptr && slot->getEffect() == this)
+    for (int i = 0; i < chain->getNumSlots(); ++i)
+        if (auto slot = chain->getSlot (i); slot != nullptr && slot->getEffect() == this)
             return i;
     return -1;
 }
@@ -271,27 +481,12 @@ void PluginEffect::loadScene (juce::ValueTree node)
 
     // The audio thread only ever tries this lock, so waiting here never stalls it; a swap on
     // the message thread holds it for a moment.
-    for (;;)
-    {
-        const juce::ScopedTryLock sl (slotLock);
-        if (sl.isLocked())
-        {
-            if (plugin == nullptr)
-                return;
-
-            for (auto* p : { &enabled, &mix, &live })
-                p->loadScene (node);
-
-            juce::MemoryBlock state;
-            if (const auto hex = node.getProperty ("state").toString(); hex.isNotEmpty())
-                state.loadFromHexString (hex);
-            if (state.getSize() > 0)
-                plugin->setStateInformation (state.getData(), (int) state.getSize());
+    underPolledLock (slotLock, [this, &node] {
+        if (plugin == nullptr)
             return;
-        }
-
-        if (juce::Thread::currentThreadShouldExit())
-            return;
-        juce::Thread::sleep (100);
-    }
+        for (auto* p : { &enabled, &mix, &live })
+            p->loadScene (node);
+        applyLiveMode();
+        restoreState (*plugin, node);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "framework/AudioNode.h"
+#include "parameters/DeferredNotifier.h"
 #include "parameters/ObjectWithParamArray.h"
 #include "parameters/ParameterReferencer.h"
 
@@ -11,13 +12,15 @@ class InternalPlugin;
 /** The working half of an effect slot: owns the hosted instance, carries the slot's
     "enabled", "Mix" and "Live" parameters and the mirrors of the instance's parameters,
     and holds the slot lock that the audio thread takes around the instance's processing.
-    Linking, scene restore and the slot's block step grow here later. */
+    A hosted instance reports its parameter changes on any thread; they are recorded in
+    atomics and reach the mirrors on the message thread. */
 class PluginEffect : public juce::AudioProcessorListener,
                      public juce::ReferenceCountedObject,
                      public AudioNode,
                      public juce::ChangeBroadcaster,
                      public ObjectWithParamArray,
-                     public juce::ChangeListener
+                     public juce::ChangeListener,
+                     private DeferredNotifier::Client
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<PluginEffect>;
@@ -26,9 +29,12 @@ public:
     explicit PluginEffect (EffectsHost* owner);
     ~PluginEffect() override;
 
+    /** Records a hosted external parameter's new value for its mirror. Any thread, lock-free. */
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    /** The hosted instance changed: the slot and its views refresh. */
     void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override;
-    /** Changes of the slot parameters and mirrors. */
+    /** "Live" switches "enabled" between toggle and held, "enabled" enables the mirrors, and a
+        mirror's change is passed to its hosted parameter. Message thread. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     /** The value object of mirror i, or null while nothing is hosted. */
     ParameterValueObject* getParamAsValue (int index) override;
@@ -51,12 +57,25 @@ public:
         if (sl.isLocked() && nativePlugin != nullptr)
             fn (*nativePlugin);
     }
-    /** Deletes the hosted instance; the audio thread is only kept out for the swap. */
+    /** Switches the slot off and deletes the hosted instance, after closing its windows and
+        the rows that embed its editor; the audio thread is only kept out for the exchange.
+        Takes the message-manager lock (does nothing when it is refused). Any thread but the
+        audio thread. */
     void removePlugin();
-    /** Makes a fully built instance the hosted one: links the slot parameters and mirrors,
-        then swaps it in under a short hold of the slot lock. The previous instance is
-        deleted outside the lock. Message thread. */
-    void installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance);
+    /** Makes a fully built, prepared and restored instance the hosted one: links the slot
+        parameters and mirrors, then swaps it in under a short hold of the slot lock. The
+        previous instance loses its windows and rows and is deleted outside the lock.
+        Message thread. */
+    void installPlugin (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& identifier = {});
+    /** Matches the mirrors (and for an internal effect the slot switches) to the hosted
+        instance. Waits for the slot lock in steps of 100 ms; gives up when the calling thread
+        is asked to exit. Not the audio thread. */
+    void linkParameters();
+    /** Gives an instance the "state" of a slot node; a node without one changes nothing. */
+    static void restoreState (juce::AudioPluginInstance& instance, const juce::ValueTree& node);
+    /** Closes the windows that show an instance and drops the rows' editors of this slot.
+        Message thread. */
+    void closeViewsOf (juce::AudioProcessor* instance);
     /** Sizes the slot buffer and MIDI copy for blocks of up to blockSize samples. */
     void prepareBuffers (int numChannels, int blockSize);
     /** The slot step: runs the hosted instance on a copy of the block and crossfades
@@ -81,7 +100,8 @@ public:
     juce::ValueTree getSceneNode() const;
     void setSceneNode (juce::ValueTree node);
 
-    EffectsHost* host;
+    /** The chain that made the effect; reads null once that chain is gone. Message thread. */
+    juce::WeakReference<EffectsHost, juce::ReferenceCountedObject> host;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetRamp { 0.0f };
     juce::AudioBuffer<float> wetBuffer;
     juce::CriticalSection slotLock;
@@ -93,8 +113,19 @@ public:
     static constexpr int initialMirrors = 10;
     static constexpr int effectMidiBytes = 8192;
     static constexpr int wetRampSamples = 1000;
+    /** Hosted parameters beyond this many are not followed from the instance to the mirrors. */
+    static constexpr int maxReportedParameters = 512;
 
 private:
+    void handleDeferredWork() override;
+    /** "Live" snapped to 0 or 1, and "enabled" made a held or a toggle switch to match. */
+    void applyLiveMode();
+    /** Matches one mirror to an external instance's parameter. */
+    void linkMirror (MidiParam& mirror, juce::AudioProcessorParameter& parameter);
+    /** Takes the hosted instance out under the slot lock; the slot then hosts nothing. */
+    std::unique_ptr<juce::AudioPluginInstance> detachInstance();
+    /** Deletes an instance that is no longer hosted, its windows and rows first. */
+    void retire (std::unique_ptr<juce::AudioPluginInstance> old);
     /** Size of a slot buffer for an instance in a chain of numChannels channels. */
     int channelsFor (const juce::AudioPluginInstance* instance, int numChannels) const noexcept;
 
@@ -104,6 +135,12 @@ private:
     /** The hosted instance when it is one of ours; read on the audio thread instead of
         asking the instance for its description. */
     InternalPlugin* nativePlugin = nullptr;
+    /** Output channels of the hosted instance; only these are mixed back. Set under the slot lock. */
+    int hostedOutputs = 0;
+    /** The last value each hosted external parameter reported, NaN once applied. Fixed in
+        size, so a report that races a swap never writes freed memory. */
+    std::array<std::atomic<float>, maxReportedParameters> reportedValues;
+    std::atomic<bool> hostsExternal { false };
     juce::MidiBuffer effectMidi;
     /** Scene loads write it on their thread, the slot's refresh reads it on the message thread. */
     juce::ValueTree sceneNode { "plugEffectNode" };

@@ -5,6 +5,21 @@
 #include "effectshost/EffectsHost.h"
 #include "framework/InternalPlugin.h"
 #include "framework/NativePluginList.h"
+#include "parameters/ParameterSetup.h"
+#include "effectshost/TW_PluginFormatManager.h"
+
+std::function<void (const juce::String&)> PluginReferencer::loadErrorObserver;
+
+void PluginReferencer::showLoadError (const juce::String& errorText)
+{
+    const auto text = "Sorry, Plugin cannot load.\n\n" + errorText;
+    if (loadErrorObserver != nullptr)
+    {
+        loadErrorObserver (text);
+        return;
+    }
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", text, nullptr);
+}
 
 PluginReferencer::PluginReferencer (const juce::PluginDescription& initialDescription)
     : description (initialDescription)
@@ -103,15 +118,29 @@ void PluginReferencer::changeListenerCallback (juce::ChangeBroadcaster* source)
     sendChangeMessage();
 }
 
+std::pair<double, int> PluginReferencer::preparedFormat() const
+{
+    auto* chain = effect != nullptr ? effect->host.get() : nullptr;
+    const double rate = chain != nullptr ? chain->preparedSampleRate.load() : 0.0;
+    const int block = chain != nullptr ? chain->preparedBlockSize.load() : 0;
+    return { rate > 0.0 ? rate : 44100.0, block > 0 ? block : 512 };
+}
+
 void PluginReferencer::refreshLoadedPlugin()
 {
     if (effect == nullptr)
         return;
 
     const auto wanted = getDescription();
+    const bool native = wanted.category == "Native";
 
-    if (auto* loaded = effect->getPlugin(); loaded != nullptr && loaded->getPluginDescription().uniqueId == wanted.uniqueId)
+    if (auto* loaded = effect->getPlugin(); loaded != nullptr && wanted.uniqueId != 0
+                                            && (native ? loaded->getPluginDescription().uniqueId == wanted.uniqueId
+                                                       : effect->pluginIdentifier == wanted.createIdentifierString()))
+    {
+        applyLoaded();
         return;
+    }
 
     if (wanted.uniqueId == 0)
     {
@@ -119,27 +148,27 @@ void PluginReferencer::refreshLoadedPlugin()
         return;
     }
 
-    // External plug-ins are hosted by the plug-in format manager; that path comes later.
-    if (wanted.category != "Native")
+    if (! native)
+    {
+        loadExternal (wanted);
         return;
+    }
 
     // Built and prepared before the slot is touched: the audio thread keeps running the
     // old instance meanwhile and never waits for this.
     std::unique_ptr<juce::AudioPluginInstance> created (InternalPlugin::CreatePluginInstance (wanted.uniqueId));
-    auto* native = dynamic_cast<InternalPlugin*> (created.get());
-    if (native == nullptr)
+    auto* nativeInstance = dynamic_cast<InternalPlugin*> (created.get());
+    if (nativeInstance == nullptr)
         return;
 
-    native->isInEffectSlot = true;
+    nativeInstance->isInEffectSlot = true;
 
-    auto* chain = effect->host;
-    const int chainBlock = chain != nullptr ? chain->preparedBlockSize.load() : 0;
-    const int blockSize = chainBlock > 0 ? chainBlock : sharedData->currentBlockSize.load();
-    native->prepareToPlay (juce::jmax (44100.0, sharedData->currentSampleRate.load()), juce::jmax (1, blockSize));
-    native->setPlayHead (&sharedData->playHead);
+    const auto [rate, blockSize] = preparedFormat();
+    nativeInstance->prepareToPlay (juce::jmax (44100.0, rate), blockSize);
+    nativeInstance->setPlayHead (&sharedData->playHead);
 
     effect->installPlugin (std::move (created));
-    native->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    nativeInstance->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 
     // A scene asked for this plug-in before it existed: it gets that scene's settings now.
     if (const auto node = effect->getSceneNode(); node.getNumProperties() > 0)
@@ -148,24 +177,82 @@ void PluginReferencer::refreshLoadedPlugin()
     linkToOtherParamArray (effect.get());
 }
 
+void PluginReferencer::loadExternal (const juce::PluginDescription& wanted)
+{
+    const auto id = wanted.createIdentifierString();
+    auto known = sharedData->knownPluginList.getTypeForIdentifierString (id);
+    if (known == nullptr)
+        return;
+
+    // The instance is made, laid out, prepared and given its saved state while the old one
+    // keeps playing; the audio thread is kept out only for the exchange of the two.
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    const auto [rate, blockSize] = preparedFormat();
+    if (auto* format = TW_PluginFormatManager::findFormatFor (sharedData->formatManager, *known))
+        instance = format->createInstanceFromDescription (*known, rate, blockSize, error);
+    else
+        error = TW_PluginFormatManager::noFormatError;
+
+    if (error.isNotEmpty() || instance == nullptr)
+    {
+        instance.reset();
+        showLoadError (error);
+        return;
+    }
+
+    // A plug-in that refuses stereo keeps the layout it has.
+    auto layout = instance->getBusesLayout();
+    if (layout.inputBuses.size() > 0)
+        layout.inputBuses.getReference (0) = known->isInstrument ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::stereo();
+    if (layout.outputBuses.size() > 0)
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    instance->setBusesLayout (layout);
+
+    instance->prepareToPlay (rate, blockSize);
+    instance->setPlayHead (&sharedData->playHead);
+
+    const auto node = effect->getSceneNode();
+    if (node.isValid())
+        PluginEffect::restoreState (*instance, node);
+
+    effect->installPlugin (std::move (instance), id);
+    effect->enabled.updateValue (1.0f, true, 0.0);
+
+    if (node.isValid() && node.getNumProperties() > 0)
+        for (auto* p : { &effect->enabled, &effect->mix, &effect->live })
+            p->loadScene (node);
+    effect->changeListenerCallback (&effect->live);
+
+    linkToOtherParamArray (effect.get());
+}
+
+void PluginReferencer::applyLoaded()
+{
+    effect->linkParameters();
+    if (const auto node = effect->getSceneNode(); node.isValid() && node.getNumProperties() > 0)
+        effect->loadScene (node);
+    effect->sendChangeMessage();
+    linkToOtherParamArray (effect.get());
+}
+
 void PluginReferencer::destroyPlugin()
 {
     if (effect == nullptr)
         return;
 
-    const juce::ScopedLock sl (effect->slotLock);
     if (! effect->hasPlugin())
         return;
 
-    effect->getPlugin()->suspendProcessing (true);
-    PluginWindow::closeWindowsFor (effect->getPlugin());
+    // The effect closes the instance's windows and rows and keeps the audio thread out only
+    // for the exchange; no slot lock is held here while it takes the message-manager lock.
     effect->removePlugin();
 
     for (int k = 0; k < getNumParams(); ++k)
         if (auto* p = getControlParameter (k))
         {
             p->setName ("p." + juce::String (k));
-            p->setRange (0.0f, 1.0f);
+            ParameterSetup::setBothRanges (*p, 0.0f, 1.0f);
             p->setUnits ({});
             p->sendChangeMessage();
         }

@@ -44,6 +44,13 @@ public:
     /** The title the chain last gave this slot; "host" until then. */
     juce::String hostName { "host" };
 
+    /** Tells the user that an external plug-in could not be made: "Sorry, Plugin cannot
+        load.\n\n" and the error, in an asynchronous alert box, or to loadErrorObserver
+        instead when one is set. Message thread. */
+    static void showLoadError (const juce::String& errorText);
+    /** Receives the alert texts in place of the alert box (tests watch the alerts with it). */
+    static std::function<void (const juce::String&)> loadErrorObserver;
+
     /** The first item id that juce's KnownPluginList::addToMenu hands out. */
     static constexpr int firstMenuItemId = 843383796;
 
@@ -55,6 +62,14 @@ private:
     void refreshLoadedPlugin();
     /** Deletes the hosted instance; message thread. */
     void destroyPlugin();
+    /** Makes, prepares and restores an external plug-in, then swaps it in; on any failure the
+        instance already hosted keeps playing. Message thread. */
+    void loadExternal (const juce::PluginDescription& wanted);
+    /** Re-links the loaded instance, applies the slot node still to apply and re-links the
+        slot's handles. Message thread. */
+    void applyLoaded();
+    /** The rate and block size instances are prepared with: the chain's, else 44100 and 512. */
+    std::pair<double, int> preparedFormat() const;
 
     juce::ReferenceCountedObjectPtr<PluginEffect> effect;
     juce::SharedResourcePointer<MySharedData> sharedData;

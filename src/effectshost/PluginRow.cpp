@@ -47,7 +47,7 @@ juce::String PluginRow::getTooltip()
 EffectsHost* PluginRow::getEffectsHost()
 {
     auto* effect = slot->getEffect();
-    return effect != nullptr ? effect->host : nullptr;
+    return effect != nullptr ? effect->host.get() : nullptr;
 }
 
 void PluginRow::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -3,7 +3,7 @@
 juce::Array<PluginWindow*> activePluginWindows;
 
 PluginWindow::PluginWindow (const juce::String& title, juce::AudioProcessor* shownProcessor)
-    : DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton, false),
+    : DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false),
       processor (shownProcessor)
 {
     activePluginWindows.add (this);
@@ -39,24 +39,26 @@ PluginWindow* PluginWindow::getWindowFor (juce::AudioPluginInstance* instance, b
     if (instance == nullptr)
         return nullptr;
 
-    PluginWindow* window = nullptr;
-    for (auto* w : activePluginWindows)
-        if (w->processor == instance)
-            window = w;
+    for (int i = activePluginWindows.size(); --i >= 0;)
+        if (auto* w = activePluginWindows[i]; w->processor == instance && ! w->isGeneric)
+        {
+            w->toFront (true);
+            return w;
+        }
 
-    if (window == nullptr)
-    {
-        auto* editor = instance->createEditorIfNeeded();
-        if (editor == nullptr)
-            return nullptr;
+    juce::AudioProcessorEditor* editor = instance->hasEditor() ? instance->createEditorIfNeeded() : nullptr;
+    if (editor == nullptr)
+        editor = new juce::GenericAudioProcessorEditor (*instance);
+    editor->setName (instance->getName());
 
-        window = new PluginWindow (instance->getName(), instance);
-        window->setContentOwned (editor, true);
-        window->centreWithSize (window->getWidth(), window->getHeight());
-        window->addToDesktop();
-        window->setVisible (true);
-    }
-
+    auto* window = new PluginWindow (editor->getName(), instance);
+    window->setTitleBarHeight (15);
+    window->setContentOwned (editor, true);
+    window->addToDesktop();
+    window->setVisible (true);
+    window->setAlwaysOnTop (true);
+    window->setBroughtToFrontOnMouseClick (true);
+    window->centreWithSize (editor->getWidth() + 10, editor->getHeight() + 10);
     window->toFront (true);
     return window;
 }

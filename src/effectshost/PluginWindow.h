@@ -18,13 +18,17 @@ public:
     juce::AudioProcessor* getProcessor() const noexcept { return processor; }
 
     /** Shows the window of an instance's editor, making it when the instance has none open
-        yet (one window per instance), and brings it to front. Null when the instance has no
-        editor. The window deletes itself when closed. Message thread. */
+        yet (one window per instance), and brings it to front. An instance without an editor
+        of its own gets juce's generic one. The window deletes itself when closed. Null only
+        for a null instance. Message thread. */
     static PluginWindow* getWindowFor (juce::AudioPluginInstance* instance, bool);
     /** Deletes every open window that shows the given instance. */
     static void closeWindowsFor (juce::AudioProcessor* shownProcessor);
     /** Deletes every open window, last first. */
     static void closeAll();
+
+    /** Whether the window shows the generic editor; false for every window made. */
+    bool isGeneric = false;
 
 private:
     juce::AudioProcessor* processor;

@@ -94,6 +94,10 @@ void VarnockProcessor::saveScene (juce::ValueTree scene)
 
         player->saveScene (root.getOrCreateChildWithName ("player" + juce::String (i), nullptr));
     }
+
+    // The master chain is written like a player's, plug-ins and their state included.
+    if (auto* chain = getEffectsHost())
+        chain->saveScene (root);
 }
 
 void VarnockProcessor::loadScene (juce::ValueTree scene)
@@ -113,6 +117,18 @@ void VarnockProcessor::loadScene (juce::ValueTree scene)
 
     while (players.size() > found)
         dropPlayer (players.size() - 1);
+
+    if (auto* chain = getEffectsHost())
+    {
+        // A scene from before the master chain was saved leaves its four slots empty.
+        auto source = root;
+        if (! root.getChildWithName ("effectsChain").isValid())
+        {
+            source = juce::ValueTree ("Varnock");
+            source.appendChild (juce::ValueTree ("effectsChain").setProperty ("numOfEffects", chain->getNumSlots(), nullptr), nullptr);
+        }
+        chain->loadScene (source);
+    }
 
     const juce::MessageManagerLock mml (worker);
     if (found > 0 && getFocusedPlayerIndex() < 0)

@@ -113,11 +113,15 @@ InternalPlugin::~InternalPlugin()
 {
     stopBackgroundWork();
 
-    if (isProductProcessor && ! activePluginWindows.isEmpty())
+    if (effectsHost != nullptr && ! activePluginWindows.isEmpty())
     {
-        // Windows belong to the message thread; hosts may delete us on another one.
+        // Only the windows of what this instance hosts: other instances' stay open. Windows
+        // belong to the message thread; hosts may delete us on another one.
         const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
-        PluginWindow::closeAll();
+        if (mml.lockWasGained())
+            for (int i = 0; i < effectsHost->getNumSlots(); ++i)
+                if (auto* instance = effectsHost->getPlugin (i))
+                    PluginWindow::closeWindowsFor (instance);
     }
 
     // Calls posted earlier now find no object.

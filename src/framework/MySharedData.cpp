@@ -1,4 +1,5 @@
 #include "framework/MySharedData.h"
+#include "effectshost/TW_PluginFormatManager.h"
 #include "framework/TreeFile.h"
 #include "framework/ArchiveUnpacker.h"
 #include "framework/CrashHandler.h"
@@ -45,10 +46,7 @@ MySharedData::MySharedData()
             shared->knownPluginList.addChangeListener (shared);
     });
 
-    formatManager.addFormat (new juce::VST3PluginFormat());
-#if JUCE_PLUGINHOST_LV2
-    formatManager.addFormat (new juce::LV2PluginFormat());
-#endif
+    TW_PluginFormatManager::addFormatsTo (formatManager);
 
     readKnownPluginList();
     AddNativePlugs (&knownPluginList);

@@ -14,8 +14,7 @@ class TimesEffect : public testing_helpers::StubProcessor<juce::AudioPluginInsta
 {
 public:
     explicit TimesEffect (float g, int channels = 2)
-        : StubProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::canonicalChannelSet (channels), true)
-                                                      .withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (channels), true)),
+        : StubProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::canonicalChannelSet (channels), true).withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (channels), true)),
           gain (g)
     {
     }
@@ -43,8 +42,7 @@ class LoadingEffect : public InternalPlugin
 {
 public:
     LoadingEffect()
-        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
     {
     }
     void prepareToPlay_internal (double, int) override {}
@@ -88,7 +86,7 @@ struct ChainFixture : public ::testing::Test
         return b;
     }
 };
-} // namespace
+}   // namespace
 
 TEST_F (ChainFixture, EmptyChainPassesTheBlock)
 {
@@ -115,7 +113,14 @@ TEST_F (ChainFixture, SlotMixAndInversionSetTheSlotsShare)
     host (0, 3.0f);
     run (3);
 
-    struct Case { const char* what; float mixNormalised; bool inverted; bool enabled; float left; };
+    struct Case
+    {
+        const char* what;
+        float mixNormalised;
+        bool inverted;
+        bool enabled;
+        float left;
+    };
     const Case cases[] = {
         { "50 %: half input plus half effect", 0.5f, false, true, 0.5f * 1.0f + 0.5f * 3.0f },
         { "inverted 100 % passes the input", 1.0f, true, true, 1.0f },
@@ -239,7 +244,8 @@ TEST_F (ChainFixture, SlotsChangedWhileTheAudioThreadRuns)
     stop = true;
     audio.join();
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (chain->getNumSlots(), 51);
+    // A chain holds at most as many slots as a scene restores.
+    EXPECT_EQ (chain->getNumSlots(), EffectsHost::maxSlots);
 }
 
 TEST_F (ChainFixture, InternalEffectLoadingStateFadesItsShareOutOver1000Samples)

@@ -41,7 +41,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
-} // namespace
+}   // namespace
 
 TEST (InternalPlugin, BusLayoutsAcceptMatchingMonoOrStereoWithInput)
 {
@@ -50,7 +50,12 @@ TEST (InternalPlugin, BusLayoutsAcceptMatchingMonoOrStereoWithInput)
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto three = juce::AudioChannelSet::createLCR();
 
-    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        juce::AudioProcessor::BusesLayout layout;
+        bool accepted;
+    };
     const Case cases[] = {
         { "mono/mono", layoutOf (mono, mono), true },
         { "stereo/stereo", layoutOf (stereo, stereo), true },
@@ -261,8 +266,7 @@ TEST (PluginEntry, HostThreadCanCreateAndDeleteTheProduct)
 {
     std::atomic<bool> done { false };
     std::unique_ptr<InternalPlugin> product;
-    juce::Thread::launch ([&]
-    {
+    juce::Thread::launch ([&] {
         product = makeProduct();
         done = true;
     });
@@ -271,8 +275,7 @@ TEST (PluginEntry, HostThreadCanCreateAndDeleteTheProduct)
     EXPECT_EQ (product->getEffectsHost()->getNumSlots(), 4);
 
     done = false;
-    juce::Thread::launch ([&]
-    {
+    juce::Thread::launch ([&] {
         product.reset();
         done = true;
     });
@@ -280,7 +283,7 @@ TEST (PluginEntry, HostThreadCanCreateAndDeleteTheProduct)
     EXPECT_EQ (MySharedData::getNumLiveInstances(), 0);
 }
 
-TEST (PluginEntry, OnlyTheProductClosesOpenPluginWindowsWhenItGoes)
+TEST (PluginEntry, TheProductClosesOnlyTheWindowsOfWhatItHostsWhenItGoes)
 {
     auto product = makeProduct();
     auto inner = std::make_unique<VarnockProcessor>();
@@ -290,8 +293,10 @@ TEST (PluginEntry, OnlyTheProductClosesOpenPluginWindowsWhenItGoes)
 
     inner.reset();
     EXPECT_EQ (activePluginWindows.size(), 2);
+    // Neither window shows an instance in the product's chains: another instance's stay open.
     product.reset();
-    EXPECT_TRUE (activePluginWindows.isEmpty());
+    EXPECT_EQ (activePluginWindows.size(), 2);
+    PluginWindow::closeAll();
 }
 
 namespace
@@ -301,8 +306,7 @@ class MixShowingEffect : public InternalPlugin
 {
 public:
     MixShowingEffect()
-        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
     {
         pluginType = 43;
         params.add (new MidiParam ("Mix", mixParam));
@@ -313,7 +317,7 @@ public:
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     juce::Component* createNativeUI() override { return new juce::Component(); }
 };
-} // namespace
+}   // namespace
 
 TEST (InternalPlugin, InitParamsRegistersEachArrayParameterOnce)
 {

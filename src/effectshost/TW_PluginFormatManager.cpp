@@ -1,0 +1,21 @@
+#include "effectshost/TW_PluginFormatManager.h"
+
+void TW_PluginFormatManager::addFormatsTo (juce::AudioPluginFormatManager& manager)
+{
+    manager.addFormat (new juce::VST3PluginFormat());
+#if JUCE_PLUGINHOST_LV2
+    manager.addFormat (new juce::LV2PluginFormat());
+#endif
+#if JUCE_MAC && JUCE_PLUGINHOST_AU
+    manager.addFormat (new juce::AudioUnitPluginFormat());
+#endif
+}
+
+juce::AudioPluginFormat* TW_PluginFormatManager::findFormatFor (const juce::AudioPluginFormatManager& manager,
+                                                                const juce::PluginDescription& description)
+{
+    for (auto* format : manager.getFormats())
+        if (format->getName() == description.pluginFormatName && format->fileMightContainThisPluginType (description.fileOrIdentifier))
+            return format;
+    return nullptr;
+}
