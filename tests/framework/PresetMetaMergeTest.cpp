@@ -126,26 +126,30 @@ TEST_F (PresetMetaMerge, ANewerVersionReplacesTheFileOnArrivalAndAFailedDownload
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
+        // Names of their own: two requests in a row for one name count as one.
+        const auto name = "Warm Pad " + juce::String (&c - cases);
         StandInServer server;
         HookedPlugin p;
-        const auto file = writePreset (userFolderOf (p).getChildFile (c.folder).getChildFile ("Warm Pad.fx"), "Warm Pad");
+        const auto file = writePreset (userFolderOf (p).getChildFile (c.folder).getChildFile (name + ".fx"), name);
         const auto oldBytes = [&] { juce::MemoryBlock m; file.loadFileAsData (m); return m; }();
-        const juce::String newText = "<Preset name=\"Warm Pad\" product_name=\"Probe Plug 5\" product_version=\"9.2\" state=\"0a ff 00\"/>";
+        const juce::String newText = "<Preset name=\"" + name + "\" product_name=\"Probe Plug 5\" product_version=\"9.2\" state=\"0a ff 00\"/>";
         server.answer ("presets/download_preset/", c.status, juce::MemoryBlock (newText.toRawUTF8(), newText.getNumBytesAsUTF8()));
 
-        auto node = p.getMetaForPreset ("Warm Pad");
+        auto node = p.getMetaForPreset (name);
         node.setProperty ("product_version", 9.1, nullptr);
         node.setProperty ("pack", c.folder, nullptr);
 
-        p.updateLibraryMeta (record ("Warm Pad", { { "product_version", 9.2 }, { "tags", "new" } }));
+        p.updateLibraryMeta (record (name, { { "product_version", 9.2 }, { "tags", "new" } }));
         EXPECT_EQ (node["tags"].toString() == "new", c.merged);
 
         const auto downloads = [&] { return server.requestsTo ("presets/download_preset/").size(); };
         if (c.merged)
         {
-            const auto previous = file.getSiblingFile ("Warm Pad.fx.previous");
+            const auto previous = file.getSiblingFile (name + ".fx.previous");
             ASSERT_TRUE (runMessageLoopUntil ([&] { return downloads() == 1 && ! p.apiAdaptor.isDownloadPending (file) && file.existsAsFile() && ! previous.exists(); },
-                                              10000));
+                                              10000))
+                << downloads() << " requests, pending " << p.apiAdaptor.isDownloadPending (file) << ", file " << file.existsAsFile()
+                << ", set aside " << previous.exists();
         }
         else
         {
@@ -159,7 +163,7 @@ TEST_F (PresetMetaMerge, ANewerVersionReplacesTheFileOnArrivalAndAFailedDownload
             EXPECT_EQ (now.toString(), newText);
         else
             EXPECT_EQ (now, oldBytes) << "byte for byte";
-        EXPECT_FALSE (file.getSiblingFile ("Warm Pad.fx.previous").exists()) << "no set-aside copy stays";
+        EXPECT_FALSE (file.getSiblingFile (name + ".fx.previous").exists()) << "no set-aside copy stays";
         if (! c.merged)
         {
             EXPECT_FLOAT_EQ ((float) (double) node["product_version"], 9.1f);

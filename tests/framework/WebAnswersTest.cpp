@@ -158,7 +158,9 @@ TEST_F (WebAnswers, APackAnswerWithoutIdAddsAPlaceholder)
     StandInServer server;
     HookedPlugin p;
     const auto url = API_Adaptor::endpoint ("presets/get_pack/").withParameter ("product_name", "Probe Plug 5");
+    // The store keeps one answer per path: each is handled before the next arrives.
     storeAnswer (p.apiAdaptor, url.withParameter ("pack_name", "Drums"), R"({"name": "Drums"})");
+    p.APIAdaptorFinished();
     storeAnswer (p.apiAdaptor, url.withParameter ("pack_name", "Keys"), R"({"name": "Keys", "id": 8, "title": "Keys Vol 1"})");
     p.APIAdaptorFinished();
 
@@ -172,8 +174,8 @@ TEST_F (WebAnswers, APackAnswerWithoutIdAddsAPlaceholder)
 TEST_F (WebAnswers, EachUploadAnswerShowsPresetSavedOnce)
 {
     StandInServer server;
-    ShownWindows windows;
     HookedPlugin p;
+    ShownWindows windows;   // after the shared state, which installs the real presenter
     storeAnswer (p.apiAdaptor, API_Adaptor::endpoint ("presets/upload_preset/").withParameter ("name", "A"),
                  R"({"preset": {"name": "A", "product_name": "Probe Plug 5", "id": 11}})");
     storeAnswer (p.apiAdaptor, API_Adaptor::endpoint ("presets/update/").withParameter ("name", "B"), "{}");
