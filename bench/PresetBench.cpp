@@ -3,6 +3,7 @@
 #include "engine/SamplePlayer.h"
 #include "framework/globals.h"
 #include "online/API_Adaptor.h"
+#include "online/DownloadPaths.h"
 
 // Presets on disk: finding one among many, and the looper's own preset written and read back.
 // The benchmarks write below the real presets folder, each under a name of its own, and remove
@@ -174,6 +175,99 @@ void runAudio (benchmark::State& state, bool withLoads)
 
 void BM_Preset_AudioSteady8Players (benchmark::State& state) { runAudio (state, false); }
 void BM_Preset_AudioDuringLoads8Players (benchmark::State& state) { runAudio (state, true); }
+
+// Metadata kept current on the message thread: one pass over the web client's stored answers,
+// records merged into a long preset list, and the local file of many server addresses.
+
+/** Points every web client at a closed local port for the benchmark's lifetime: answers match
+    their paths, and nothing leaves the machine. */
+struct OfflineRoot
+{
+    OfflineRoot() { API_Adaptor::setRootAddress ("http://127.0.0.1:9/"); }
+    ~OfflineRoot() { API_Adaptor::setRootAddress (previous); }
+    juce::String previous { API_Adaptor::getRootAddress() };
+};
+
+void BM_Meta_WebAnswersPassOver10 (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const OfflineRoot root;
+    NamedPlugin plugin ("Meta Bench");
+    plugin.metaTree.getOrCreateChildWithName ("asset", nullptr).setProperty ("id", 5, nullptr);
+    int round = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ++round;
+        for (int i = 0; i < 6; ++i)
+            plugin.apiAdaptor.saveResponse (API_Adaptor::endpoint ("presets/get_preset/").withParameter ("preset_id", juce::String (i)),
+                                            "{\"preset\": {\"name\": \"Preset " + juce::String (i) + "\", \"product_name\": \"Meta Bench\", \"id\": " + juce::String (i)
+                                                + ", \"tags\": \"t" + juce::String (round) + "\"}}");
+        for (int i = 0; i < 2; ++i)
+            plugin.apiAdaptor.saveResponse (API_Adaptor::endpoint ("presets/get_pack/").withParameter ("pack_name", "Pack " + juce::String (i)),
+                                            "{\"name\": \"Pack" + juce::String (i) + "\", \"id\": " + juce::String (i + 1) + "}");
+        plugin.apiAdaptor.saveResponse (API_Adaptor::endpoint ("clip/get_audio_info/").withParameter ("id", "5"),
+                                        "{\"id\": 5, \"title\": \"r" + juce::String (round) + "\"}");
+        plugin.apiAdaptor.saveResponse (API_Adaptor::endpoint ("presets/get_preset/").withParameter ("preset_id", "99"), "{\"error_message\": \"no\"}");
+        state.ResumeTiming();
+
+        plugin.APIAdaptorFinished();
+    }
+}
+
+void BM_Meta_Merge1000RecordsInto5000Presets (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    NamedPlugin plugin ("Meta Bench");
+    for (int i = 0; i < 5000; ++i)
+        plugin.getMetaForPreset ("Preset " + juce::String (i)).setProperty ("product_version", 9.07, nullptr);
+
+    std::vector<juce::ValueTree> records;
+    for (int i = 0; i < 1000; ++i)
+    {
+        juce::ValueTree r ("Preset");
+        r.setProperty ("name", "Preset " + juce::String (i * 5), nullptr);
+        r.setProperty ("product_name", "Meta Bench", nullptr);
+        r.setProperty ("product_version", 9.07, nullptr);
+        r.setProperty ("producer", "Bench", nullptr);
+        records.push_back (r);
+    }
+
+    int round = 0;
+    for (auto _ : state)
+    {
+        ++round;
+        for (auto& r : records)
+        {
+            r.setProperty ("tags", "t" + juce::String (round), nullptr);
+            plugin.updateLibraryMeta (r);
+        }
+    }
+}
+
+void BM_Meta_LocalFileFor10000Addresses (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const OfflineRoot root;
+    std::vector<juce::URL> addresses;
+    const juce::URL presetAddress (API_Adaptor::getRootAddress() + "presets/download_preset/");
+    for (int i = 0; i < 10000; ++i)
+    {
+        switch (i % 4)
+        {
+            case 0: addresses.push_back (presetAddress.withParameter ("preset_name", "Preset " + juce::String (i)).withParameter ("product_name", "Compressor")); break;
+            case 1: addresses.push_back (juce::URL ("http://h.test/API/Media/5462/pack/loop%20" + juce::String (i) + ".wav")); break;
+            case 2: addresses.push_back (juce::URL ("http://h.test/Packs\\Drums\\kick" + juce::String (i) + ".wav")); break;
+            default: addresses.push_back (juce::URL ("http://h.test/API/Media/5462/pack/loop" + juce::String (i) + "_p.mp3")); break;
+        }
+    }
+
+    for (auto _ : state)
+        for (const auto& a : addresses)
+            benchmark::DoNotOptimize (getLocalFileForDownload (a));
+    // Seconds per address.
+    state.counters["per_address"] = benchmark::Counter ((double) addresses.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 }   // namespace
 
 BENCHMARK (BM_Preset_FindAmong2000In40Packs)->Unit (benchmark::kMillisecond);
@@ -181,3 +275,6 @@ BENCHMARK (BM_Preset_SaveLooper8Players)->Unit (benchmark::kMillisecond)->Iterat
 BENCHMARK (BM_Preset_LoadLooper8PlayersUntilApplied)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (BM_Preset_AudioSteady8Players)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Preset_AudioDuringLoads8Players)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Meta_WebAnswersPassOver10)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Meta_Merge1000RecordsInto5000Presets)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Meta_LocalFileFor10000Addresses)->Unit (benchmark::kMillisecond);

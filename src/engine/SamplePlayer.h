@@ -156,7 +156,7 @@ public:
     /** Describes the clip's file in the meta tree: names, tags, duration, loop points, tempo. */
     void createBasicMetaData();
     /** Asks the web service for the clip's record, by the asset's id or by the file's name. */
-    void refreshAssetMeta (bool sendNow);
+    void refreshAssetMeta (bool sendNow) override;
     /** Queues the clip's file for upload when the service does not know it yet; the upload
         runs on the web client's thread, so no caller waits for it. Any thread but the audio
         thread. */

@@ -1,4 +1,5 @@
 #include "framework/InternalPlugin.h"
+#include "library/LibraryManager.h"
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginWindow.h"
 #include "framework/PlugLoadSave.h"
@@ -84,6 +85,9 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     loadDefaultPreset = true;
 
     apiAdaptor.addChangeListener (this);
+    // The library's answers (a pack's presets, say) may complete what our own answers wait for.
+    if (sharedData->library != nullptr)
+        sharedData->library->api.addChangeListener (this);
     loadRequest.addChangeListener (this);
 
     userData = sharedData->userData;
@@ -142,6 +146,8 @@ InternalPlugin::~InternalPlugin()
         metaTree.removeListener (this);
         stateTree.removeListener (this);
         apiAdaptor.removeChangeListener (this);
+        if (sharedData->library != nullptr)
+            sharedData->library->api.removeChangeListener (this);
         loadRequest.removeChangeListener (this);
         if (effectsHost != nullptr)
             effectsHost->removeChangeListener (this);

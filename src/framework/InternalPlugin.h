@@ -276,21 +276,45 @@ public:
     juce::File saveCurrentPreset();
 
     //==============================================================================
-    // Preset metadata (InternalPluginPresets.cpp).
+    // Preset and asset metadata (InternalPluginMetadata.cpp). The merges only try stateLock
+    // and drop their record when it is held: a merge never blocks its caller.
 
-    /** Merges a preset record into presetsTree (by name). */
+    /** Merges a preset record into its node of presetsTree (found by proper name). Records of
+        another product, without a name or typed "asset" change nothing. A record announcing a
+        newer version sets the local file aside and asks for the new one; a preset of the "User"
+        folder is never replaced by a record. Any thread but the audio one. */
     void updateLibraryMeta (juce::ValueTree record);
-    /** Merges an asset record into the metadata's "asset" child. */
-    void addAssetMetaData (juce::ValueTree asset, bool unused = false);
+    /** Merges an asset record into the library's samples index (under the library's lock) and,
+        when it is the current asset's, into metaTree's "asset" child; a missing audio file is
+        then downloaded. Any thread but the audio one. */
+    void addAssetMetaData (juce::ValueTree record, bool unused = false);
     /** The id of the current preset's asset: the "asset" child's "id" (the child is made when
         missing), else metaTree's "asset_id", else its "asset_clip"; -1 when none is known. */
     int getAssetId();
-    /** Where the asset's audio is fetched from: its "download_link", else "audio_link", else "preview_link". */
+    /** Where the asset's audio is fetched from: its "download_link", else "audio_link", else
+        "preview_link" (a present but empty one ends the search), with old media folders mended.
+        An outdated link asks once for fresh asset metadata. Any thread but the audio one. */
     juce::URL getAssetURL();
-    /** Where the asset's audio lies once fetched; an invalid file when it has no address. */
+    /** Where the asset's audio lies once fetched; an empty file when it has no address. */
     juce::File getAssetFile();
-    /** Asks for fresh metadata of the current preset; nothing until the web services are in. */
-    void refreshPresetMeta (bool unused);
+    /** Asks the web service for the current preset's record: by its id, else by its name. Only
+        the product processor asks. Synchronous: sent on the caller's thread (never the message
+        thread's job); otherwise queued. Any thread but the audio one. */
+    void refreshPresetMeta (bool synchronous);
+    /** Asks the web service about the current asset and, when synchronous, merges the answer
+        to its own request. Blocks for the request when synchronous. Any thread but the audio one. */
+    virtual void refreshAssetMeta (bool synchronous);
+    /** The text that marks an asset link of the service's retired media store. */
+    static constexpr const char* outdatedMediaMarker = "/media_legacy/";
+
+    //==============================================================================
+    // Web answers (InternalPluginWebAnswers.cpp).
+
+    /** Walks the web client's stored answers, newest first, routes each into the metadata,
+        takes finished preset downloads in (loading the one that waited for its file) and
+        removes each answer it handled. Message thread. */
+    void APIAdaptorFinished();
+
     /** New empty "meta" and "state" trees; other holders keep the old ones, listeners of the
         members hear of the replacement. */
     void clearMetaAndState();
@@ -375,6 +399,33 @@ protected:
     void stopBackgroundWork();
 
 private:
+    /** Moves an own preset file out of the way of the download of its newer version; it comes
+        back when the download fails (restoreSetAside) and goes once the new file is in place
+        (dropSetAside). Caller's thread; the list has its own lock. */
+    void setAsideForDownload (const juce::String& name, const juce::File& file);
+    void restoreSetAside (const juce::String& name);
+    void dropSetAside (const juce::String& name);
+    /** A finished download: a preset file of this plug-in is taken in, and loaded when it is the
+        one the loader waits for. Message thread. */
+    void takeInDownload (const API_Adaptor::Response& answer);
+    /** One stored answer, by the path it answers. Message thread. */
+    void handleWebAnswer (const API_Adaptor::Response& answer);
+    /** True when a user-information answer describes the signed-in account. */
+    bool describesSignedInAccount (const juce::ValueTree& info) const;
+    /** Writes an asset record into the library's samples index under the library's lock. */
+    void writeToSamplesIndex (const juce::ValueTree& record, int id);
+
+    struct SetAsideFile
+    {
+        juce::String name;
+        juce::File original, copy;
+    };
+    juce::Array<SetAsideFile> setAsideFiles;
+    juce::CriticalSection setAsideLock;
+    /** The last outdated asset link fresh metadata was asked for; guarded by stateLock. One ask
+        per link: a service that keeps sending it must not be asked without end. */
+    juce::String lastOutdatedLinkAsked;
+
     /** presetDir / the legal form of getName(); an empty file when the name is not legal. */
     juce::File getUserPresetFolder() const;
     /** Deletes file when it lies inside getUserPresetFolder() without passing a link; true when deleted. */

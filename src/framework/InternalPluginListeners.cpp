@@ -3,6 +3,7 @@
 #include "framework/InternalPlugin.h"
 #include "effectshost/EffectsHost.h"
 #include "framework/PlugLoadSave.h"
+#include "library/LibraryManager.h"
 
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
@@ -11,20 +12,9 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
         stateLoadPending = false;
         plugLoadSave->startJob (PlugLoadSave::applyStateJob, getStateTree());
     }
-    else if (source == &apiAdaptor)
+    else if (source == &apiAdaptor || (sharedData->library != nullptr && source == &sharedData->library->api))
     {
-        // Several answers may arrive under one change message; each is handled once.
-        if (apiAdaptor.responses.size() >= 10)
-            apiAdaptor.removeOldResponses();
-        const auto answers = apiAdaptor.responses;
-        for (const auto& response : answers)
-        {
-            apiAdaptor.removeResponse (response);
-            if (response.isDownload())
-                API_DownloadFinished (response);
-            else
-                API_InfoFinished (response);
-        }
+        APIAdaptorFinished();
     }
     else if (source == &liveParam)
     {

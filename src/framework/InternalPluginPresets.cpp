@@ -164,42 +164,6 @@ void InternalPlugin::loadPreset (const juce::String& presetName, bool force)
     sendChangeMessage();
 }
 
-void InternalPlugin::updateLibraryMeta (juce::ValueTree record)
-{
-    const auto name = record["name"].toString();
-    if (name.isEmpty())
-        return;
-    if (record.hasProperty ("product") && record["product"].toString() != productName)
-        return;
-
-    const auto node = presetsTree.getChildWithProperty ("name", name);
-    if (! node.isValid())
-        return;
-
-    auto target = node;
-    for (int i = 0; i < record.getNumProperties(); ++i)
-    {
-        const auto key = record.getPropertyName (i);
-        if (key.toString() != "state")
-            target.setProperty (key, record[key], nullptr);
-    }
-}
-
-void InternalPlugin::addAssetMetaData (juce::ValueTree asset, bool)
-{
-    if (! asset.isValid())
-        return;
-    const juce::ScopedLock sl (stateLock);
-    auto own = metaTree.getChildWithName ("asset");
-    if (! own.isValid())
-    {
-        own = juce::ValueTree ("asset");
-        metaTree.addChild (own, 0, nullptr);
-    }
-    for (int i = 0; i < asset.getNumProperties(); ++i)
-        own.setProperty (asset.getPropertyName (i), asset[asset.getPropertyName (i)], nullptr);
-}
-
 int InternalPlugin::getAssetId()
 {
     const juce::ScopedLock sl (stateLock);
@@ -211,24 +175,6 @@ int InternalPlugin::getAssetId()
         return id;
     return metaTree.getProperty ("asset_clip", -1);
 }
-
-juce::URL InternalPlugin::getAssetURL()
-{
-    const juce::ScopedLock sl (stateLock);
-    const auto asset = metaTree.getChildWithName ("asset");
-    for (const char* key : { "download_link", "audio_link", "preview_link" })
-        if (const auto link = asset.getProperty (key).toString(); link.isNotEmpty())
-            return juce::URL (link);
-    return {};
-}
-
-juce::File InternalPlugin::getAssetFile()
-{
-    const auto address = getAssetURL();
-    return address.isEmpty() ? juce::File() : getLocalFileForDownload (address);
-}
-
-void InternalPlugin::refreshPresetMeta (bool) {}
 
 void InternalPlugin::clearMetaAndState()
 {

@@ -135,6 +135,8 @@ public:
     /** Whether an unfinished download writes the target (ignoring case); with an empty file,
         whether any download is unfinished. Never waits on a connection. Any thread. */
     bool isDownloading (const juce::File& target = {}) const;
+    /** Whether a download into the target (ignoring case) waits in the queue or runs. Any thread. */
+    bool isDownloadPending (const juce::File& target) const;
     /** Requests waiting in the queue plus downloads not finished yet. Any thread. */
     int getNumOutstandingRequests() const;
 
@@ -184,8 +186,10 @@ public:
     //==============================================================================
     // Audio-clip requests.
 
-    /** clip/get_audio_info/ by id: queued, or at once (3000 ms) into the store without a change message. */
-    void getClipInfo (int clipId, bool sync);
+    /** clip/get_audio_info/ by id (0 is an id; nothing below): queued (an empty Response
+        returned), or at once (3000 ms) into the store without a change message, the stored
+        answer returned: its caller reads its own answer, not whatever came last. */
+    Response getClipInfo (int clipId, bool sync);
     /** clip/get_audio_info/ by file name, kept to letters, digits and "_:/=+- .": queued (invalid
         tree), or at once (3000 ms), stored, announced and its tree returned. */
     juce::ValueTree getClipInfoForFilename (juce::String filename, bool sync, juce::String pack);

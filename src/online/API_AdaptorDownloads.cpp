@@ -52,6 +52,18 @@ bool API_Adaptor::isDownloading (const juce::File& target) const
     return false;
 }
 
+bool API_Adaptor::isDownloadPending (const juce::File& target) const
+{
+    if (isDownloading (target))
+        return true;
+    const auto path = target.getFullPathName();
+    const juce::ScopedLock sl (requests.getLock());
+    for (const auto& request : requests)
+        if (request.type == fileDownload && request.file.getFullPathName().equalsIgnoreCase (path))
+            return true;
+    return false;
+}
+
 int API_Adaptor::getNumOutstandingRequests() const
 {
     int count = requests.size();

@@ -154,10 +154,10 @@ void API_Adaptor::getAllCurrentVersions()
 //==============================================================================
 // Clips.
 
-void API_Adaptor::getClipInfo (int clipId, bool sync)
+API_Adaptor::Response API_Adaptor::getClipInfo (int clipId, bool sync)
 {
-    if (clipId < 1)
-        return;
+    if (clipId < 0)
+        return {};
 
     auto url = endpoint (clipInfoPath).withParameter ("id", juce::String (clipId));
     if (const auto email = webform::userEmail(); email.isNotEmpty())
@@ -166,7 +166,8 @@ void API_Adaptor::getClipInfo (int clipId, bool sync)
     if (! sync)
         addRequest (url, post, {});
     else if (getRootAddress().isNotEmpty())
-        store (url, webform::postAtOnce (url, clipInfoTimeoutMs));
+        return store (url, webform::postAtOnce (url, clipInfoTimeoutMs));
+    return {};
 }
 
 bool API_Adaptor::setAudioThumbnail (int clipId, const juce::File& picture)

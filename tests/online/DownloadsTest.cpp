@@ -86,6 +86,54 @@ TEST (Downloads, APreviewMapsToItsFullQualityFileOnDisk)
     EXPECT_EQ (getLocalFileForDownload (preview), folder.getChildFile ("a b.wav"));
 }
 
+TEST (Downloads, TheLocalFileOfAnAddressFollowsTheStorageRules)
+{
+    struct Case
+    {
+        juce::URL address;
+        juce::File expected;
+    };
+    const juce::URL presetAddress (API_Adaptor::getRootAddress() + "presets/download_preset/");
+    const Case cases[] = {
+        { presetAddress.withParameter ("preset_name", "Warm Pad").withParameter ("product_name", "Compressor"), presetDir.getChildFile ("Compressor/Warm Pad.fx") },
+        { juce::URL ("http://h.test/API/Media/5462/abc/loop.wav"), mediaDirectory.getChildFile ("1/abc/loop.wav") },
+        { juce::URL ("http://h.test/Packs\\Drums\\kick.wav"), downloadDirectory.getChildFile ("Packs/Drums/kick.wav") },
+        { juce::URL ("http://h.test/clips/a%20b+c.wav"), downloadDirectory.getChildFile ("clips/a b c.wav") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (getLocalFileForDownload (c.address), c.expected) << c.address.toString (true);
+    EXPECT_TRUE (getLocalFileForDownload (cases[1].address).isAChildOf (mediaDirectory));
+}
+
+TEST (Downloads, APreviewGivesWayToTheFirstFullFileBesideIt)
+{
+    const auto folder = downloadDirectory.getChildFile ("API/Media/1/rules");
+    const juce::URL preview ("http://h.test/API/Media/5462/rules/loop_p.mp3");
+    struct Case
+    {
+        const char* label;
+        std::initializer_list<const char*> files, folders;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "nothing beside it", {}, {}, "loop_p.mp3" },
+        { "an AIFF", { "loop.aif" }, {}, "loop.aif" },
+        { "WAV before AIFF", { "loop.aif", "loop.wav" }, {}, "loop.wav" },
+        { "a folder is no file", {}, { "loop.wav" }, "loop_p.mp3" },
+    };
+    for (const auto& c : cases)
+    {
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        for (auto* f : c.files)
+            ASSERT_TRUE (folder.getChildFile (f).replaceWithText ("x"));
+        for (auto* d : c.folders)
+            ASSERT_TRUE (folder.getChildFile (d).createDirectory());
+        EXPECT_EQ (getLocalFileForDownload (preview), folder.getChildFile (c.expected)) << c.label;
+    }
+    folder.deleteRecursively();
+}
+
 TEST (Downloads, AFailedDownloadLeavesTheOldFileAndNoTemporaryAndARetrySucceeds)
 {
     StandInServer server;

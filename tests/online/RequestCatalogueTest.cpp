@@ -74,7 +74,8 @@ TEST (RequestCatalogue, EachRequestSendsItsFieldsInOrder)
         // Clips.
         { "clip signed out", nullptr, [] (API_Adaptor& c) { c.getClipInfo (42, false); }, "clip/get_audio_info/", "id=42" },
         { "clip signed in", "me@x.test", [] (API_Adaptor& c) { c.getClipInfo (42, true); }, "clip/get_audio_info/", "id=42&email=me@x.test" },
-        { "clip id 0", nullptr, [] (API_Adaptor& c) { c.getClipInfo (0, false); c.getClipInfo (-5, true); }, nullptr, {} },
+        { "clip id below 0", nullptr, [] (API_Adaptor& c) { c.getClipInfo (-1, false); c.getClipInfo (-5, true); }, nullptr, {} },
+        { "clip id 0", nullptr, [] (API_Adaptor& c) { c.getClipInfo (0, false); }, "clip/get_audio_info/", "id=0" },
         { "clip by name", "", [] (API_Adaptor& c) { c.getClipInfoForFilename (juce::CharPointer_UTF8 ("Drum Loop #3 (\xc3\xa4"
                                                                                                       "b).wav"),
                                                                               false, {}); }, "clip/get_audio_info/", "email=&filename=Drum Loop 3 b.wav" },
