@@ -19,3 +19,15 @@ void ignoreDisplayErrors()
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 #endif
 }
+
+std::unique_ptr<juce::AudioPluginInstance> createLv2Instance (const juce::String& uri, double sampleRate, int blockSize)
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, uri);
+    juce::String error;
+    auto instance = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    if (instance != nullptr)
+        instance->enableAllBuses();
+    return instance;
+}

@@ -66,3 +66,7 @@ struct DisplaySession
     StyleSheet& styleSheet = StyleSheet::installIfMissing();
     juce::SharedResourcePointer<MySharedData> shared;
 };
+
+/** A new instance of Debian's LV2 plug-in of that URI with all its buses on, or null when it is
+    not installed. Needs a running JUCE (ScopedJuceInitialiser_GUI). */
+std::unique_ptr<juce::AudioPluginInstance> createLv2Instance (const juce::String& uri, double sampleRate, int blockSize);

@@ -4,6 +4,7 @@
 #include "effects/eq/AudioVisualAP.h"
 #include "effects/eq/AutoFilterProcessor.h"
 #include "effects/eq/FFTProcessor.h"
+#include "effects/eq/GraphicEQProcessor.h"
 #include "effects/eq/MultiBandEQProcessor.h"
 #include "effects/time/ChorusProcessor.h"
 #include "effects/time/DelayProcessor.h"
@@ -39,6 +40,7 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case VibratoProcessor::typeCode: created = new VibratoProcessor(); break;
         case FFTProcessor::fftType: created = new FFTProcessor(); break;
         case AudioVisualAP::audioVisualType: created = new AudioVisualAP(); break;
+        case GraphicEQProcessor::graphicEQType: created = new GraphicEQProcessor(); break;
         default: return nullptr;
     }
 

@@ -1,0 +1,179 @@
+#include "effects/eq/GraphicEQProcessor.h"
+#include "effects/eq/GraphicEQUI.h"
+#include "framework/globals.h"
+#include "parameters/ParameterSetup.h"
+
+GraphicEQProcessor::GraphicEQProcessor (int)
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+{
+    pluginType = graphicEQType;
+    params.add (new MidiParam (mixParam.id, mixParam));
+
+    auto* q = params.add (new MidiParam ("Q", juce::NormalisableRange<float> (0.0f, 1.0f)));
+    q->setRange (0.1f, 20.0f);
+    auto& qProps = q->getValueObject()->getActiveProps();
+    qProps.fullRange.skew = qProps.currentRange.skew = ParameterSetup::skewForCentre (0.1f, 20.0f, 0.70710677f);
+    q->setParamValue (0.70710677f);
+    ParameterSetup::setDefaultFromValue (*q, 0.70710677f);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        bands.add (new EQBand (i<numBands - 1, i> 0));
+        const auto hz = juce::String ((int) bandFrequency (i));
+        auto* gain = params.add (new MidiParam (juce::String (i) + "Band " + hz, juce::NormalisableRange<float> (0.0f, 1.0f)));
+        ParameterSetup::configure (*gain, "Freq " + hz, "dB", -100.0f, 20.0f, ParameterSetup::skewForCentre (-100.0f, 20.0f, 0.0f), 100.0f / 120.0f);
+        gain->setParamValue (0.0f);
+    }
+    initParams();
+}
+
+GraphicEQProcessor::~GraphicEQProcessor()
+{
+    stopDeferredWork();
+    stopBackgroundWork();
+}
+
+const juce::String GraphicEQProcessor::getName() const { return "Graphic Equalizer"; }
+
+juce::Component* GraphicEQProcessor::createNativeUI() { return new GraphicEQUI (this); }
+
+float GraphicEQProcessor::bandFrequency (int band) noexcept
+{
+    return AudioSpectrumMel.convertFrom0to1 ((float) (band + 1) / (float) bandCount);
+}
+
+void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead == nullptr)
+        return;
+    if (getPlayHead() != newPlayHead)
+        InternalPlugin::setPlayHead (newPlayHead);
+    if (analyser.getPlayHead() != newPlayHead)
+        analyser.setPlayHead (newPlayHead);
+}
+
+void GraphicEQProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
+{
+    setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    sampleRateInt = (int) sampleRate;
+    rebuildAllBands();
+    analyser.prepareToPlay (sampleRate, blockSize);
+    const int block = juce::jmax (1, blockSize);
+    if (sumBuffer.getNumSamples() != block)
+    {
+        sumBuffer.setSize (2, block);
+        bandBuffer.setSize (2, block);
+    }
+}
+
+void GraphicEQProcessor::parameterValueChanged (int index, float)
+{
+    if (index == qIndex)
+        requestDeferredWork();
+}
+
+void GraphicEQProcessor::rebuildAllBands()
+{
+    const int rate = sampleRateInt.load();
+    if (rate <= 0)
+        return;
+    auto* qParam = getControlParameter (qIndex);
+    const float q = juce::jlimit (0.01f, 20.0f, qParam != nullptr ? ParameterSetup::valueOf (*qParam) : 0.0f);
+
+    Crossovers design;
+    using C = juce::dsp::IIR::ArrayCoefficients<float>;
+    auto normalised = [] (const std::array<float, 6>& c) -> Stage {
+        return { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
+    };
+    for (int i = 0; i < numBands - 1; ++i)
+    {
+        const float hz = juce::jmin (bandFrequency (i), 0.49f * (float) rate);
+        design.lowPass[(size_t) i] = normalised (C::makeLowPass ((float) rate, hz, q));
+        design.highPass[(size_t) i] = normalised (C::makeHighPass ((float) rate, hz, q));
+    }
+    design.rampLength = (int) (rate * 0.01);
+
+    const juce::ScopedLock sl (pendingLock);
+    pending = design;
+    pendingSerial.fetch_add (1, std::memory_order_release);
+}
+
+void GraphicEQProcessor::takePendingDesign() noexcept
+{
+    // The pending set is a plain value copied under pendingLock; the audio thread only
+    // try-locks it, so a rebuild in progress delays the new design by one block at most.
+    if (pendingSerial.load (std::memory_order_acquire) == takenSerial)
+        return;
+    const juce::ScopedTryLock sl (pendingLock);
+    if (! sl.isLocked())
+        return;
+    for (int i = 0; i < numBands - 1; ++i)
+    {
+        EQBand::setCoefficients (bands.getUnchecked (i)->lowPass, pending.lowPass[(size_t) i]);
+        EQBand::setCoefficients (bands.getUnchecked (i + 1)->highPass, pending.highPass[(size_t) i]);
+    }
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& gain = bands.getUnchecked (i)->gain;
+        gain.reset (pending.rampLength);
+        gain.setCurrentAndTargetValue (gain.getTargetValue());
+    }
+    takenSerial = pendingSerial.load (std::memory_order_relaxed);
+}
+
+float GraphicEQProcessor::targetGain (int band) const noexcept
+{
+    auto* p = params[firstBandIndex + band];
+    if (p == nullptr)
+        return 1.0f;
+    const float db = ParameterSetup::valueOf (*p);
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    const int piece = sumBuffer.getNumSamples();
+    if (n == 0 || piece == 0 || buffer.getNumChannels() == 0)
+        return;
+    takePendingDesign();
+    for (int start = 0; start < n; start += piece)
+        processPiece (buffer, start, juce::jmin (piece, n - start));
+    // The analyser's own hook only reads the block; its strips would fade the audio in.
+    analyser.processBlock_internal (buffer, midi);
+}
+
+void GraphicEQProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    sumView.setDataToReferTo (sumBuffer.getArrayOfWritePointers(), channels, 0, n);
+    bandView.setDataToReferTo (bandBuffer.getArrayOfWritePointers(), channels, 0, n);
+    sumView.clear();
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& band = *bands.getUnchecked (i);
+        band.gain.setTargetValue (targetGain (i));
+        const float g0 = band.gain.getCurrentValue();
+        band.gain.skip (n);
+        const float g1 = band.gain.getCurrentValue();
+        // A silent band costs nothing, and its filters resume from where they stopped.
+        if (g0 == 0.0f && g1 == 0.0f)
+            continue;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            bandView.copyFrom (c, 0, buffer, c, start, n);
+            juce::dsp::AudioBlock<float> block (bandView);
+            auto one = block.getSingleChannelBlock ((size_t) c);
+            juce::dsp::ProcessContextReplacing<float> context (one);
+            if (band.lowPass[(size_t) c] != nullptr)
+                band.lowPass[(size_t) c]->process (context);
+            if (band.highPass[(size_t) c] != nullptr)
+                band.highPass[(size_t) c]->process (context);
+            sumView.addFromWithRamp (c, 0, bandView.getReadPointer (c), n, g0, g1);
+        }
+    }
+    for (int c = 0; c < channels; ++c)
+        buffer.copyFrom (c, start, sumView, c, 0, n);
+}
