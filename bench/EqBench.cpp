@@ -2,6 +2,7 @@
 #include "effects/eq/AutoFilterProcessor.h"
 #include "effects/eq/GraphicEQProcessor.h"
 #include "effects/eq/MultiBandEQProcessor.h"
+#include "parameters/WaveGenAutomator.h"
 
 // The auto-filter (static and swept by its LFO), the multi-band and the graphic equaliser at
 // 48 kHz in 256-sample blocks, beside their Debian peers: x42 fil4 (stereo, low-pass only),
