@@ -119,3 +119,10 @@ void setPeerParameter (juce::AudioPluginInstance& peer, const juce::String& name
             return;
         }
 }
+
+void setPeerParameterInUnits (juce::AudioPluginInstance& peer, const juce::String& name, float value)
+{
+    for (auto* p : peer.getParameters())
+        if (p->getName (100) == name)
+            p->setValue (p->getValueForText (juce::String (value)));
+}

@@ -69,6 +69,9 @@ void runLv2Peers (benchmark::State& state, const std::vector<juce::String>& uris
 /** Sets the first parameter of the peer whose name contains the text to a normalised value. */
 void setPeerParameter (juce::AudioPluginInstance& peer, const juce::String& name, float normalised);
 
+/** Sets the peer's parameters of exactly that name from a value in their own units. */
+void setPeerParameterInUnits (juce::AudioPluginInstance& peer, const juce::String& name, float value);
+
 /** CPU time of the whole process (RUSAGE_SELF), or of the calling thread alone (RUSAGE_THREAD). */
 double cpuSeconds (int who);
 

@@ -35,9 +35,9 @@ void runInternal (benchmark::State& state, int type, float chance)
 }
 
 /** Runs Debian's LV2 peer of that URI, set up by the caller before it is prepared, like ours. */
-void runLv2Peer (benchmark::State& state, const char* uri, const std::function<void (juce::AudioPluginInstance&)>& setUp)
+void runLv2Peer (benchmark::State& state, const char* uri, const char* package, const std::function<void (juce::AudioPluginInstance&)>& setUp)
 {
-    runLv2Peers (state, { uri }, "zam-plugins", sampleRate, blockSize, setUp);
+    runLv2Peers (state, { uri }, package, sampleRate, blockSize, setUp);
 }
 }   // namespace
 
@@ -49,7 +49,7 @@ BENCHMARK (BM_Dynamics_EnvelopeFollower);
 
 static void BM_Dynamics_ZamGateX2 (benchmark::State& state)
 {
-    runLv2Peer (state, "urn:zamaudio:ZamGateX2", [] (juce::AudioPluginInstance&) {});
+    runLv2Peer (state, "urn:zamaudio:ZamGateX2", "zam-plugins", [] (juce::AudioPluginInstance&) {});
 }
 BENCHMARK (BM_Dynamics_ZamGateX2);
 
@@ -132,13 +132,6 @@ void runCompressor (benchmark::State& state, bool withEq)
     runEffectBlocks (state, { &comp }, &comp.sharedData->playHead, sampleRate, blockSize);
 }
 
-/** Sets an LV2 plug-in's parameter of that name from a value in its own units. */
-void setByName (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-            p->setValue (p->getValueForText (juce::String (value)));
-}
 }   // namespace
 
 static void BM_Dynamics_Compressor_EqOff (benchmark::State& state) { runCompressor (state, false); }
@@ -149,12 +142,12 @@ BENCHMARK (BM_Dynamics_Compressor_EqOn);
 
 static void BM_Dynamics_ZamCompX2 (benchmark::State& state)
 {
-    runLv2Peer (state, "urn:zamaudio:ZamCompX2", [] (juce::AudioPluginInstance& comp) {
-        setByName (comp, "Threshold", -20.0f);
-        setByName (comp, "Ratio", 4.0f);
-        setByName (comp, "Attack", 10.0f);
-        setByName (comp, "Release", 80.0f);
-        setByName (comp, "Knee", 0.0f);
+    runLv2Peer (state, "urn:zamaudio:ZamCompX2", "zam-plugins", [] (juce::AudioPluginInstance& comp) {
+        setPeerParameterInUnits (comp, "Threshold", -20.0f);
+        setPeerParameterInUnits (comp, "Ratio", 4.0f);
+        setPeerParameterInUnits (comp, "Attack", 10.0f);
+        setPeerParameterInUnits (comp, "Release", 80.0f);
+        setPeerParameterInUnits (comp, "Knee", 0.0f);
     });
 }
 BENCHMARK (BM_Dynamics_ZamCompX2);
@@ -215,7 +208,7 @@ BENCHMARK (BM_Dynamics_Limiter);
 
 static void BM_Dynamics_X42Dpl (benchmark::State& state)
 {
-    runLv2Peer (state, "http://gareus.org/oss/lv2/dpl#stereo", "x42 dpl (x42-plugins) is not installed", [] (juce::AudioPluginInstance&) {});
+    runLv2Peer (state, "http://gareus.org/oss/lv2/dpl#stereo", "x42-plugins", [] (juce::AudioPluginInstance&) {});
 }
 BENCHMARK (BM_Dynamics_X42Dpl);
 
@@ -224,9 +217,9 @@ BENCHMARK (BM_Dynamics_MultibandCompressor);
 
 static void BM_Dynamics_ZaMultiCompX2 (benchmark::State& state)
 {
-    runLv2Peer (state, "urn:zamaudio:ZaMultiCompX2", "ZaMultiCompX2 (zam-plugins) is not installed", [] (juce::AudioPluginInstance& comp) {
+    runLv2Peer (state, "urn:zamaudio:ZaMultiCompX2", "zam-plugins", [] (juce::AudioPluginInstance& comp) {
         for (auto* name : { "ZamComp 1 ON", "ZamComp 2 ON", "ZamComp 3 ON" })
-            setByName (comp, name, 1.0f);
+            setPeerParameterInUnits (comp, name, 1.0f);
     });
 }
 BENCHMARK (BM_Dynamics_ZaMultiCompX2);

@@ -9,6 +9,7 @@
 #include "effects/eq/AudioVisualAP.h"
 #include "effects/eq/AutoFilterProcessor.h"
 #include "effects/eq/FFTProcessor.h"
+#include "effects/eq/GraphicEQProcessor.h"
 #include "effects/eq/MultiBandEQProcessor.h"
 #include "effects/eq/Vocoder.h"
 #include "effects/time/ChorusProcessor.h"
@@ -55,6 +56,7 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case StutterProcessor::typeCode: created = new StutterProcessor(); break;
         case GlitchProcessor::typeCode: created = new GlitchProcessor(); break;
         case Vocoder::typeCode: created = new Vocoder(); break;
+        case GraphicEQProcessor::graphicEQType: created = new GraphicEQProcessor(); break;
         default: return nullptr;
     }
 

@@ -1,11 +1,8 @@
 #include "effects/eq/AutoFilterProcessor.h"
-#include "effects/eq/FilterGraph.h"
+#include "effects/eq/AutoFilterUI.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
 #include "parameters/WaveGenAutomator.h"
-
-#include <juce_dsp/juce_dsp.h>
-#include <complex>
 
 AutoFilterProcessor::AutoFilterProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
@@ -34,6 +31,12 @@ AutoFilterProcessor::AutoFilterProcessor()
     gain->getValueObject()->getActiveProps().defaultValue = 0.5f;
     gain->setParamValue (0.0f);
 
+    band.frequencyParam = freq;
+    band.qParam = res;
+    band.gainParam = gain;
+    band.enabled = true;
+    band.set = true;
+
     // Built in, but with no depth of its own: an embedder that proxies "Freq" shares its depths.
     setMod (0, AutoMod::lfoMod);
     auto mod = mods.getMod (0);
@@ -54,126 +57,166 @@ AutoFilterProcessor::AutoFilterProcessor()
         params[lfoPhaseIndex]->getValueObject()->getActiveProps().defaultValue = 0.5f;
     }
 
+    band.filterType = lowPass;
+    rebuildFilter();
     initParams();
 }
 
-AutoFilterProcessor::~AutoFilterProcessor() { stopBackgroundWork(); }
+AutoFilterProcessor::~AutoFilterProcessor()
+{
+    stopDeferredWork();
+    stopBackgroundWork();
+}
 
 const juce::String AutoFilterProcessor::getName() const { return "AutoFilter"; }
+
+void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead == nullptr)
+        return;
+    if (getPlayHead() != newPlayHead)
+        InternalPlugin::setPlayHead (newPlayHead);
+    if (analyser.getPlayHead() != newPlayHead)
+        analyser.setPlayHead (newPlayHead);
+}
 
 void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
     const int glide = (int) (0.05 * sampleRate);
-    smoothedFrequency.reset (glide);
-    smoothedQ.reset (glide);
-    smoothedGain.reset (glide);
-    designDirty = true;
+    for (auto* v : { &band.smoothedFrequency, &band.smoothedGain, &band.smoothedQ })
+        v->reset (glide);
+    analyser.prepareToPlay (sampleRate, blockSize);
 }
+
+void AutoFilterProcessor::followParameters (int n) noexcept
+{
+    const float db = ParameterSetup::valueOf (*params.getUnchecked (gainIndex));
+    const float gain = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    band.smoothedFrequency.setTargetValue (ParameterSetup::valueOf (*params.getUnchecked (freqIndex)));
+    band.smoothedGain.setTargetValue (juce::jlimit (0.001f, 100.0f, gain));
+    band.smoothedQ.setTargetValue (juce::jlimit (0.01f, 20.0f, ParameterSetup::valueOf (*params.getUnchecked (resIndex))));
+
+    const bool gliding = band.smoothedFrequency.isSmoothing() || band.smoothedGain.isSmoothing() || band.smoothedQ.isSmoothing();
+    if (gliding)
+    {
+        band.smoothedFrequency.skip (n);
+        band.smoothedGain.skip (n);
+        band.smoothedQ.skip (n);
+    }
+    if (designRequested.exchange (false, std::memory_order_acq_rel) || gliding)
+        designFromSmoothedValues();
+}
+
+void AutoFilterProcessor::designFromSmoothedValues() noexcept
+{
+    // The rate this instance was prepared with: an embedder or a test may run it at another
+    // rate than the product's.
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : sharedData->currentSampleRate.load (std::memory_order_relaxed);
+    const float f = band.smoothedFrequency.getCurrentValue(), q = band.smoothedQ.getCurrentValue();
+    if (! (rate > 0.0) || ! band.set.load() || ! band.enabled.load() || f == 0.0f || q == 0.0f)
+        return;
+    band.applyDesign (band.makeDesign (rate, f, q, band.smoothedGain.getCurrentValue(), false));
+}
+
+void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    if (n <= 0)
+        return;
+    followParameters (n);
+    band.process (buffer);
+    phaseAlignDry();
+    // The analyser's own hook only reads the block; its strips would fade the audio in.
+    analyser.processBlock_internal (buffer, midi);
+}
+
+void AutoFilterProcessor::phaseAlignDry() noexcept
+{
+    if (usesBaseMix && mixSmoother.getTargetValue() < 1.0f && mixParam.getValue() < 1.0f)
+        band.process_phaseOnly (dryBuffer);
+}
+
+void AutoFilterProcessor::parameterValueChanged (int index, float)
+{
+    if (! (sharedData->currentSampleRate.load (std::memory_order_relaxed) > 0.0))
+        return;
+    if (index == resIndex || index == gainIndex)
+        moveFilter();
+}
+
+void AutoFilterProcessor::moveFilter() noexcept { designRequested.store (true, std::memory_order_release); }
 
 void AutoFilterProcessor::rebuildFilter()
 {
-    const int type = juce::jlimit (1, 8, filterType.load());
-    const int stages = juce::jlimit (1, maxStages, order.load());
-    filterType = type;
-    order = stages;
+    if (! (sharedData->currentSampleRate.load() > 0.0))
+        return;
+    int type = band.filterType.load();
+    if (type < lowPass || type > peak2)
+        band.filterType = type = lowPass;
+    const int stages = band.stagesInUse();
+    band.order = stages;
 
     // Steep low- and high-pass cascades ring at high Q; the other kinds keep the whole range.
-    const float maxQ = (type == lowPass || type == highPass) ? 12.0f / (float) stages : 12.0f;
-    auto& res = getResParam();
-    const float q = res.getValueObject()->value.load();
-    res.setCurrentRange (0.1f, juce::jmin (maxQ, 10.0f));
-    res.setParamValue (juce::jlimit (0.1f, maxQ, q));
+    const bool passKind = type == lowPass || type == highPass;
+    ParameterSetup::setBothRanges (getResParam(), 0.1f, passKind ? 12.0f / (float) stages : 12.0f);
     getGainParam().setEnabled (type >= lowShelf);
-    designDirty = true;
+    moveFilter();
 }
 
-AutoFilterProcessor::Biquad AutoFilterProcessor::design (double rate, double hz, double q, double gain) const noexcept
+void AutoFilterProcessor::refreshResponseCurve (int width)
 {
-    using C = juce::dsp::IIR::ArrayCoefficients<double>;
-    hz = juce::jlimit (20.0, juce::jmin (20000.0, rate * 0.49), hz);
-    const int stages = juce::jlimit (1, maxStages, order.load());
-    const double g = std::pow (gain, 1.0 / stages);
-    std::array<double, 6> c {};
-    switch (filterType.load())
-    {
-        case 2: c = C::makeHighPass (rate, hz, q); break;
-        case 3: c = C::makeBandPass (rate, hz, q); break;
-        case 4: c = C::makeNotch (rate, hz, q); break;
-        case 5: c = C::makeLowShelf (rate, hz, q, g); break;
-        case 6: c = C::makeHighShelf (rate, hz, q, g); break;
-        case 7:
-        case 8: c = C::makePeakFilter (rate, hz, q, g); break;
-        default: c = C::makeLowPass (rate, hz, q); break;
-    }
-    const double a0 = c[3];
-    return { c[0] / a0, c[1] / a0, c[2] / a0, c[4] / a0, c[5] / a0 };
-}
-
-void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const int n = buffer.getNumSamples();
-    const double rate = getSampleRate();
-    if (n <= 0 || rate <= 0.0)
+    if (! band.responseChanged.load() || width < 0)
         return;
-
-    const float db = ParameterSetup::valueOf (*params[gainIndex]);
-    smoothedFrequency.setTargetValue (juce::jlimit (20.0f, 20000.0f, ParameterSetup::valueOf (*params[freqIndex])));
-    smoothedQ.setTargetValue (juce::jlimit (0.01f, 20.0f, ParameterSetup::valueOf (*params[resIndex])));
-    smoothedGain.setTargetValue (juce::jlimit (0.001f, 100.0f, db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f));
-
-    const bool gliding = smoothedFrequency.isSmoothing() || smoothedQ.isSmoothing() || smoothedGain.isSmoothing();
-    if (gliding || designDirty.exchange (false) || designedType != filterType.load() || designedOrder != order.load())
+    band.responseCurve.resize (width);
+    FilterBand::Design design;
+    const bool designed = band.copyDesign (design);
+    if (band.set.load() && band.enabled.load())
     {
-        smoothedFrequency.skip (n);
-        smoothedQ.skip (n);
-        smoothedGain.skip (n);
-        coefficients = design (rate, smoothedFrequency.getCurrentValue(), smoothedQ.getCurrentValue(), smoothedGain.getCurrentValue());
-        designedType = filterType.load();
-        designedOrder = order.load();
-    }
-
-    const int stages = juce::jlimit (1, maxStages, designedOrder);
-    const auto k = coefficients;
-    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-    {
-        auto* x = buffer.getWritePointer (c);
-        for (int s = 0; s < stages; ++s)
+        const int stages = band.stagesInUse();
+        for (int x = 0; x < width; ++x)
         {
-            auto& z = state[(size_t) c][(size_t) s];
-            for (int i = 0; i < n; ++i)
-            {
-                const double in = x[i];
-                const double out = k.b0 * in + z[0];
-                z[0] = k.b1 * in - k.a1 * out + z[1];
-                z[1] = k.b2 * in - k.a2 * out;
-                x[i] = (float) out;
-            }
+            const double hz = AudioSpectrumMel.convertFrom0to1 ((float) (x + 1) / (float) width);
+            const double m = designed ? FilterBand::magnitudeAt (design, hz, stages) : 1.0;
+            const double dB = m > 0.0 ? juce::jmax (20.0 * std::log10 (m), -100.0) : -100.0;
+            band.responseCurve.set (x, -dB);
         }
     }
+    band.responseChanged = false;
+    requestDeferredWork();
 }
 
-double AutoFilterProcessor::getMagnitudeForFrequency (double hz) const
+void AutoFilterProcessor::handleDeferredWork()
 {
-    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-    const auto k = design (rate, ParameterSetup::valueOf (*params[freqIndex]), ParameterSetup::valueOf (*params[resIndex]),
-                           std::pow (10.0, ParameterSetup::valueOf (*params[gainIndex]) / 20.0));
-    const std::complex<double> z = std::polar (1.0, -juce::MathConstants<double>::twoPi * hz / rate);
-    const auto h = (k.b0 + k.b1 * z + k.b2 * z * z) / (1.0 + k.a1 * z + k.a2 * z * z);
-    return std::pow (std::abs (h), (double) juce::jlimit (1, maxStages, order.load()));
+    band.responsePath.clear();
+    sendChangeMessage();
 }
 
-juce::Component* AutoFilterProcessor::createNativeUI() { return new FilterGraph (this); }
+juce::Component* AutoFilterProcessor::createNativeUI() { return new AutoFilterUI (this); }
 
 void AutoFilterProcessor::saveScene (juce::ValueTree tree)
 {
-    tree.setProperty ("filterType", filterType.load(), nullptr);
-    tree.setProperty ("order", order.load(), nullptr);
+    tree.setProperty ("filterType", band.filterType.load(), nullptr);
+    tree.setProperty ("order", band.order.load(), nullptr);
 }
 
 void AutoFilterProcessor::loadScene (juce::ValueTree tree)
 {
-    filterType = juce::jlimit (1, 8, (int) tree.getProperty ("filterType", 1));
-    order = juce::jlimit (1, maxStages, (int) tree.getProperty ("order", 1));
+    const int type = tree.getProperty ("filterType", 1);
+    band.filterType = (type >= lowPass && type <= peak2) ? type : (int) lowPass;
+    band.order = juce::jlimit (1, maxStages, (int) tree.getProperty ("order", 1));
+
+    auto& props = getResParam().getValueObject()->getActiveProps();
+    props.fullRange.start = 0.01f;
+    props.fullRange.end = 10.0f;
+    props.currentRange = props.fullRange;
+
+    auto lfoScene = tree.getChildWithName ("LFO");
+    if (lfoScene.isValid())
+        if (auto mod = getOrCreateModFor (AutoMod::lfoMod, params[freqIndex]))
+            mod->loadScene (lfoScene);
+
+    band.reset (44100.0f);
     rebuildFilter();
+    sendChangeMessage();
 }

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "effects/eq/FFTProcessor.h"
+#include "effects/eq/FilterBand.h"
 #include "framework/InternalPlugin.h"
-
-#include <array>
+#include "parameters/DeferredNotifier.h"
 
 class WaveGenAutomator;
 
-/** "AutoFilter" (type 2), in the form the effects that embed it need: one stereo cascade of
-    1, 2, 4 or 8 biquads of one of eight types (1 low-pass, 2 high-pass, 3 band-pass, 4 notch,
-    5 low shelf, 6 high shelf, 7/8 peak) whose cutoff, Q and gain glide over 50 ms, and a built-in
-    LFO modulator on "Freq". Parameter indices 0..8 are what embedders re-expose. */
-class AutoFilterProcessor : public InternalPlugin
+/** "AutoFilter" (type 2): one FilterBand of any of its eight kinds and four orders whose cutoff,
+    resonance and gain glide over 50 ms, a built-in LFO modulator on "Freq", and an analyser fed
+    with the output for the filter view. Parameter indices 0..8 are what embedders re-expose.
+
+    Threads: the audio thread glides and designs (moveFilter's work); other threads only ask
+    for a design. Type and order change off the audio thread (rebuildFilter), which is also the
+    only place the "Res" range and the "Gain" enabling change. */
+class AutoFilterProcessor : public InternalPlugin,
+                            private DeferredNotifier::Client
 {
 public:
     static constexpr INTERNAL_PLUGIN_TYPE typeCode = 2;
@@ -27,11 +32,11 @@ public:
         lfoWarpIndex,
         lfoPhaseIndex
     };
-    static constexpr int maxStages = 8;
+    static constexpr int maxStages = FilterBand::maxStages;
     /** The kinds `filterType` takes; 7 and 8 are designed alike. */
     enum FilterType : int
     {
-        lowPass = 1,
+        lowPass = FilterBand::lowPass,
         highPass,
         bandPass,
         notch,
@@ -41,7 +46,7 @@ public:
         peak2
     };
 
-    /** Any thread. */
+    /** Any thread but the audio one. */
     AutoFilterProcessor();
     ~AutoFilterProcessor() override;
 
@@ -49,45 +54,56 @@ public:
     const juce::String getName() const override;
     bool hasEditor() const override { return true; }
     void releaseResources() override {}
-    /** Sets the glide lengths and jumps to the targets. Not the audio thread. */
+    void reset() override {}
+    /** A non-null play head becomes the effect's and its analyser's. */
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    /** Sets the 50 ms glides and prepares the analyser. Not the audio thread. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
-    /** Glides towards the parameters' values and filters the block. Audio thread; allocates nothing. */
+    /** Glides towards the parameters' values, designs while gliding, filters the block and feeds
+        the analyser. Audio thread; allocates nothing, never waits. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    /** A new FilterGraph on this filter; the caller owns it. Message thread. */
+    /** "Res" and "Gain" ask for a design at the next block. Any thread; lock-free. */
+    void parameterValueChanged (int index, float value) override;
+    /** A new AutoFilterUI; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
     /** "filterType" and "order". */
     void saveScene (juce::ValueTree tree) override;
-    /** "filterType" and "order" (1 and 1 when missing, held to 1..8 and 1..8). */
+    /** "filterType" (outside 1..8 gives 1), "order" (held to 1..8), an optional "LFO" child. */
     void loadScene (juce::ValueTree tree) override;
 
-    /** Takes filterType and order (made valid) into the next design and fits "Res" and "Gain" to
-        the kind. Message or load-save thread. */
+    /** Asks the audio thread for a design from its current smoothed values at its next block.
+        Any thread; lock-free. */
+    void moveFilter() noexcept;
+    /** Makes the type valid, fits the "Res" range and the "Gain" enabling to type and order and
+        asks for a design. Any thread but the audio one. */
     void rebuildFilter();
-    /** The cascade's gain at a frequency, for views. Message thread. */
-    double getMagnitudeForFrequency (double hz) const;
+    /** Recomputes the band's responseCurve (negated dB) for a view of the given width when the
+        band changed; the path is cleared and a change message sent from the deferred notifier.
+        Message thread. */
+    void refreshResponseCurve (int width);
 
     MidiParam& getFreqParam() noexcept { return *getControlParameter (freqIndex); }
     MidiParam& getResParam() noexcept { return *getControlParameter (resIndex); }
     MidiParam& getGainParam() noexcept { return *getControlParameter (gainIndex); }
 
-    std::atomic<int> filterType { 1 };
-    std::atomic<int> order { 1 };
+    FilterBand band;
+    FFTProcessor analyser;
+    /** The band's type and order, under the names embedders use. */
+    std::atomic<int>& filterType = band.filterType;
+    std::atomic<int>& order = band.order;
     /** The built-in LFO on "Freq". */
     WaveGenAutomator* lfo = nullptr;
 
 private:
-    struct Biquad
-    {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    };
-    Biquad design (double rate, double hz, double q, double gain) const noexcept;
+    void handleDeferredWork() override;
+    /** Audio thread: new targets from the parameters, glided by n samples. */
+    void followParameters (int n) noexcept;
+    /** Audio thread: designs from the smoothed values. */
+    void designFromSmoothedValues() noexcept;
+    /** Audio thread: the base's dry copy passes the all-pass stages when it will be mixed in. */
+    void phaseAlignDry() noexcept;
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> smoothedFrequency { 8000.0f };
-    juce::SmoothedValue<float> smoothedQ { 1.0f }, smoothedGain { 1.0f };
-    Biquad coefficients;
-    std::array<std::array<std::array<double, 2>, maxStages>, 2> state {};
-    std::atomic<bool> designDirty { true };
-    int designedType = 0, designedOrder = 0;
+    std::atomic<bool> designRequested { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoFilterProcessor)
 };

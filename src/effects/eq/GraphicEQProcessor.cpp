@@ -1,115 +1,179 @@
 #include "effects/eq/GraphicEQProcessor.h"
+#include "effects/eq/GraphicEQUI.h"
+#include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
-#include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/TW_Slider.h"
-
-#include <juce_dsp/juce_dsp.h>
-
-namespace
-{
-/** The band faders in a row and the "Q" knob. */
-class GraphicEQ_UI : public ColorShiftingComponent
-{
-public:
-    explicit GraphicEQ_UI (GraphicEQProcessor& p)
-    {
-        setName ("Graphic Equalizer");
-        for (int i = 0; i < GraphicEQProcessor::numBands; ++i)
-        {
-            auto* s = sliders.add (new TW_Slider (p.getMidiParam (GraphicEQProcessor::firstBandIndex + i)));
-            s->style = 1;
-            addAndMakeVisible (s);
-        }
-        setSize (600, 250);
-    }
-    void resized() override
-    {
-        const float w = 1.0f / (float) juce::jmax (1, sliders.size());
-        for (int i = 0; i < sliders.size(); ++i)
-            sliders[i]->setBoundsRelative (w * (float) i, 0.0f, w, 1.0f);
-    }
-    juce::OwnedArray<TW_Slider> sliders;
-};
-}   // namespace
 
 GraphicEQProcessor::GraphicEQProcessor (int)
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
-    pluginType = typeCode;
+    pluginType = graphicEQType;
     params.add (new MidiParam (mixParam.id, mixParam));
+
     auto* q = params.add (new MidiParam ("Q", juce::NormalisableRange<float> (0.0f, 1.0f)));
-    ParameterSetup::configure (*q, "Q", "", 0.1f, 20.0f, ParameterSetup::skewForCentre (0.1f, 20.0f, 1.4f), 0.5f);
-    q->setParamValue (1.4f);
-    for (int b = 0; b < numBands; ++b)
+    q->setRange (0.1f, 20.0f);
+    auto& qProps = q->getValueObject()->getActiveProps();
+    qProps.fullRange.skew = qProps.currentRange.skew = ParameterSetup::skewForCentre (0.1f, 20.0f, 0.70710677f);
+    q->setParamValue (0.70710677f);
+    ParameterSetup::setDefaultFromValue (*q, 0.70710677f);
+
+    for (int i = 0; i < numBands; ++i)
     {
-        const float hz = bandFrequency (b);
-        const auto name = hz >= 1000.0f ? juce::String (hz / 1000.0f, 0) + "k" : juce::String ((int) hz);
-        auto* gain = params.add (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
-        ParameterSetup::configure (*gain, name, "dB", -12.0f, 12.0f, 1.0f, 0.5f);
+        bands.add (new EQBand (i<numBands - 1, i> 0));
+        const auto hz = juce::String ((int) bandFrequency (i));
+        auto* gain = params.add (new MidiParam (juce::String (i) + "Band " + hz, juce::NormalisableRange<float> (0.0f, 1.0f)));
+        ParameterSetup::configure (*gain, "Freq " + hz, "dB", -100.0f, 20.0f, ParameterSetup::skewForCentre (-100.0f, 20.0f, 0.0f), 100.0f / 120.0f);
         gain->setParamValue (0.0f);
     }
-    loadDefaultPreset = false;
     initParams();
 }
 
-GraphicEQProcessor::~GraphicEQProcessor() { stopBackgroundWork(); }
+GraphicEQProcessor::~GraphicEQProcessor()
+{
+    stopDeferredWork();
+    stopBackgroundWork();
+}
 
 const juce::String GraphicEQProcessor::getName() const { return "Graphic Equalizer"; }
 
-float GraphicEQProcessor::bandFrequency (int band) noexcept { return 31.25f * std::exp2 ((float) band); }
+juce::Component* GraphicEQProcessor::createNativeUI() { return new GraphicEQUI (this); }
 
-void GraphicEQProcessor::design (Band& band, int index, float gainDb, float q) noexcept
+float GraphicEQProcessor::bandFrequency (int band) noexcept
 {
-    band.designedGain = gainDb;
-    band.designedQ = q;
-    const double hz = juce::jmin ((double) bandFrequency (index), rate * 0.45);
-    const auto c = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (rate, (float) hz, q, juce::Decibels::decibelsToGain (gainDb));
-    band.k = { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
+    return AudioSpectrumMel.convertFrom0to1 ((float) (band + 1) / (float) bandCount);
+}
+
+void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead == nullptr)
+        return;
+    if (getPlayHead() != newPlayHead)
+        InternalPlugin::setPlayHead (newPlayHead);
+    if (analyser.getPlayHead() != newPlayHead)
+        analyser.setPlayHead (newPlayHead);
 }
 
 void GraphicEQProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    rate = sampleRate;
-    for (int b = 0; b < numBands; ++b)
+    sampleRateInt = (int) sampleRate;
+    rebuildAllBands();
+    analyser.prepareToPlay (sampleRate, blockSize);
+    const int block = juce::jmax (1, blockSize);
+    if (sumBuffer.getNumSamples() != block)
     {
-        bands[(size_t) b].z = {};
-        bands[(size_t) b].designedQ = -1.0f;
+        sumBuffer.setSize (2, block);
+        bandBuffer.setSize (2, block);
     }
 }
 
-void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void GraphicEQProcessor::parameterValueChanged (int index, float)
+{
+    if (index == qIndex)
+        requestDeferredWork();
+}
+
+void GraphicEQProcessor::rebuildAllBands()
+{
+    const int rate = sampleRateInt.load();
+    if (rate <= 0)
+        return;
+    auto* qParam = getControlParameter (qIndex);
+    const float q = juce::jlimit (0.01f, 20.0f, qParam != nullptr ? ParameterSetup::valueOf (*qParam) : 0.0f);
+
+    Crossovers design;
+    using C = juce::dsp::IIR::ArrayCoefficients<float>;
+    auto normalised = [] (const std::array<float, 6>& c) -> Stage {
+        return { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
+    };
+    for (int i = 0; i < numBands - 1; ++i)
+    {
+        const float hz = juce::jmin (bandFrequency (i), 0.49f * (float) rate);
+        design.lowPass[(size_t) i] = normalised (C::makeLowPass ((float) rate, hz, q));
+        design.highPass[(size_t) i] = normalised (C::makeHighPass ((float) rate, hz, q));
+    }
+    design.rampLength = (int) (rate * 0.01);
+
+    const juce::ScopedLock sl (pendingLock);
+    pending = design;
+    pendingSerial.fetch_add (1, std::memory_order_release);
+}
+
+void GraphicEQProcessor::takePendingDesign() noexcept
+{
+    // The pending set is a plain value copied under pendingLock; the audio thread only
+    // try-locks it, so a rebuild in progress delays the new design by one block at most.
+    if (pendingSerial.load (std::memory_order_acquire) == takenSerial)
+        return;
+    const juce::ScopedTryLock sl (pendingLock);
+    if (! sl.isLocked())
+        return;
+    for (int i = 0; i < numBands - 1; ++i)
+    {
+        EQBand::setCoefficients (bands.getUnchecked (i)->lowPass, pending.lowPass[(size_t) i]);
+        EQBand::setCoefficients (bands.getUnchecked (i + 1)->highPass, pending.highPass[(size_t) i]);
+    }
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& gain = bands.getUnchecked (i)->gain;
+        gain.reset (pending.rampLength);
+        gain.setCurrentAndTargetValue (gain.getTargetValue());
+    }
+    takenSerial = pendingSerial.load (std::memory_order_relaxed);
+}
+
+float GraphicEQProcessor::targetGain (int band) const noexcept
+{
+    auto* p = params[firstBandIndex + band];
+    if (p == nullptr)
+        return 1.0f;
+    const float db = ParameterSetup::valueOf (*p);
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
-    if (rate <= 0.0 || n < 1)
+    const int piece = sumBuffer.getNumSamples();
+    if (n == 0 || piece == 0 || buffer.getNumChannels() == 0)
         return;
-    const float q = juce::jlimit (0.1f, 20.0f, ParameterSetup::valueOf (*params[1]));
-    for (int b = 0; b < numBands; ++b)
-    {
-        auto& band = bands[(size_t) b];
-        const float gain = juce::jlimit (-12.0f, 12.0f, ParameterSetup::valueOf (*params[firstBandIndex + b]));
-        if (gain != band.designedGain || q != band.designedQ)
-            design (band, b, gain, q);
-        if (gain == 0.0f)
-        {
-            band.z = {};   // a flat peak filter is the identity; it starts afresh when moved
-            continue;
-        }
-        const auto k = band.k;
-        for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-        {
-            auto* x = buffer.getWritePointer (c);
-            auto& z = band.z[(size_t) c];
-            for (int i = 0; i < n; ++i)
-            {
-                const float in = x[i];
-                const float out = k[0] * in + z[0];
-                z[0] = k[1] * in - k[3] * out + z[1];
-                z[1] = k[2] * in - k[4] * out;
-                x[i] = out;
-            }
-        }
-    }
+    takePendingDesign();
+    for (int start = 0; start < n; start += piece)
+        processPiece (buffer, start, juce::jmin (piece, n - start));
+    // The analyser's own hook only reads the block; its strips would fade the audio in.
+    analyser.processBlock_internal (buffer, midi);
 }
 
-juce::Component* GraphicEQProcessor::createNativeUI() { return new GraphicEQ_UI (*this); }
+void GraphicEQProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    sumView.setDataToReferTo (sumBuffer.getArrayOfWritePointers(), channels, 0, n);
+    bandView.setDataToReferTo (bandBuffer.getArrayOfWritePointers(), channels, 0, n);
+    sumView.clear();
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& band = *bands.getUnchecked (i);
+        band.gain.setTargetValue (targetGain (i));
+        const float g0 = band.gain.getCurrentValue();
+        band.gain.skip (n);
+        const float g1 = band.gain.getCurrentValue();
+        // A silent band costs nothing, and its filters resume from where they stopped.
+        if (g0 == 0.0f && g1 == 0.0f)
+            continue;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            bandView.copyFrom (c, 0, buffer, c, start, n);
+            juce::dsp::AudioBlock<float> block (bandView);
+            auto one = block.getSingleChannelBlock ((size_t) c);
+            juce::dsp::ProcessContextReplacing<float> context (one);
+            if (band.lowPass[(size_t) c] != nullptr)
+                band.lowPass[(size_t) c]->process (context);
+            if (band.highPass[(size_t) c] != nullptr)
+                band.highPass[(size_t) c]->process (context);
+            sumView.addFromWithRamp (c, 0, bandView.getReadPointer (c), n, g0, g1);
+        }
+    }
+    for (int c = 0; c < channels; ++c)
+        buffer.copyFrom (c, start, sumView, c, 0, n);
+}

@@ -1,49 +1,81 @@
 #pragma once
 
+#include "effects/eq/EQBand.h"
+#include "effects/eq/FFTProcessor.h"
 #include "framework/InternalPlugin.h"
+#include "parameters/DeferredNotifier.h"
 
-#include <array>
+/** "Graphic Equalizer" (type 42): a 31-band parallel filter bank. Second-order low- and
+    high-pass crossovers at mel-spaced frequencies split the input into adjacent bands, each
+    band is scaled by its gain parameter and the bands are summed. At 0 dB the sum is not flat
+    (the crossovers are not phase-compensated): that is the sound of the effect.
 
-/** "Graphic Equalizer" (type 42), in the form the effects that embed it need: ten octave bands
-    from 31 Hz to 16 kHz, each a peak filter of the shared "Q" whose gain (-12..12 dB) is
-    parameter 2 + band. Parameter 0 proxies "Mix", 1 is "Q". */
-class GraphicEQProcessor : public InternalPlugin
+    Threads: rebuildAllBands designs on the message (or preparing) thread into a pending set
+    under pendingLock; the audio thread copies it into its filters at its next block with a
+    try-lock and restarts the gain ramps. A "Q" change reaches the message thread through the
+    deferred notifier. */
+class GraphicEQProcessor : public InternalPlugin,
+                           private DeferredNotifier::Client
 {
 public:
-    static constexpr INTERNAL_PLUGIN_TYPE typeCode = 42;
-    static constexpr int numBands = 10;
-    static constexpr int firstBandIndex = 2;
+    static constexpr INTERNAL_PLUGIN_TYPE graphicEQType = 42;
+    static constexpr int bandCount = 31;
+    /** Index of "Q"; band i's gain is at firstBandIndex + i. */
+    static constexpr int qIndex = 1, firstBandIndex = 2;
 
-    /** The argument is not used. Any thread but the audio one. */
-    explicit GraphicEQProcessor (int unused = 0);
+    /** The argument is ignored. Any thread but the audio one. */
+    explicit GraphicEQProcessor (int = 0);
     ~GraphicEQProcessor() override;
 
     /** "Graphic Equalizer". */
     const juce::String getName() const override;
     bool hasEditor() const override { return true; }
     void releaseResources() override {}
-    /** Designs every band and clears the memories. Not the audio thread. */
+    void* getPlatformSpecificData() override { return nullptr; }
+    void loadScene (juce::ValueTree) override {}
+    void saveScene (juce::ValueTree) override {}
+    /** A non-null play head becomes the effect's and its analyser's. */
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    /** Preparing thread: designs the bands and sizes the buffers. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
-    /** Audio thread: redesigns bands whose gain or Q moved, then filters the first two channels;
-        allocates nothing. */
+    /** Audio thread: the filter bank; allocates nothing, never waits. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    /** A row of band faders with the "Q" knob; the caller owns it. Message thread. */
+    /** "Q" asks the message thread for a rebuild. Any thread; lock-free. */
+    void parameterValueChanged (int index, float value) override;
+    /** A new GraphicEQUI; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
 
-    /** The centre of a band in Hz. */
+    /** Designs every crossover into the pending set for the audio thread. Nothing while
+        sampleRateInt is 0. Any thread but the audio one. */
+    void rebuildAllBands();
+    /** Band i's frequency: the mel mapping at (i + 1) / 31. */
     static float bandFrequency (int band) noexcept;
 
-private:
-    struct Band
-    {
-        std::array<float, 5> k { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };   // b0 b1 b2 a1 a2
-        std::array<std::array<float, 2>, 2> z {};
-        float designedGain = -1000.0f, designedQ = -1.0f;
-    };
-    void design (Band& band, int index, float gainDb, float q) noexcept;
+    FFTProcessor analyser;
+    const int numBands = bandCount;
+    std::atomic<int> sampleRateInt { 0 };
+    juce::AudioBuffer<float> sumBuffer, bandBuffer;
+    juce::OwnedArray<EQBand> bands;
 
-    std::array<Band, numBands> bands;
-    double rate = 0.0;
+private:
+    using Stage = std::array<float, 5>;
+    struct Crossovers
+    {
+        std::array<Stage, bandCount - 1> lowPass {}, highPass {};
+        int rampLength = 0;
+    };
+
+    void handleDeferredWork() override { rebuildAllBands(); }
+    /** Audio thread: takes a new pending set when there is one and the lock is free. */
+    void takePendingDesign() noexcept;
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
+    float targetGain (int band) const noexcept;
+
+    juce::CriticalSection pendingLock;
+    Crossovers pending;   // guarded by pendingLock
+    std::atomic<juce::uint32> pendingSerial { 0 };
+    juce::uint32 takenSerial = 0;
+    juce::AudioBuffer<float> sumView, bandView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphicEQProcessor)
 };

@@ -1,32 +1,14 @@
 #include "effects/eq/MultiBandEQProcessor.h"
+#include "effects/eq/MultiBandEQ_UI.h"
+#include "framework/MySharedData.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
-#include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/TW_Slider.h"
 
 namespace
 {
 /** Filters of each band in the order they run: indices into the six filters, -1 for none. */
 constexpr int bandFilters[4][2] = { { 0, -1 }, { 1, 2 }, { 3, 4 }, { 5, -1 } };
-
-/** The four gain knobs in a row. */
-class MultiBandEQ_UI : public ColorShiftingComponent
-{
-public:
-    explicit MultiBandEQ_UI (MultiBandEQProcessor& p)
-    {
-        setName ("MultiBand EQ");
-        for (int i = 1; i <= MultiBandEQProcessor::numBands; ++i)
-            addAndMakeVisible (sliders.add (new TW_Slider (p.getMidiParam (i))));
-        setSize (450, 250);
-    }
-    void resized() override
-    {
-        for (int i = 0; i < sliders.size(); ++i)
-            sliders[i]->setBoundsRelative (0.25f * (float) i, 0.6f, 0.25f, 0.4f);
-    }
-    juce::OwnedArray<TW_Slider> sliders;
-};
+constexpr float butterworthQ = 0.70710677f;
 }   // namespace
 
 MultiBandEQProcessor::MultiBandEQProcessor()
@@ -51,6 +33,8 @@ MultiBandEQProcessor::MultiBandEQProcessor()
         props.defaultValue = 0.0f;
         f->setParamValue (value);
     }
+    for (int i = 0; i < (int) filters.size(); ++i)
+        filters[(size_t) i].filterType = (i == 0 || i == 1 || i == 3) ? FilterBand::lowPass : FilterBand::highPass;
     loadDefaultPreset = false;
     initParams();
 }
@@ -59,7 +43,17 @@ MultiBandEQProcessor::~MultiBandEQProcessor() { stopBackgroundWork(); }
 
 const juce::String MultiBandEQProcessor::getName() const { return "MultiBand EQ"; }
 
-juce::Component* MultiBandEQProcessor::createNativeUI() { return new MultiBandEQ_UI (*this); }
+juce::Component* MultiBandEQProcessor::createNativeUI() { return new MultiBandEQ_UI (this); }
+
+void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead == nullptr)
+        return;
+    if (getPlayHead() != newPlayHead)
+        InternalPlugin::setPlayHead (newPlayHead);
+    if (analyser.getPlayHead() != newPlayHead)
+        analyser.setPlayHead (newPlayHead);
+}
 
 std::array<float, 3> MultiBandEQProcessor::crossoverFrequencies()
 {
@@ -72,67 +66,122 @@ std::array<float, 3> MultiBandEQProcessor::crossoverFrequencies()
     return f;
 }
 
+float MultiBandEQProcessor::gainOf (int band) const noexcept
+{
+    const float db = ParameterSetup::valueOf (*params.getUnchecked (band + 1));
+    return std::pow (10.0f, db / 20.0f);
+}
+
 void MultiBandEQProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
+    setPlayConfigDetails (2, 2, sampleRate, blockSize);
     const auto f = crossoverFrequencies();
-    const std::pair<Filter::Type, float> design[6] = {
-        { Filter::Type::lowpass, f[0] },
-        { Filter::Type::lowpass, f[1] },
-        { Filter::Type::highpass, f[0] },
-        { Filter::Type::lowpass, f[2] },
-        { Filter::Type::highpass, f[1] },
-        { Filter::Type::highpass, f[2] },
-    };
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, blockSize), 2 };
+    const float at[6] = { f[0], f[1], f[0], f[2], f[1], f[2] };
     for (size_t i = 0; i < filters.size(); ++i)
     {
-        filters[i].setType (design[i].first);
-        filters[i].setCutoffFrequency (juce::jmin (design[i].second, (float) sampleRate * 0.45f));
-        filters[i].prepare (spec);
+        filters[i].order = 2;
+        filters[i].rebuildFilterCascades ((float) sampleRate, at[i], butterworthQ, 1.0f);
     }
     for (int b = 0; b < numBands; ++b)
     {
-        gains[(size_t) b].reset (sampleRate, 0.01);
-        gains[(size_t) b].setCurrentAndTargetValue (juce::Decibels::decibelsToGain (getMidiParam (b + 1)->getValueObject()->value.load(), -80.0f));
+        gains[(size_t) b].reset ((int) (0.01 * sampleRate));
+        gains[(size_t) b].setCurrentAndTargetValue (gainOf (b));
     }
-    work.setSize (2, juce::jmax (1, blockSize));
-    sum.setSize (2, juce::jmax (1, blockSize));
+    const int block = juce::jmax (1, blockSize);
+    work.setSize (2, block, false, true, false);
+    sum.setSize (2, block, false, true, false);
+    analyser.prepareToPlay (sampleRate, blockSize);
+    refreshReponseCurve();
     prepared = true;
+}
+
+void MultiBandEQProcessor::refreshReponseCurve()
+{
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : sharedData->currentSampleRate.load();
+    std::array<float, curvePoints> curve {};
+    std::array<FilterBand::Design, 6> designs;
+    std::array<bool, 6> designed {};
+    for (size_t i = 0; i < filters.size(); ++i)
+        designed[i] = filters[i].copyDesign (designs[i]) && filters[i].enabled.load();
+
+    for (int i = 0; i < curvePoints && rate > 0.0; ++i)
+    {
+        const double hz = AudioSpectrumMel.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, (float) (i + 1) / (float) curvePoints));
+        double total = 0.0;
+        for (int b = 0; b < numBands; ++b)
+        {
+            double m = 1.0;
+            for (int k : bandFilters[b])
+                if (k >= 0 && designed[(size_t) k])
+                    m *= FilterBand::magnitudeAt (designs[(size_t) k], hz, filters[(size_t) k].stagesInUse());
+            total += m * gainOf (b);
+        }
+        curve[(size_t) i] = (float) total;
+    }
+    curveStale = false;
+    const juce::ScopedLock sl (curveLock);
+    responseCurve = curve;
+}
+
+bool MultiBandEQProcessor::refreshReponseCurveIfStale()
+{
+    if (! curveStale.load())
+        return false;
+    refreshReponseCurve();
+    return true;
 }
 
 void MultiBandEQProcessor::resetFilters() noexcept
 {
     for (auto& f : filters)
-        f.reset();
+        f.clearState();
 }
 
-void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-    if (! prepared || n == 0 || channels == 0 || n > work.getNumSamples())
+    if (! prepared || n == 0 || buffer.getNumChannels() == 0)
         return;
+    const int piece = work.getNumSamples();
+    for (int start = 0; start < n; start += piece)
+        processPiece (buffer, start, juce::jmin (piece, n - start));
+    // The analyser's own hook only reads the block; its strips would fade the audio in.
+    analyser.processBlock_internal (buffer, midi);
+}
 
-    sum.clear (0, n);
+void MultiBandEQProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    // A mono block is split and summed on channel 0 alone.
+    const int channels = juce::jmin (2, buffer.getNumChannels());
+    workView.setDataToReferTo (work.getArrayOfWritePointers(), channels, 0, n);
+    sumView.setDataToReferTo (sum.getArrayOfWritePointers(), channels, 0, n);
+    sumView.clear();
+
+    bool changed = false;
     for (int b = 0; b < numBands; ++b)
     {
         auto& gain = gains[(size_t) b];
-        gain.setTargetValue (juce::Decibels::decibelsToGain (getMidiParam (b + 1)->getValueObject()->value.load(), -80.0f));
-        const float start = gain.getCurrentValue();
+        const float target = gainOf (b);
+        changed = changed || target != gain.getTargetValue();
+        gain.setTargetValue (target);
+        float g0 = gain.getCurrentValue();
         gain.skip (n);
-        const float end = gain.getCurrentValue();
+        float g1 = gain.getCurrentValue();
+        if (std::abs (g0) <= 1.0e-8f)
+            g0 = 0.0f;
+        if (std::abs (g1) <= 1.0e-8f)
+            g1 = 0.0f;
 
         for (int c = 0; c < channels; ++c)
-        {
-            work.copyFrom (c, 0, buffer, c, 0, n);
-            auto* data = work.getWritePointer (c);
-            for (int k : bandFilters[b])
-                if (k >= 0)
-                    for (int i = 0; i < n; ++i)
-                        data[i] = filters[(size_t) k].processSample (c, data[i]);
-            sum.addFromWithRamp (c, 0, data, n, start, end);
-        }
+            workView.copyFrom (c, 0, buffer, c, start, n);
+        for (int k : bandFilters[b])
+            if (k >= 0)
+                filters[(size_t) k].process (workView);
+        for (int c = 0; c < channels; ++c)
+            sumView.addFromWithRamp (c, 0, workView.getReadPointer (c), n, g0, g1);
     }
+    if (changed)
+        curveStale = true;
     for (int c = 0; c < channels; ++c)
-        buffer.copyFrom (c, 0, sum, c, 0, n);
+        buffer.copyFrom (c, start, sumView, c, 0, n);
 }

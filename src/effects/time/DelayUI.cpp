@@ -29,8 +29,8 @@ DelayUI::DelayUI (DelayProcessor& p) : processor (p)
     {
         auto* graph = filterGraphs.add (new FilterGraph (&line->filter));
         addAndMakeVisible (graph);
-        graph->filterTypeSelector.setVisible (true);
-        graph->filterTypeSelector.toFront (false);
+        graph->typeBox.setVisible (true);
+        graph->typeBox.toFront (false);
         graph->refreshUI();
     }
     linkFilterGraphs();
