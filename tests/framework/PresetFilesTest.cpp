@@ -72,7 +72,8 @@ TEST_F (PresetFiles, ASecondDownloadRequestInARowIsSwallowed)
 {
     testing_helpers::StandInServer server;
     juce::MemoryBlock body;
-    const juce::String text ("<Preset name=\"Far Away\" state=\"01\"/>");
+    // A pack's preset names its pack: the arrived file's record replaces the one asked with.
+    const juce::String text ("<Preset name=\"Far Away\" pack=\"Remote Pack\" state=\"01\"/>");
     body.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
     server.answer ("presets/download_preset/", 200, body);
 

@@ -29,8 +29,10 @@ BitCrusherUI::BitCrusherUI (BitCrusherProcessor& p)
     filterGraph = std::make_unique<FilterGraph> (&processor.noiseFilter);
     filterGraph->linkXY (&processor, BitCrusherProcessor::filterFreqIndex, BitCrusherProcessor::filterResIndex);
     addAndMakeVisible (*filterGraph);
-    filterGraph->filterTypeSelector.setVisible (true);
-    filterGraph->filterTypeSelector.toFront (false);
+    // The noise filter's type stays in view instead of fading with the mouse.
+    filterGraph->fadeSelectors = false;
+    filterGraph->typeBox.setVisible (true);
+    filterGraph->typeBox.toFront (false);
     filterGraph->refreshUI();
 
     if (auto* lfo = processor.getFilterLfo())
