@@ -4,6 +4,7 @@
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
 #include "framework/DryWetMix.h"
+#include <vector>
 
 void EffectsHost::prepareToPlay (double sampleRate, int blockSize, int numChannels)
 {
@@ -19,7 +20,21 @@ void EffectsHost::prepareToPlay (double sampleRate, int blockSize, int numChanne
         if (auto* effect = slot.getEffect())
         {
             if (auto* instance = effect->getPlugin())
+            {
+                // JUCE makes an LV2 plug-in anew when it is prepared, with its ports at their
+                // defaults, and a value set since its last block has not reached its ports: the
+                // parameters are carried across, or a host that prepares after restoring a
+                // project would lose them.
+                std::vector<float> kept;
+                if (! effect->isNativeEffect())
+                    for (auto* p : instance->getParameters())
+                        kept.push_back (p->getValue());
                 instance->prepareToPlay (sampleRate, blockSize);
+                const auto& parameters = instance->getParameters();
+                for (int i = 0; i < juce::jmin ((int) kept.size(), parameters.size()); ++i)
+                    if (parameters.getUnchecked (i)->getValue() != kept[(size_t) i])
+                        parameters.getUnchecked (i)->setValue (kept[(size_t) i]);
+            }
             effect->prepareBuffers (numChannels, blockSize);
         }
     });

@@ -338,6 +338,7 @@ TEST_F (Hosting, ProductStateBringsBackTheFixtureInTheMasterChainAndZamCompInAPl
     auto* zc = playerChain.getPlugin (0);
     ASSERT_NE (zc, nullptr);
     EXPECT_TRUE (zc->getName().containsIgnoreCase ("ZamComp"));
+    EXPECT_NEAR (zc->getParameters()[0]->getValue(), 0.3f, 1.0e-3f) << "its setting came back";
 
     // And it sounds: +6 dB through the master chain.
     b.chain().prepareToPlay (48000.0, 256);
