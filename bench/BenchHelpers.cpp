@@ -52,6 +52,20 @@ void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProc
     reportRealTimeFraction (state, blockSize, sampleRate);
 }
 
+void runInternalEffect (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp,
+                        double sampleRate, int blockSize, float level)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    std::unique_ptr<InternalPlugin> effect (InternalPlugin::CreatePluginInstance (type));
+    effect->isInEffectSlot = true;
+    if (setUp)
+        setUp (*effect);
+    effect->prepareToPlay (sampleRate, blockSize);
+    effect->setPlayHead (&effect->sharedData->playHead);
+    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize, level);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> makeLv2Peer (const juce::String& uri, double sampleRate, int blockSize,
                                                         const std::function<void (juce::AudioPluginInstance&)>& setUp)
 {

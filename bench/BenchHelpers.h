@@ -55,6 +55,11 @@ juce::AudioBuffer<float> benchNoise (int channels, int blockSize, float level = 
 void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProcessor*>& processors,
                       CustomPlayHead* transport, double sampleRate, int blockSize, float level = 0.25f);
 
+/** Runs a new internal effect of that type as a chain slot runs it, set up by the caller before
+    it is prepared, under the shared transport (see runEffectBlocks). */
+void runInternalEffect (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp,
+                        double sampleRate, int blockSize, float level = 0.25f);
+
 /** An installed LV2 plug-in by its URI, all buses on, set up by the caller and then prepared;
     null when it is not installed. */
 std::unique_ptr<juce::AudioPluginInstance> makeLv2Peer (const juce::String& uri, double sampleRate, int blockSize,

@@ -19,14 +19,7 @@ constexpr float level = 0.4f;
 
 void runInternal (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::unique_ptr<InternalPlugin> effect (InternalPlugin::CreatePluginInstance (type));
-    effect->isInEffectSlot = true;
-    setUp (*effect);
-    effect->prepareToPlay (sampleRate, blockSize);
-    effect->setPlayHead (&effect->sharedData->playHead);
-    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize, level);
+    runInternalEffect (state, type, setUp, sampleRate, blockSize, level);
 }
 
 /** `copies` instances of the peer, one per channel when it is mono, set up by name. */

@@ -21,17 +21,12 @@ constexpr int blockSize = 256;
 
 void runInternal (benchmark::State& state, int type, float chance)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::unique_ptr<InternalPlugin> effect (InternalPlugin::CreatePluginInstance (type));
-    effect->isInEffectSlot = true;
-    effect->enabledParam.updateValue (1.0f, false, 0.0);
-    if (auto* gate = dynamic_cast<GaterProcessor*> (effect.get()))
-        for (int i = 0; i < ProbabilitySequencer::numSteps; ++i)
-            gate->sequencer.setProbability (i, chance);
-    effect->prepareToPlay (sampleRate, blockSize);
-    effect->setPlayHead (&effect->sharedData->playHead);
-    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize);
+    runInternalEffect (state, type, [chance] (InternalPlugin& effect) {
+        effect.enabledParam.updateValue (1.0f, false, 0.0);
+        if (auto* gate = dynamic_cast<GaterProcessor*> (&effect))
+            for (int i = 0; i < ProbabilitySequencer::numSteps; ++i)
+                gate->sequencer.setProbability (i, chance);
+    }, sampleRate, blockSize);
 }
 
 /** Runs Debian's LV2 peer of that URI, set up by the caller before it is prepared, like ours. */

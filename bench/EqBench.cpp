@@ -15,16 +15,11 @@ constexpr int blockSize = 256;
 
 void runInternal (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp = {})
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::unique_ptr<InternalPlugin> effect (InternalPlugin::CreatePluginInstance (type));
-    effect->isInEffectSlot = true;
-    effect->enabledParam.updateValue (1.0f, false, 0.0);
-    if (setUp)
-        setUp (*effect);
-    effect->prepareToPlay (sampleRate, blockSize);
-    effect->setPlayHead (&effect->sharedData->playHead);
-    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize);
+    runInternalEffect (state, type, [&setUp] (InternalPlugin& effect) {
+        effect.enabledParam.updateValue (1.0f, false, 0.0);
+        if (setUp)
+            setUp (effect);
+    }, sampleRate, blockSize);
 }
 
 /** `count` instances of the peer side by side (one per channel when it is mono). */

@@ -13,17 +13,9 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-template <typename SetUp>
-void runInternal (benchmark::State& state, int type, SetUp&& setUp)
+void runInternal (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::unique_ptr<InternalPlugin> effect (InternalPlugin::CreatePluginInstance (type));
-    effect->isInEffectSlot = true;
-    setUp (*effect);
-    effect->prepareToPlay (sampleRate, blockSize);
-    effect->setPlayHead (&effect->sharedData->playHead);
-    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize);
+    runInternalEffect (state, type, setUp, sampleRate, blockSize);
 }
 
 void runPeer (benchmark::State& state, const char* uri, const char* package, const std::function<void (juce::AudioPluginInstance&)>& setUp = {})

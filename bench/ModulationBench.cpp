@@ -16,15 +16,7 @@ constexpr int blockSize = 256;
 
 void runInternal (benchmark::State& state, int type, const std::function<void (InternalPlugin&)>& setUp = {})
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::unique_ptr<InternalPlugin> effect (InternalPlugin::CreatePluginInstance (type));
-    effect->isInEffectSlot = true;
-    if (setUp)
-        setUp (*effect);
-    effect->prepareToPlay (sampleRate, blockSize);
-    effect->setPlayHead (&effect->sharedData->playHead);
-    runEffectBlocks (state, { effect.get() }, &effect->sharedData->playHead, sampleRate, blockSize);
+    runInternalEffect (state, type, setUp, sampleRate, blockSize);
 }
 
 /** A Debian LV2 plug-in by its URI; the set-up may move its controls by name. */

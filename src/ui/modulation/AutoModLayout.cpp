@@ -148,17 +148,9 @@ void AutoModLayout::rebuildEditors()
         const int numMods = plugin->mods.size();
         for (int i = 0; i < numMods; ++i)
         {
-            auto m = plugin->mods.getMod (i);
+            const auto m = modkit::settledMod (*plugin, i);
             if (m == nullptr)
                 continue;
-            if (m->typeChanged.load())
-            {
-                plugin->setMod (i, (AutoMod::MOD_TYPE) m->modType.load());
-                // A fixed modulator stays; its request is dropped so the audio thread stops asking.
-                m->typeChanged = false;
-                if (auto replaced = plugin->mods.getMod (i))
-                    m = replaced;
-            }
 
             int found = -1;
             for (int j = 0; j < tabs.size(); ++j)

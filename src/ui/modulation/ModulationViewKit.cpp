@@ -121,4 +121,17 @@ int indexOfParam (InternalPlugin& plugin, const MidiParam* param)
             return i;
     return -1;
 }
+
+AutoMod::Ptr settledMod (InternalPlugin& plugin, int index)
+{
+    auto m = plugin.mods.getMod (index);
+    if (m == nullptr || ! m->typeChanged.load())
+        return m;
+    plugin.setMod (index, (AutoMod::MOD_TYPE) m->modType.load());
+    // A fixed modulator stays; its request is dropped so the audio thread stops asking.
+    m->typeChanged = false;
+    if (auto replaced = plugin.mods.getMod (index))
+        return replaced;
+    return m;
+}
 }   // namespace modkit

@@ -68,4 +68,8 @@ private:
 
 /** The index of a parameter among the plug-in's control parameters, or -1. */
 int indexOfParam (InternalPlugin& plugin, const MidiParam* param);
+
+/** The plug-in's modulator at that index, first replaced by one of the kind the audio thread
+    asked for, if it asked. Message thread, during a rebuild. */
+AutoMod::Ptr settledMod (InternalPlugin& plugin, int index);
 }   // namespace modkit
