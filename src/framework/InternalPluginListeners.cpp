@@ -12,9 +12,16 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
         stateLoadPending = false;
         plugLoadSave->startJob (PlugLoadSave::applyStateJob, getStateTree());
     }
-    else if (source == &apiAdaptor || (sharedData->library != nullptr && source == &sharedData->library->api))
+    else if (source == &apiAdaptor)
     {
         APIAdaptorFinished();
+    }
+    else if (sharedData->library != nullptr && source == &sharedData->library->api)
+    {
+        // The library's client answers every plug-in of the process: only a merge that
+        // changes this one tells its listeners, and it does so itself.
+        APIAdaptorFinished();
+        return;
     }
     else if (source == &liveParam)
     {
