@@ -46,10 +46,11 @@ TEST_F (NewsListTest, ThreeEntriesFillAListOf460AtTheAccountPanelsWidth)
     EXPECT_EQ (list.items[0]->imageBox.getBounds(), juce::Rectangle<int> (8, 8, 134, 134));
 
     // Another change message rebuilds new items from the same answer; the list stays tall.
-    auto* first = list.items[0];
+    // The old item is gone: a new one may well take its address, so its pointer proves nothing.
+    juce::Component::SafePointer<juce::Component> first (list.items[0]);
     list.changeListenerCallback (&list.client);
     EXPECT_EQ (list.items.size(), 3);
-    EXPECT_NE (list.items[0], first);
+    EXPECT_EQ (first.getComponent(), nullptr);
     EXPECT_EQ (list.getHeight(), 460);
 }
 
