@@ -145,40 +145,22 @@ void AutoModLayout::rebuildEditors()
 
     {
         const juce::ScopedLock sl (tabLock);
-        const int numMods = plugin->mods.size();
-        for (int i = 0; i < numMods; ++i)
-        {
-            const auto m = modkit::settledMod (*plugin, i);
-            if (m == nullptr)
-                continue;
-
-            int found = -1;
-            for (int j = 0; j < tabs.size(); ++j)
-                if (tabs.getUnchecked (j)->mod == m)
-                    found = j;
-
-            if (found < 0)
-            {
-                auto* tab = tabs.insert (i, new ModSelector (m));
-                addAndMakeVisible (tab);
-                auto* editor = editors.insert (i, modkit::editorFor (m));
-                if (editor != nullptr)
+        modkit::matchSelectorsToMods (
+            *plugin, tabs,
+            [this] (int i, AutoMod::Ptr m) {
+                addAndMakeVisible (tabs.insert (i, new ModSelector (m)));
+                if (auto* editor = editors.insert (i, modkit::editorFor (m)))
                     addChildComponent (editor);
-            }
-            else if (found != i)
-            {
-                tabs.move (found, i);
-                editors.move (found, i);
-            }
-        }
-
-        const int count = plugin->mods.size();
-        while (tabs.size() > count)
-        {
-            removeChildComponent (tabs.getLast());
-            tabs.removeLast();
-            editors.removeLast();
-        }
+            },
+            [this] (int from, int to) {
+                tabs.move (from, to);
+                editors.move (from, to);
+            },
+            [this] {
+                removeChildComponent (tabs.getLast());
+                tabs.removeLast();
+                editors.removeLast();
+            });
 
         for (int k = 0; k < tabs.size(); ++k)
         {

@@ -128,35 +128,14 @@ void ModToolbar::rebuildEditors()
 
     {
         const juce::ScopedLock sl (selectorLock);
-        const int numMods = plugin->mods.size();
-        for (int i = 0; i < numMods; ++i)
-        {
-            const auto m = modkit::settledMod (*plugin, i);
-            if (m == nullptr)
-                continue;
-
-            int found = -1;
-            for (int j = 0; j < selectors.size(); ++j)
-                if (selectors.getUnchecked (j)->mod == m)
-                    found = j;
-
-            if (found < 0)
-            {
-                auto* s = selectors.insert (i, new ModSelector (m));
-                addAndMakeVisible (s);
-            }
-            else if (found != i)
-            {
-                selectors.move (found, i);
-            }
-        }
-
-        const int count = plugin->mods.size();
-        while (selectors.size() > count)
-        {
-            removeChildComponent (selectors.getLast());
-            selectors.removeLast();
-        }
+        modkit::matchSelectorsToMods (
+            *plugin, selectors,
+            [this] (int i, AutoMod::Ptr m) { addAndMakeVisible (selectors.insert (i, new ModSelector (m))); },
+            [this] (int from, int to) { selectors.move (from, to); },
+            [this] {
+                removeChildComponent (selectors.getLast());
+                selectors.removeLast();
+            });
 
         for (int k = 0; k < selectors.size(); ++k)
         {

@@ -72,4 +72,31 @@ int indexOfParam (InternalPlugin& plugin, const MidiParam* param);
 /** The plug-in's modulator at that index, first replaced by one of the kind the audio thread
     asked for, if it asked. Message thread, during a rebuild. */
 AutoMod::Ptr settledMod (InternalPlugin& plugin, int index);
+
+/** Keeps one selector per modulator of the plug-in, in the modulators' order, each known by its
+    `mod`: added (index, mod) makes the one for a new modulator, moved (from, to) and removeLast()
+    make the selectors' own changes. Message thread, under the caller's lock. */
+template <typename Plugin, typename Selector, typename Added, typename Moved, typename RemoveLast>
+void matchSelectorsToMods (Plugin& plugin, const juce::OwnedArray<Selector>& selectors, Added added, Moved moved, RemoveLast removeLast)
+{
+    for (int i = 0; i < plugin.mods.size(); ++i)
+    {
+        const auto m = settledMod (plugin, i);
+        if (m == nullptr)
+            continue;
+
+        int found = -1;
+        for (int j = 0; j < selectors.size(); ++j)
+            if (selectors.getUnchecked (j)->mod == m)
+                found = j;
+
+        if (found < 0)
+            added (i, m);
+        else if (found != i)
+            moved (found, i);
+    }
+
+    while (selectors.size() > plugin.mods.size())
+        removeLast();
+}
 }   // namespace modkit
