@@ -74,5 +74,6 @@ TEST_F (ModulationRig, RebuildingEditorsNeitherAllocatesOnTheAudioThreadNorStops
     const int skipped = blocks.load() - (counting->runs.load() - runsBefore);
     EXPECT_EQ (heapAndLocks.load(), 0u);
     EXPECT_GE (blocks.load(), 3000);
-    EXPECT_LT (skipped * 1000, blocks.load()) << skipped << " of " << blocks.load();
+    // A skip is a rebuild holding the array's lock for a moment; sanitized code holds it longer.
+    EXPECT_LT (skipped * 1000, blocks.load() * testing_helpers::slowdown) << skipped << " of " << blocks.load();
 }
