@@ -162,17 +162,10 @@ void AutoModLayout::rebuildEditors()
                 editors.removeLast();
             });
 
-        for (int k = 0; k < tabs.size(); ++k)
-        {
-            auto* tab = tabs.getUnchecked (k);
-            if (tab->getParentComponent() != this)
-                addAndMakeVisible (tab);
-            tab->setColour (juce::TextButton::buttonColourId, tab->mod->colour);
-            tab->onClick = [this, k] {
-                selectedIndex = k;
-                refreshUI();
-            };
-        }
+        modkit::showSelectors (*this, tabs, [this] (int k) {
+            selectedIndex = k;
+            refreshUI();
+        });
     }
     refreshUI();
 }

@@ -137,17 +137,10 @@ void ModToolbar::rebuildEditors()
                 selectors.removeLast();
             });
 
-        for (int k = 0; k < selectors.size(); ++k)
-        {
-            auto* s = selectors.getUnchecked (k);
-            if (s->getParentComponent() != this)
-                addAndMakeVisible (s);
-            s->setColour (juce::TextButton::buttonColourId, s->mod->colour);
-            s->onClick = [this, k] {
-                selectedIndex = k;
-                refreshUI();
-            };
-        }
+        modkit::showSelectors (*this, selectors, [this] (int k) {
+            selectedIndex = k;
+            refreshUI();
+        });
     }
     refreshUI();
 }

@@ -99,4 +99,18 @@ void matchSelectorsToMods (Plugin& plugin, const juce::OwnedArray<Selector>& sel
     while (selectors.size() > plugin.mods.size())
         removeLast();
 }
+
+/** Shows each selector in the owner in its modulator's colour; a click picks its index. */
+template <typename Selector, typename Pick>
+void showSelectors (juce::Component& owner, const juce::OwnedArray<Selector>& selectors, Pick pick)
+{
+    for (int k = 0; k < selectors.size(); ++k)
+    {
+        auto* s = selectors.getUnchecked (k);
+        if (s->getParentComponent() != &owner)
+            owner.addAndMakeVisible (s);
+        s->setColour (juce::TextButton::buttonColourId, s->mod->colour);
+        s->onClick = [pick, k] { pick (k); };
+    }
+}
 }   // namespace modkit
