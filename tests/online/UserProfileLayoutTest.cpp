@@ -55,6 +55,11 @@ TEST_F (ProfilePage, SignOutEmptiesTheUserDataAndSavesItAtOnce)
     page.setBounds (0, 0, 380, 382);
     Counter counter;
     page.addChangeListener (&counter);
+    // Signing in sends the page's and the picture's profile requests, and the shared state's
+    // first use asks for the pack list; all of them are in before the sign-out.
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        return server.requestsTo ("registration/get_user_info/").size() >= 2 && ! server.requestsTo ("presets/list_packs/").empty();
+    }, testing_helpers::networkWaitMs));
     testing_helpers::runMessageLoopFor (200);
     const auto requestsBefore = server.allRequests().size();
 

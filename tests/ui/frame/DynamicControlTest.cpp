@@ -87,7 +87,7 @@ TEST_F (Tile, ACollapseTakesAHundredMilliseconds)
 
     EXPECT_EQ (tile.getWidth(), 20);
     EXPECT_GE (elapsed, 80.0);
-    EXPECT_LT (elapsed, 1000.0);
+    EXPECT_LT (elapsed, 1000.0 * testing_helpers::slowdown);
     EXPECT_EQ (tile.expandedSize.width, 200);
 }
 

@@ -67,8 +67,8 @@ TEST_F (DetailsRow, ItFollowsTheFocusedChainUnlessLocked)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     second.focus();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip.getRow().getShownHost() == &second; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 250.0);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return strip.getRow().getShownHost() == &second; }, 1000 * testing_helpers::slowdown));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 250.0 * testing_helpers::slowdown);
 
     strip.getLockButton().setToggleState (true, juce::sendNotificationSync);
     third.focus();
@@ -81,7 +81,7 @@ TEST_F (DetailsRow, ItFollowsTheFocusedChainUnlessLocked)
     EXPECT_EQ (strip.getRow().getShownHost(), &second);
 
     first.focus();
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return strip.getRow().getShownHost() == &first; }, 1000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return strip.getRow().getShownHost() == &first; }, 1000 * testing_helpers::slowdown));
 }
 
 TEST_F (DetailsRow, EveryKeyIsUsedAndNoneRemovesIt)

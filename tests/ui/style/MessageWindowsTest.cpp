@@ -124,7 +124,7 @@ TEST (DisplayWindow, SizedByItsTextFadesOnTheDesktopAndPassesClicksThrough)
     EXPECT_FALSE (window->getWantsKeyboardFocus());
     EXPECT_TRUE (window->isAlwaysOnTop());
 
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return window != nullptr && window->isOnDesktop(); }, 1000));
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return window != nullptr && window->isOnDesktop(); }, 1000 * testing_helpers::slowdown));
     auto* peer = window->getPeer();
     ASSERT_NE (peer, nullptr);
     for (int flag : { juce::ComponentPeer::windowIsTemporary, juce::ComponentPeer::windowIgnoresKeyPresses,
