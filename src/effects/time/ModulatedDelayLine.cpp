@@ -44,7 +44,9 @@ void ModulatedDelayLine::sweep (const float* lfo, int n, float offset, float dep
         if (r > w)
             r -= length;
         const float d = previousDepth + (depth - previousDepth) * (float) i / (float) n;
-        const float next = w - offset - d + lfo[i] * d;
+        // A band-limited square overshoots 1: the read must never pass the sample written with
+        // it, or it would play what the line held a whole length ago.
+        const float next = w - juce::jmax (0.0f, offset + d - lfo[i] * d);
         increments[i] = next - r;
         r = next;
         w += 1.0f;

@@ -83,9 +83,9 @@ TEST (Chorus, ADelayOrDepthStepReachesItsDepthOverOneBlock)
     }
 }
 
-// Still fails: the band-limited square of the chorus's LFO leaves a step of about 0.35 somewhere
-// in two seconds; the line's own crossfade test (a sharp square) passes.
-TEST (Chorus, DISABLED_ASquareLfoIsCrossfadedAtItsJumps)
+// The LFO's band-limited square overshoots its range at each edge: the read must stay behind the
+// write there, or it plays what the line held a second ago (a step of 0.35 on this input).
+TEST (Chorus, ASquareLfoAtFullDepthNeverReadsAheadOfTheWrite)
 {
     EffectRig<ChorusProcessor> rig;
     rig.effect->lfo.generator->setWaveType (WaveGenerator::Square);
@@ -93,17 +93,17 @@ TEST (Chorus, DISABLED_ASquareLfoIsCrossfadedAtItsJumps)
     setValue (*rig.effect->getControlParameter (ChorusProcessor::delayIndex), 40.0f);
     juce::Thread::sleep (200);   // the square table renders in the background
 
-    float previous = 0.0f, largest = 0.0f;
-    int jumpBlocks = 0;
+    const float longest = 2.0f * 0.040f * 44100.0f;
+    float previous = 0.0f, largest = 0.0f, longestDelay = 0.0f;
     rig.runFor (4096, EffectRig<ChorusProcessor>::constant (0.5f));
     previous = rig.view.getSample (0, rig.view.getNumSamples() - 1);
     rig.runFor (44100 * 2, EffectRig<ChorusProcessor>::constant (0.5f), [&] (juce::int64, const juce::AudioBuffer<float>& out, int i) {
-        if (i == 0 && ! rig.effect->line.getJumps().isEmpty())
-            ++jumpBlocks;
+        if (i == 0)
+            longestDelay = juce::jmax (longestDelay, rig.effect->line.getCurrentDelay());
         largest = juce::jmax (largest, std::abs (out.getSample (0, i) - previous));
         previous = out.getSample (0, i);
     });
-    EXPECT_GT (jumpBlocks, 0);
+    EXPECT_LE (longestDelay, longest * 1.1f);   // the undershoot only lengthens it a little
     EXPECT_LT (largest, 0.05f);
 }
 
