@@ -3,6 +3,7 @@
 #include "effects/time/FlangerProcessor.h"
 #include "parameters/ParameterSetup.h"
 #include "parameters/WaveGenerator.h"
+#include "../../parameters/WaveGeneratorWait.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST (Chorus, ASquareLfoAtFullDepthNeverReadsAheadOfTheWrite)
     rig.effect->lfo.generator->setWaveType (WaveGenerator::Square);
     setValue (*rig.effect->getControlParameter (ChorusProcessor::depthIndex), 100.0f);
     setValue (*rig.effect->getControlParameter (ChorusProcessor::delayIndex), 40.0f);
-    juce::Thread::sleep (200);   // the square table renders in the background
+    ASSERT_TRUE (wave_testing::waitForFreshTable (*rig.effect->lfo.generator, 5000 * testing_helpers::slowdown));
 
     const float longest = 2.0f * 0.040f * 44100.0f;
     float previous = 0.0f, largest = 0.0f, longestDelay = 0.0f;
@@ -117,7 +118,8 @@ TEST (Chorus, StereoSwitchesOnlyTheGeneratorsFlag)
     setValue (*a.effect->getControlParameter (ChorusProcessor::stereoIndex), 0.0f);
     EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! a.effect->lfo.generator->stereo.load(); }, 2000));
 
-    juce::Thread::sleep (300);   // both generators' tables are rendered in the background
+    for (auto* rig : { &a, &b })
+        ASSERT_TRUE (wave_testing::waitForFreshTable (*rig->effect->lfo.generator, 5000 * testing_helpers::slowdown));
     const auto tone = [] (int c, juce::int64 t) { return 0.3f * std::sin (0.01f * (float) t + (float) c); };
     for (int block = 0; block < 40; ++block)
     {

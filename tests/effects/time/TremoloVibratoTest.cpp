@@ -2,6 +2,7 @@
 #include "effects/time/TremoloProcessor.h"
 #include "effects/time/VibratoProcessor.h"
 #include "parameters/ParameterSetup.h"
+#include "../../parameters/WaveGeneratorWait.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,8 @@ TEST (Vibrato, TheFirstThousandSamplesFadeIn)
 TEST (Vibrato, TheWriteWrapCausesNoFade)
 {
     EffectRig<VibratoProcessor> rig (44100.0, 512);
+    // Until the sine's table arrives the generator plays its first one, whose edges are jumps.
+    ASSERT_TRUE (wave_testing::waitForFreshTable (*rig.effect->lfo.generator, 5000 * testing_helpers::slowdown));
     const auto tone = [] (int, juce::int64 t) { return 0.5f * std::sin (0.003f * (float) t); };
     int jumps = 0;
     rig.runFor (44100 * 5, tone, [&] (juce::int64, const juce::AudioBuffer<float>&, int i) {
