@@ -203,6 +203,17 @@ void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
     juce::AudioProcessor::setPlayHead (newPlayHead);
 }
 
+void InternalPlugin::keepPlayHead (juce::AudioPlayHead* head, std::initializer_list<juce::AudioProcessor*> embedded)
+{
+    if (head == nullptr)
+        return;
+    if (getPlayHead() != head)
+        InternalPlugin::setPlayHead (head);
+    for (auto* effect : embedded)
+        if (effect->getPlayHead() != head)
+            effect->setPlayHead (head);
+}
+
 bool InternalPlugin::isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

@@ -398,6 +398,11 @@ protected:
         operations, which must not run while the subclass is being destroyed. Idempotent. */
     void stopBackgroundWork();
 
+    /** For effects that keep the last play head a host handed over (null is ignored): takes a
+        non-null one and hands it on to each embedded effect that does not hold it yet. Whichever
+        thread the host calls setPlayHead on. */
+    void keepPlayHead (juce::AudioPlayHead* head, std::initializer_list<juce::AudioProcessor*> embedded = {});
+
 private:
     /** Moves an own preset file out of the way of the download of its newer version; it comes
         back when the download fails (restoreSetAside) and goes once the new file is in place

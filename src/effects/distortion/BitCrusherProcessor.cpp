@@ -116,15 +116,7 @@ void BitCrusherProcessor::setLfoDepth()
             params[filterFreqIndex]->getValueObject()->mod_scalars.set (i, 0.5f);
 }
 
-void BitCrusherProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    if (head == nullptr)
-        return;
-    if (getPlayHead() != head)
-        InternalPlugin::setPlayHead (head);
-    if (noiseFilter.getPlayHead() != head)
-        noiseFilter.setPlayHead (head);
-}
+void BitCrusherProcessor::setPlayHead (juce::AudioPlayHead* head) { keepPlayHead (head, { &noiseFilter }); }
 
 void BitCrusherProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {

@@ -13,15 +13,6 @@ void EmbeddedEffects::loadFrom (InternalPlugin& inner, juce::ValueTree scene, co
     inner.loadFromTree (tree);
 }
 
-void EmbeddedEffects::passPlayHead (juce::AudioPlayHead* head, std::initializer_list<InternalPlugin*> inner)
-{
-    if (head == nullptr)
-        return;
-    for (auto* effect : inner)
-        if (effect->getPlayHead() != head)
-            effect->setPlayHead (head);
-}
-
 void EmbeddedEffects::startAtSettledLevels (std::initializer_list<InternalPlugin*> inner)
 {
     for (auto* effect : inner)

@@ -12,8 +12,6 @@ namespace EmbeddedEffects
 void saveInto (InternalPlugin& inner, juce::ValueTree scene, const juce::Identifier& child);
 /** Loads the inner effect's state from the scene's child of that name (made empty when missing). */
 void loadFrom (InternalPlugin& inner, juce::ValueTree scene, const juce::Identifier& child);
-/** Hands a non-null play head to each inner effect that does not hold it yet. */
-void passPlayHead (juce::AudioPlayHead* head, std::initializer_list<InternalPlugin*> inner);
 /** Prepared inner effects play at their levels at once instead of gliding in from silence. */
 void startAtSettledLevels (std::initializer_list<InternalPlugin*> inner);
 /** The embedded compressor's settings: no preset of its own, auto release, 0.25 ms attack, soft

@@ -72,14 +72,7 @@ void OverdriveProcessor::configurePreGain()
     props.defaultValue = preGainDefault;
 }
 
-void OverdriveProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    if (head == nullptr)
-        return;
-    if (getPlayHead() != head)
-        InternalPlugin::setPlayHead (head);
-    EmbeddedEffects::passPlayHead (head, { &compressor, &equaliser, this });
-}
+void OverdriveProcessor::setPlayHead (juce::AudioPlayHead* head) { keepPlayHead (head, { &compressor, &equaliser }); }
 
 void OverdriveProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {

@@ -54,14 +54,7 @@ ZestroProcessor::~ZestroProcessor() { stopBackgroundWork(); }
 
 const juce::String ZestroProcessor::getName() const { return "Zestro"; }
 
-void ZestroProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    if (head == nullptr)
-        return;
-    if (getPlayHead() != head)
-        InternalPlugin::setPlayHead (head);
-    EmbeddedEffects::passPlayHead (head, { &graphicEqualiser, &compressor, this });
-}
+void ZestroProcessor::setPlayHead (juce::AudioPlayHead* head) { keepPlayHead (head, { &graphicEqualiser, &compressor }); }
 
 void ZestroProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {

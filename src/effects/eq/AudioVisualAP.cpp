@@ -25,15 +25,7 @@ void AudioVisualAP::releaseResources() {}
 void AudioVisualAP::reset() {}
 bool AudioVisualAP::hasEditor() const { return true; }
 
-void AudioVisualAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    if (newPlayHead == nullptr)
-        return;
-    if (getPlayHead() != newPlayHead)
-        InternalPlugin::setPlayHead (newPlayHead);
-    if (analyser.getPlayHead() != newPlayHead)
-        analyser.setPlayHead (newPlayHead);
-}
+void AudioVisualAP::setPlayHead (juce::AudioPlayHead* newPlayHead) { keepPlayHead (newPlayHead, { &analyser }); }
 
 void AudioVisualAP::prepareToPlay_internal (double sampleRate, int maxBlockSize)
 {

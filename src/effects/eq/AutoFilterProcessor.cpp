@@ -70,15 +70,7 @@ AutoFilterProcessor::~AutoFilterProcessor()
 
 const juce::String AutoFilterProcessor::getName() const { return "AutoFilter"; }
 
-void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    if (newPlayHead == nullptr)
-        return;
-    if (getPlayHead() != newPlayHead)
-        InternalPlugin::setPlayHead (newPlayHead);
-    if (analyser.getPlayHead() != newPlayHead)
-        analyser.setPlayHead (newPlayHead);
-}
+void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead) { keepPlayHead (newPlayHead, { &analyser }); }
 
 void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {

@@ -42,15 +42,7 @@ float GraphicEQProcessor::bandFrequency (int band) noexcept
     return AudioSpectrumMel.convertFrom0to1 ((float) (band + 1) / (float) bandCount);
 }
 
-void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    if (newPlayHead == nullptr)
-        return;
-    if (getPlayHead() != newPlayHead)
-        InternalPlugin::setPlayHead (newPlayHead);
-    if (analyser.getPlayHead() != newPlayHead)
-        analyser.setPlayHead (newPlayHead);
-}
+void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead) { keepPlayHead (newPlayHead, { &analyser }); }
 
 void GraphicEQProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {

@@ -45,15 +45,7 @@ const juce::String MultiBandEQProcessor::getName() const { return "MultiBand EQ"
 
 juce::Component* MultiBandEQProcessor::createNativeUI() { return new MultiBandEQ_UI (this); }
 
-void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    if (newPlayHead == nullptr)
-        return;
-    if (getPlayHead() != newPlayHead)
-        InternalPlugin::setPlayHead (newPlayHead);
-    if (analyser.getPlayHead() != newPlayHead)
-        analyser.setPlayHead (newPlayHead);
-}
+void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead) { keepPlayHead (newPlayHead, { &analyser }); }
 
 std::array<float, 3> MultiBandEQProcessor::crossoverFrequencies()
 {

@@ -36,13 +36,7 @@ const juce::String Vocoder::getName() const { return "Vocoder"; }
 
 juce::Component* Vocoder::createNativeUI() { return new VocoderUI (this); }
 
-void Vocoder::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    if (newPlayHead == nullptr)
-        return;
-    InternalPlugin::setPlayHead (newPlayHead);
-    analyser.setPlayHead (newPlayHead);
-}
+void Vocoder::setPlayHead (juce::AudioPlayHead* newPlayHead) { keepPlayHead (newPlayHead, { &analyser }); }
 
 void Vocoder::parameterValueChanged (int, float)
 {

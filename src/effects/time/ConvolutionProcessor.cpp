@@ -31,11 +31,7 @@ void ConvolutionProcessor::reset()
 
 void ConvolutionProcessor::resetProcessingState() noexcept { convolution.reset(); }
 
-void ConvolutionProcessor::setPlayHead (juce::AudioPlayHead* head)
-{
-    if (head != nullptr && head != getPlayHead())
-        InternalPlugin::setPlayHead (head);
-}
+void ConvolutionProcessor::setPlayHead (juce::AudioPlayHead* head) { keepPlayHead (head); }
 
 int ConvolutionProcessor::getMaxImpulseLength() const noexcept
 {

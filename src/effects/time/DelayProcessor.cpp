@@ -132,13 +132,9 @@ double DelayProcessor::getTailLengthSeconds() const { return 10.0; }
 
 void DelayProcessor::setPlayHead (juce::AudioPlayHead* head)
 {
-    if (head == nullptr)
-        return;
-    if (head != getPlayHead())
-        InternalPlugin::setPlayHead (head);
+    keepPlayHead (head);
     for (auto* line : lines)
-        if (line->filter.getPlayHead() != head)
-            line->filter.setPlayHead (head);
+        keepPlayHead (head, { &line->filter });
 }
 
 void DelayProcessor::prepareToPlay_internal (double sampleRate, int blockSize)

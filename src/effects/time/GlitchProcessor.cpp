@@ -164,13 +164,7 @@ double GlitchProcessor::getTailLengthSeconds() const
     return ParameterSetup::valueOf (*params[repeatsIndex]) * ParameterSetup::valueOf (*params[lengthIndex]) * barLength() / rate;
 }
 
-void GlitchProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
-{
-    if (newPlayHead == nullptr)
-        return;
-    InternalPlugin::setPlayHead (newPlayHead);
-    filter.setPlayHead (newPlayHead);
-}
+void GlitchProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead) { keepPlayHead (newPlayHead, { &filter }); }
 
 void GlitchProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {

@@ -92,11 +92,8 @@ void HallmothProcessor::setPlayHead (juce::AudioPlayHead* head)
 {
     if (head == nullptr)
         return;
-    if (getPlayHead() != head)
-        InternalPlugin::setPlayHead (head);
+    keepPlayHead (head, { &equaliser });
     impulseTester.setPlayHead (head);
-    if (equaliser.getPlayHead() != head)
-        equaliser.setPlayHead (head);
     if (compressor != nullptr)
         compressor->setPlayHead (head);
 }
