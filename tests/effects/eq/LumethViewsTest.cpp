@@ -4,6 +4,7 @@
 #include "effects/time/EffectRig.h"
 #include "framework/MySharedData.h"
 #include "parameters/DeferredNotifier.h"
+#include "parameters/Q_Functions.h"
 #include "../../framework/PresetTestHelpers.h"
 #include "../../ui/style/ControlTestHelpers.h"
 
@@ -177,6 +178,37 @@ TEST_F (GraphFixture, DraggingMovesTheFocusedBandsParameters)
     EXPECT_EQ (graph->focusedFilter, 2);
     EXPECT_NEAR (eq.getControlParameter (LumethEQAP::freqIndex (2))->getValue(), (at.x + 40.0f) / 800.0f, 1.0e-4f);
     EXPECT_NEAR (gainDbOf (2), 30.0f, 1.0e-3f);
+}
+
+// A right click on a handle focuses its band and offers the menus of the band's two dragged
+// parameters: its gain, or its Q for a cut filter.
+TEST_F (GraphFixture, ARightClickOffersTheBandsTwoParameterMenus)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    const double rateBefore = shared->currentSampleRate.load();
+    shared->currentSampleRate = 48000.0;
+    const auto namesOf = [] (const juce::PopupMenu& menu) {
+        juce::StringArray names;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            names.add (it.getItem().text);
+        return names.joinIntoString ("|");
+    };
+    struct Case
+    {
+        int type;
+        const char* names;
+    };
+    for (const auto& c : { Case { FilterBand::peak2, "Freq 3|Gain 3" }, Case { FilterBand::highPass, "Freq 3|Q 3" } })
+    {
+        eq.bands[2].filterType = c.type;
+        eq.moveFilter (2);
+        graph->setFocusedFilter (-1);
+        click (graph->getFilterXY (2, true), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_EQ (graph->focusedFilter, 2);
+        EXPECT_EQ (namesOf (getFreqGraphMenu (*graph)), c.names);
+    }
+    shared->currentSampleRate = rateBefore;
 }
 
 TEST_F (GraphFixture, OptionsAreStoredAndRestored)
