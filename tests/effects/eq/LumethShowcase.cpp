@@ -19,9 +19,10 @@ LumethEditor* findEditorIn (juce::Component& c)
 }   // namespace
 
 // Not a check: it holds the product's editor on the display with the Lumeth EQ in the first
-// master slot, its editor in the row with band 3 focused and the spectrum options open, while
-// noise plays, for a screenshot taken from outside (run with --gtest_also_run_disabled_tests and
-// VARNOCK_SHOWCASE_SECONDS). Without the row's editor the equaliser's editor opens in a window.
+// master slot and the equaliser's editor (in the row when the product shows it there, else in a
+// window of its own) with band 3 focused and the spectrum options open, while noise plays, for a
+// screenshot taken from outside (run with --gtest_also_run_disabled_tests and
+// VARNOCK_SHOWCASE_SECONDS).
 TEST (LumethShowcase, DISABLED_HoldsTheEqualiserOnTheDisplay)
 {
     testing_helpers::ProductHarness harness;
