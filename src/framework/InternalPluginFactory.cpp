@@ -10,6 +10,7 @@
 #include "effects/eq/AutoFilterProcessor.h"
 #include "effects/eq/FFTProcessor.h"
 #include "effects/eq/GraphicEQProcessor.h"
+#include "effects/eq/LumethEQAP.h"
 #include "effects/eq/MultiBandEQProcessor.h"
 #include "effects/eq/Vocoder.h"
 #include "effects/time/ChorusProcessor.h"
@@ -57,6 +58,7 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case GlitchProcessor::typeCode: created = new GlitchProcessor(); break;
         case Vocoder::typeCode: created = new Vocoder(); break;
         case GraphicEQProcessor::graphicEQType: created = new GraphicEQProcessor(); break;
+        case LumethEQAP::lumethType: created = new LumethEQAP(); break;
         default: return nullptr;
     }
 

@@ -67,6 +67,7 @@ CompressorProcessor::CompressorProcessor()
 
     // The embedded equaliser is part of this effect's state; it never loads a preset of its own.
     detectorEQ.loadDefaultPreset = false;
+    detectorEQ.limitsOutput = false;
 
     meterInQueue = new LockFreeQueue();
     meterOutQueue = new LockFreeQueue();

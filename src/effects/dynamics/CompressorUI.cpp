@@ -63,7 +63,7 @@ CompressorUI::CompressorUI (CompressorProcessor* processorToEdit)
     addAndMakeVisible (outMeter);
     outMeter.addSliderParam (paramAt (processor, CompressorProcessor::postGainIndex), false);
     addAndMakeVisible (eqGraph);
-    eqGraph.onBandFocus = [] {};
+    eqGraph.onFocusChange = [] {};
     addAndMakeVisible (bandControls);
 
     for (int i : { CompressorProcessor::attackIndex, CompressorProcessor::releaseIndex, CompressorProcessor::mixIndex })

@@ -125,38 +125,7 @@ void DynamicControl::paint (juce::Graphics& g)
     refreshColors();
 
     const int w = getWidth(), h = getHeight();
-    const float hueShift = (float) (w + h) / 15000.0f;
-
-    auto c = findColour (StyleSheet::widgetColourId);
-    if (! isEnabled())
-        c = c.withMultipliedSaturation (0.5f);
-    const auto c1 = c.withRotatedHue (hueShift);
-    auto c2 = c.withMultipliedSaturation (0.5f).withMultipliedBrightness (1.5f);
-    auto c3 = c2.withRotatedHue (hueShift);
-
-    if (isMouseOverOrDragging (true))
-    {
-        c = c.withMultipliedBrightness (1.3f);
-        c2 = c2.withMultipliedBrightness (1.3f);
-    }
-    if (isOnDesktop())
-    {
-        c = c.withMultipliedBrightness (1.5f);
-        c2 = c2.withMultipliedBrightness (1.5f);
-        c3 = c3.withMultipliedBrightness (1.5f);
-    }
-
-    // The light falls from the middle of the top of the screen the tile is on.
-    const auto m = monitorAreaOf (*this);
-    const auto s = getScreenBounds();
-    const float a = std::atan2 ((float) (m.getX() + m.getWidth() / 2 - (s.getX() + s.getWidth() / 2)),
-                                (float) (s.getY() + s.getHeight() / 2 - m.getY()));
-    const juce::Point<float> p2 ((float) h * std::sin (a), -(float) h * std::cos (a));
-
-    g.setGradientFill (juce::ColourGradient (c, 0.0f, 0.0f, c1, p2.x, p2.y, false));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 4.0f);
-    g.setGradientFill (juce::ColourGradient (c2, 0.0f, 0.0f, c3, p2.x, p2.y, false));
-    g.drawRoundedRectangle (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, 4.0f, 1.0f);
+    paintLitPanel (g, *this, isOnDesktop() ? 1.5f : 1.0f);
 
     if (isAnimating())
         return;

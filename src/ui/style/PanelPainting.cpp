@@ -126,3 +126,39 @@ void paintHeader (juce::Graphics& g, juce::Component* c, juce::String text, juce
     g.setFont (juce::Font (10.0f, juce::Font::italic));
     g.drawText (text.toUpperCase(), area, juce::Justification::centred, false);
 }
+
+void paintLitPanel (juce::Graphics& g, juce::Component& c, float brightness)
+{
+    const int w = c.getWidth(), h = c.getHeight();
+    const float hueShift = (float) (w + h) / 15000.0f;
+
+    auto base = c.findColour (StyleSheet::widgetColourId);
+    if (! c.isEnabled())
+        base = base.withMultipliedSaturation (0.5f);
+    const auto c1 = base.withRotatedHue (hueShift);
+    auto c2 = base.withMultipliedSaturation (0.5f).withMultipliedBrightness (1.5f);
+    auto c3 = c2.withRotatedHue (hueShift);
+    if (c.isMouseOverOrDragging (true))
+    {
+        base = base.withMultipliedBrightness (1.3f);
+        c2 = c2.withMultipliedBrightness (1.3f);
+    }
+    if (brightness != 1.0f)
+    {
+        base = base.withMultipliedBrightness (brightness);
+        c2 = c2.withMultipliedBrightness (brightness);
+        c3 = c3.withMultipliedBrightness (brightness);
+    }
+
+    // The light falls from the middle of the top of the screen the panel is on.
+    const auto m = monitorAreaOf (c);
+    const auto s = c.getScreenBounds();
+    const float a = std::atan2 ((float) (m.getX() + m.getWidth() / 2 - (s.getX() + s.getWidth() / 2)),
+                                (float) (s.getY() + s.getHeight() / 2 - m.getY()));
+    const juce::Point<float> p2 ((float) h * std::sin (a), -(float) h * std::cos (a));
+
+    g.setGradientFill (juce::ColourGradient (base, 0.0f, 0.0f, c1, p2.x, p2.y, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 4.0f);
+    g.setGradientFill (juce::ColourGradient (c2, 0.0f, 0.0f, c3, p2.x, p2.y, false));
+    g.drawRoundedRectangle (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, 4.0f, 1.0f);
+}

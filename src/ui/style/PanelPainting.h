@@ -48,6 +48,12 @@ void paintFade (juce::Graphics& g, juce::Component* c);
     nothing on a component narrower or lower than 8 px. */
 void paintBorder (juce::Graphics& g, juce::Component* c);
 
+/** A floating panel's face: a rounded box (corner 4) filled with palette 10001 shading to its
+    hue turned by (w + h) / 15000, outlined in a paler, brighter pair, lit from the middle of the
+    top of its monitor; brighter under the mouse, paler when disabled. `brightness` multiplies
+    the colours (panels on the desktop use 1.5). */
+void paintLitPanel (juce::Graphics& g, juce::Component& c, float brightness);
+
 /** A panel's title strip: the area as a rounded box (corner 4, palette 10031) with the text in
     upper case, 10-pt italic, centred and never shortened (palette 10032). */
 void paintHeader (juce::Graphics& g, juce::Component* c, juce::String text, juce::Rectangle<float> area);
