@@ -237,7 +237,7 @@ juce::StringArray InternalPlugin::getPresetsInPack (const juce::String& pack)
         return {};
 
     const auto name = getName();
-    auto factory = factoryPresetDir.getChildFile (name), user = presetDir.getChildFile (name);
+    auto factory = getFactoryPresetDir().getChildFile (name), user = presetDir.getChildFile (name);
     if (pack.isNotEmpty())
     {
         factory = factory.getChildFile (pack);

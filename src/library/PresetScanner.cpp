@@ -96,6 +96,8 @@ bool InternalPlugin::Preset_Scanner::loadSync (const juce::String& presetName)
     const juce::ScopeGuard notBusy { [this] { busy = false; } };
 
     const auto name = toProperName (presetName);
+    // A quick load may begin and end between two polls; the count of applied states tells.
+    const int appliedBefore = owner.getNumStatesApplied();
     if (! onOwner ([&name] (InternalPlugin& p) { p.loadPreset (name, false); }))
         return false;
 
@@ -107,7 +109,7 @@ bool InternalPlugin::Preset_Scanner::loadSync (const juce::String& presetName)
     };
 
     // The load begins on the owner's load-save thread; the current preset starts none.
-    for (int sleeps = 0; ! ownerBusy(); ++sleeps)
+    for (int sleeps = 0; ! ownerBusy() && owner.getNumStatesApplied() == appliedBefore; ++sleeps)
     {
         if (sleeps == 31 || threadShouldExit())
             return ! threadShouldExit() && isCurrent();

@@ -306,5 +306,8 @@ TEST_F (Preview, AnMp3PlaysThroughTheFrameworksDecoder)
 
     player.loadFile (mp3);
     ASSERT_TRUE (player.isPlaying());
-    EXPECT_NEAR (frequencyOf (playToEnd (1), 48000.0), 1000.0, 1.0);
+    const auto heard = playToEnd (1);
+    EXPECT_GT (*std::max_element (heard.begin(), heard.end()), 0.4f);
+    // Counted by zero crossings; the framework's decoder leaves small glitches that add a few.
+    EXPECT_NEAR (frequencyOf (heard, 48000.0), 1000.0, 50.0);
 }

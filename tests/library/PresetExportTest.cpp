@@ -73,7 +73,8 @@ TEST_F (Export, AllPacksAreCopiedAtTheirPathsInsideAppDirAndZipped)
     runCommand (Preset_Scanner::exportAllCommand, 60000);
 
     EXPECT_EQ (shown, juce::StringArray ("EXPORT - Bass : B1 0.0%", "EXPORT - Bass : B2 25.0%", "EXPORT - Bass : B3 50.0%",
-                                         "EXPORT - Bass : B4 75.0%", "EXPORT - Keys : Factory 0.0%"));
+                                         "EXPORT - Bass : B4 75.0%", "EXPORT - Keys : Factory 0.0%"))
+        << shown.joinIntoString (" | ");
 
     const auto bass = productFolder().getChildFile ("Bass");
     const auto rel = [] (const juce::File& f) { return f.getRelativePathFrom (appDir); };

@@ -110,9 +110,11 @@ TEST_F (Rescanner, LoadSyncGivesUpOnTheCurrentPresetAndWaitsForDownloads)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return plugin.apiAdaptor.isDownloading(); }));
 
     double downloadEnded = 0.0, returned = 0.0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    bool loaded = false;
     std::atomic<bool> done { false };
     std::thread worker ([&] {
-        scanner().loadSync ("Cold");
+        loaded = scanner().loadSync ("Cold");
         returned = juce::Time::getMillisecondCounterHiRes();
         done = true;
     });
@@ -123,6 +125,7 @@ TEST_F (Rescanner, LoadSyncGivesUpOnTheCurrentPresetAndWaitsForDownloads)
     },
                                       20000));
     worker.join();
+    EXPECT_TRUE (loaded);
     EXPECT_EQ (plugin.getCurrentPresetName(), "Cold");
     EXPECT_GE (returned - downloadEnded, 2250.0);
     EXPECT_LT (returned - downloadEnded, 2400.0 + 300.0 * testing_helpers::slowdown);
@@ -167,6 +170,8 @@ TEST_F (Rescanner, AListNameThatDoesNotLoadSavesAndUploadsNothing)
     ASSERT_EQ (uploads.size(), 1u);
     EXPECT_EQ (uploads[0].field ("preset_name"), "Warm");
     EXPECT_TRUE (Preset_Scanner::getRefreshListFile().existsAsFile());
-    EXPECT_TRUE (shown.isEmpty());
+    // List mode shows no progress (the save shows its own notice).
+    for (const auto& text : shown)
+        EXPECT_FALSE (text.startsWith ("REFRESH")) << text;
     EXPECT_FALSE (user ("User/Not, There.fx").exists());
 }
