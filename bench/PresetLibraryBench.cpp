@@ -138,7 +138,7 @@ void BM_Searcher_Refresh2000 (benchmark::State& state)
     state.counters["presets"] = (double) plugin.presetNames.size();
     presetDir.getChildFile (plugin.getName()).deleteRecursively();
 }
-BENCHMARK (BM_Searcher_Refresh2000)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_Searcher_Refresh2000)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 void BM_Searcher_DeepRefresh2000 (benchmark::State& state)
 {
@@ -157,7 +157,7 @@ void BM_Searcher_DeepRefresh2000 (benchmark::State& state)
     }
     presetDir.getChildFile (plugin.getName()).deleteRecursively();
 }
-BENCHMARK (BM_Searcher_DeepRefresh2000)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (BM_Searcher_DeepRefresh2000)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 void BM_Export_PackOf50 (benchmark::State& state)
 {
@@ -179,5 +179,5 @@ void BM_Export_PackOf50 (benchmark::State& state)
     scanner.exportFolder.deleteRecursively();
     presetDir.getChildFile (plugin.getName()).deleteRecursively();
 }
-BENCHMARK (BM_Export_PackOf50)->Unit (benchmark::kSecond)->Iterations (3);
+BENCHMARK (BM_Export_PackOf50)->Unit (benchmark::kSecond)->Iterations (2);
 }   // namespace
