@@ -14,6 +14,7 @@ packages=(
     xvfb xauth x11-apps imagemagick
     zam-plugins calf-plugins dragonfly-reverb-lv2 x42-plugins
     mda-lv2 rubberband-lv2 swh-lv2
+    lame
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "engine/ScannerPresetUploader.h"
 #include "engine/SamplePlayer.h"
 #include "framework/globals.h"
+#include "framework/MessageThreadCall.h"
 #include "library/PresetSearcher.h"
 #include "ui/style/MessageWindows.h"
 
@@ -36,28 +37,12 @@ juce::Array<juce::File> ScannerPresetUploader::findAudioFiles (const juce::File&
 
 juce::var ScannerPresetUploader::onPlayer (std::function<juce::var (SamplePlayer&)> fn)
 {
-    // The job outlives this call when the scan stops first; it then only writes its own result.
-    struct Job
-    {
-        std::atomic<bool> done { false };
-        juce::var result;
-    };
-    auto job = std::make_shared<Job>();
     auto target = player;
-    if (! juce::MessageManager::callAsync ([job, target, fn] {
-            if (auto* p = target.get())
-                job->result = fn (*p);
-            job->done = true;
-        }))
-        return {};
-
-    while (! job->done.load())
-    {
-        if (threadShouldExit())
-            return {};
-        wait (5);
-    }
-    return job->result;
+    return callOnMessageThread (*this, [target, fn] {
+        if (auto* p = target.get())
+            return fn (*p);
+        return juce::var();
+    });
 }
 
 bool ScannerPresetUploader::loadAndWait (const juce::File& file)
@@ -168,11 +153,8 @@ void ScannerPresetUploader::makePreset (const juce::String& title, const juce::v
 
         p.apiAdaptor.uploadPreset (p.getCurrentMetadata(), presetFile, false);
         p.addPreset (presetFile);
-        if (auto* searcher = p.presetSearcher.get(); searcher != nullptr && ! searcher->isThreadRunning())
-        {
-            searcher->mode = InternalPlugin::PresetSearcher::rebuildListsMode;
-            searcher->startThread();
-        }
+        if (auto* searcher = p.presetSearcher.get())
+            searcher->requestRefresh();
         p.loadPreset (name, false);
         return juce::var (true);
     });

@@ -157,6 +157,10 @@ public:
     /** The pack names found in the given preset folders, in that order of search: each direct
         sub-folder's name without extension, each text once, in natural order. */
     static juce::StringArray findPresetPacks (const juce::Array<juce::File>& presetFolders);
+    /** Makes sure the library holds a pack node, with a child "presets", for the "pack" of every
+        entry of presetsTree (asking the web service about new ones), then returns packsTree
+        itself, not a copy. The flag is unused. Any thread but the audio one. */
+    juce::ValueTree getPackTree (bool unused = false);
 
     // Audio path (InternalPluginAudio.cpp, InternalPluginFactory.cpp).
 
@@ -435,6 +439,11 @@ private:
     juce::File getUserPresetFolder() const;
     /** Deletes file when it lies inside getUserPresetFolder() without passing a link; true when deleted. */
     bool deleteOwnPresetFile (const juce::File& file) const;
+    /** True when file lies inside getUserPresetFolder() without passing a link. */
+    bool ownsPresetFile (const juce::File& file) const;
+    /** Where a preset file lying loose in the user folder belongs: the user folder / the legal
+        form of pack ("User" when empty) / its file name. An empty file for any other file. */
+    juce::File packFolderFileFor (const juce::File& file, const juce::String& pack) const;
 
     /** One block of at most the prepared length, as the steps below. */
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;

@@ -174,7 +174,7 @@ void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamp
 
     if (isProductProcessor)
         if (auto* preview = sharedData->getPreviewPlayer())
-            preview->getNextAudioBlock (juce::AudioSourceChannelInfo (&workBuffer, 0, numSamples));
+            preview->getNextAudioBlock (juce::AudioSourceChannelInfo (&workBuffer, 0, numSamples), this);
 }
 
 void InternalPlugin::limitAndSendMidi (juce::MidiBuffer& midi, int numSamples) noexcept

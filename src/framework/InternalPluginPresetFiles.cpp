@@ -66,6 +66,24 @@ bool InternalPlugin::deleteOwnPresetFile (const juce::File& file) const
     return file.existsAsFile() && liesPhysicallyInside (file, getUserPresetFolder()) && file.deleteFile();
 }
 
+bool InternalPlugin::ownsPresetFile (const juce::File& file) const
+{
+    return liesPhysicallyInside (file, getUserPresetFolder());
+}
+
+juce::File InternalPlugin::packFolderFileFor (const juce::File& file, const juce::String& pack) const
+{
+    const auto userFolder = getUserPresetFolder();
+    if (userFolder == juce::File() || ! file.getParentDirectory().getFullPathName().equalsIgnoreCase (userFolder.getFullPathName()))
+        return {};
+
+    auto step = legalStep (pack);
+    if (step.isEmpty())
+        step = "User";
+    const auto target = userFolder.getChildFile (step).getChildFile (file.getFileName());
+    return liesPhysicallyInside (target, userFolder) ? target : juce::File();
+}
+
 juce::File InternalPlugin::getPresetFile (juce::String name)
 {
     const auto legalName = legalStep (toProperName (name));
@@ -143,16 +161,9 @@ void InternalPlugin::addPreset (juce::File file)
     getMetaForPreset (name).copyPropertiesAndChildrenFrom (tree, nullptr);
 
     // A loose file of the plug-in's own folder goes into its pack's folder.
-    const auto userFolder = getUserPresetFolder();
-    if (userFolder != juce::File() && file.getParentDirectory().getFullPathName().equalsIgnoreCase (userFolder.getFullPathName()))
-    {
-        auto pack = legalStep (tree["pack"].toString());
-        if (pack.isEmpty())
-            pack = "User";
-        const auto target = userFolder.getChildFile (pack).getChildFile (file.getFileName());
-        if (liesPhysicallyInside (target, userFolder) && target.getParentDirectory().createDirectory().wasOk())
-            file.moveFileTo (target);
-    }
+    if (const auto target = packFolderFileFor (file, tree["pack"].toString());
+        target != juce::File() && target.getParentDirectory().createDirectory().wasOk())
+        file.moveFileTo (target);
 
     if (! presetNames.contains (name))
     {

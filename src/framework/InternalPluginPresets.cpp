@@ -3,6 +3,7 @@
 #include "framework/ProductInfo.h"
 #include "framework/SafeTreeReader.h"
 #include "framework/globals.h"
+#include "library/LibraryManager.h"
 #include "online/DownloadPaths.h"
 #include "online/ProperName.h"
 
@@ -236,13 +237,29 @@ juce::StringArray InternalPlugin::getPresetsInPack (const juce::String& pack)
         return {};
 
     const auto name = getName();
-    auto factory = factoryPresetDir.getChildFile (name), user = presetDir.getChildFile (name);
+    auto factory = getFactoryPresetDir().getChildFile (name), user = presetDir.getChildFile (name);
     if (pack.isNotEmpty())
     {
         factory = factory.getChildFile (pack);
         user = user.getChildFile (pack);
     }
     return namesInFolders ({ factory, user }, "*.fx", juce::File::findFiles);
+}
+
+juce::ValueTree InternalPlugin::getPackTree (bool)
+{
+    auto* library = sharedData->library.get();
+    if (library == nullptr)
+        return packsTree;
+
+    const auto product = getName();
+    for (const auto& entry : presetsTree)
+    {
+        auto node = library->getPackMeta (product, entry["pack"].toString());
+        const juce::ScopedLock sl (library->lock);
+        node.getOrCreateChildWithName ("presets", nullptr);
+    }
+    return packsTree;
 }
 
 juce::StringArray InternalPlugin::findPresetPacks (const juce::Array<juce::File>& presetFolders)

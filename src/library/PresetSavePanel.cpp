@@ -167,11 +167,8 @@ void PresetSavePanel::buttonClicked (juce::Button* button)
     if (file != juce::File())
         p->addPreset (file);
 
-    if (auto* searcher = p->presetSearcher.get(); searcher != nullptr && ! searcher->isThreadRunning())
-    {
-        searcher->mode = InternalPlugin::PresetSearcher::rebuildListsMode;
-        searcher->startThread();
-    }
+    if (auto* searcher = p->presetSearcher.get())
+        searcher->requestRefresh();
 
     setVisible (false);
 }

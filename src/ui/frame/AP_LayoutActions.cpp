@@ -67,7 +67,7 @@ void startContentJob (juce::WeakReference<InternalPlugin> plugin, int mode)
         });
         return;
     }
-    scanner.scanMode = mode;
+    scanner.mode = mode;
     scanner.startThread (juce::Thread::Priority::background);
 }
 

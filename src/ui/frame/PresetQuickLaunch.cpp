@@ -93,11 +93,8 @@ void PresetQuickLaunch::PresetButton::clickAt (int x)
     if (presetName.isEmpty())
     {
         presetName = processor->getCurrentPresetName();
-        if (auto* searcher = processor->presetSearcher.get(); searcher != nullptr && ! searcher->isThreadRunning())
-        {
-            searcher->mode = InternalPlugin::PresetSearcher::rebuildListsMode;
-            searcher->startThread (juce::Thread::Priority::normal);
-        }
+        if (auto* searcher = processor->presetSearcher.get())
+            searcher->requestRefresh();
     }
     else if (x <= getWidth() - clearZone)
     {

@@ -84,11 +84,8 @@ void PresetsComboBox::rebuild (bool rescanPresets)
     if (sharedData->debugMode)
         text << " - " << plugin->getCurrentMetadata()["product_version"].toString();
 
-    if (rescanPresets && plugin->presetSearcher != nullptr && ! plugin->presetSearcher->isThreadRunning())
-    {
-        plugin->presetSearcher->mode = InternalPlugin::PresetSearcher::rebuildListsMode;
-        plugin->presetSearcher->startThread();
-    }
+    if (rescanPresets && plugin->presetSearcher != nullptr)
+        plugin->presetSearcher->requestRefresh();
 
     // The searcher hands its list over on the message thread, so this copy is whole.
     const auto names = plugin->presetNames;

@@ -165,11 +165,11 @@ TEST_F (FrameMenu, ContentJobsMakeOneScannerThatEmptiesTheDesktopReportOnce)
     ASSERT_NE (plugin.contentScanner, nullptr);
     auto* scanner = plugin.contentScanner.get();
     EXPECT_EQ (report.getSize(), 0);
-    EXPECT_EQ (scanner->exportFolder.getFileName(), "pack_installers");
+    EXPECT_EQ (scanner->exportFolder.getFileName(), juce::String ("pack_installers") + juce::String::charToString ((juce::juce_wchar) 0x2069));
 
     report.replaceWithText ("kept");
     AP_Layout::menuCommand (11, &header);
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return scanner->scanMode.load() == 4; }));
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return scanner->mode.load() == 4; }));
     EXPECT_EQ (plugin.contentScanner.get(), scanner);
     EXPECT_EQ (report.loadFileAsString(), "kept");
 }

@@ -171,13 +171,14 @@ TEST_F (PresetBox, OnlyARequestedRefreshRescansThePresets)
 {
     ASSERT_NE (plugin.presetSearcher, nullptr);
     PresetsComboBox box (&plugin);
-    plugin.presetSearcher->waitForThreadToExit (2000);
-    EXPECT_EQ (plugin.presetSearcher->mode.load(), InternalPlugin::PresetSearcher::rebuildListsMode);
+    // The refresh hands its list over on the message thread before it ends.
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! plugin.presetSearcher->isThreadRunning(); }));
+    EXPECT_EQ (plugin.presetSearcher->job.load(), InternalPlugin::PresetSearcher::refreshJob);
 
     // The change message of a finished rescan refreshes the box without starting the next one.
-    plugin.presetSearcher->mode = InternalPlugin::PresetSearcher::searchMode;
+    plugin.presetSearcher->job = InternalPlugin::PresetSearcher::noJob;
     plugin.sendSynchronousChangeMessage();
-    EXPECT_EQ (plugin.presetSearcher->mode.load(), InternalPlugin::PresetSearcher::searchMode);
+    EXPECT_EQ (plugin.presetSearcher->job.load(), InternalPlugin::PresetSearcher::noJob);
     EXPECT_FALSE (plugin.presetSearcher->isThreadRunning());
 }
 
