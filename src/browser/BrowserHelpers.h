@@ -11,6 +11,15 @@
 // its children "pack" (the pack "All" among them), each with a list child "presets" (or "clips")
 // of deep copies of preset or clip records.
 
+/** The property and type names the browser reads most: made once, so a lookup never goes
+    through the string pool and its lock. */
+namespace browser_ids
+{
+inline const juce::Identifier name { "name" }, title { "title" }, pack { "pack" }, id { "id" }, path { "path" },
+    producer { "producer" }, packName { "pack_name" }, presets { "presets" }, clips { "clips" }, packs { "packs" },
+    packType { "pack" };
+}   // namespace browser_ids
+
 /** Held by every write of a search pane's result tree, and only for the write itself: the local
     search writes on its own thread, the online merges on the message thread. Recursive. Taken
     before the library's lock wherever both are held. */

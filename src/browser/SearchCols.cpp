@@ -7,8 +7,6 @@
 #include "online/API_Adaptor.h"
 #include "online/DownloadPaths.h"
 
-#include <unordered_set>
-
 namespace
 {
 bool isSameTree (const juce::ValueTree& a, const juce::ValueTree& b) { return a.isValid() && a == b; }
@@ -16,9 +14,9 @@ bool isSameTree (const juce::ValueTree& a, const juce::ValueTree& b) { return a.
 /** The list a pack shows: its "presets", else its "clips"; invalid when it has neither. */
 juce::ValueTree listOf (const juce::ValueTree& pack)
 {
-    if (auto presets = pack.getChildWithName ("presets"); presets.isValid())
+    if (auto presets = pack.getChildWithName (browser_ids::presets); presets.isValid())
         return presets;
-    return pack.getChildWithName ("clips");
+    return pack.getChildWithName (browser_ids::clips);
 }
 }   // namespace
 
@@ -71,11 +69,40 @@ SearchCols::PresetColumn::~PresetColumn() { clear(); }
 
 void SearchCols::PresetColumn::clear()
 {
+    forgetRows();
+    selectedNode = {};
+}
+
+void SearchCols::PresetColumn::forgetRows()
+{
     removeAllChildren();
     for (int i = items.size(); --i >= 0;)
         items.remove (i);
     items.clear (true);
-    selectedNode = {};
+    shownTitles.clear();
+    shownNames.clear();
+}
+
+bool SearchCols::PresetColumn::showsEntryLike (const juce::ValueTree& entry) const
+{
+    using namespace browser_ids;
+    return (entry.hasProperty (title) && shownTitles.count (entry[title].toString()) > 0)
+           || (entry.hasProperty (name) && shownNames.count (entry[name].toString()) > 0);
+}
+
+void SearchCols::PresetColumn::addRow (const juce::ValueTree& entry, int index)
+{
+    using namespace browser_ids;
+    auto* row = new PresetItem (entry);
+    addAndMakeVisible (row);
+    if (juce::isPositiveAndBelow (index, items.size()))
+        items.insert (index, row);
+    else
+        items.add (row);
+    if (entry.hasProperty (title))
+        shownTitles.insert (entry[title].toString());
+    if (entry.hasProperty (name))
+        shownNames.insert (entry[name].toString());
 }
 
 void SearchCols::PresetColumn::updateSelection()
@@ -105,19 +132,17 @@ void SearchCols::PresetColumn::setPresets (juce::ValueTree list)
 {
     const juce::ScopedLock sl (_searchLock);
     if (! list.isValid() || list.getNumChildren() == 0)
-    {
-        removeAllChildren();
-        items.clear (true);
-    }
+        forgetRows();
     shownList = list;
 
+    using namespace browser_ids;
     int i = 0;
     for (const auto& child : list)
     {
-        if (! child.hasProperty ("name") && ! child.hasProperty ("title"))
+        if (! child.hasProperty (name) && ! child.hasProperty (title))
             continue;
         if (items.size() == i)
-            addAndMakeVisible (items.add (new PresetItem (child)));
+            addRow (child, -1);
         else if (! isSameTree (items[i]->node, child))
         {
             items[i]->node = child;
@@ -129,6 +154,15 @@ void SearchCols::PresetColumn::setPresets (juce::ValueTree list)
     {
         removeChildComponent (items.getLast());
         items.removeLast();
+    }
+    shownTitles.clear();
+    shownNames.clear();
+    for (auto* row : items)
+    {
+        if (row->node.hasProperty (title))
+            shownTitles.insert (row->node[title].toString());
+        if (row->node.hasProperty (name))
+            shownNames.insert (row->node[name].toString());
     }
     updateSelection();
     resized();
@@ -195,8 +229,8 @@ void SearchCols::resized()
 void SearchCols::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     const auto grandParent = parent.getParent();
-    const bool packAdded = parent.hasType ("packs") && grandParent.isValid() && ! grandParent.getParent().isValid();
-    const bool entryAdded = grandParent.hasType ("pack");
+    const bool packAdded = parent.hasType (browser_ids::packs) && grandParent.isValid() && ! grandParent.getParent().isValid();
+    const bool entryAdded = grandParent.hasType (browser_ids::packType);
     if (! packAdded && ! entryAdded)
         return;
     post ([&] (Pending& p) {
@@ -209,7 +243,7 @@ void SearchCols::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& 
 
 void SearchCols::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
-    const bool pack = tree.hasType ("pack");
+    const bool pack = tree.hasType (browser_ids::packType);
     post ([&] (Pending& p) {
         if (pack)
             p.tiles.addIfNotAlreadyThere (tree);
@@ -264,44 +298,19 @@ void SearchCols::flushPending()
         for (auto* row : presetColumn.items)
             row->refreshUI();
 
-    // Rows for entries added to the selected pack's list, each once by title or name.
+    // Rows for entries added to the selected pack's list, one per title or name.
+    using namespace browser_ids;
     const auto shown = listOf (packColumn.selectedPack);
     bool added = false;
-    std::unordered_set<juce::String> titles, names;
-    bool indexed = false;
     for (const auto& child : work.rows)
     {
         auto parent = child.getParent();
-        if (! parent.isValid() || ! isSameTree (parent.getParent(), packColumn.selectedPack) || ! isSameTree (parent, shown))
+        if (! parent.isValid() || ! isSameTree (parent, shown))
             continue;
-        if (! child.hasProperty ("name") && ! child.hasProperty ("title"))
+        if ((! child.hasProperty (name) && ! child.hasProperty (title)) || presetColumn.showsEntryLike (child))
             continue;
-        if (! indexed)
-        {
-            for (auto* row : presetColumn.items)
-            {
-                if (row->node.hasProperty ("title"))
-                    titles.insert (row->node["title"].toString());
-                if (row->node.hasProperty ("name"))
-                    names.insert (row->node["name"].toString());
-            }
-            indexed = true;
-        }
-        if ((child.hasProperty ("title") && titles.count (child["title"].toString()) > 0)
-            || (child.hasProperty ("name") && names.count (child["name"].toString()) > 0))
-            continue;
-
-        auto* row = new PresetColumn::PresetItem (child);
-        presetColumn.addAndMakeVisible (row);
-        const int index = parent.getChild (parent.getNumChildren() - 1) == child ? -1 : parent.indexOf (child);
-        if (juce::isPositiveAndBelow (index, presetColumn.items.size()))
-            presetColumn.items.insert (index, row);
-        else
-            presetColumn.items.add (row);
-        if (child.hasProperty ("title"))
-            titles.insert (child["title"].toString());
-        if (child.hasProperty ("name"))
-            names.insert (child["name"].toString());
+        const bool last = parent.getChild (parent.getNumChildren() - 1) == child;
+        presetColumn.addRow (child, last ? -1 : parent.indexOf (child));
         added = true;
     }
     if (added)

@@ -3,6 +3,8 @@
 #include "framework/MySharedData.h"
 #include "ui/style/ColorShiftingComponent.h"
 
+#include <unordered_set>
+
 class API_Adaptor;
 class InternalPlugin;
 
@@ -58,10 +60,19 @@ public:
         /** Marks the rows whose node is `selectedNode`. */
         void updateSelection();
 
+        /** Whether a row shows an entry of this title or name (rows are kept one per each). */
+        bool showsEntryLike (const juce::ValueTree& entry) const;
+        /** Appends or inserts a row for an entry at an index (-1: at the end). */
+        void addRow (const juce::ValueTree& entry, int index);
+
         juce::ValueTree shownList;
         juce::ValueTree selectedNode;
         juce::TextButton loadMoreButton { "Load More" };
         juce::OwnedArray<PresetItem> items;
+
+    private:
+        void forgetRows();
+        std::unordered_set<juce::String> shownTitles, shownNames;
     };
 
     explicit SearchCols (InternalPlugin* plugin);

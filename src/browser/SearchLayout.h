@@ -120,8 +120,9 @@ private:
     juce::ValueTree lookUpPackMeta (const juce::String& product, const juce::ValueTree& pack);
     /** Files `preset` into `tree`; `meta`, when valid, completes a pack node made for it. The
         caller holds _searchLock. Returns the pack node when it was made here. */
+    struct EntryIndex;
     juce::ValueTree fileInto (juce::ValueTree tree, const juce::String& packName, const juce::ValueTree& preset, bool update,
-                              const juce::ValueTree& meta);
+                              const juce::ValueTree& meta, EntryIndex* index = nullptr);
     /** Ends the search thread and waits for it; it checks often, so this is short. */
     void endLocalSearch();
 

@@ -8,6 +8,9 @@
 #include "library/PresetSearcher.h"
 #include "online/DownloadPaths.h"
 
+#include <deque>
+#include <unordered_map>
+
 namespace
 {
 /** Takes a lock in steps, giving up when the thread is asked to end: a scan may hold the
@@ -23,11 +26,11 @@ bool enterWhileRunning (juce::CriticalSection& lock, juce::Thread& thread)
     return true;
 }
 
-bool matches (const juce::ValueTree& node, const juce::String& text, std::initializer_list<const char*> fields)
+bool matches (const juce::ValueTree& node, const juce::String& text, std::initializer_list<juce::Identifier> fields)
 {
     if (text.isEmpty())
         return true;
-    for (auto* field : fields)
+    for (const auto& field : fields)
         if (node[field].toString().containsIgnoreCase (text))
             return true;
     return false;
@@ -36,16 +39,66 @@ bool matches (const juce::ValueTree& node, const juce::String& text, std::initia
 /** The entry of a list that stands for `preset`: the same "id", else the same name ignoring case. */
 juce::ValueTree findEntry (const juce::ValueTree& list, const juce::ValueTree& preset)
 {
-    if (preset.hasProperty ("id"))
-        if (auto byId = list.getChildWithProperty ("id", preset["id"]); byId.isValid())
+    using namespace browser_ids;
+    if (preset.hasProperty (id))
+        if (auto byId = list.getChildWithProperty (id, preset[id]); byId.isValid())
             return byId;
-    const auto name = preset["name"].toString();
+    const auto wanted = preset[name].toString();
     for (const auto& entry : list)
-        if (entry["name"].toString().equalsIgnoreCase (name))
+        if (entry[name].toString().equalsIgnoreCase (wanted))
             return entry;
     return {};
 }
 
+}   // namespace
+
+/** The entries of the lists one search writes, by id and by lower-case name, so that filing
+    stays cheap in long lists. Entries appended by others meanwhile (online merges) are read in
+    when a list has grown; only the search thread uses it. */
+struct SearchLayout::EntryIndex
+{
+    struct Known
+    {
+        int counted = 0;
+        std::unordered_map<juce::String, juce::ValueTree> byId, byName;
+    };
+
+    juce::ValueTree find (const juce::ValueTree& list, const juce::ValueTree& preset)
+    {
+        using namespace browser_ids;
+        auto& known = knownOf (list);
+        for (; known.counted < list.getNumChildren(); ++known.counted)
+            note (known, list.getChild (known.counted));
+        if (preset.hasProperty (id))
+            if (auto found = known.byId.find (preset[id].toString()); found != known.byId.end())
+                return found->second;
+        if (auto found = known.byName.find (preset[name].toString().toLowerCase()); found != known.byName.end())
+            return found->second;
+        return {};
+    }
+
+    static void note (Known& known, const juce::ValueTree& entry)
+    {
+        using namespace browser_ids;
+        if (entry.hasProperty (id))
+            known.byId.emplace (entry[id].toString(), entry);
+        known.byName.emplace (entry[name].toString().toLowerCase(), entry);
+    }
+
+    Known& knownOf (const juce::ValueTree& list)
+    {
+        for (auto& [tree, known] : lists)
+            if (tree == list)
+                return known;
+        lists.emplace_back (list, Known {});
+        return lists.back().second;
+    }
+
+    std::deque<std::pair<juce::ValueTree, Known>> lists;   // few: one per pack met
+};
+
+namespace
+{
 /** Gives a pack node a record's properties; the node keeps its own name, under which it is
     found again, so a pack is never filed twice under two spellings. */
 void takePackRecord (juce::ValueTree& pack, const juce::ValueTree& record)
@@ -119,15 +172,15 @@ juce::ValueTree SearchLayout::lookUpPackMeta (const juce::String& product, const
 }
 
 juce::ValueTree SearchLayout::fileInto (juce::ValueTree tree, const juce::String& packName, const juce::ValueTree& preset,
-                                        bool update, const juce::ValueTree& meta)
+                                        bool update, const juce::ValueTree& meta, EntryIndex* index)
 {
-    auto packs = tree.getOrCreateChildWithName ("packs", nullptr);
-    if (! packs.getChildWithProperty ("name", "All").isValid())
+    auto packs = tree.getOrCreateChildWithName (browser_ids::packs, nullptr);
+    if (! packs.getChildWithProperty (browser_ids::name, "All").isValid())
         packs.appendChild (juce::ValueTree ("pack", { { "name", "All" }, { "id", -1 } }), nullptr);
-    auto all = packs.getChildWithProperty ("name", "All");
+    auto all = packs.getChildWithProperty (browser_ids::name, "All");
 
     juce::ValueTree made;
-    auto pack = packs.getChildWithProperty ("name", packName);
+    auto pack = packs.getChildWithProperty (browser_ids::name, packName);
     if (! pack.isValid())
     {
         pack = juce::ValueTree ("pack", { { "name", packName } });
@@ -139,8 +192,8 @@ juce::ValueTree SearchLayout::fileInto (juce::ValueTree tree, const juce::String
 
     for (auto owner : { pack, all })
     {
-        auto list = owner.getOrCreateChildWithName ("presets", nullptr);
-        if (auto existing = findEntry (list, preset); existing.isValid())
+        auto list = owner.getOrCreateChildWithName (browser_ids::presets, nullptr);
+        if (auto existing = index != nullptr ? index->find (list, preset) : findEntry (list, preset); existing.isValid())
         {
             if (update)
                 existing.copyPropertiesAndChildrenFrom (preset, nullptr);
@@ -212,6 +265,7 @@ void SearchLayout::runLocalSearch (SearchThread& thread)
     if (library == nullptr || plugin == nullptr)
         return;
 
+    EntryIndex index;
     const auto text = thread.text;
     const auto product = packProduct (thread.kind);
     auto target = thread.target;
@@ -232,17 +286,17 @@ void SearchLayout::runLocalSearch (SearchThread& thread)
 
     for (const auto& preset : presets)
     {
-        if (! matches (preset, text, { "name", "pack", "title", "producer" }))
+        if (! matches (preset, text, { browser_ids::name, browser_ids::pack, browser_ids::title, browser_ids::producer }))
             continue;
         if (thread.threadShouldExit())
             return;
 
-        auto packName = preset["pack"].toString();
+        auto packName = preset[browser_ids::pack].toString();
         if (packName.isEmpty())
             packName = "User";
-        if (preset.hasProperty ("path"))
+        if (preset.hasProperty (browser_ids::path))
         {
-            const auto path = cleanFilePath (preset["path"].toString());
+            const auto path = cleanFilePath (preset[browser_ids::path].toString());
             if (juce::File::isAbsolutePath (path))
                 if (const juce::File file (path); file.isAChildOf (downloadDirectory) && file.existsAsFile())
                     packName = file.getParentDirectory().getFileName();
@@ -251,7 +305,7 @@ void SearchLayout::runLocalSearch (SearchThread& thread)
         bool known = false;
         {
             const juce::ScopedLock sl (_searchLock);
-            known = target.getChildWithName ("packs").getChildWithProperty ("name", packName).isValid();
+            known = target.getChildWithName (browser_ids::packs).getChildWithProperty (browser_ids::name, packName).isValid();
         }
         juce::ValueTree meta;
         if (! known)
@@ -264,14 +318,14 @@ void SearchLayout::runLocalSearch (SearchThread& thread)
             library->lock.exit();
         }
         const juce::ScopedLock sl (_searchLock);
-        fileInto (target, packName, preset, false, meta);
+        fileInto (target, packName, preset, false, meta, &index);
     }
 
     for (const auto& q : packTree)
     {
         if (thread.threadShouldExit())
             return;
-        if (! matches (q, text, { "name", "pack_name", "producer" }))
+        if (! matches (q, text, { browser_ids::name, browser_ids::packName, browser_ids::producer }))
             continue;
         const juce::ScopedLock sl (_searchLock);
         auto packs = target.getOrCreateChildWithName ("packs", nullptr);
