@@ -30,10 +30,10 @@ void SearchBox::textWasChanged()
         setText (placeholder, juce::sendNotificationSync);
 }
 
-void SearchBox::editorShown (juce::TextEditor* editor)
+void SearchBox::editorShown (juce::TextEditor* shownEditor)
 {
-    editor->setColour (juce::TextEditor::backgroundColourId, findColour (StyleSheet::backgroundColourId));
-    editor->setColour (juce::TextEditor::textColourId, findColour (juce::TextEditor::textColourId));
+    shownEditor->setColour (juce::TextEditor::backgroundColourId, findColour (StyleSheet::backgroundColourId));
+    shownEditor->setColour (juce::TextEditor::textColourId, findColour (juce::TextEditor::textColourId));
 }
 
 void SearchBox::paint (juce::Graphics& g)

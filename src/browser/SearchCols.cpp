@@ -7,6 +7,8 @@
 #include "online/API_Adaptor.h"
 #include "online/DownloadPaths.h"
 
+#include <limits>
+
 namespace
 {
 bool isSameTree (const juce::ValueTree& a, const juce::ValueTree& b) { return a.isValid() && a == b; }
@@ -113,14 +115,18 @@ void SearchCols::PresetColumn::updateSelection()
 
 void SearchCols::PresetColumn::resized()
 {
+    if (! layingOut)
+        layOutFrom (0);
+}
+
+void SearchCols::PresetColumn::layOutFrom (int firstRow)
+{
+    // The column sets its own height below, which calls resized again: that call has nothing to do.
+    const juce::ScopedValueSetter<bool> once (layingOut, true);
     const int w = getWidth();
-    int y = 0;
-    for (auto* row : items)
-    {
-        row->setBounds (0, y, w, 20);
-        y += 24;
-    }
-    const int buttonTop = y + 8;
+    for (int i = juce::jmax (0, firstRow); i < items.size(); ++i)
+        items[i]->setBounds (0, i * 24, w, 20);
+    const int buttonTop = items.size() * 24 + 8;
     if (loadMoreButton.getParentComponent() != this)
         addChildComponent (loadMoreButton);
     loadMoreButton.toFront (false);
@@ -279,12 +285,26 @@ void SearchCols::post (const std::function<void (Pending&)>& note)
 
 void SearchCols::flushPending()
 {
+    // At most rowsPerFlush rows a turn: a long search's rows arrive over several turns of the
+    // message loop instead of stalling one.
     Pending work;
+    bool more = false;
     {
         const juce::ScopedLock sl (pendingLock);
         std::swap (work, pending);
-        flushPosted = false;
+        if (work.rows.size() > rowsPerFlush)
+        {
+            pending.rows.addArray (work.rows, rowsPerFlush);
+            work.rows.removeRange (rowsPerFlush, work.rows.size());
+            more = true;
+        }
+        flushPosted = more;
     }
+    if (more)
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<SearchCols> (this)] {
+            if (auto* cols = weak.get())
+                cols->flushPending();
+        });
 
     const juce::ScopedLock sl (_searchLock);
     for (const auto& pack : work.tiles)
@@ -301,7 +321,7 @@ void SearchCols::flushPending()
     // Rows for entries added to the selected pack's list, one per title or name.
     using namespace browser_ids;
     const auto shown = listOf (packColumn.selectedPack);
-    bool added = false;
+    int firstNew = std::numeric_limits<int>::max();
     for (const auto& child : work.rows)
     {
         auto parent = child.getParent();
@@ -309,15 +329,18 @@ void SearchCols::flushPending()
             continue;
         if ((! child.hasProperty (name) && ! child.hasProperty (title)) || presetColumn.showsEntryLike (child))
             continue;
-        const bool last = parent.getChild (parent.getNumChildren() - 1) == child;
-        presetColumn.addRow (child, last ? -1 : parent.indexOf (child));
-        added = true;
+        // Rows mostly follow their list in order: the next row's place is checked before a search.
+        const int rows = presetColumn.items.size();
+        const bool next = parent.getChild (rows) == child || parent.getChild (parent.getNumChildren() - 1) == child;
+        const int at = next ? -1 : parent.indexOf (child);
+        presetColumn.addRow (child, at);
+        firstNew = juce::jmin (firstNew, juce::isPositiveAndBelow (at, presetColumn.items.size()) ? at : presetColumn.items.size() - 1);
     }
-    if (added)
+    if (firstNew != std::numeric_limits<int>::max())
     {
         if (! presetColumn.shownList.isValid())
             presetColumn.shownList = shown;
-        presetColumn.resized();
+        presetColumn.layOutFrom (firstNew);
         presetColumn.repaint();
     }
 }

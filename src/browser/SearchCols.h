@@ -53,6 +53,8 @@ public:
         void paint (juce::Graphics&) override {}
         /** Rows 20 high every 24 px; the button 8 px below, the column 16 px below it. */
         void resized() override;
+        /** The same, placing only the rows from `firstRow` on (those above have not moved). */
+        void layOutFrom (int firstRow);
         /** Deletes every row (the button leaves too, until the next layout) and unselects the row. */
         void clear();
         /** Shows a list's children with "name" or "title", reusing rows by position. */
@@ -72,6 +74,7 @@ public:
 
     private:
         void forgetRows();
+        bool layingOut = false;
         std::unordered_set<juce::String> shownTitles, shownNames;
     };
 
@@ -130,6 +133,7 @@ private:
     void tileClicked (juce::ValueTree pack, const juce::MouseEvent& e);
     bool wantsInspection (const juce::MouseEvent& e) const;
 
+    static constexpr int rowsPerFlush = 200;
     juce::CriticalSection pendingLock;
     Pending pending;            // guarded by pendingLock
     bool flushPosted = false;   // guarded by pendingLock

@@ -1,4 +1,5 @@
 // The least forms of the columns' rows and tiles: each draws its result's name.
+#include "browser/BrowserHelpers.h"
 #include "browser/PackItem.h"
 #include "browser/PresetItem.h"
 #include "online/API_Adaptor.h"
@@ -12,6 +13,7 @@ void SearchCols::PresetColumn::PresetItem::refreshUI() { repaint(); }
 void SearchCols::PresetColumn::PresetItem::paint (juce::Graphics& g)
 {
     refreshColors();
+    const juce::ScopedLock sl (_searchLock);   // the search may be completing the node
     const auto base = findColour (StyleSheet::widgetColourId);
     g.fillAll (selected ? base.withMultipliedBrightness (2.0f) : base);
     g.setColour (findColour (StyleSheet::textColourId));
@@ -27,6 +29,7 @@ void SearchCols::PackColumn::PackItem::refreshUI() { repaint(); }
 void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
 {
     refreshColors();
+    const juce::ScopedLock sl (_searchLock);   // the search may be completing the node
     g.fillAll (findColour (StyleSheet::backgroundColourId).withMultipliedBrightness (selected ? 1.4f : 1.0f));
     g.setColour (findColour (StyleSheet::textColourId));
     g.drawFittedText (node["name"].toString(), getLocalBounds().reduced (6), juce::Justification::centred, 2);

@@ -130,7 +130,10 @@ void SearchLayout::refreshSearch (bool)
     endLocalSearch();
     {
         const juce::ScopedLock sl (_searchLock);
+        // The old tree may hold thousands of entries: the search thread lets it go, not this one.
+        searchThread.retired.add (results);
         results = juce::ValueTree ("Results");
+        entries.clear();
     }
     resultTable.setDataTree (results);
     searchLocal();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/SearchBox.h"
+#include "browser/ResultEntryIndex.h"
 #include "browser/SearchCols.h"
 #include "browser/ValueTreeTable.h"
 #include "framework/MySharedData.h"
@@ -87,6 +88,8 @@ public:
         juce::String text;
         int kind = 2;
         juce::ValueTree target;
+        /** Previous result trees, released by the next whole run. */
+        juce::Array<juce::ValueTree> retired;
     };
 
     juce::SharedResourcePointer<MySharedData> sharedData;
@@ -105,6 +108,8 @@ public:
     static constexpr int lockRetryMs = 2;
 
 private:
+    /** The entries of the lists of the current results, guarded by _searchLock. */
+    ResultEntryIndex entries;
     /** The last search answer merged, by address and arrival. */
     juce::String lastMergedAnswer;
 
@@ -120,9 +125,8 @@ private:
     juce::ValueTree lookUpPackMeta (const juce::String& product, const juce::ValueTree& pack);
     /** Files `preset` into `tree`; `meta`, when valid, completes a pack node made for it. The
         caller holds _searchLock. Returns the pack node when it was made here. */
-    struct EntryIndex;
     juce::ValueTree fileInto (juce::ValueTree tree, const juce::String& packName, const juce::ValueTree& preset, bool update,
-                              const juce::ValueTree& meta, EntryIndex* index = nullptr);
+                              const juce::ValueTree& meta);
     /** Ends the search thread and waits for it; it checks often, so this is short. */
     void endLocalSearch();
 

@@ -8,9 +8,6 @@
 #include "library/PresetSearcher.h"
 #include "online/DownloadPaths.h"
 
-#include <deque>
-#include <unordered_map>
-
 namespace
 {
 /** Takes a lock in steps, giving up when the thread is asked to end: a scan may hold the
@@ -36,69 +33,6 @@ bool matches (const juce::ValueTree& node, const juce::String& text, std::initia
     return false;
 }
 
-/** The entry of a list that stands for `preset`: the same "id", else the same name ignoring case. */
-juce::ValueTree findEntry (const juce::ValueTree& list, const juce::ValueTree& preset)
-{
-    using namespace browser_ids;
-    if (preset.hasProperty (id))
-        if (auto byId = list.getChildWithProperty (id, preset[id]); byId.isValid())
-            return byId;
-    const auto wanted = preset[name].toString();
-    for (const auto& entry : list)
-        if (entry[name].toString().equalsIgnoreCase (wanted))
-            return entry;
-    return {};
-}
-
-}   // namespace
-
-/** The entries of the lists one search writes, by id and by lower-case name, so that filing
-    stays cheap in long lists. Entries appended by others meanwhile (online merges) are read in
-    when a list has grown; only the search thread uses it. */
-struct SearchLayout::EntryIndex
-{
-    struct Known
-    {
-        int counted = 0;
-        std::unordered_map<juce::String, juce::ValueTree> byId, byName;
-    };
-
-    juce::ValueTree find (const juce::ValueTree& list, const juce::ValueTree& preset)
-    {
-        using namespace browser_ids;
-        auto& known = knownOf (list);
-        for (; known.counted < list.getNumChildren(); ++known.counted)
-            note (known, list.getChild (known.counted));
-        if (preset.hasProperty (id))
-            if (auto found = known.byId.find (preset[id].toString()); found != known.byId.end())
-                return found->second;
-        if (auto found = known.byName.find (preset[name].toString().toLowerCase()); found != known.byName.end())
-            return found->second;
-        return {};
-    }
-
-    static void note (Known& known, const juce::ValueTree& entry)
-    {
-        using namespace browser_ids;
-        if (entry.hasProperty (id))
-            known.byId.emplace (entry[id].toString(), entry);
-        known.byName.emplace (entry[name].toString().toLowerCase(), entry);
-    }
-
-    Known& knownOf (const juce::ValueTree& list)
-    {
-        for (auto& [tree, known] : lists)
-            if (tree == list)
-                return known;
-        lists.emplace_back (list, Known {});
-        return lists.back().second;
-    }
-
-    std::deque<std::pair<juce::ValueTree, Known>> lists;   // few: one per pack met
-};
-
-namespace
-{
 /** Gives a pack node a record's properties; the node keeps its own name, under which it is
     found again, so a pack is never filed twice under two spellings. */
 void takePackRecord (juce::ValueTree& pack, const juce::ValueTree& record)
@@ -113,7 +47,13 @@ void takePackRecord (juce::ValueTree& pack, const juce::ValueTree& record)
 
 SearchLayout::SearchThread::SearchThread (SearchLayout& o) : juce::Thread ("Preset Search"), owner (&o) {}
 
-void SearchLayout::SearchThread::run() { owner->runLocalSearch (*this); }
+void SearchLayout::SearchThread::run()
+{
+    owner->runLocalSearch (*this);
+    // Old result trees go here, after a whole search: a new search never waits for them.
+    if (! threadShouldExit())
+        retired.clear();
+}
 
 //==============================================================================
 void SearchLayout::endLocalSearch()
@@ -172,7 +112,7 @@ juce::ValueTree SearchLayout::lookUpPackMeta (const juce::String& product, const
 }
 
 juce::ValueTree SearchLayout::fileInto (juce::ValueTree tree, const juce::String& packName, const juce::ValueTree& preset,
-                                        bool update, const juce::ValueTree& meta, EntryIndex* index)
+                                        bool update, const juce::ValueTree& meta)
 {
     auto packs = tree.getOrCreateChildWithName (browser_ids::packs, nullptr);
     if (! packs.getChildWithProperty (browser_ids::name, "All").isValid())
@@ -193,10 +133,13 @@ juce::ValueTree SearchLayout::fileInto (juce::ValueTree tree, const juce::String
     for (auto owner : { pack, all })
     {
         auto list = owner.getOrCreateChildWithName (browser_ids::presets, nullptr);
-        if (auto existing = index != nullptr ? index->find (list, preset) : findEntry (list, preset); existing.isValid())
+        if (auto existing = entries.find (list, preset); existing.isValid())
         {
             if (update)
+            {
                 existing.copyPropertiesAndChildrenFrom (preset, nullptr);
+                entries.noteChanged (list, existing);
+            }
         }
         else
         {
@@ -265,7 +208,6 @@ void SearchLayout::runLocalSearch (SearchThread& thread)
     if (library == nullptr || plugin == nullptr)
         return;
 
-    EntryIndex index;
     const auto text = thread.text;
     const auto product = packProduct (thread.kind);
     auto target = thread.target;
@@ -280,7 +222,16 @@ void SearchLayout::runLocalSearch (SearchThread& thread)
         searcher->mode = InternalPlugin::PresetSearcher::rebuildListsMode;
         searcher->startThread();
     }
-    presets = plugin->presetsTree.createCopy();
+    presets = juce::ValueTree (plugin->presetsTree.getType());
+    for (const auto& preset : plugin->presetsTree)
+    {
+        if (thread.threadShouldExit())
+        {
+            library->lock.exit();
+            return;
+        }
+        presets.appendChild (preset.createCopy(), nullptr);
+    }
     packTree = packTreeOfPlugin (presets, product);
     library->lock.exit();
 
@@ -318,7 +269,7 @@ void SearchLayout::runLocalSearch (SearchThread& thread)
             library->lock.exit();
         }
         const juce::ScopedLock sl (_searchLock);
-        fileInto (target, packName, preset, false, meta, &index);
+        fileInto (target, packName, preset, false, meta);
     }
 
     for (const auto& q : packTree)

@@ -43,8 +43,11 @@ void ValueTreeTable::paintRowBackground (juce::Graphics& g, int, int, int, bool 
 
 void ValueTreeTable::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)
 {
+    const auto& property = columnNames[column - 1];
+    if (property.isEmpty())
+        return;
     g.setColour (findColour (juce::ListBox::textColourId));
-    const auto text = dataTree.getChild (row).getProperty (juce::Identifier (columnNames[column - 1])).toString();
+    const auto text = dataTree.getChild (row).getProperty (juce::Identifier (property)).toString();
     g.drawText (text, 2, 0, width - 4, height, juce::Justification::centredLeft, true);
 }
 
