@@ -1,40 +1,57 @@
 #include "browser/PresetBrowserLayout.h"
 #include "framework/InternalPlugin.h"
+#include "ui/style/StyleSheet.h"
 
-PresetBrowserLayout::PresetBrowserLayout (InternalPlugin* p) : processor (p)
+PresetBrowserLayout::PresetBrowserLayout (InternalPlugin* plugin)
+    : searchLayout (plugin), propertiesBox (preset.createCopy())
 {
-    if (p != nullptr)
-        names = p->presetNames;
-    list.setModel (this);
-    addAndMakeVisible (list);
-    setSize (500, 400);
+    addAndMakeVisible (loadButton);
+    loadButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    loadButton.setEnabled (false);
+
+    addAndMakeVisible (searchLayout);
+    searchLayout.offersAudio = plugin != nullptr && plugin->isSamplePlayer;
+
+    addAndMakeVisible (propertiesBox);
+
+    setVisible (true);
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds().withSizeKeepingCentre (450, 600));
+    else
+        centreWithSize (450, 600);
+
+    startTimer (100);
+    setAlwaysOnTop (true);
+    setRepaintsOnMouseActivity (true);
+    toFront (true);
 }
 
-PresetBrowserLayout::~PresetBrowserLayout()
+PresetBrowserLayout::~PresetBrowserLayout() { stopTimer(); }
+
+void PresetBrowserLayout::mouseDown (const juce::MouseEvent&)
 {
-    list.setModel (nullptr);
+    setAlwaysOnTop (true);
+    toFront (true);
 }
 
-void PresetBrowserLayout::paint (juce::Graphics& g)
+void PresetBrowserLayout::paint (juce::Graphics& g) { g.fillAll (findColour (StyleSheet::backgroundColourId)); }
+
+void PresetBrowserLayout::resized()
 {
-    refreshColors();
-    g.fillAll (findColour (10001));
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    searchLayout.setBounds (4, 30, (int) (w - 8.0f), (int) (h - 34.0f));
+    propertiesBox.setVisible (false);
+    loadButton.setVisible (false);
 }
 
-void PresetBrowserLayout::resized() { list.setBounds (getLocalBounds().reduced (10)); }
-
-int PresetBrowserLayout::getNumRows() { return names.size(); }
-
-void PresetBrowserLayout::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+void PresetBrowserLayout::timerCallback()
 {
-    if (selected)
-        g.fillAll (findColour (10005).withAlpha (0.4f));
-    g.setColour (findColour (10006));
-    g.drawText (names[row], 6, 0, width - 12, height, juce::Justification::centredLeft, true);
-}
-
-void PresetBrowserLayout::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
-{
-    if (auto* p = processor.get(); p != nullptr && juce::isPositiveAndBelow (row, names.size()))
-        p->loadPreset (names[row], false);
+    auto row = searchLayout.resultTable.focusedItem.getChild (0);
+    if (! row.isValid())
+        row = searchLayout.resultTable.focusedItem;
+    if (row == preset)
+        return;
+    preset = row;
+    propertiesBox.setItem (row);
+    loadButton.setEnabled (true);
 }

@@ -1,26 +1,39 @@
 #include "browser/ValueTreeTable.h"
 
-ValueTreeTable::ValueTreeTable() { setModel (this); }
+ValueTreeTable::ValueTreeTable (juce::ValueTree tree) : dataTree (tree) { setModel (this); }
 
 ValueTreeTable::~ValueTreeTable() { setModel (nullptr); }
 
 void ValueTreeTable::setColumnNames (juce::StringArray names)
 {
     columnNames = names;
-    getHeader().removeAllColumns();
+    auto& header = getHeader();
+    header.removeAllColumns();
     for (int i = 0; i < names.size(); ++i)
-        getHeader().addColumn (names[i], i + 1, 100);
+    {
+        const auto title = names[i].upToFirstOccurrenceOf ("_", false, false);
+        header.addColumn (title, i + 1, 100);
+    }
     updateContent();
 }
 
-void ValueTreeTable::setRows (juce::ValueTree newRows)
+void ValueTreeTable::setDataTree (juce::ValueTree tree)
 {
-    rows = newRows;
+    dataTree = tree;
     updateContent();
     repaint();
 }
 
-int ValueTreeTable::getNumRows() { return rows.getNumChildren(); }
+void ValueTreeTable::setFocusedItem (juce::ValueTree item, bool notify)
+{
+    focusedItem.removeAllChildren (nullptr);
+    if (item.isValid())
+        focusedItem.appendChild (item.createCopy(), nullptr);
+    if (notify)
+        sendChangeMessage();
+}
+
+int ValueTreeTable::getNumRows() { return dataTree.getNumChildren(); }
 
 void ValueTreeTable::paintRowBackground (juce::Graphics& g, int, int, int, bool selected)
 {
@@ -30,13 +43,16 @@ void ValueTreeTable::paintRowBackground (juce::Graphics& g, int, int, int, bool 
 
 void ValueTreeTable::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)
 {
+    const auto& property = columnNames[column - 1];
+    if (property.isEmpty())
+        return;
     g.setColour (findColour (juce::ListBox::textColourId));
-    const auto text = rows.getChild (row).getProperty (juce::Identifier (columnNames[column - 1])).toString();
+    const auto text = dataTree.getChild (row).getProperty (juce::Identifier (property)).toString();
     g.drawText (text, 2, 0, width - 4, height, juce::Justification::centredLeft, true);
 }
 
-void ValueTreeTable::cellDoubleClicked (int row, int, const juce::MouseEvent&)
-{
-    if (onRowChosen && juce::isPositiveAndBelow (row, rows.getNumChildren()))
-        onRowChosen (rows.getChild (row));
-}
+juce::ValueTree ValueTreeTable::selectedRow() const { return dataTree.getChild (getSelectedRow()); }
+
+void ValueTreeTable::cellClicked (int, int, const juce::MouseEvent&) { setFocusedItem (selectedRow(), false); }
+
+void ValueTreeTable::cellDoubleClicked (int, int, const juce::MouseEvent&) { setFocusedItem (selectedRow(), true); }

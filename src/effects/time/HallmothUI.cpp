@@ -130,7 +130,7 @@ HallmothUI::HallmothUI (HallmothProcessor& p)
 
     addAndMakeVisible (browser);
     browser.setAlpha (0.9f);
-    browser.results.setColumnNames ({ "name", "user_name", "pack_name" });
+    browser.resultTable.setColumnNames ({ "name", "user_name", "pack_name" });
 
     loadButton.setTooltip ("Load IR\nLoad your own impulse responses!");
     imageButton.setTooltip ("Image\nAdd an image of the space");
