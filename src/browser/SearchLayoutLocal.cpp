@@ -186,8 +186,9 @@ void SearchLayout::refreshPack (juce::ValueTree pack)
 //==============================================================================
 juce::ValueTree SearchLayout::packTreeOfPlugin (const juce::ValueTree& presets, const juce::String& product)
 {
-    // Stands in for the plug-in's own pack tree (its presets grouped by "pack", each pack with
-    // the library's record) until the plug-in offers one.
+    // The plug-in's presets grouped by "pack", each pack with the library's record. The plug-in's
+    // own "packs" tree is written by its web answers on the message thread without the library's
+    // lock, so this thread never reads it.
     juce::ValueTree packs ("packs");
     for (const auto& preset : presets)
     {
@@ -217,11 +218,8 @@ void SearchLayout::runLocalSearch (SearchThread& thread)
     juce::ValueTree presets, packTree;
     if (! enterWhileRunning (library->lock, thread))
         return;
-    if (auto* searcher = plugin->presetSearcher.get(); searcher != nullptr && ! searcher->isThreadRunning())
-    {
-        searcher->mode = InternalPlugin::PresetSearcher::rebuildListsMode;
-        searcher->startThread();
-    }
+    if (auto* searcher = plugin->presetSearcher.get())
+        searcher->requestRefresh();
     presets = juce::ValueTree (plugin->presetsTree.getType());
     for (const auto& preset : plugin->presetsTree)
     {
