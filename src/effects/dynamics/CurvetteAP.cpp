@@ -1,6 +1,6 @@
 // Curvette's construction, parameters, points and hand-overs to the message thread.
 #include "effects/dynamics/CurvetteAP.h"
-// UI#include "effects/dynamics/CurvetteUI.h"
+#include "effects/dynamics/CurvetteUI.h"
 #include "framework/globals.h"
 #include "parameters/ParameterSetup.h"
 
@@ -203,7 +203,7 @@ void CurvetteAP::parameterValueChanged (int index, float newValue)
 
 void CurvetteAP::MessageThreadWork::handleDeferredWork() { owner.sendChangeMessage(); }
 
-juce::Component* CurvetteAP::createNativeUI() { return nullptr; }
+juce::Component* CurvetteAP::createNativeUI() { return new CurvetteUI (this); }
 
 void CurvetteAP::selectBankB (bool bankB)
 {
