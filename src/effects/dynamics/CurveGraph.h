@@ -57,9 +57,12 @@ public:
     float displayFloorDb = -60.0f;
     float displaySkew = 1.5f;
 
-private:
+    /** Backspace or Delete without modifiers removes the selected point and is taken; every
+        other key is left to the host. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     bool keyStateChanged (bool, juce::Component*) override { return false; }
+
+private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     CurvetteAP::Bank* bank() const noexcept { return shownBank >= 0 ? &processor->controlNodes[(size_t) shownBank] : nullptr; }
