@@ -512,3 +512,15 @@ TEST (CurvetteAudio, NoAllocationOrLockWhileCrossoversSweepAndPointsMove)
     EXPECT_EQ (frees, 0u);
     EXPECT_EQ (locks, 0u);
 }
+
+TEST (CurvetteAudio, SetPlayHeadKeepsTheLastRealOneAndPassesItToTheAnalyser)
+{
+    CurvetteRig rig;
+    testing_helpers::FakePlayHead other;
+    rig.fx().setPlayHead (&other);
+    EXPECT_EQ (rig.fx().getPlayHead(), &other);
+    EXPECT_EQ (rig.fx().fft.getPlayHead(), &other);
+    rig.fx().setPlayHead (nullptr);
+    EXPECT_EQ (rig.fx().getPlayHead(), &other);
+    EXPECT_EQ (rig.fx().fft.getPlayHead(), &other);
+}
