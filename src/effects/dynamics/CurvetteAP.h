@@ -240,6 +240,8 @@ private:
     static float channelRMS (const juce::AudioBuffer<float>& buffer, int channel, int n) noexcept;
 
     int preparedBlock = 0;
+    /** The detector envelope of each sample of the block, for the gain pass and the queues. */
+    std::vector<float> envelopeTrace;
 
     /** The change messages leave parameterValueChanged, which may run on the audio thread, for
         the message thread. Declared last: it stops before anything else goes. */

@@ -26,6 +26,7 @@ void CurvetteAP::prepareToPlay_internal (double sampleRate, int maxBlockSize)
         b->setSize (2, preparedBlock, false, true, false);
     for (auto& gains : sampleGains)
         gains.assign ((size_t) preparedBlock, 0.0f);
+    envelopeTrace.assign ((size_t) preparedBlock, 0.0f);
 
     const double rate = getSampleRate();
     for (auto& d : levelDetector)
@@ -225,39 +226,47 @@ void CurvetteAP::runDetector (int c, int n, BlockSettings& s) noexcept
         detector.setWindow (s.window);
     const float* x = bandBuffer.getReadPointer (c);
     float* gains = sampleGains[(size_t) c].data();
-    float e = envelope[(size_t) c];
-    double g = smoothedGain[(size_t) c];
-    const float attack = (float) s.attackCoeff;
-    const double smooth = s.smoothCoeff;
-    const int curveStep = juce::jmax (1, s.historyStep / 2);
+    float* trace = envelopeTrace.data();
 
+    // First the envelope, whose samples depend on each other ...
+    float e = envelope[(size_t) c];
+    const float attack = (float) s.attackCoeff;
     for (int i = 0; i < n; ++i)
     {
         detector.push (x[i]);
         const float rms = detector.getRMS();
         const float peak = s.usePeak || s.autoRelease ? std::abs (detector.getPeak()) : 0.0f;
         const float d = s.usePeak ? peak : rms;
-
         if (s.autoRelease && rms > 0.0f)
             s.releaseCoeff = autoReleaseCoefficient (peak, rms, s.k);
-
         const float coef = d > e ? attack : (float) s.releaseCoeff;
         e = (e - d) * coef + d;
+        trace[i] = e;
+    }
+    envelope[(size_t) c] = e;
 
-        const float inDb = juce::jlimit (floorDb, 0.0f, DynamicsScale::fastDecibels (e));
-        const float gain = DynamicsScale::gainOfChange (-gainFor (inDb, s.morph));
-        g = (g - (double) gain) * smooth + (double) gain;
+    // ... then the curve's gains, which do not ...
+    for (int i = 0; i < n; ++i)
+    {
+        const float inDb = juce::jlimit (floorDb, 0.0f, DynamicsScale::fastDecibels (trace[i]));
+        gains[i] = DynamicsScale::gainOfChange (-gainFor (inDb, s.morph));
+    }
+
+    // ... then their smoothing, and the operating points for the curve editor, playing or not.
+    double g = smoothedGain[(size_t) c];
+    const double smooth = s.smoothCoeff;
+    const int curveStep = juce::jmax (1, s.historyStep / 2);
+    for (int i = 0; i < n; ++i)
+    {
+        g = (g - (double) gains[i]) * smooth + (double) gains[i];
         gains[i] = (float) g;
-
         if (c == 0 && (historyCounter = (historyCounter + 1) % curveStep) % 20 == 0)
         {
-            // The operating point for the curve editor, whether the transport plays or not.
-            const float out = gains[i] * e;
-            envelopeQueue->writeTo (&e, 1);
+            const float out = gains[i] * trace[i];
+            envelopeQueue->writeTo (trace + i, 1);
             outEnvelopeQueue->writeTo (&out, 1);
         }
     }
-    envelope[(size_t) c] = e;
     smoothedGain[(size_t) c] = (float) g;
 }
 

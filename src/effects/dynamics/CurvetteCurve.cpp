@@ -82,13 +82,19 @@ void CurvetteAP::refreshTable (int b)
 float CurvetteAP::CurveTable::lookup (float u) const noexcept
 {
     constexpr int N = size;
-    float p = std::fmod ((float) (N - 1) * u + (float) N, (float) N);
+    float p = (float) (N - 1) * u;
+    // Inputs on the scale need no wrapping; others are brought into the table as a remainder.
     if (! (p >= 0.0f && p < (float) N))
-        p = 0.0f;
-    const int i0 = (int) std::floor (p), i1 = (int) std::ceil (p);
-    const float lo = i0 < N ? get (i0) : 0.0f;
-    const float hi = i1 < N ? get (i1) : 0.0f;
+    {
+        p = std::fmod (p + (float) N, (float) N);
+        if (! (p >= 0.0f && p < (float) N))
+            p = 0.0f;
+    }
+    const int i0 = (int) p;
     const float f = p - (float) i0;
+    const int i1 = f > 0.0f ? i0 + 1 : i0;
+    const float lo = get (i0);
+    const float hi = i1 < N ? get (i1) : 0.0f;
     if ((lo <= 0.0f && 0.0f <= hi) || (lo >= 0.0f && 0.0f >= hi))
         return f * hi + (1.0f - f) * lo;
     const float v = lo + f * (hi - lo);
