@@ -2,6 +2,7 @@
 #include "effects/distortion/OverdriveProcessor.h"
 #include "effects/distortion/ZestroProcessor.h"
 #include "effects/dynamics/CompressorProcessor.h"
+#include "effects/dynamics/CurvetteAP.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
 #include "effects/dynamics/LimiterProcessor.h"
@@ -39,6 +40,7 @@ InternalPlugin* InternalPlugin::CreatePluginInstance (INTERNAL_PLUGIN_TYPE type)
         case MBandCompressorProcessor::multibandType: created = new MBandCompressorProcessor(); break;
         case EnvFollowerProcessor::envFollowerType: created = new EnvFollowerProcessor(); break;
         case CompressorProcessor::compressorType: created = new CompressorProcessor(); break;
+        case CurvetteAP::curvetteType: created = new CurvetteAP(); break;
         case AutoFilterProcessor::typeCode: created = new AutoFilterProcessor(); break;
         case DelayProcessor::delayType: created = new DelayProcessor(); break;
         case MultiBandEQProcessor::multiBandType: created = new MultiBandEQProcessor(); break;

@@ -17,7 +17,7 @@ constexpr NativeEntry nativeEntries[] = {
     { "Graphic Equalizer", 42 }, { "Lumeth EQ", 6 }, { "Zestro", 41 },       { "Stutter", 52 },
 };
 
-constexpr NativeEntry unlistedEntries[] = { { "Envelope Follower", 1 }, { "Chance Gate", 32 }, { "FFT Processor", 12 }, { "AudioVisual", 21 }, { "Vocoder", 31 }, { "Multiband Compressor", 3 } };
+constexpr NativeEntry unlistedEntries[] = { { "Envelope Follower", 1 }, { "Chance Gate", 32 }, { "FFT Processor", 12 }, { "AudioVisual", 21 }, { "Vocoder", 31 }, { "Multiband Compressor", 3 }, { "Curvette", 19 } };
 
 /** A native description as the list holds them and as an instance fills it in. */
 juce::PluginDescription nativeDescription (const NativeEntry& entry)

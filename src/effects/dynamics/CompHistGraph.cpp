@@ -8,8 +8,6 @@
 
 namespace
 {
-const juce::Identifier infoKey ("infoEnabled"), separatorKey ("graph_separator_prop");
-
 /** A vertical gradient over the graph with stops around the threshold's place t. */
 juce::ColourGradient thresholdGradient (float h, float t, std::array<juce::Colour, 5> colours)
 {
@@ -19,46 +17,30 @@ juce::ColourGradient thresholdGradient (float h, float t, std::array<juce::Colou
     gradient.addColour (t + 0.03, colours[3]);
     return gradient;
 }
+
+LevelHistoryView::Style compressorStyle()
+{
+    LevelHistoryView::Style style;
+    style.defaultSeparator = 0.33f;
+    style.levelBottomMargin = 4.0f;
+    style.minBatch = 4;
+    style.zoomPerPixel = 200.0f;
+    style.zoomIcon = IconPaths::zoomIn();
+    return style;
+}
 }   // namespace
 
 CompHistGraph::CompHistGraph (CompressorProcessor* compressorToShow)
-    : compressor (compressorToShow), zoomButton (compressorToShow)
+    : LevelHistoryView (compressorToShow->settingsTree, compressorToShow->historyRate, compressorToShow->meterInQueue,
+                        compressorToShow->gainHistoryQueue, compressorToShow->meterOutQueue, compressorStyle()),
+      compressor (compressorToShow)
 {
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-
-    addAndMakeVisible (infoButton);
-    infoButton.setClickingTogglesState (true);
-    infoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::lightblue);
-    infoButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::lightblue);
-    infoButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    infoButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    infoButton.setToggleState ((bool) compressor->settingsTree.getProperty (infoKey, true), juce::dontSendNotification);
-
-    for (auto* ring : { &inHistory, &outHistory })
-        ring->insertMultiple (0, rangeDb, historyLength);
-    gainHistory.insertMultiple (0, 0.0f, historyLength);
-
-    addAndMakeVisible (zoomButton);
-    separator = (float) (double) compressor->settingsTree.getProperty (separatorKey, 0.33);
-    separator = juce::jlimit (0.1f, 0.7f, separator);
-    setOpaque (true);
 }
 
-CompHistGraph::~CompHistGraph()
-{
-    compressor->settingsTree.setProperty (infoKey, infoButton.getToggleState(), nullptr);
-    compressor->settingsTree.setProperty (separatorKey, (double) separator, nullptr);
-}
+CompHistGraph::~CompHistGraph() = default;
 
 //==============================================================================
-float CompHistGraph::yOfLevel (float dB) const noexcept { return levelTop() + levelSpan() * DynamicsScale::fractionOf (dB, rangeDb); }
-
-float CompHistGraph::levelAtY (float y) const noexcept
-{
-    const float span = levelSpan();
-    return DynamicsScale::decibelsAt (span > 0.0f ? (y - levelTop()) / span : 0.0f, rangeDb);
-}
-
 float CompHistGraph::yOfGain (float gainDb) const noexcept
 {
     const float sepY = separatorY();
@@ -69,123 +51,16 @@ float CompHistGraph::yOfGain (float gainDb) const noexcept
 
 float CompHistGraph::thresholdDb() const noexcept { return ParameterSetup::valueOf (compressor->param (CompressorProcessor::thresholdIndex)); }
 
-bool CompHistGraph::isLive() const
-{
-    return sharedData->playHead.getPositionInfo().getIsPlaying() && ! isMouseButtonDown();
-}
-
-int CompHistGraph::columnIndex (float x) const noexcept
-{
-    const int w = getWidth();
-    return ((writeIndex - w + juce::roundToInt (x)) % historyLength + 2 * historyLength) % historyLength;
-}
-
-juce::StringArray CompHistGraph::getReadouts() const
-{
-    if (pointerX < 0.0f || juce::roundToInt (pointerX) <= 0)
-        return {};
-    const int k = columnIndex (pointerX);
-    return { "IN " + juce::String (inHistory[k], 1) + " dB", "OUT " + juce::String (outHistory[k], 1) + " dB",
-             "GR " + juce::String (gainHistory[k], 1) + " dB" };
-}
-
 //==============================================================================
-void CompHistGraph::resized()
+void CompHistGraph::drawTraces (juce::Graphics& g, const juce::Path& in, const juce::Path& out, const juce::Path& gain)
 {
-    const int w = getWidth(), h = getHeight();
-    if (w < 30 || h < 30)
-        return;
-
-    if (historyImage.getWidth() != w || historyImage.getHeight() != h)
-        historyImage = historyImage.rescaled (w, h);
-    historyLength = w;
-    // The rings restart at their new length; reads never start beyond their end.
-    writeIndex %= historyLength;
-    for (auto* ring : { &inHistory, &outHistory })
-    {
-        ring->resize (historyLength);
-        ring->fill (rangeDb);
-    }
-    gainHistory.resize (historyLength);
-    gainHistory.fill (0.0f);
-
-    zoomButton.setBounds (w - 25, 3, 22, 22);
-    infoButton.setBounds (w - 50, 4, 22, 22);
-    repaint();
-}
-
-void CompHistGraph::lookAndFeelChanged() { needsFullRedraw = true; }
-
-//==============================================================================
-void CompHistGraph::updateHistoryImage()
-{
-    const bool live = isLive();
-    if (! needsFullRedraw && ! (live && compressor->meterInQueue->getNumReady() > 3))
-        return;
-
-    int n = 0;
-    if (live)
-    {
-        const int a = compressor->meterInQueue->readToArray (inHistory, writeIndex);
-        const int b = compressor->gainHistoryQueue->readToArray (gainHistory, writeIndex);
-        const int c = compressor->meterOutQueue->readToArray (outHistory, writeIndex);
-        n = juce::jmin (a, b, c);
-        writeIndex = (writeIndex + n) % historyLength;
-    }
-
-    const int width = historyImage.getWidth();
-    int count = n;
-    if (needsFullRedraw)
-    {
-        count = width;
-        needsFullRedraw = false;
-    }
-    count = juce::jmin (count, width, historyLength);
-    if (count <= 0)
-        return;
-
-    if (count < width)
-        historyImage.moveImageSection (0, 0, count, 0, width - count, historyImage.getHeight());
-    historyImage.clear ({ width - count, 0, count, historyImage.getHeight() });
-    drawNewColumns (count);
-}
-
-void CompHistGraph::drawNewColumns (int count)
-{
-    const int width = historyImage.getWidth();
     const float h = (float) historyImage.getHeight();
-    juce::Path in, out, gain;
-    const float x0 = (float) (width - count - 1);
-    in.startNewSubPath (x0, lastInY);
-    out.startNewSubPath (x0, lastOutY);
-    gain.startNewSubPath (x0, lastGainY);
-    for (int j = 0; j < count; ++j)
-    {
-        const int k = ((writeIndex - count + j) % historyLength + historyLength) % historyLength;
-        const float x = (float) (width - count + j);
-        lastInY = yOfLevel (inHistory[k]);
-        lastOutY = yOfLevel (outHistory[k]);
-        lastGainY = yOfGain (gainHistory[k]);
-        in.lineTo (x, lastInY);
-        out.lineTo (x, lastOutY);
-        gain.lineTo (x, lastGainY);
-    }
-
-    juce::Graphics g (historyImage);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     const float t = juce::jlimit (0.1f, 0.9f, yOfLevel (thresholdDb()) / juce::jmax (1.0f, h));
     const auto shadow = findColour (StyleSheet::shadowColourId);
     const auto widget = findColour (StyleSheet::widgetColourId);
     const auto cIn = widget.withRotatedHue (-0.07f).withMultipliedSaturation (0.8f);
     const auto cOut = findColour (StyleSheet::outlineColourId).withRotatedHue (0.02f).withAlpha (1.0f);
     const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
-
-    const auto closed = [width, h, x0] (juce::Path p) {
-        p.lineTo ((float) width, h);
-        p.lineTo (x0, h);
-        p.closeSubPath();
-        return p;
-    };
 
     g.setGradientFill (thresholdGradient (h, t, { cIn.withMultipliedBrightness (0.4f), cIn.withMultipliedBrightness (0.3f), cIn.withMultipliedBrightness (0.1f), cIn.withMultipliedBrightness (0.0f), shadow.withAlpha (0.0f) }));
     g.fillPath (closed (in));
@@ -207,13 +82,8 @@ void CompHistGraph::drawNewColumns (int count)
 }
 
 //==============================================================================
-void CompHistGraph::paint (juce::Graphics& g)
+void CompHistGraph::paintFinish (juce::Graphics& g)
 {
-    updateHistoryImage();
-    paintBackground (g);
-    g.drawImageAt (historyImage, 0, 0);
-    if (infoButton.getToggleState() || isMouseButtonDown())
-        paintOverlays (g);
     paintShine (g, this);
     paintFade (g, this);
 }
@@ -249,27 +119,6 @@ void CompHistGraph::paintBackground (juce::Graphics& g)
     }
     g.setGradientFill (tint);
     g.fillAll();
-}
-
-void CompHistGraph::paintReadouts (juce::Graphics& g)
-{
-    const auto texts = getReadouts();
-    if (texts.isEmpty())
-        return;
-    const int k = columnIndex (pointerX);
-    const float ys[] = { yOfLevel (inHistory[k]), yOfLevel (outHistory[k]), yOfGain (gainHistory[k]) };
-    const auto text = findColour (StyleSheet::textColourId).withMultipliedBrightness (1.2f);
-    const auto gainColour = findColour (StyleSheet::accentColourId).withMultipliedBrightness (1.2f);
-    g.setFont (12.0f);
-    for (int i = 0; i < 3; ++i)
-    {
-        const juce::Rectangle<float> box (pointerX + 3.0f, (float) (int) ys[i], 80.0f, 20.0f);
-        g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha ((juce::uint8) 0x99));
-        g.fillRoundedRectangle (box, 6.0f);
-        g.setColour (i < 2 ? text : gainColour);
-        g.fillRect (pointerX, ys[i], 4.0f, 4.0f);
-        g.drawText (texts[i], box, juce::Justification::centred);
-    }
 }
 
 void CompHistGraph::paintGrid (juce::Graphics& g, bool gainArea)
@@ -313,26 +162,18 @@ void CompHistGraph::paintGrid (juce::Graphics& g, bool gainArea)
 
 void CompHistGraph::paintOverlays (juce::Graphics& g)
 {
-    const float w = (float) getWidth(), h = (float) getHeight(), sepY = separatorY();
+    const float w = (float) getWidth();
     const float thrY = (float) (int) yOfLevel (thresholdDb());
 
-    if (isMouseButtonDown() || ! sharedData->playHead.getPositionInfo().getIsPlaying())
-        paintReadouts (g);
+    paintReadouts (g);
 
     if (w - 4.0f > 4.0f)
     {
         g.setColour (findColour (StyleSheet::textColourId).withAlpha ((juce::uint8) 0xa8));
         g.fillRect (4.0f, thrY, w - 8.0f, 1.0f);
     }
-    g.setColour (findColour (StyleSheet::backgroundColourId).withAlpha ((juce::uint8) 0xcc));
-    g.fillRect (0.0f, 0.0f, juce::jmin (w, 22.0f), h);
-
-    g.setColour (findColour (StyleSheet::shadowColourId));
-    g.drawLine (0.0f, sepY, w, sepY, 6.0f);
-    g.setColour (juce::Colours::lightblue.withAlpha ((juce::uint8) 0xb2));
-    const juce::Line<float> grip[] = { { 2, sepY - 2, 10, sepY - 3 }, { 2, sepY + 2, 10, sepY + 3 }, { 2, sepY, 18, sepY }, { 10, sepY - 3, 18, sepY - 2 }, { 10, sepY + 3, 18, sepY + 2 } };
-    for (const auto& line : grip)
-        g.drawLine (line, 1.0f);
+    paintScaleStrip (g);
+    paintSeparator (g);
 
     paintGrid (g, false);
     paintGrid (g, true);
@@ -347,21 +188,11 @@ void CompHistGraph::paintOverlays (juce::Graphics& g)
 //==============================================================================
 bool CompHistGraph::nearThreshold (float y) const noexcept { return std::abs (y - yOfLevel (thresholdDb())) < 10.0f; }
 
-bool CompHistGraph::nearSeparator (juce::Point<float> p) const noexcept
-{
-    return infoButton.getToggleState() && std::abs (p.y - separatorY()) < 10.0f && p.x <= 29.0f;
-}
-
 void CompHistGraph::mouseMove (const juce::MouseEvent& e)
 {
-    pointerX = e.position.x;
-    setMouseCursor (nearThreshold (e.position.y) || nearSeparator (e.position) ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::NormalCursor);
-}
-
-void CompHistGraph::mouseExit (const juce::MouseEvent& e)
-{
-    SyncRepaintComponent::mouseExit (e);
-    pointerX = -1.0f;
+    LevelHistoryView::mouseMove (e);
+    if (nearThreshold (e.position.y))
+        setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }
 
 void CompHistGraph::mouseDown (const juce::MouseEvent& e)
@@ -369,52 +200,22 @@ void CompHistGraph::mouseDown (const juce::MouseEvent& e)
     pointerX = e.position.x;
     if (nearThreshold (e.position.y))
         thresholdDragStart = compressor->param (CompressorProcessor::thresholdIndex).getValue();
-    else if (nearSeparator (e.position))
-        draggingSeparator = true;
+    else
+        LevelHistoryView::mouseDown (e);
 }
 
 void CompHistGraph::mouseDrag (const juce::MouseEvent& e)
 {
-    pointerX = e.position.x;
-    const float h = (float) juce::jmax (1, getHeight());
-    if (draggingSeparator)
-    {
-        separator = juce::jlimit (0.1f, 0.7f, e.position.y / h);
-        needsFullRedraw = true;
-        if (auto* parent = getParentComponent())
-            parent->resized();
-        return;
-    }
-    if (thresholdDragStart < 0.0f)
+    LevelHistoryView::mouseDrag (e);
+    if (draggingSeparator || thresholdDragStart < 0.0f)
         return;
     const float y = (float) (int) juce::jlimit (levelTop(), levelTop() + juce::jmax (0.0f, levelSpan()), e.position.y);
     auto& threshold = compressor->param (CompressorProcessor::thresholdIndex);
     threshold.updateValue (threshold.toNormalised (levelAtY (y)), true, 0.0);
 }
 
-void CompHistGraph::mouseUp (const juce::MouseEvent&)
+void CompHistGraph::mouseUp (const juce::MouseEvent& e)
 {
+    LevelHistoryView::mouseUp (e);
     thresholdDragStart = -1.0f;
-    draggingSeparator = false;
-}
-
-//==============================================================================
-void CompHistGraph::ZoomButton::mouseDown (const juce::MouseEvent&) { dragStartRate = compressor->historyRate.load(); }
-
-void CompHistGraph::ZoomButton::mouseDrag (const juce::MouseEvent& e)
-{
-    const auto offset = e.getOffsetFromDragStart();
-    compressor->historyRate = juce::jlimit (CompressorProcessor::minHistoryRate, CompressorProcessor::maxHistoryRate,
-                                            dragStartRate + 200.0f * (float) offset.x - 200.0f * (float) offset.y);
-    repaint();
-}
-
-void CompHistGraph::ZoomButton::paint (juce::Graphics& g)
-{
-    const float w = (float) getWidth();
-    const float half = 0.25f * w + 0.23f * ((compressor->historyRate.load() - 100.0f) / 2000.0f) * w;
-    auto icon = IconPaths::zoomIn();
-    const juce::Rectangle<float> box (w / 2.0f - half, w / 2.0f - half, 2.0f * half, 2.0f * half);
-    g.setColour (juce::Colours::white);
-    g.strokePath (icon, juce::PathStrokeType (1.0f), icon.getTransformToScaleToFit (box, true));
 }

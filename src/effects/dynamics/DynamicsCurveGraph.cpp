@@ -8,8 +8,6 @@ DynamicsCurveGraph::DynamicsCurveGraph (CompressorProcessor* compressorToShow)
     : compressor (compressorToShow)
 {
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-    inLevels.insertMultiple (0, 0.0f, ringSize);
-    outLevels.insertMultiple (0, 0.0f, ringSize);
     setOpaque (false);
 }
 
@@ -49,21 +47,7 @@ void DynamicsCurveGraph::setFromPointer (juce::Point<float> p, bool pressed)
 }
 
 //==============================================================================
-void DynamicsCurveGraph::resized()
-{
-    const int w = getWidth(), h = getHeight();
-    if (w < 30 || h < 30)
-        return;
-
-    if (trailImage.getWidth() != w || trailImage.getHeight() != h)
-        trailImage = trailImage.rescaled (w, h, juce::Graphics::highResamplingQuality);
-    trailCopy = juce::Image (juce::Image::ARGB, w, h, true);
-
-    inBar = juce::ColourGradient (juce::Colours::grey, 0.0f, (float) h, juce::Colours::grey, 0.0f, 0.0f, false);
-    for (int k = 1; k < numBins; ++k)
-        inBar.addColour ((double) k / numBins, juce::Colours::green);
-    outBar = inBar;
-}
+void DynamicsCurveGraph::resized() { trail.resize (getWidth(), getHeight()); }
 
 void DynamicsCurveGraph::rebuildCurve()
 {
@@ -82,85 +66,13 @@ void DynamicsCurveGraph::rebuildCurve()
     }
 }
 
-void DynamicsCurveGraph::fadeTrail()
+void DynamicsCurveGraph::drawMarker (juce::Graphics& g)
 {
-    trailImage.multiplyAllAlphas (0.9f);
-    if (trailCopy.getWidth() != trailImage.getWidth() || trailCopy.getHeight() != trailImage.getHeight())
-        trailCopy = juce::Image (juce::Image::ARGB, trailImage.getWidth(), trailImage.getHeight(), true);
-    trailCopy.clear (trailCopy.getBounds());
-    {
-        juce::Graphics c (trailCopy);
-        c.drawImageAt (trailImage, 0, 0);
-    }
-    trailImage.clear (trailImage.getBounds());
-    juce::Graphics t (trailImage);
-    t.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    // Shrinks by 0.5 % towards (width / 2, 0.9 height): old points drift and fade there.
-    const float w = (float) getWidth(), h = (float) getHeight();
-    t.drawImageTransformed (trailCopy, juce::AffineTransform (0.995f, 0.0f, 0.0025f * w, 0.0f, 0.995f, 0.0045f * h));
-}
-
-int DynamicsCurveGraph::drawNewPoints (float thresholdY)
-{
-    const int nIn = compressor->curveInQueue->readToArray (inLevels, readIndex);
-    const int nOut = compressor->curveOutQueue->readToArray (outLevels, readIndex);
-    const int n = juce::jmin (nIn, nOut);
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const float sx = (float) trailImage.getWidth() / juce::jmax (1.0f, w), sy = (float) trailImage.getHeight() / juce::jmax (1.0f, h);
-    const auto accent = findColour (StyleSheet::accentColourId);
-
-    juce::Graphics t (trailImage);
-    t.addTransform (juce::AffineTransform::scale (sx, sy));
-    for (int i = 0; i < n; ++i)
-    {
-        juce::FloatVectorOperations::multiply (inHistogram.data(), 0.995f, numBins);
-        juce::FloatVectorOperations::multiply (outHistogram.data(), 0.995f, numBins);
-        const int k = (readIndex + i) % ringSize;
-        const float vIn = 1.0f - DynamicsScale::fractionOf (DynamicsScale::toDecibels (inLevels[k]), floorDb, scaleExponent);
-        const float uOut = DynamicsScale::fractionOf (DynamicsScale::toDecibels (outLevels[k]), floorDb, scaleExponent);
-        inHistogram[(size_t) juce::jlimit (0, numBins - 1, (int) (59.0f * vIn))] = 1.0f;
-        outHistogram[(size_t) juce::jlimit (0, numBins - 1, (int) (59.0f * (1.0f - uOut)))] = 1.0f;
-
-        // A batch of one counts as its newest point.
-        const float ramp = n > 1 ? (float) i / (float) (n - 1) : 1.0f;
-        t.setColour (accent.withAlpha ((0.9f + 0.1f * ramp) * 0.33f).withRotatedHue (std::abs (uOut * h - thresholdY) / 40.0f * 0.03f));
-        t.fillEllipse (vIn * w - 2.0f, uOut * h - 2.0f, 4.0f, 4.0f);
-        lastPoint = { vIn, uOut };
-        hasMarker = true;
-    }
-    return n;
-}
-
-void DynamicsCurveGraph::drawLevelBars()
-{
-    const auto accent = findColour (StyleSheet::accentColourId);
-    for (auto [bar, histogram] : { std::pair { &inBar, &inHistogram }, std::pair { &outBar, &outHistogram } })
-    {
-        if (bar->getNumColours() != numBins + 1)
-            return;
-        for (int k = 0; k < numBins; ++k)
-        {
-            const float v = juce::jlimit (0.0f, 1.0f, (*histogram)[(size_t) k]);
-            bar->setColour (k, accent.withAlpha (v).withRotatedHue (0.2f * v));
-        }
-        bar->setColour (numBins, accent.withAlpha (0.0f));
-    }
-    const float sx = (float) trailImage.getWidth() / juce::jmax (1.0f, (float) getWidth());
-    juce::Graphics t (trailImage);
-    t.addTransform (juce::AffineTransform::scale (sx, (float) trailImage.getHeight() / juce::jmax (1.0f, (float) getHeight())));
-    t.setGradientFill (inBar);
-    t.fillRect (0.0f, 0.0f, 4.0f, (float) getHeight());
-    t.setGradientFill (outBar);
-    t.fillRect ((float) getWidth() - 4.0f, 0.0f, 4.0f, (float) getHeight());
-}
-
-void DynamicsCurveGraph::drawMarker (juce::Graphics& g, int)
-{
-    if (! hasMarker)
+    if (! trail.hasPoint)
         return;
     const float w = (float) getWidth(), h = (float) getHeight();
-    const float vIn = lastPoint.x;
-    const float xIn = vIn * w, yOut = lastPoint.y * h;
+    const float vIn = trail.lastPoint.x;
+    const float xIn = vIn * w, yOut = trail.lastPoint.y * h;
     const auto accent = findColour (StyleSheet::accentColourId);
     g.setColour (accent.withAlpha ((juce::uint8) 0x80).withRotatedHue (0.1f * vIn));
     g.fillEllipse (xIn - 3.5f, yOut - 3.5f, 7.0f, 7.0f);
@@ -186,17 +98,21 @@ void DynamicsCurveGraph::paint (juce::Graphics& g)
                                              outline.withAlpha ((juce::uint8) 0), w / 2.0f + 0.05f * h, h / 2.0f + 0.05f * w, false));
     g.fillPath (unity);
 
-    fadeTrail();
+    trail.fade (w, h);
     const float thresholdY = yOfLevel (ParameterSetup::valueOf (compressor->param (CompressorProcessor::thresholdIndex)), h);
-    const int n = drawNewPoints (thresholdY);
-    drawLevelBars();
+    const auto accent = findColour (StyleSheet::accentColourId);
+    // A batch of one counts as its newest point; the hue turns with the distance from the threshold.
+    trail.drawNewPoints (*compressor->curveInQueue, *compressor->curveOutQueue, w, h, [&] (int k, int n, juce::Point<float> centre) {
+        const float ramp = n > 1 ? (float) k / (float) (n - 1) : 1.0f;
+        return accent.withAlpha ((0.9f + 0.1f * ramp) * 0.33f).withRotatedHue (std::abs (centre.y - thresholdY) / 40.0f * 0.03f);
+    });
+    trail.drawLevelBars (accent, 0.2f, w, h);
 
     g.setColour (outline);
     g.strokePath (curvePath, juce::PathStrokeType (1.75f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    readIndex = (readIndex + n) % ringSize;
-    g.drawImage (trailImage, getLocalBounds().toFloat());
-    drawMarker (g, n);
+    g.drawImage (trail.image, getLocalBounds().toFloat());
+    drawMarker (g);
 
     g.setColour (outline.withAlpha ((juce::uint8) 0xa8));
     g.drawLine (4.0f, thresholdY, w - 4.0f, thresholdY, 1.75f);

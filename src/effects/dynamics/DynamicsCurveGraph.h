@@ -1,8 +1,7 @@
 #pragma once
 
+#include "effects/dynamics/LevelTrail.h"
 #include "ui/style/SyncRepaintComponent.h"
-
-#include <array>
 
 class CompressorProcessor;
 
@@ -30,28 +29,16 @@ public:
     static float yOfLevel (float dB, float height) noexcept;
 
     CompressorProcessor* compressor;
-    juce::Image trailImage { juce::Image::ARGB, 400, 400, true };
-    static constexpr int ringSize = 512, numBins = 60;
-    juce::Array<float> inLevels, outLevels;
-    int readIndex = 0;
-    std::array<float, numBins> inHistogram {}, outHistogram {};
-    juce::ColourGradient inBar, outBar;
+    /** The operating points' trail and the level bars. */
+    LevelTrail trail;
     float floorDb = -60.0f;
     float scaleExponent = 1.5f;
     juce::Path curvePath;
 
 private:
     void rebuildCurve();
-    void fadeTrail();
-    /** Reads the waiting pairs, marks the histograms and dots them into the trail; the number read. */
-    int drawNewPoints (float thresholdY);
-    void drawLevelBars();
-    void drawMarker (juce::Graphics& g, int numNew);
+    void drawMarker (juce::Graphics& g);
     void setFromPointer (juce::Point<float> p, bool pressed);
-
-    juce::Image trailCopy;
-    bool hasMarker = false;
-    juce::Point<float> lastPoint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicsCurveGraph)
 };

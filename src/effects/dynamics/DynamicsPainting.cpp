@@ -18,3 +18,14 @@ void paintHeader2 (juce::Graphics& g, juce::Component* component, const juce::St
     g.setColour (component->findColour (StyleSheet::textColourId).withAlpha ((juce::uint8) 0x80));
     g.drawLine (area.getX(), area.getBottom(), area.getRight(), area.getBottom());
 }
+
+void paintLevelGrid (juce::Graphics& g, juce::Colour colour, float x0, float x1, const std::function<float (float)>& yOfLevel)
+{
+    for (int mark : { 0, 1, 3, 6, 9, 12, 18, 24, 36, 48, 60 })
+    {
+        const bool bright = ! (mark == 9 || mark == 18 || mark == 36 || mark == 60);
+        const float y = yOfLevel ((float) -mark);
+        g.setColour (colour.withAlpha ((juce::uint8) (bright ? 51 : 26)));
+        g.drawLine (x0, y, x1, y, 1.0f);
+    }
+}

@@ -241,7 +241,7 @@ TEST (DynamicsCurveGraph, APressSetsTheShapedLevelAndADragTheLinearOneInOneGestu
     rig.comp->curveOutQueue->writeTo (&out, 1);
     paintOf (graph);
     EXPECT_EQ (rig.comp->curveInQueue->getNumReady(), 0);
-    EXPECT_EQ (graph.readIndex, 1);
+    EXPECT_EQ (graph.trail.readIndex, 1);
     EXPECT_EQ (graph.curvePath.getBounds(), juce::Rectangle<float> (0, 0, 200, 200));
 }
 

@@ -1,0 +1,352 @@
+// Curvette's preparation and its block: analyser, pre-gain, band split, drive, detector and
+// curve gains, recombination, level histories, output gain and limiter.
+#include "effects/dynamics/CurvetteAP.h"
+#include "effects/dynamics/DynamicsScale.h"
+#include "parameters/ParameterSetup.h"
+
+namespace
+{
+float gainOf (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, 0.05f * dB) : 0.0f; }
+
+/** exp (1000 / ms x k), 0 for a time of 0 (or less): the one-pole coefficient of a time. */
+double coefficientFor (float ms, double k) noexcept { return ms > 0.0f ? std::exp (1000.0 / (double) ms * k) : 0.0; }
+
+constexpr double butterworthQ = 0.70710677;
+constexpr int crossoverStages = 4;
+}   // namespace
+
+//==============================================================================
+void CurvetteAP::prepareToPlay_internal (double sampleRate, int maxBlockSize)
+{
+    setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
+    fft.prepareToPlay (sampleRate, maxBlockSize);
+
+    preparedBlock = juce::jmax (1, maxBlockSize);
+    for (auto* b : { &bandBuffer, &inputCopy, &outerBands })
+        b->setSize (2, preparedBlock, false, true, false);
+    for (auto& gains : sampleGains)
+        gains.assign ((size_t) preparedBlock, 0.0f);
+    envelopeTrace.assign ((size_t) preparedBlock, 0.0f);
+
+    const double rate = getSampleRate();
+    for (auto& d : levelDetector)
+    {
+        d.prepare (detectorWindowFor (rate) + 1);
+        d.setWindow (detectorWindowFor (rate));
+    }
+    // Two history steps at the slowest history rate.
+    for (auto* d : { &rmsInDetector, &rmsOutDetector })
+        d->prepare (2 * historyStepFor (rate, minHistoryRate) + 2);
+
+    // The gains start where the knobs are instead of fading in from silence.
+    const bool makeup = param (autoMakeupIndex).getValue() == 1.0f;
+    const std::pair<decltype (&preGainRamp), float> ramps[] = {
+        { &preGainRamp, gainOf (ParameterSetup::valueOf (param (preGainIndex))) },
+        { &driveRamp, gainOf (ParameterSetup::valueOf (param (driveIndex))) },
+        { &postGainRamp, makeup ? 1.0f : gainOf (ParameterSetup::valueOf (param (postGainIndex))) },
+    };
+    for (auto [ramp, gain] : ramps)
+    {
+        ramp->reset ((int) std::floor (0.2 * sampleRate));
+        ramp->setCurrentAndTargetValue (gain);
+    }
+
+    designCrossovers (rate);
+    // Later moves glide over 10 ms instead of jumping.
+    for (auto& band : bands)
+        for (auto* f : { &band.upperEdge, &band.lowerEdge })
+            f->reset ((float) rate);
+}
+
+void CurvetteAP::designCrossovers (double rate) noexcept
+{
+    loCrossoverHz = ParameterSetup::valueOf (param (loCrossoverIndex));
+    hiCrossoverHz = ParameterSetup::valueOf (param (hiCrossoverIndex));
+
+    const std::pair<FilterBand*, std::pair<int, float>> filters[] = {
+        { &bands[0].upperEdge, { FilterBand::lowPass, loCrossoverHz } },
+        { &bands[1].upperEdge, { FilterBand::lowPass, hiCrossoverHz } },
+        { &bands[1].lowerEdge, { FilterBand::highPass, loCrossoverHz } },
+        { &bands[2].lowerEdge, { FilterBand::highPass, hiCrossoverHz } },
+    };
+    // Designed in place on the calling thread: no lock to wait for, nothing allocated.
+    for (auto& [f, spec] : filters)
+    {
+        f->filterType = spec.first;
+        f->order = crossoverStages;
+        f->enabled = true;
+        f->set = true;
+        f->applyDesign (f->makeDesign (rate, spec.second, butterworthQ, 1.0, false));
+    }
+}
+
+void CurvetteAP::rebuildFilters() { designCrossovers (getSampleRate()); }
+
+//==============================================================================
+void CurvetteAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+        return;
+    const int n = buffer.getNumSamples(), channels = juce::jmin (2, buffer.getNumChannels());
+    if (n <= 0 || channels == 0 || preparedBlock <= 0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    // The analyser sees the block as it came.
+    {
+        juce::MidiBuffer none;
+        fft.processBlock (buffer, none);
+    }
+
+    // A block longer than prepared runs in prepared-length pieces: nothing grows here.
+    for (int start = 0; start < n; start += preparedBlock)
+    {
+        const int len = juce::jmin (preparedBlock, n - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, len);
+        if (buffer.hasBeenCleared())
+            piece.clear();
+        processPiece (piece);
+    }
+}
+
+void CurvetteAP::processPiece (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
+    followCrossovers();
+
+    const bool clear = buffer.hasBeenCleared();
+    applyRamp (preGainRamp, gainOf (ParameterSetup::valueOf (param (preGainIndex))), buffer, channels, clear);
+    for (int c = 0; c < 2; ++c)
+        inputRms[(size_t) c] = c < channels && ! clear ? channelRMS (buffer, c, n) : 0.0f;
+
+    splitBands (buffer, n);
+    juce::AudioBuffer<float> band (bandBuffer.getArrayOfWritePointers(), 2, n);
+    applyRamp (driveRamp, gainOf (ParameterSetup::valueOf (param (driveIndex))), band, 2, false);
+
+    auto settings = readBlockSettings();
+    for (int c = 0; c < channels; ++c)
+        runDetector (c, n, settings);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::multiply (bandBuffer.getWritePointer (c), sampleGains[(size_t) (c % channels)].data(), n);
+
+    recombine (buffer, n);
+    if (settings.playing)
+        feedLevelHistory (buffer, n, settings);
+    applyOutputGain (buffer, n);
+    limiter.process (buffer);
+}
+
+void CurvetteAP::followCrossovers() noexcept
+{
+    auto& lo = param (loCrossoverIndex);
+    const float loHz = ParameterSetup::valueOf (lo), hiHz = ParameterSetup::valueOf (param (hiCrossoverIndex));
+    if (loHz == loCrossoverHz && hiHz == hiCrossoverHz)
+        return;
+    // A host that set them crosswise: "Lo" goes to "Hi" (the parameter path neither locks nor allocates).
+    if (loHz >= hiHz)
+        lo.updateValue (lo.toNormalised (hiHz), true, 0.0);
+    designCrossovers (getSampleRate());
+}
+
+void CurvetteAP::applyRamp (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& ramp, float target, juce::AudioBuffer<float>& buffer,
+                            int channels, bool clear) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (std::abs (target - ramp.getTargetValue()) > std::numeric_limits<float>::epsilon() * juce::jmax (1.0f, std::abs (target)))
+        ramp.setTargetValue (target);
+    const float from = ramp.getCurrentValue();
+    const float to = ramp.skip (n);
+    if (clear || (from == 1.0f && to == 1.0f))
+        return;
+    for (int c = 0; c < channels; ++c)
+    {
+        if (from == to)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), from, n);
+        else
+            buffer.applyGainRamp (c, 0, n, from, to);
+    }
+}
+
+void CurvetteAP::splitBands (const juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    juce::AudioBuffer<float> band (bandBuffer.getArrayOfWritePointers(), 2, n);
+    const auto load = [&] (juce::AudioBuffer<float>& into) {
+        for (int c = 0; c < 2; ++c)
+            into.copyFrom (c, 0, buffer, c % channels, 0, n);
+    };
+
+    juce::AudioBuffer<float> input (inputCopy.getArrayOfWritePointers(), 2, n);
+    load (input);
+
+    load (band);
+    bands[0].upperEdge.process (band);
+    for (int c = 0; c < 2; ++c)
+        outerBands.copyFrom (c, 0, bandBuffer, c, 0, n);
+
+    load (band);
+    bands[2].lowerEdge.process (band);
+    for (int c = 0; c < 2; ++c)
+        outerBands.addFrom (c, 0, bandBuffer, c, 0, n);
+
+    load (band);
+    bands[1].upperEdge.process (band);
+    bands[1].lowerEdge.process (band);
+}
+
+CurvetteAP::BlockSettings CurvetteAP::readBlockSettings() noexcept
+{
+    BlockSettings s;
+    // This effect's own rate: another rate prepared elsewhere in the process never retimes it.
+    const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+    const auto transport = sharedData->playHead.getPositionInfo();
+    s.playing = transport.getIsPlaying();
+    s.window = detectorWindowFor (rate);
+    s.historyStep = historyStepFor (rate, historyRate.load (std::memory_order_relaxed));
+
+    auto& morph = param (morphIndex);
+    if (morph.isEnabled())
+        s.morph = juce::jlimit (0.0f, 1.0f, ParameterSetup::valueOf (morph) / 100.0f);
+    else
+        s.morph = bankBSelected.load (std::memory_order_relaxed) ? 1.0f : 0.0f;
+
+    s.k = -1.0 / rate;
+    s.attackCoeff = coefficientFor (timeInMs (param (attackIndex), transport), s.k);
+    s.releaseCoeff = coefficientFor (timeInMs (param (releaseIndex), transport), s.k);
+    s.smoothCoeff = coefficientFor (ParameterSetup::valueOf (param (smoothIndex)), s.k);
+    s.usePeak = ParameterSetup::valueOf (param (usePeakIndex)) != 0.0f;
+    s.autoRelease = ParameterSetup::valueOf (param (autoReleaseIndex)) != 0.0f;
+    return s;
+}
+
+void CurvetteAP::runDetector (int c, int n, BlockSettings& s) noexcept
+{
+    auto& detector = levelDetector[(size_t) c];
+    if (detector.getWindow() != s.window)
+        detector.setWindow (s.window);
+    const float* x = bandBuffer.getReadPointer (c);
+    float* gains = sampleGains[(size_t) c].data();
+    float* trace = envelopeTrace.data();
+
+    // First the envelope, whose samples depend on each other ...
+    float e = envelope[(size_t) c];
+    const float attack = (float) s.attackCoeff;
+    for (int i = 0; i < n; ++i)
+    {
+        detector.push (x[i]);
+        const float rms = detector.getRMS();
+        const float peak = s.usePeak || s.autoRelease ? std::abs (detector.getPeak()) : 0.0f;
+        const float d = s.usePeak ? peak : rms;
+        if (s.autoRelease && rms > 0.0f)
+            s.releaseCoeff = autoReleaseCoefficient (peak, rms, s.k);
+        const float coef = d > e ? attack : (float) s.releaseCoeff;
+        e = (e - d) * coef + d;
+        trace[i] = e;
+    }
+    envelope[(size_t) c] = e;
+
+    // ... then the curve's gains, which do not ...
+    for (int i = 0; i < n; ++i)
+    {
+        const float inDb = juce::jlimit (floorDb, 0.0f, DynamicsScale::fastDecibels (trace[i]));
+        gains[i] = DynamicsScale::gainOfChange (-gainFor (inDb, s.morph));
+    }
+
+    // ... then their smoothing, and the operating points for the curve editor, playing or not.
+    double g = smoothedGain[(size_t) c];
+    const double smooth = s.smoothCoeff;
+    const int curveStep = juce::jmax (1, s.historyStep / 2);
+    for (int i = 0; i < n; ++i)
+    {
+        g = (g - (double) gains[i]) * smooth + (double) gains[i];
+        gains[i] = (float) g;
+        if (c == 0 && (historyCounter = (historyCounter + 1) % curveStep) % 20 == 0)
+        {
+            const float out = gains[i] * trace[i];
+            envelopeQueue->writeTo (trace + i, 1);
+            outEnvelopeQueue->writeTo (&out, 1);
+        }
+    }
+    smoothedGain[(size_t) c] = (float) g;
+}
+
+double CurvetteAP::autoReleaseCoefficient (float peak, float rms, double k) noexcept
+{
+    // The release follows the crest factor: q ms, 20 for a signal of steady magnitude.
+    const float q = 20.0f * peak / rms;
+    const double t = q < 0.005f ? 200000.0 : 1000.0 / juce::jmin (5000.0f, q);
+    return std::exp (t * k);
+}
+
+void CurvetteAP::recombine (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    const bool only = bandOnly.load (std::memory_order_relaxed);
+    for (int c = 0; c < channels; ++c)
+    {
+        buffer.copyFrom (c, 0, bandBuffer, c, 0, n);
+        if (! only)
+            buffer.addFrom (c, 0, outerBands, c, 0, n);
+    }
+}
+
+void CurvetteAP::feedLevelHistory (const juce::AudioBuffer<float>& buffer, int n, const BlockSettings& s) noexcept
+{
+    // Levels and gains leave at one rate, one point of each every step, so the history graph's
+    // three traces advance together.
+    const int step = s.historyStep;
+    for (auto* d : { &rmsInDetector, &rmsOutDetector })
+        if (d->getWindow() != juce::jmin (2 * step, d->getCapacity()))
+            d->setWindow (2 * step);
+
+    const int right = buffer.getNumChannels() > 1 ? 1 : 0;
+    const float* in0 = inputCopy.getReadPointer (0);
+    const float* in1 = inputCopy.getReadPointer (1);
+    const float* out0 = buffer.getReadPointer (0);
+    const float* out1 = buffer.getReadPointer (right);
+    const float* gains = sampleGains[0].data();
+    for (int i = 0; i < n; ++i)
+    {
+        rmsInDetector.push (0.5f * (std::abs (in0[i]) + std::abs (in1[i])));
+        rmsOutDetector.push (0.5f * (std::abs (out0[i]) + std::abs (out1[i])));
+        if (rmsHistoryCounter == 0)
+        {
+            const float in = juce::jlimit (floorDb, 20.0f, DynamicsScale::toDecibels (rmsInDetector.getRMS()));
+            const float out = juce::jlimit (floorDb, 20.0f, DynamicsScale::toDecibels (rmsOutDetector.getRMS()));
+            const float gain = juce::jlimit (floorDb, -floorDb, DynamicsScale::toDecibels (gains[i]));
+            rmsInQueue->writeTo (&in, 1);
+            rmsOutQueue->writeTo (&out, 1);
+            gainQueue->writeTo (&gain, 1);
+        }
+        rmsHistoryCounter = (rmsHistoryCounter + 1) % step;
+    }
+}
+
+float CurvetteAP::channelRMS (const juce::AudioBuffer<float>& buffer, int channel, int n) noexcept
+{
+    if (n <= 0 || channel >= buffer.getNumChannels())
+        return 0.0f;
+    const float* data = buffer.getReadPointer (channel);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += (double) data[i] * (double) data[i];
+    return (float) std::sqrt (sum / n);
+}
+
+void CurvetteAP::applyOutputGain (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    float target = postGainRamp.getTargetValue();
+    if (param (autoMakeupIndex).getValue() == 1.0f)
+    {
+        // Half the level difference in dB is made up; a silent channel sets nothing.
+        for (int c = 0; c < channels; ++c)
+            if (const float o = channelRMS (buffer, c, n); o != 0.0f)
+                target = std::sqrt (inputRms[(size_t) c] / o);
+    }
+    else
+    {
+        target = gainOf (ParameterSetup::valueOf (param (postGainIndex)));
+    }
+    applyRamp (postGainRamp, target, buffer, channels, false);
+}

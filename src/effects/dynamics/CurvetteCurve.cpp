@@ -1,0 +1,115 @@
+// Curvette's drawn curves: the one evaluator, the tables it fills and the gain look-up.
+#include "effects/dynamics/CurvetteAP.h"
+#include "effects/dynamics/DynamicsScale.h"
+
+#include <vector>
+
+namespace
+{
+/** A point on the curve editor's shaped scale, size-free: x from the floor (0) to 0 dB (1),
+    y from 0 dB (0) down to the floor (1). */
+struct ShapedPoint
+{
+    float x, y, bend;
+    int type;
+};
+
+float shapedX (float dB) noexcept { return 1.0f - DynamicsScale::fractionOf (dB); }
+float shapedY (float dB) noexcept { return DynamicsScale::fractionOf (dB); }
+}   // namespace
+
+float CurvetteAP::segmentValue (float ya, float yb, float t, int curveType, float bend) noexcept
+{
+    if (curveType == 0)
+        return ya + t * (yb - ya);
+    if (curveType != 1)
+        return 1.0f;
+    // A quadratic Bezier from (0, 0) to (1, 1) with its middle control point at height bend.
+    const double tc = juce::jlimit (0.0, 1.0, (double) t);
+    const double c = juce::jlimit (0.0, 1.0, (double) bend);
+    return ya + (yb - ya) * (float) (tc * tc + 2.0 * c * (tc - tc * tc));
+}
+
+float CurvetteAP::evaluateBank (int b, float inDb)
+{
+    auto& bank = controlNodes[(size_t) juce::jlimit (0, 1, b)];
+    const juce::ScopedLock sl (bank.lock);
+    const int n = bank.nodes.size();
+    if (n == 0)
+        return inDb;
+
+    // The curve as drawn: interpolation on the shaped scale, so what the editor shows is what
+    // the tables hold, whoever wrote them last.
+    const float x = shapedX (inDb);
+    const auto* first = bank.nodes.getUnchecked (0);
+    const auto* last = bank.nodes.getUnchecked (n - 1);
+    float y;
+    if (x < shapedX (first->inDb()))
+        y = shapedY (first->outDb());
+    else if (x >= shapedX (last->inDb()))
+        y = shapedY (last->outDb());
+    else
+    {
+        int a = 0;
+        while (a + 2 < n && shapedX (bank.nodes.getUnchecked (a + 1)->inDb()) <= x)
+            ++a;
+        const auto* pa = bank.nodes.getUnchecked (a);
+        const auto* pb = bank.nodes.getUnchecked (a + 1);
+        const float xa = shapedX (pa->inDb()), xb = shapedX (pb->inDb());
+        const float t = xb > xa ? (x - xa) / (xb - xa) : 0.0f;
+        y = segmentValue (shapedY (pa->outDb()), shapedY (pb->outDb()), t, pa->curveType, pa->curve_y);
+    }
+    return DynamicsScale::decibelsAt (juce::jlimit (0.0f, 1.0f, y), floorDb);
+}
+
+float CurvetteAP::getValueAt (float x, int b) { return 1.0f - evaluateBank (b, floorDb * (1.0f - juce::jlimit (0.0f, 1.0f, x))) / floorDb; }
+
+void CurvetteAP::refreshTable (int b)
+{
+    auto& bank = controlNodes[(size_t) juce::jlimit (0, 1, b)];
+    const juce::ScopedLock sl (bank.lock);
+    if (bank.nodes.isEmpty())
+        return;
+    ControlPtSorter sorter;
+    bank.nodes.sort (sorter);
+
+    auto& table = curveTable[(size_t) juce::jlimit (0, 1, b)];
+    const int N = CurveTable::size;
+    for (int i = 0; i < N; ++i)
+        table.set (i, -evaluateBank (b, floorDb * (1.0f - (float) i / (float) (N - 1))));
+}
+
+float CurvetteAP::CurveTable::lookup (float u) const noexcept
+{
+    constexpr int N = size;
+    float p = (float) (N - 1) * u;
+    // Inputs on the scale need no wrapping; others are brought into the table as a remainder.
+    if (! (p >= 0.0f && p < (float) N))
+    {
+        p = std::fmod (p + (float) N, (float) N);
+        if (! (p >= 0.0f && p < (float) N))
+            p = 0.0f;
+    }
+    const int i0 = (int) p;
+    const float f = p - (float) i0;
+    const int i1 = f > 0.0f ? i0 + 1 : i0;
+    const float lo = get (i0);
+    const float hi = i1 < N ? get (i1) : 0.0f;
+    if ((lo <= 0.0f && 0.0f <= hi) || (lo >= 0.0f && 0.0f >= hi))
+        return f * hi + (1.0f - f) * lo;
+    const float v = lo + f * (hi - lo);
+    return hi > lo ? juce::jmin (v, hi) : juce::jmax (v, hi);
+}
+
+float CurvetteAP::gainFor (float inDb, float m) const noexcept
+{
+    const float u = 1.0f - inDb / floorDb;
+    const float tA = curveTable[0].lookup (u), tB = curveTable[1].lookup (u);
+    return -tA * (1.0f - m) - tB * m - inDb;
+}
+
+float CurvetteAP::getGainTargetFor (float level, float morph) const noexcept
+{
+    const float inDb = juce::jlimit (floorDb, 0.0f, DynamicsScale::toDecibels (level));
+    return gainFor (inDb, morph);
+}
