@@ -10,6 +10,7 @@
 #include "browser/SearchLayout.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
+#include "library/PresetSearcher.h"
 #include "online/DownloadPaths.h"
 #include "ui/style/PanelPainting.h"
 
@@ -28,7 +29,12 @@ constexpr int networkWaitMs = 15000;
 class BrowsedPlugin : public state_testing::ProbePlugin
 {
 public:
-    explicit BrowsedPlugin (juce::String pluginName = "Fixture Synth") : name (std::move (pluginName)) {}
+    explicit BrowsedPlugin (juce::String pluginName = "Fixture Synth") : name (std::move (pluginName))
+    {
+        // Its presets are the test's own: a refresh from the preset folders, which a local search
+        // asks for, would replace them with what lies on disk.
+        presetSearcher.reset();
+    }
     const juce::String getName() const override { return name; }
     void loadPreset (const juce::String& preset, bool force) override { loads.add (preset + (force ? " (forced)" : "")); }
     void loadAudio (juce::File file) override { audio.add (file.getFullPathName()); }
