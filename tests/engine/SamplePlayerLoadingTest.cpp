@@ -43,9 +43,13 @@ juce::File testFolder()
 /** The clip is read and the change it announced has been handled. */
 bool waitForRead (SamplePlayer& p)
 {
-    return runMessageLoopUntil ([&] { return ! p.clip->isLoading.load() && ! p.clip->isThreadRunning() && p.getClipLength() > 0
-                                             && p.metaTree.hasProperty ("bpm"); },
-                                20000);
+    if (runMessageLoopUntil ([&] { return ! p.clip->isLoading.load() && ! p.clip->isThreadRunning() && p.getClipLength() > 0
+                                          && p.metaTree.hasProperty ("bpm"); },
+                             20000))
+        return true;
+    ADD_FAILURE() << "still loading " << p.clip->isLoading.load() << ", reader running " << p.clip->isThreadRunning()
+                  << ", length " << p.getClipLength() << ", bpm " << p.metaTree.hasProperty ("bpm");
+    return false;
 }
 
 /** The server serves a short WAV at `path` and names it as clip 42's audio. */
