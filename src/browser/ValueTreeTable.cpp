@@ -1,4 +1,5 @@
 #include "browser/ValueTreeTable.h"
+#include "browser/BrowserHelpers.h"
 
 ValueTreeTable::ValueTreeTable (juce::ValueTree tree) : dataTree (tree) { setModel (this); }
 
@@ -33,7 +34,12 @@ void ValueTreeTable::setFocusedItem (juce::ValueTree item, bool notify)
         sendChangeMessage();
 }
 
-int ValueTreeTable::getNumRows() { return dataTree.getNumChildren(); }
+// A search thread writes the result trees under _searchLock; the table reads them under it too.
+int ValueTreeTable::getNumRows()
+{
+    const juce::ScopedLock sl (_searchLock);
+    return dataTree.getNumChildren();
+}
 
 void ValueTreeTable::paintRowBackground (juce::Graphics& g, int, int, int, bool selected)
 {
@@ -47,11 +53,19 @@ void ValueTreeTable::paintCell (juce::Graphics& g, int row, int column, int widt
     if (property.isEmpty())
         return;
     g.setColour (findColour (juce::ListBox::textColourId));
-    const auto text = dataTree.getChild (row).getProperty (juce::Identifier (property)).toString();
+    juce::String text;
+    {
+        const juce::ScopedLock sl (_searchLock);
+        text = dataTree.getChild (row).getProperty (juce::Identifier (property)).toString();
+    }
     g.drawText (text, 2, 0, width - 4, height, juce::Justification::centredLeft, true);
 }
 
-juce::ValueTree ValueTreeTable::selectedRow() const { return dataTree.getChild (getSelectedRow()); }
+juce::ValueTree ValueTreeTable::selectedRow() const
+{
+    const juce::ScopedLock sl (_searchLock);
+    return dataTree.getChild (getSelectedRow());
+}
 
 void ValueTreeTable::cellClicked (int, int, const juce::MouseEvent&) { setFocusedItem (selectedRow(), false); }
 

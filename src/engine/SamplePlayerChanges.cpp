@@ -68,8 +68,19 @@ void SamplePlayer::clipRead()
 {
     // A take in progress, a read still running or a clip without audio or file: the next
     // message after the read repeats this.
-    if (isRecording.load() || clip->isThreadRunning() || clip->isLoading.load())
+    if (isRecording.load() || clip->isLoading.load())
         return;
+    if (clip->isThreadRunning())
+    {
+        // The reader's last message can arrive before its thread has ended, and no message
+        // follows it: look again shortly.
+        juce::WeakReference<SamplePlayer> self (this);
+        juce::Timer::callAfterDelay (5, [self] {
+            if (auto* player = self.get())
+                player->clipRead();
+        });
+        return;
+    }
     const int length = clip->getNumSamples();
     if (length <= 0 || ! clip->getFile().existsAsFile())
         return;
