@@ -101,11 +101,10 @@ void CurveGraph::refreshCurve()
     auto* b = bank();
     if (b == nullptr || processor->isLoading() || processor->isSaving())
         return;
-    const juce::ScopedLock sl (b->lock);
-    if (b->nodes.isEmpty())
-        return;
 
-    // Both banks sorted; the shown one's table written by the effect's one evaluator.
+    // Both banks sorted; the shown one's table written by the effect's one evaluator. Each bank
+    // is sorted under its own lock alone: holding the shown one's while taking the other's
+    // would take the two locks in either order, depending on the bank shown.
     for (int other = 0; other < 2; ++other)
         if (other != shownBank)
         {
@@ -114,6 +113,10 @@ void CurveGraph::refreshCurve()
             CurvetteAP::ControlPtSorter sorter;
             o.nodes.sort (sorter);
         }
+
+    const juce::ScopedLock sl (b->lock);
+    if (b->nodes.isEmpty())
+        return;
     processor->refreshTable (shownBank);
 
     const auto& table = processor->curveTable[(size_t) shownBank];

@@ -17,6 +17,8 @@ namespace frame_testing
 class RecordingPlugin : public GainProcessor
 {
 public:
+    // Like every subclass: the workers call the overrides below, so they stop first.
+    ~RecordingPlugin() override { stopBackgroundWork(); }
     void loadPreset (const juce::String& name, bool force) override { loads.add (name + (force ? "!" : "")); }
     juce::String getCurrentPresetName() override { return currentPreset; }
 

@@ -145,7 +145,9 @@ TEST (SamplerPad, DroppedFilesAddressesAndPlugins)
     EXPECT_EQ (PlayerDragAndDrop::dropDescription (*r.player, server.address ("media/../../../x.wav"), *juce::SharedResourcePointer<MySharedData>()),
                PlayerDragAndDrop::Outcome::ignored);
     runPostedMessages();
-    EXPECT_TRUE (server.allRequests().empty());
+    // The shared state's start-up may ask the service for its pack list meanwhile.
+    for (const auto& request : server.allRequests())
+        EXPECT_FALSE (request.path.contains ("x.wav")) << request.path;
 
     // A known plug-in fills the first slot that hosts nothing.
     juce::SharedResourcePointer<MySharedData> shared;

@@ -14,6 +14,8 @@ namespace
 struct RecordingPlugin : GainProcessor
 {
     explicit RecordingPlugin (juce::String n) : name (std::move (n)) {}
+    // Like every subclass: the workers call the overrides below, so they stop first.
+    ~RecordingPlugin() override { stopBackgroundWork(); }
     const juce::String getName() const override { return name; }
     void loadPreset (const juce::String& preset, bool) override { loaded.add (preset); }
     juce::String name;
