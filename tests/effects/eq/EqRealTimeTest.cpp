@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProductHarness.h"
+#include "SteadyPlaybackTally.h"
 #include "effects/eq/AutoFilterProcessor.h"
 #include "effects/eq/GraphicEQProcessor.h"
 #include "effects/eq/MultiBandEQProcessor.h"
@@ -78,31 +79,11 @@ TEST (EqRealTime, FiltersPlayWhileEditorsRepaintAndTypesChange)
     EditorChurn churn (*filter, *graphic, 100);
     churn.startTimer (2);
     const auto tone = [] (int c, juce::int64 i) { return 0.3f * std::sin (0.03f * (float) i + (float) c); };
-    std::size_t allocations = 0, frees = 0, locks = 0;
-    int steadyBlocks = 0;
-    bool finite = true;
-    h.onAudioThread ([&] {
-        for (int block = 0; block < 200; ++block)
-            h.processBlock (tone);
-        churn.go = true;
-        const int thirtySeconds = 30 * 48000 / 256;
-        while (steadyBlocks < thirtySeconds || churn.remaining.load() > 0)
-        {
-            ScopedAllocationCounter counter;
-            auto& out = h.processBlock (tone);
-            allocations += counter.getAllocations();
-            frees += counter.getFrees();
-            locks += counter.getBlockingLocks();
-            for (int c = 0; c < out.getNumChannels(); ++c)
-                finite = finite && std::isfinite (out.getMagnitude (c, 0, out.getNumSamples()));
-            if (++steadyBlocks % 16 == 0)
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+    const auto tally = eq_testing::playWhileChurning (h, churn, tone);
 
     EXPECT_EQ (churn.remaining.load(), 0);
-    EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (frees, 0u);
-    EXPECT_EQ (locks, 0u);
-    EXPECT_TRUE (finite);
+    EXPECT_EQ (tally.allocations, 0u);
+    EXPECT_EQ (tally.frees, 0u);
+    EXPECT_EQ (tally.locks, 0u);
+    EXPECT_TRUE (tally.finite);
 }

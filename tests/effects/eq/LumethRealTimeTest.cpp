@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProductHarness.h"
+#include "SteadyPlaybackTally.h"
 #include "effects/eq/LumethEQAP.h"
 #include "effects/eq/LumethEditor.h"
 #include "parameters/DeferredNotifier.h"
@@ -73,31 +74,11 @@ TEST (LumethRealTime, TenModulatedBandsPlayWhileTheEditorDragsThem)
     BandDragger dragger (*eq, 100);
     dragger.startTimer (2);
     const auto tone = [] (int c, juce::int64 i) { return 0.3f * std::sin (0.03f * (float) i + (float) c); };
-    std::size_t allocations = 0, frees = 0, locks = 0;
-    int steadyBlocks = 0;
-    bool finite = true;
-    testing_helpers::ProductHarness::onAudioThread ([&] {
-        for (int block = 0; block < 200; ++block)
-            h.processBlock (tone);
-        dragger.go = true;
-        const int thirtySeconds = 30 * 48000 / 256;
-        while (steadyBlocks < thirtySeconds || dragger.remaining.load() > 0)
-        {
-            ScopedAllocationCounter counter;
-            auto& out = h.processBlock (tone);
-            allocations += counter.getAllocations();
-            frees += counter.getFrees();
-            locks += counter.getBlockingLocks();
-            for (int c = 0; c < out.getNumChannels(); ++c)
-                finite = finite && std::isfinite (out.getMagnitude (c, 0, out.getNumSamples()));
-            if (++steadyBlocks % 16 == 0)
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+    const auto tally = eq_testing::playWhileChurning (h, dragger, tone);
 
     EXPECT_EQ (dragger.remaining.load(), 0);
-    EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (frees, 0u);
-    EXPECT_EQ (locks, 0u);
-    EXPECT_TRUE (finite);
+    EXPECT_EQ (tally.allocations, 0u);
+    EXPECT_EQ (tally.frees, 0u);
+    EXPECT_EQ (tally.locks, 0u);
+    EXPECT_TRUE (tally.finite);
 }
