@@ -30,20 +30,18 @@ AutoModLayout::AutoModLayout (InternalPlugin* p, int index)
         b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     }
     rightButton.onClick = [this] {
-        if (scrollOffset + getTabCount() < tabs.size())
-            ++scrollOffset;
+        modkit::scrollStrip (scrollOffset, 1, getTabCount(), tabs.size());
         resized();
     };
     leftButton.onClick = [this] {
-        if (scrollOffset > 0)
-            --scrollOffset;
+        modkit::scrollStrip (scrollOffset, -1, getTabCount(), tabs.size());
         resized();
     };
     addButton.onClick = [this] {
-        if (plugin == nullptr)
+        const int added = modkit::addPlainMod (plugin);
+        if (added < 0)
             return;
-        plugin->addMod (AutoMod::plainMod);
-        selectedIndex = plugin->mods.size() - 1;
+        selectedIndex = added;
         refreshUI();
     };
 

@@ -39,21 +39,21 @@ ModToolbar::ModToolbar (InternalPlugin* p) : recorder (p), plugin (p)
     addButton.setConnectedEdges (3);
 
     rightButton.onClick = [this] {
-        const juce::ScopedLock sl (selectorLock);
-        if (scrollOffset + getSlotCount() < selectors.size())
-            ++scrollOffset;
+        {
+            const juce::ScopedLock sl (selectorLock);
+            modkit::scrollStrip (scrollOffset, 1, getSlotCount(), selectors.size());
+        }
         refreshUI();
     };
     leftButton.onClick = [this] {
-        if (scrollOffset > 0)
-            --scrollOffset;
+        modkit::scrollStrip (scrollOffset, -1, getSlotCount(), selectors.size());
         refreshUI();
     };
     addButton.onClick = [this] {
-        if (plugin == nullptr)
+        const int added = modkit::addPlainMod (plugin);
+        if (added < 0)
             return;
-        plugin->addMod (AutoMod::plainMod);
-        selectedIndex = plugin->mods.size() - 1;
+        selectedIndex = added;
         refreshUI();
     };
 

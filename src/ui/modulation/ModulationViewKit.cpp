@@ -112,6 +112,25 @@ float meterFraction (float linearLevel)
     return (db + 60.0f) / 60.0f;
 }
 
+bool scrollStrip (int& offset, int step, int shown, int total)
+{
+    if (step > 0 && offset + shown < total)
+        ++offset;
+    else if (step < 0 && offset > 0)
+        --offset;
+    else
+        return false;
+    return true;
+}
+
+int addPlainMod (InternalPlugin* plugin)
+{
+    if (plugin == nullptr)
+        return -1;
+    plugin->addMod (AutoMod::plainMod);
+    return plugin->mods.size() - 1;
+}
+
 int indexOfParam (InternalPlugin& plugin, const MidiParam* param)
 {
     if (param == nullptr)

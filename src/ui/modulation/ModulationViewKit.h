@@ -66,6 +66,14 @@ private:
     bool held = false;
 };
 
+/** Moves a strip's first shown item by one, towards step's sign, while shown items fit in total.
+    Returns true when it moved. */
+bool scrollStrip (int& offset, int step, int shown, int total);
+
+/** Adds a plain modulator to the plug-in; returns the new modulator's index, or -1 without a
+    plug-in. The toolbar and the panel both select the new one. */
+int addPlainMod (InternalPlugin* plugin);
+
 /** The index of a parameter among the plug-in's control parameters, or -1. */
 int indexOfParam (InternalPlugin& plugin, const MidiParam* param);
 
