@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 #include "effects/time/DelayProcessor.h"
 #include "effects/time/DelayUI.h"
+#include "parameters/WaveGenAutomator.h"
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
 #include <map>
@@ -325,4 +326,21 @@ TEST (DelayUI, LabelsAndLayout)
     EXPECT_EQ (ui->filterGraphs[0]->getYParam(), delay.getMidiParam (P::lineParam (0, P::resK)));
     EXPECT_EQ (ui->sliders[2]->getBounds(), juce::Rectangle<int> (708, 40, 20, 280));
     EXPECT_TRUE (ui->sliders[P::lineParam (0, P::offsetK)]->getBounds().isEmpty());
+
+    // Each line's wave view shows that line's own LFO, between its four knobs.
+    ASSERT_EQ (ui->waveGraphs.size(), 2);
+    const juce::Rectangle<int> waveBounds[] = { { 87, 348, 175, 50 }, { 441, 348, 175, 50 } };
+    for (int line = 0; line < 2; ++line)
+    {
+        auto* wave = ui->waveGraphs[line];
+        auto* lfo = dynamic_cast<WaveGenAutomator*> (delay.mods.getMod (line).get());
+        ASSERT_NE (lfo, nullptr) << line;
+        EXPECT_EQ (wave->waveGen, lfo->generator) << line;
+        EXPECT_EQ (wave->getBounds(), waveBounds[line]) << line;
+        EXPECT_TRUE (wave->isVisible()) << line;
+        EXPECT_EQ (wave->getXParam(), delay.getMidiParam (P::lineParam (line, P::lfoFreqK))) << line;
+        EXPECT_EQ (wave->getYParam(), delay.getMidiParam (P::lineParam (line, P::lfoAmtK))) << line;
+        EXPECT_EQ (ui->sliders[P::lineParam (line, P::lfoSkewK)]->getX(), wave->getRight()) << line;
+    }
+    EXPECT_NE (ui->waveGraphs[0]->waveGen, ui->waveGraphs[1]->waveGen);
 }
