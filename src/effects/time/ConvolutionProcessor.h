@@ -82,7 +82,9 @@ public:
     int preparedSampleRate = 0;
 
 private:
-    ConvolutionHandover handover;
+    /** A 4096-sample head keeps latency at 0 while the rest of a long room runs in partitions
+        of 4096, a third of the cost of one-block partitions with JUCE's FFT (fft bench). */
+    ConvolutionHandover handover { 4096 };
     std::atomic<int> impulseRequests { 0 };
     bool prepared = false;
 

@@ -171,3 +171,35 @@ TEST (ConvolutionHandover, APrepareDuringALoadGivesAResponseForTheNewSpec)
         EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v) && std::abs (v) < 1.0f; }));
     }
 }
+
+// A tap beyond the non-uniform head comes out exactly where, and as loud as, a uniform
+// partitioning puts it: no latency and no gain from the partitioning.
+TEST (ConvolutionHandover, HeadSizesGiveTheSameResponse)
+{
+    const auto taps = twoTaps (3000);
+    const float g = 0.125f / std::sqrt (1.25f);
+    for (int head : { 0, 1024, 4096 })
+    {
+        SCOPED_TRACE (head);
+        ConvolutionHandover handover (head);
+        handover.prepare ({ 48000.0, 256, 2 });
+        handover.load (taps, 1 << 20);
+        ASSERT_TRUE (settle (handover, 3001));
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> b (2, 256);
+        for (int block = 0; block < 13; ++block)
+        {
+            b.clear();
+            if (block == 0)
+                b.setSample (0, 0, 1.0f);
+            handover.process (juce::dsp::AudioBlock<float> (b));
+            out.insert (out.end(), b.getReadPointer (0), b.getReadPointer (0) + 256);
+        }
+        EXPECT_NEAR (out[0], g, 1e-4f);
+        EXPECT_NEAR (out[3000], 0.5f * g, 1e-4f);
+        out[0] = out[3000] = 0.0f;
+        EXPECT_LT (juce::FloatVectorOperations::findMaximum (out.data(), (int) out.size()), 1e-4f);
+        EXPECT_GT (juce::FloatVectorOperations::findMinimum (out.data(), (int) out.size()), -1e-4f);
+    }
+}
