@@ -2,6 +2,7 @@
 #include "effects/time/DelayProcessor.h"
 #include "effects/time/HallmothProcessor.h"
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <time.h>
 
 // The Delay beside two mono ZamDelay instances and Calf's Vintage Delay, and Hallmoth with a
 // 3 s room beside x42 zeroconvolv given the same room and ZamVerb (LV2, hosted through juce),
@@ -88,6 +89,14 @@ bool roomSounds (juce::AudioProcessor& processor)
     return false;
 }
 
+/** The calling thread's CPU time, finer than getrusage's, which counts in scheduler ticks. */
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
 /** Runs noise blocks through the processor at the pace of the audio. Reports "rt" (the calling
     thread's CPU time over the audio's duration), "process_rt" (the whole process's, which
     counts a peer's own convolution threads) and the slowest block in µs. */
@@ -109,12 +118,12 @@ void runPacedBlocks (benchmark::State& state, juce::AudioProcessor& processor)
     const double processStart = cpuSeconds (RUSAGE_SELF);
     for (auto _ : state)
     {
-        const double cpuStart = cpuSeconds (RUSAGE_THREAD);
+        const double cpuStart = threadCpuSeconds();
         const auto start = juce::Time::getHighResolutionTicks();
         buffer.makeCopyOf (input, true);
         processor.processBlock (buffer, midi);
         worst = juce::jmax (worst, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
-        thread += cpuSeconds (RUSAGE_THREAD) - cpuStart;
+        thread += threadCpuSeconds() - cpuStart;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         state.PauseTiming();
         pacer.wait();
