@@ -8,7 +8,6 @@ ConvolutionProcessor::ConvolutionProcessor()
     params.add (new MidiParam (mixParam.id, mixParam));
     initParams();
     loadDefaultPreset = false;
-    convolution.reset();
 }
 
 ConvolutionProcessor::~ConvolutionProcessor()
@@ -25,11 +24,11 @@ bool ConvolutionProcessor::hasEditor() const { return true; }
 
 void ConvolutionProcessor::reset()
 {
-    convolution.reset();
+    handover.requestReset();
     currentImpulsePath.clear();
 }
 
-void ConvolutionProcessor::resetProcessingState() noexcept { convolution.reset(); }
+void ConvolutionProcessor::resetProcessingState() noexcept { handover.resetNow(); }
 
 void ConvolutionProcessor::setPlayHead (juce::AudioPlayHead* head) { keepPlayHead (head); }
 
@@ -44,8 +43,7 @@ void ConvolutionProcessor::loadImpulseFromFile (juce::File file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    convolution.loadImpulseResponse (file, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::yes,
-                                     (size_t) getMaxImpulseLength(), juce::dsp::Convolution::Normalise::yes);
+    handover.load (file, (size_t) getMaxImpulseLength());
     ++impulseRequests;
     currentImpulsePath = file.getFullPathName();
 }
@@ -56,28 +54,25 @@ void ConvolutionProcessor::prepareToPlay_internal (double sampleRate, int blockS
     // Zero-latency partitioning: nothing is delayed, so nothing is reported.
     setLatencySamples (0);
 
+    handover.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, blockSize), 2 });
+    prepared = true;
+
     if ((double) preparedSampleRate != sampleRate)
     {
         preparedSampleRate = (int) sampleRate;
         if (currentImpulsePath.isNotEmpty())
             loadImpulseFromFile (juce::File (currentImpulsePath));
     }
-
-    convolution.prepare ({ sampleRate, (juce::uint32) juce::jmax (1, blockSize), 2 });
-    prepared = true;
 }
 
 void ConvolutionProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // Until a response is asked for, the signal passes as it came: the convolution's own unit
-    // impulse is resampled from 44.1 kHz and would colour it at other rates.
-    if (! prepared || impulseRequests.load (std::memory_order_relaxed) == 0 || buffer.getNumSamples() == 0
-        || buffer.getNumChannels() == 0)
+    // Until the first response has arrived, the signal passes as it came.
+    if (! prepared || buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
         return;
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) juce::jmin (2, buffer.getNumChannels()),
-                                        (size_t) buffer.getNumSamples());
-    convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    handover.process (juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) juce::jmin (2, buffer.getNumChannels()),
+                                                    (size_t) buffer.getNumSamples()));
 }
 
 juce::Component* ConvolutionProcessor::createNativeUI() { return new FIRImpulseFilterUI (*this); }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "effects/time/ConvolutionHandover.h"
 #include "framework/InternalPlugin.h"
-#include <juce_dsp/juce_dsp.h>
 
 /** The impulse tester: convolves a stereo block with one mono impulse response read from an
     audio file (the file's first channel on both sides), trimmed, normalised and cut to three
-    seconds at the instance's own rate. The file is read and the engine built on the
-    convolution's loader thread; the audio thread only convolves and picks up a finished
-    engine between blocks, with the convolution's own crossfade.
+    seconds at the instance's own rate. The file is read and its convolution built and prepared
+    on the hand-over's loader thread; the audio thread only convolves, and takes a finished
+    convolution between blocks with a crossfade (ConvolutionHandover).
 
     Not made by the factory: the convolution reverb owns one. Its scene names the response
     file, which is looked for in the reverb's response folder and fetched from the web service
@@ -15,24 +15,24 @@
 class ConvolutionProcessor : public InternalPlugin
 {
 public:
-    /** Any thread but the audio one; starts the convolution's loader thread. */
+    /** Any thread but the audio one; starts the loader thread. */
     ConvolutionProcessor();
-    /** Stops listening to the web client, then lets the convolution stop its loader. */
+    /** Stops listening to the web client, then lets the hand-over stop its loader. */
     ~ConvolutionProcessor() override;
 
     /** "Impulse Tester". */
     const juce::String getName() const override;
     void releaseResources() override;
-    /** Clears the convolution's tails (the loaded response stays in use) and forgets the path.
-        Not on the audio thread. */
+    /** Forgets the path and has the next block start with cleared tails (the loaded response
+        stays in use). Any thread but the audio one. */
     void reset() override;
     /** Audio thread: clears the convolution's tails only; the path stays. Allocates nothing. */
     void resetProcessingState() noexcept;
     bool hasEditor() const override;
     /** Keeps a non-null head that differs from the current one. */
     void setPlayHead (juce::AudioPlayHead* head) override;
-    /** Host's preparing thread: prepares the convolution and reloads the response when the
-        rate changed, so that its length limit follows the rate. Reports no latency: the
+    /** Host's preparing thread: prepares the convolution in use and reloads the response when
+        the rate changed, so that its length limit follows the rate. Reports no latency: the
         convolution adds none. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     /** Audio thread: replaces the block by its convolution; allocates nothing. */
@@ -51,7 +51,8 @@ public:
     void API_DownloadFinished (API_Adaptor::Response response) override;
 
     /** Hands an existing file to the loader thread and remembers its path; an empty path, a
-        missing file or a folder changes nothing. Message or load-save thread. */
+        missing file or a folder changes nothing. Message or load-save thread; never waits for
+        the audio thread. */
     void loadImpulseFromFile (juce::File file);
 
     /** The folder a scene's relative "file" is resolved in: media / 1 / Hallmoth. */
@@ -67,8 +68,8 @@ public:
     int getMaxImpulseLength() const noexcept;
     /** How many files were handed to the loader thread (tests and diagnostics). */
     int getNumImpulseRequests() const noexcept { return impulseRequests.load(); }
-    /** The length of the response now in use; audio thread, or a test between blocks. */
-    int getCurrentImpulseLength() const noexcept { return (int) convolution.getCurrentIRSize(); }
+    /** The length of the response now in use, 0 before the first; any thread. */
+    int getCurrentImpulseLength() const noexcept { return handover.getCurrentLength(); }
 
     static constexpr INTERNAL_PLUGIN_TYPE convolutionType = 36;
     /** The web service's pack that holds the responses. */
@@ -81,7 +82,9 @@ public:
     int preparedSampleRate = 0;
 
 private:
-    juce::dsp::Convolution convolution;
+    /** A 4096-sample head keeps latency at 0 while the rest of a long room runs in partitions
+        of 4096, a third of the cost of one-block partitions with JUCE's FFT (fft bench). */
+    ConvolutionHandover handover { 4096 };
     std::atomic<int> impulseRequests { 0 };
     bool prepared = false;
 

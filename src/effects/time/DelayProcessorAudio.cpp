@@ -172,18 +172,22 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
         writeCircular (line.delayBuffer, f, scratch, n, line.previousFeedback, fb, true);
     line.previousFeedback = fb;
 
-    line.filter.processBlock (scratch, midi);
+    // Both pan gains apply to the sum of the line's two channels, and the line filter is linear
+    // and the same on both: it filters their mean once, and the gains take the factor 2.
+    scratch.addFrom (0, 0, scratch, 1, 0, n);
+    scratch.applyGain (0, 0, n, 0.5f);
+    float* const mean[] = { scratch.getWritePointer (0) };
+    juce::AudioBuffer<float> meanBuffer (mean, 1, n);
+    line.filter.processBlock (meanBuffer, midi);
 
-    const double leftTarget = panLeft * lineGain, rightTarget = panRight * lineGain;
+    const double leftTarget = 2.0 * panLeft * lineGain, rightTarget = 2.0 * panRight * lineGain;
     if (buffer.getNumChannels() > 0)
     {
-        for (int c = 0; c < 2; ++c)
-            buffer.addFromWithRamp (0, 0, scratch.getReadPointer (c), n, (float) line.previousLeftGain, (float) leftTarget);
+        buffer.addFromWithRamp (0, 0, scratch.getReadPointer (0), n, (float) line.previousLeftGain, (float) leftTarget);
         line.previousLeftGain = leftTarget;
         if (buffer.getNumChannels() > 1)
         {
-            for (int c = 0; c < 2; ++c)
-                buffer.addFromWithRamp (1, 0, scratch.getReadPointer (c), n, (float) line.previousRightGain, (float) rightTarget);
+            buffer.addFromWithRamp (1, 0, scratch.getReadPointer (0), n, (float) line.previousRightGain, (float) rightTarget);
             line.previousRightGain = rightTarget;
         }
     }

@@ -1,5 +1,6 @@
 #include "effects/time/DelayUI.h"
 #include "effects/time/DelayProcessor.h"
+#include "parameters/WaveGenAutomator.h"
 
 juce::String DelayUI::labelFor (juce::String name)
 {
@@ -25,13 +26,24 @@ DelayUI::DelayUI (DelayProcessor& p) : processor (p)
         addAndMakeVisible (knob);
     }
 
-    for (auto* line : processor.lines)
+    for (int line = 0; line < processor.lines.size(); ++line)
     {
-        auto* graph = filterGraphs.add (new FilterGraph (&line->filter));
+        auto* graph = filterGraphs.add (new FilterGraph (&processor.lines[line]->filter));
         addAndMakeVisible (graph);
         graph->typeBox.setVisible (true);
         graph->typeBox.toFront (false);
         graph->refreshUI();
+
+        // Slot N holds line N's LFO from the processor's construction on.
+        std::shared_ptr<WaveGenerator> generator;
+        if (auto* lfo = dynamic_cast<WaveGenAutomator*> (processor.mods.getMod (line).get()))
+            generator = lfo->generator;
+        auto* wave = waveGraphs.add (new WaveGeneratorGraph (generator));
+        wave->linkXY (processor.getMidiParam (DelayProcessor::lineParam (line, DelayProcessor::lfoFreqK)),
+                      processor.getMidiParam (DelayProcessor::lineParam (line, DelayProcessor::lfoAmtK)));
+        addAndMakeVisible (wave);
+        wave->refreshUI();
+        wave->waveSelector.setVisible (true);
     }
     linkFilterGraphs();
 
@@ -42,6 +54,7 @@ DelayUI::DelayUI (DelayProcessor& p) : processor (p)
 DelayUI::~DelayUI()
 {
     processor.removeChangeListener (this);
+    waveGraphs.clear();
     filterGraphs.clear();
     for (int i = sliders.size(); --i >= 0;)
         sliders.remove (i);
@@ -102,6 +115,7 @@ void DelayUI::resized()
 
         // The LFO's four knobs flank the place of its wave view.
         const juce::Rectangle<int> wave (x + q, rowY + r + 8, u, 50);
+        waveGraphs[line]->setBounds (wave);
         slider (line, P::lfoFreqK)->setBounds (x, wave.getY(), e, wave.getHeight());
         slider (line, P::lfoAmtK)->setBounds (x + e, wave.getY(), e, wave.getHeight());
         slider (line, P::lfoSkewK)->setBounds (wave.getRight(), wave.getY(), e, wave.getHeight());

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "effects/eq/FilterGraph.h"
+#include "ui/modulation/WaveGeneratorGraph.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/TW_Slider.h"
 
 class DelayProcessor;
 
 /** The Delay's editor, 750 x 400: a knob per parameter, and per line a filter view linked to
-    the line's "Sweep" and "Res" (or "Filter Gain" while that is enabled). It draws nothing of
-    its own. Message thread only. */
+    the line's "Sweep" and "Res" (or "Filter Gain" while that is enabled) and a wave view of the
+    line's LFO linked to its "LFO F" and "LFO Amt". It draws nothing of its own. Message thread
+    only. */
 class DelayUI : public ColorShiftingComponent,
                 public juce::Button::Listener,
                 public juce::ChangeListener
@@ -30,6 +32,8 @@ public:
     DelayProcessor& processor;
     juce::OwnedArray<TW_Slider> sliders;
     juce::OwnedArray<FilterGraph> filterGraphs;
+    /** One per line; a line whose LFO slot holds no wave generator gets an empty view. */
+    juce::OwnedArray<WaveGeneratorGraph> waveGraphs;
 
 private:
     void linkFilterGraphs();

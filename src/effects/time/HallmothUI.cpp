@@ -1,4 +1,5 @@
 #include "effects/time/HallmothUI.h"
+#include "effects/dynamics/CompressorProcessor.h"
 #include "effects/time/HallmothProcessor.h"
 #include "framework/globals.h"
 #include "online/DownloadPaths.h"
@@ -114,6 +115,11 @@ HallmothUI::HallmothUI (HallmothProcessor& p)
 
     if (curatorView())
     {
+        if (auto* compressor = dynamic_cast<CompressorProcessor*> (processor.compressor.get()))
+        {
+            curveGraph = std::make_unique<DynamicsCurveGraph> (compressor);
+            addAndMakeVisible (*curveGraph);
+        }
         equaliserEditor.reset (processor.equaliser.createNativeUI());
         addAndMakeVisible (*equaliserEditor);
     }
@@ -353,6 +359,11 @@ void HallmothUI::resized()
     imageButton.setVisible (curatorTools);
     imageButton.setBounds (W / 2 - 140, H - 34, 30, 30);
     imageButton.toFront (false);
+    if (curveGraph != nullptr)
+    {
+        curveGraph->setVisible (curatorTools);
+        curveGraph->setBounds (100, H - 100, 100, 100);
+    }
     if (equaliserEditor != nullptr)
     {
         equaliserEditor->setVisible (curatorTools);

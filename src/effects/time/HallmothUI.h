@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/SearchLayout.h"
+#include "effects/dynamics/DynamicsCurveGraph.h"
 #include "online/API_Adaptor.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
@@ -13,7 +14,7 @@ class HallmothProcessor;
 /** The convolution reverb's editor, 920 x 460: a picture of the room, over it a toggle for the
     knob panel with its output meter, a toggle for the room browser with the load button, and a
     full-size alert for the processor's feedback flag. Curator accounts with the debug view also
-    get the picture button and the equaliser's editor. Nothing here waits on the network: the
+    get the picture button, the compressor's transfer curve and the equaliser's editor. Nothing here waits on the network: the
     room's clip information and the picture upload are queued on the editor's web client.
     Message thread only. */
 class HallmothUI : public ColorShiftingComponent,
@@ -80,6 +81,8 @@ public:
     API_Adaptor webClient;
     SearchLayout browser;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    /** Made at construction for curator accounts only, when the compressor stage exists. */
+    std::unique_ptr<DynamicsCurveGraph> curveGraph;
     std::unique_ptr<juce::Component> equaliserEditor;
     FeedbackAlert alert;
     ParamPanel knobPanel;

@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 #include "effects/time/DelayProcessor.h"
 #include "effects/time/DelayUI.h"
+#include "parameters/WaveGenAutomator.h"
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
 #include <map>
@@ -194,6 +195,45 @@ TEST (DelayProcessor, AnImpulseEchoesAtOffsetPlusEachMultipleOfTheTime)
     }
 }
 
+// A line's echo is its filtered left plus right, whichever channel (or both) carries the sound:
+// one filter pass of the pair serves both pan sides.
+TEST (DelayProcessor, ALineFiltersTheSumOfItsChannels)
+{
+    const auto echoOf = [] (std::initializer_list<int> channels) {
+        DelayRig rig;
+        auto& filter = rig.delay.lines[0]->filter;
+        filter.filterType = AutoFilterProcessor::bandPass;
+        filter.rebuildFilter();
+        rig.param (P::lineParam (0, P::lfoAmtK)).setParamValue (0.0f);
+        rig.param (P::lineParam (0, P::timeK)).setParamValue (1.0f / 16.0f);
+        rig.run (200);
+        std::vector<float> out;
+        juce::AudioBuffer<float> b (2, 256);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 40; ++k)
+        {
+            b.clear();
+            if (k == 0)
+                for (int c : channels)
+                    b.setSample (c, 0, 1.0f);
+            rig.nowMs += 5;
+            rig.delay.processBlock_internal (b, midi);
+            out.insert (out.end(), b.getReadPointer (1), b.getReadPointer (1) + 256);
+        }
+        return out;
+    };
+    const auto left = echoOf ({ 0 }), right = echoOf ({ 1 }), both = echoOf ({ 0, 1 });
+    const float peak = juce::FloatVectorOperations::findMaximum (left.data(), (int) left.size());
+    EXPECT_GT (peak, 1e-3f);
+    EXPECT_LT (peak, 0.9f * (float) (lineGain * centre));   // filtered, not the bare spike
+    // Past the dry impulse of the first block.
+    for (size_t i = 256; i < left.size(); ++i)
+    {
+        ASSERT_NEAR (right[i], left[i], 1e-6f) << i;
+        ASSERT_NEAR (both[i], 2.0f * left[i], 2e-6f) << i;
+    }
+}
+
 TEST (DelayProcessor, PanAndWetSetTheLineLevelOnce)
 {
     struct Case
@@ -325,4 +365,21 @@ TEST (DelayUI, LabelsAndLayout)
     EXPECT_EQ (ui->filterGraphs[0]->getYParam(), delay.getMidiParam (P::lineParam (0, P::resK)));
     EXPECT_EQ (ui->sliders[2]->getBounds(), juce::Rectangle<int> (708, 40, 20, 280));
     EXPECT_TRUE (ui->sliders[P::lineParam (0, P::offsetK)]->getBounds().isEmpty());
+
+    // Each line's wave view shows that line's own LFO, between its four knobs.
+    ASSERT_EQ (ui->waveGraphs.size(), 2);
+    const juce::Rectangle<int> waveBounds[] = { { 87, 348, 175, 50 }, { 441, 348, 175, 50 } };
+    for (int line = 0; line < 2; ++line)
+    {
+        auto* wave = ui->waveGraphs[line];
+        auto* lfo = dynamic_cast<WaveGenAutomator*> (delay.mods.getMod (line).get());
+        ASSERT_NE (lfo, nullptr) << line;
+        EXPECT_EQ (wave->waveGen, lfo->generator) << line;
+        EXPECT_EQ (wave->getBounds(), waveBounds[line]) << line;
+        EXPECT_TRUE (wave->isVisible()) << line;
+        EXPECT_EQ (wave->getXParam(), delay.getMidiParam (P::lineParam (line, P::lfoFreqK))) << line;
+        EXPECT_EQ (wave->getYParam(), delay.getMidiParam (P::lineParam (line, P::lfoAmtK))) << line;
+        EXPECT_EQ (ui->sliders[P::lineParam (line, P::lfoSkewK)]->getX(), wave->getRight()) << line;
+    }
+    EXPECT_NE (ui->waveGraphs[0]->waveGen, ui->waveGraphs[1]->waveGen);
 }

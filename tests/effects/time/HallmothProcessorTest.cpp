@@ -2,6 +2,7 @@
 #include "TestHelpers.h"
 #include "effects/time/HallmothProcessor.h"
 #include "effects/time/HallmothUI.h"
+#include "framework/MySharedData.h"
 #include "framework/globals.h"
 #include "online/OnlineTestHelpers.h"
 #include "online/StandInServer.h"
@@ -199,6 +200,58 @@ TEST (HallmothUI, LaysOutItsPanelsAndMeter)
         EXPECT_EQ (knobs[i]->getBounds(), juce::Rectangle<int> (31, 207 + (i - 3) * 52, 52, 52)) << i;
     EXPECT_FALSE (ui->imageButton.isVisible());
     EXPECT_EQ (ui->equaliserEditor, nullptr);
+}
+
+// The curator tools appear only for a curator account with the debug view on; the curve graph
+// shows the reverb's own compressor.
+TEST (HallmothUI, CuratorToolsFollowAccountAndDebugView)
+{
+    StyleSheet::installIfMissing();
+    juce::SharedResourcePointer<MySharedData> shared;
+    struct Restore
+    {
+        MySharedData& data;
+        ~Restore()
+        {
+            data.userData.removeProperty ("email", nullptr);
+            data.debugMode = false;
+        }
+    } restore { *shared };
+
+    struct Case
+    {
+        const char* email;
+        bool debug, toolsShown;
+    };
+    for (const auto& c : { Case { nullptr, true, false }, Case { "CURATOR@tarnwick.com", false, false },
+                           Case { "curator@tarnwick.com", true, true } })
+    {
+        SCOPED_TRACE (juce::String (c.email == nullptr ? "signed out" : c.email) + (c.debug ? " debug" : ""));
+        if (c.email != nullptr)
+            shared->userData.setProperty ("email", c.email, nullptr);
+        else
+            shared->userData.removeProperty ("email", nullptr);
+        shared->debugMode = c.debug;
+
+        auto hallmoth = makeHallmoth();
+        HallmothUI ui (*hallmoth);
+        const bool curator = c.email != nullptr;
+        ASSERT_EQ (ui.curveGraph != nullptr, curator);
+        EXPECT_EQ (ui.equaliserEditor != nullptr, curator);
+        EXPECT_EQ (ui.imageButton.isVisible(), c.toolsShown);
+        if (! curator)
+            continue;
+        EXPECT_EQ ((InternalPlugin*) ui.curveGraph->compressor, hallmoth->compressor.get());
+        EXPECT_EQ (ui.curveGraph->getParentComponent(), &ui);
+        EXPECT_EQ (ui.curveGraph->isVisible(), c.toolsShown);
+        EXPECT_EQ (ui.curveGraph->getBounds(), juce::Rectangle<int> (100, 360, 100, 100));
+        if (c.toolsShown)
+        {
+            // The graph paints the live curve off screen without fault.
+            const auto shot = ui.curveGraph->createComponentSnapshot (ui.curveGraph->getLocalBounds());
+            EXPECT_EQ (shot.getWidth(), 100);
+        }
+    }
 }
 
 TEST (HallmothUI, ChosenFilesAndPictures)
