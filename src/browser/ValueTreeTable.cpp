@@ -270,6 +270,9 @@ juce::Component* ValueTreeTable::refreshComponentForCell (int row, int columnId,
     const auto rowTree = rowAt (row);
     if (auto* cell = dynamic_cast<CellComponent*> (existing))
     {
+        // The list keeps cells by column id, and new columns reuse old ids: a kept cell takes its
+        // column's current property, or it would go on showing a column that is gone.
+        cell->property = table.getHeader().getColumnName (columnId);
         cell->node = rowTree;
         cell->selected = rowIsSelected;
         cell->repaint();

@@ -6,6 +6,8 @@
 #include "browser/ValueTreeTable.h"
 #include "library/AudioPlayer.h"
 
+#include <thread>
+
 using namespace browser_testing;
 using control_testing::mouseEvent;
 
@@ -71,6 +73,16 @@ TEST_F (ResultTable, ColumnsTakeTitlesAndWidthsFromTheirNamesOrTheFirstRow)
     ASSERT_EQ (rowHeader.getNumColumns (false), 2);
     EXPECT_EQ (rowHeader.getColumnName (rowHeader.getColumnIdOfIndex (0, false)), "producer");
     EXPECT_EQ (fromRow.getNumRows(), 1);
+
+    // Cells kept across new columns show the new columns.
+    fromRow.setSize (300, 100);
+    fromRow.table.updateContent();
+    ASSERT_NE (dynamic_cast<CellComponent*> (fromRow.table.getCellComponent (1, 0)), nullptr);
+    EXPECT_EQ (dynamic_cast<CellComponent*> (fromRow.table.getCellComponent (1, 0))->property, "name");
+    fromRow.setColumnNames ({ "title", "name" });
+    auto* cell = dynamic_cast<CellComponent*> (fromRow.table.getCellComponent (1, 0));
+    ASSERT_NE (cell, nullptr);
+    EXPECT_EQ (cell->property, "title");
 }
 
 TEST_F (ResultTable, RowsSortNaturallyIgnoringCaseAndTheLoadMenuTieBreaksByTitle)
@@ -358,4 +370,28 @@ TEST_F (ResultTable, AnAdministratorsMenuListsThePacksAndItsChoicesSendTheirRequ
     EXPECT_EQ (server.requestsTo ("presets/delete/")[0].fieldList(), "id=42&preset_name=Lead&email=curator@tarnwick.com");
     EXPECT_FALSE (cell.node.isValid());
     EXPECT_EQ (cell.getCellTextValue(), "-");
+}
+
+TEST_F (ResultTable, AWorkerFillingTheTreeUnderTheSearchLockNeverWaitsForTheMessageThread)
+{
+    ValueTreeTable table { juce::ValueTree ("rows") };
+    table.setSize (300, 200);
+    std::atomic<bool> locked { false };
+    std::thread worker ([&] {
+        const juce::ScopedLock sl (_searchLock);
+        locked = true;
+        juce::Thread::sleep (50);
+        for (int i = 0; i < 100; ++i)
+            table.dataTree.appendChild (row ({ { "name", "row " + juce::String (i) }, { "user_name", "u" } }), nullptr);
+    });
+    while (! locked.load())
+        juce::Thread::yield();
+
+    // The message thread waits for the lock the worker holds while it calls the table back.
+    EXPECT_EQ (table.getNumRows(), 100);
+    worker.join();
+    EXPECT_EQ (table.table.getHeader().getNumColumns (false), 0);
+    testing_helpers::runPostedMessages();
+    EXPECT_EQ (table.table.getHeader().getNumColumns (false), 2);
+    EXPECT_EQ (table.table.getNumRows(), 100);
 }
