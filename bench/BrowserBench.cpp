@@ -2,6 +2,9 @@
 // and the message thread's longest stall while the user types during searches. The pane makes
 // the process's library, which writes its index on exit, so these run only with a temporary HOME.
 #include "browser/BrowserHelpers.h"
+#include "browser/PackItem.h"
+#include "browser/PresetItem.h"
+#include "browser/ValueTreeTable.h"
 #include "browser/SearchLayout.h"
 #include "framework/InternalPlugin.h"
 #include "framework/globals.h"
@@ -161,3 +164,118 @@ static void BM_Browser_LongestStallWhileTyping (benchmark::State& state)
     state.counters["turn_ms"] = longest;
 }
 BENCHMARK (BM_Browser_LongestStallWhileTyping)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+//==============================================================================
+// The browser's items: one tile and one row painted, a scrolled result table and a sort.
+namespace
+{
+/** The shared state (with its look) for the item benchmarks, offline; none without a scratch HOME. */
+struct ItemsRig
+{
+    static std::unique_ptr<ItemsRig> make (benchmark::State& state)
+    {
+        if (homeIsScratch())
+            return std::make_unique<ItemsRig>();
+        state.SkipWithError ("needs a temporary HOME and XDG_CONFIG_HOME");
+        return {};
+    }
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const Offline offline;
+    juce::SharedResourcePointer<MySharedData> shared;
+};
+
+juce::ValueTree resultRows (int count)
+{
+    juce::ValueTree rows ("rows");
+    juce::Random random (7);
+    for (int i = 0; i < count; ++i)
+        rows.appendChild (juce::ValueTree ("Preset", { { "name", "Preset " + juce::String (random.nextInt (count)) },
+                                                       { "user_name", "User " + juce::String (i % 37) },
+                                                       { "pack_name", "Pack " + juce::String (i % 50) },
+                                                       { "preview_link", "https://example.invalid/p/" + juce::String (i) + ".mp3" } }),
+                          nullptr);
+    return rows;
+}
+
+template <typename Item>
+void paintRepeatedly (benchmark::State& state, Item& item)
+{
+    juce::Image image (juce::Image::ARGB, item.getWidth(), item.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        item.paintEntireComponent (g, false);
+    }
+}
+}   // namespace
+
+/** One paint of a selected 200 x 200 tile with artwork, name, count and buttons (us). */
+static void BM_BrowserItems_PaintTile200WithArtwork (benchmark::State& state)
+{
+    auto rig = ItemsRig::make (state);
+    if (rig == nullptr)
+        return;
+    SearchCols::PackColumn::PackItem tile (juce::ValueTree ("pack", { { "name", "Dub Techniques" }, { "id", 3 }, { "preset_count", 24 } }), nullptr);
+    tile.artwork = juce::Image (juce::Image::ARGB, 200, 200, true);
+    juce::Graphics (tile.artwork).fillCheckerBoard ({ 0.0f, 0.0f, 200.0f, 200.0f }, 20.0f, 20.0f, juce::Colours::teal, juce::Colours::navy);
+    tile.artworkPath = "/artwork.png";
+    tile.selected = true;
+    tile.setSize (200, 200);
+    paintRepeatedly (state, tile);
+}
+BENCHMARK (BM_BrowserItems_PaintTile200WithArtwork)->Unit (benchmark::kMicrosecond);
+
+/** One paint of a 20 px row of an online preview (icon, cloud, name; us), and what a hovered
+    row's repaint every 10 ms costs as a share of one core (core_share). */
+static void BM_BrowserItems_PaintRow20 (benchmark::State& state)
+{
+    auto rig = ItemsRig::make (state);
+    if (rig == nullptr)
+        return;
+    SearchCols::PresetColumn::PresetItem row (
+        juce::ValueTree ("Preset", { { "name", "Warm Pad 12" }, { "pack", "Pads" }, { "preview_link", "https://example.invalid/p/12.mp3" } }));
+    row.setSize (300, 20);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    paintRepeatedly (state, row);
+    const auto perPaintMs = (juce::Time::getMillisecondCounterHiRes() - start) / (double) state.iterations();
+    state.counters["core_share"] = perPaintMs / 10.0;
+}
+BENCHMARK (BM_BrowserItems_PaintRow20)->Unit (benchmark::kMicrosecond);
+
+/** A 1,000-row result table of 600 x 400 scrolled by 40 px a frame: one frame's layout and
+    paint (ms). */
+static void BM_BrowserItems_ScrollTableOf1000 (benchmark::State& state)
+{
+    auto rig = ItemsRig::make (state);
+    if (rig == nullptr)
+        return;
+    ValueTreeTable table (resultRows (1000));
+    table.setColumnNames ({ "name", "user_name", "pack_name" });
+    table.setSize (600, 400);
+    auto* viewport = table.table.getViewport();
+    juce::Image image (juce::Image::ARGB, 600, 400, true);
+    int y = 0;
+    for (auto _ : state)
+    {
+        y = (y + 40) % juce::jmax (1, viewport->getViewedComponent()->getHeight() - viewport->getViewHeight());
+        viewport->setViewPosition (0, y);
+        juce::Graphics g (image);
+        table.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (BM_BrowserItems_ScrollTableOf1000)->Unit (benchmark::kMillisecond);
+
+/** Sorting 10,000 rows by name with the one sorter (ms). */
+static void BM_BrowserItems_Sort10000 (benchmark::State& state)
+{
+    const auto rows = resultRows (10000);
+    ValueTreeSorter sorter { "name", {} };
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto copy = rows.createCopy();
+        state.ResumeTiming();
+        copy.sort (sorter, nullptr, false);
+    }
+}
+BENCHMARK (BM_BrowserItems_Sort10000)->Unit (benchmark::kMillisecond);

@@ -38,3 +38,10 @@ void displayAsPopup (const juce::ValueTree& node);
 
 /** The menu displayAsPopup shows. Message thread. */
 juce::PopupMenu makeInspectionMenu (const juce::ValueTree& node);
+
+/** What a dragged row is labelled with: its "title", else its "name". */
+juce::String dragLabelOf (const juce::ValueTree& node);
+
+/** The 200 x 20 label that a dragged row or cell carries: a rounded tile in the component's
+    palette with `label` on it. Rows draw it without alpha, cells with. Message thread. */
+juce::Image makeRowDragImage (const juce::Component& colours, const juce::String& label, juce::Image::PixelFormat format);

@@ -67,7 +67,11 @@ SearchCols::PresetColumn::PresetColumn()
     loadMoreButton.setVisible (false);
 }
 
-SearchCols::PresetColumn::~PresetColumn() { clear(); }
+SearchCols::PresetColumn::~PresetColumn()
+{
+    stopTimer();
+    items.clear (true);
+}
 
 void SearchCols::PresetColumn::clear()
 {
@@ -78,11 +82,20 @@ void SearchCols::PresetColumn::clear()
 void SearchCols::PresetColumn::forgetRows()
 {
     removeAllChildren();
+    retiredRows.ensureStorageAllocated (retiredRows.size() + items.size());
     for (int i = items.size(); --i >= 0;)
-        items.remove (i);
-    items.clear (true);
+        retiredRows.add (items.removeAndReturn (i));
+    if (! retiredRows.isEmpty())
+        startTimer (1);
     shownTitles.clear();
     shownNames.clear();
+}
+
+void SearchCols::PresetColumn::timerCallback()
+{
+    retiredRows.removeLast (rowsDeletedPerTick);
+    if (retiredRows.isEmpty())
+        stopTimer();
 }
 
 bool SearchCols::PresetColumn::showsEntryLike (const juce::ValueTree& entry) const

@@ -43,7 +43,8 @@ public:
     };
 
     /** The rows of the selected pack, with "Load More" below them. */
-    class PresetColumn : public ColorShiftingComponent
+    class PresetColumn : public ColorShiftingComponent,
+                         private juce::Timer
     {
     public:
         class PresetItem;
@@ -74,6 +75,13 @@ public:
 
     private:
         void forgetRows();
+        /** Deletes a share of the retired rows a tick, until none is left. */
+        void timerCallback() override;
+
+        /** Rows of earlier lists, deleted a few hundred a tick: a keystroke that replaces
+            thousands of rows does not stall the message thread for their deletion. */
+        juce::OwnedArray<PresetItem> retiredRows;
+        static constexpr int rowsDeletedPerTick = 500;
         bool layingOut = false;
         std::unordered_set<juce::String> shownTitles, shownNames;
     };

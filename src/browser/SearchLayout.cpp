@@ -133,7 +133,7 @@ void SearchLayout::refreshSearch (bool)
         // The old tree may hold thousands of entries: the search thread lets it go, not this one.
         searchThread.retired.add (results);
         results = juce::ValueTree ("Results");
-        entries.clear();
+        searchThread.retiredIndexes.push_back (std::exchange (entries, {}));
     }
     resultTable.setDataTree (results);
     searchLocal();

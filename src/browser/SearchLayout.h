@@ -88,8 +88,9 @@ public:
         juce::String text;
         int kind = 2;
         juce::ValueTree target;
-        /** Previous result trees, released by the next whole run. */
+        /** Previous result trees and their indexes, released by the next whole run. */
         juce::Array<juce::ValueTree> retired;
+        std::vector<ResultEntryIndex> retiredIndexes;
     };
 
     juce::SharedResourcePointer<MySharedData> sharedData;

@@ -52,7 +52,10 @@ void SearchLayout::SearchThread::run()
     owner->runLocalSearch (*this);
     // Old result trees go here, after a whole search: a new search never waits for them.
     if (! threadShouldExit())
+    {
         retired.clear();
+        retiredIndexes.clear();
+    }
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 // The loop player's load menu: library items, a file, the folder scan and the online browser.
 #include "browser/PresetBrowserLayout.h"
+#include "browser/ValueTreeSorter.h"
 #include "engine/SamplePlayer.h"
 #include "engine/ScannerPresetUploader.h"
 #include "library/LibraryManager.h"
@@ -11,18 +12,6 @@
 
 namespace
 {
-/** Orders library items by artist, then by title, numbers inside the text by value. */
-struct ArtistTitleOrder
-{
-    static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
-    {
-        for (const auto* key : { "artist", "title" })
-            if (const int c = a.getProperty (key).toString().compareNatural (b.getProperty (key).toString()); c != 0)
-                return c;
-        return 0;
-    }
-};
-
 /** A copy of a library list to walk, sorted first when the library is not busy. The copy is
     taken under the library's lock, so a scan that changes the list never changes it under us. */
 juce::ValueTree takeSortedCopy (LibraryManager& library, juce::ValueTree& list)
@@ -31,7 +20,7 @@ juce::ValueTree takeSortedCopy (LibraryManager& library, juce::ValueTree& list)
         const juce::ScopedTryLock tryLock (library.lock);
         if (tryLock.isLocked())
         {
-            ArtistTitleOrder order;
+            ValueTreeSorter order { "artist", "title" };
             list.sort (order, nullptr, true);
             return list.createCopy();
         }

@@ -51,14 +51,8 @@ juce::String cleanFilePath (juce::String path)
     return path;
 }
 
-juce::File getLocalFileForDownload (const juce::URL& address)
+juce::File downloadFileAtSubPath (const juce::String& subPath)
 {
-    if (address.toString (false) == API_Adaptor::getRootAddress() + "presets/download_preset/")
-        return presetTarget (address);
-
-    auto subPath = juce::URL::removeEscapeChars (cleanFilePath (address.getSubPath (false)));
-    subPath = subPath.replace ("/5462/", "/1/");
-
     // Joined step by step as a relative path: nothing from a server leaves the downloads folder.
     // An escaped backslash is a separator too, as it would be on the systems that wrote it.
     auto file = downloadDirectory;
@@ -69,7 +63,19 @@ juce::File getLocalFileForDownload (const juce::URL& address)
         if (part.isNotEmpty() && part != ".")
             file = file.getChildFile (part);
     }
-    if (! file.isAChildOf (downloadDirectory))
+    return file.isAChildOf (downloadDirectory) ? file : juce::File();
+}
+
+juce::File getLocalFileForDownload (const juce::URL& address)
+{
+    if (address.toString (false) == API_Adaptor::getRootAddress() + "presets/download_preset/")
+        return presetTarget (address);
+
+    auto subPath = juce::URL::removeEscapeChars (cleanFilePath (address.getSubPath (false)));
+    subPath = subPath.replace ("/5462/", "/1/");
+
+    const auto file = downloadFileAtSubPath (subPath);
+    if (file == juce::File())
         return {};
 
     return file.getFullPathName().endsWith ("_p.mp3") ? fullQualityOrPreview (file) : file;

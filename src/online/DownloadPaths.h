@@ -7,6 +7,10 @@
     unchanged. Pure; any thread. */
 juce::String cleanFilePath (juce::String path);
 
+/** A decoded sub-path from a server joined under the downloads folder, one component at a time;
+    an invalid file when a component is ".." or the result would leave the folder. Pure; any thread. */
+juce::File downloadFileAtSubPath (const juce::String& subPath);
+
 /** Where a server address's content lives on disk. A preset download goes to the presets
     folder / product / preset name + ".fx"; every other address mirrors its path under the
     downloads folder ("/5462/" read as "/1/"), and a preview ("_p.mp3") gives way to a

@@ -55,6 +55,27 @@ public:
     juce::StringArray loads, audio;
 };
 
+/** The shared state's account e-mail for one scope (removed when `email` is empty). */
+struct SharedAccount
+{
+    SharedAccount (MySharedData& shared, const juce::String& email) : data (shared.userData)
+    {
+        if (email.isNotEmpty())
+            data.setProperty ("email", email, nullptr);
+        else
+            data.removeProperty ("email", nullptr);
+    }
+    ~SharedAccount()
+    {
+        if (saved.isVoid())
+            data.removeProperty ("email", nullptr);
+        else
+            data.setProperty ("email", saved, nullptr);
+    }
+    juce::ValueTree data;
+    juce::var saved { data.getProperty ("email") };
+};
+
 /** Names of the entries of one pack of a result tree, in order, joined by "|". */
 inline juce::String entriesOf (const juce::ValueTree& results, const juce::String& pack)
 {
