@@ -189,6 +189,7 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     preparedBlock = juce::jmax (1, blockSize);
 
     resampler.prepareToPlay ((int) rate);
+    grainFilter = { resampler.getCoefficients(), {} };
     fader.setFadeLength ((int) (rate / 20.0), preparedBlock);
 
     barLength = barLengthFor (sharedData->playHead.getPositionInfo(), rate);
@@ -485,9 +486,45 @@ bool StutterProcessor::fillBlockSource (int need) noexcept
     return rebuilt;
 }
 
+void StutterProcessor::refreshResampler (float r) noexcept
+{
+    if (std::abs (resampler.ratio - r) >= 0.005f && std::abs (r) >= 0.01f)
+    {
+        resampler.refreshCoefficients (std::abs (r));
+        grainFilter.coefficients = resampler.getCoefficients();
+    }
+}
+
+float StutterProcessor::GrainFilter::process (int channel, float x) noexcept
+{
+    // The resampler's first-order low-pass, in its own arithmetic order.
+    auto& s = state[(size_t) channel];
+    const float y = coefficients[0] * x + s;
+    s = coefficients[1] * x - coefficients[2] * y;
+    return y;
+}
+
 void StutterProcessor::readGrain (int n, float frac) noexcept
 {
     stutterView.clear();
+    if (n <= 0)
+        return;
+
+    // At a steady rate the design cannot change within the block: a decimating read then
+    // filters its source in one run and reads the pairs from it.
+    bool steady = true;
+    for (int i = 1; i < n && steady; ++i)
+        steady = rates[i] == rates[0];
+    if (steady)
+    {
+        refreshResampler (rates[0]);
+        if (resampler.ratio > 1.0001f && rates[0] > 0.0f)
+        {
+            readDecimating (n, frac);
+            return;
+        }
+    }
+
     const int sourceLength = blockSource.getNumSamples();
     double q = frac;
     int nextUnused = (int) std::ceil (frac);
@@ -495,8 +532,7 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
     for (int i = 0; i < n; ++i)
     {
         const float r = rates[i];
-        if (std::abs (resampler.ratio - r) >= 0.005f && std::abs (r) >= 0.01f)
-            resampler.refreshCoefficients (std::abs (r));
+        refreshResampler (r);
 
         const float whole = (float) std::floor (q);
         float fraction = (float) q - whole;
@@ -517,7 +553,7 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
             {
                 for (int k = nextUnused; k <= feedTo && k < sourceLength; ++k)
                 {
-                    const float x = resampler.filterEnabled ? resampler.filters[(size_t) c].processSample (src[k]) : src[k];
+                    const float x = resampler.filterEnabled ? grainFilter.process (c, src[k]) : src[k];
                     pair[0] = pair[1];
                     pair[1] = x;
                 }
@@ -533,10 +569,10 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
                 y = 0.0f;
             if (resampler.filterEnabled && ! decimating)
             {
-                y = resampler.filters[(size_t) c].processSample (y);
+                y = grainFilter.process (c, y);
                 if (std::abs (y) > refusedSample || ! std::isfinite (y))
                 {
-                    resampler.resetFilters();
+                    resetResampler();
                     y = 0.0f;
                 }
             }
@@ -547,6 +583,64 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
         resampler.readFraction = fraction;
         q += r;
     }
+}
+
+void StutterProcessor::readDecimating (int n, float frac) noexcept
+{
+    const int sourceLength = blockSource.getNumSamples();
+    const float r = rates[0];
+
+    // Every source sample from the first unused one to the one after the last read position
+    // goes through the low-pass once, in order.
+    double q = frac;
+    for (int i = 1; i < n; ++i)
+        q += r;
+    const int first = (int) std::ceil (frac);
+    const int last = juce::jmin ((int) (float) std::floor (q) + 1, sourceLength - 1);
+    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
+    if (resampler.filterEnabled)
+        for (int k = first; k <= last; ++k)
+        {
+            src[0][k] = grainFilter.process (0, src[0][k]);
+            src[1][k] = grainFilter.process (1, src[1][k]);
+        }
+
+    // The pair at each read is the newest two of what the filter has given so far.
+    auto& pairs = resampler.channelPairs;
+    const std::array<float, 2> before[2] = { pairs[0], pairs[1] };
+    float* out[2] = { stutterView.getWritePointer (0), stutterView.getWritePointer (1) };
+    q = frac;
+    float fraction = 0.0f;
+    int fed = first - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        const float whole = (float) std::floor (q);
+        fraction = (float) q - whole;
+        fed = juce::jmin ((int) whole + 1, sourceLength - 1);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float p1 = fed >= first ? src[c][fed] : before[c][1];
+            const float p0 = fed > first ? src[c][fed - 1] : (fed == first ? before[c][1] : before[c][0]);
+            float y = p0 + fraction * (p1 - p0);
+            if (std::abs (y) > refusedSample || ! std::isfinite (y))
+                y = 0.0f;
+            out[c][i] += y;
+        }
+        q += r;
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        const float p1 = fed >= first ? src[c][fed] : before[c][1];
+        const float p0 = fed > first ? src[c][fed - 1] : (fed == first ? before[c][1] : before[c][0]);
+        pairs[(size_t) c] = { p0, p1 };
+    }
+    resampler.readFraction = fraction;
+}
+
+void StutterProcessor::resetResampler() noexcept
+{
+    resampler.resetFilters();
+    grainFilter.state = {};
 }
 
 void StutterProcessor::matchLevel (float inputLevel, int n) noexcept

@@ -5,6 +5,7 @@
 #include "engine/skipFader.h"
 #include "framework/InternalPlugin.h"
 
+#include <array>
 #include <atomic>
 #include <climits>
 
@@ -110,10 +111,25 @@ private:
     /** Copies the grain samples the block reads; true when the grain was captured again meanwhile. */
     bool fillBlockSource (int need) noexcept;
     void readGrain (int n, float frac) noexcept;
+    /** readGrain at one rate above 1 for the whole block. */
+    void readDecimating (int n, float frac) noexcept;
+    /** Redesigns the resampler's low-pass when the rate has moved far enough. */
+    void refreshResampler (float r) noexcept;
+    /** Clears the read pairs and the low-pass states. */
+    void resetResampler() noexcept;
     void matchLevel (float inputLevel, int n) noexcept;
     static float blockLevel (const juce::AudioBuffer<float>& b, int n) noexcept;
     float lengthInSamples (const MidiParam& p) const noexcept;
 
+    /** The resampler's low-pass run here, inline, on its coefficients: one state per channel. */
+    struct GrainFilter
+    {
+        std::array<float, 3> coefficients { 1.0f, 0.0f, 0.0f };
+        std::array<float, 2> state {};
+        float process (int channel, float x) noexcept;
+    };
+
+    GrainFilter grainFilter;
     BarBufferExchange exchange;
     BarBufferSet* bars = nullptr;
     juce::AudioBuffer<float> grainView, blockSource, stutterBuffer, stutterView;
