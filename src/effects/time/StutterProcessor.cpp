@@ -286,7 +286,9 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
         pitchRatio.setTargetValue (ratio);
     pitchTarget = ratio;
 
-    const float inputLevel = blockLevel (block, n);
+    // The input's level is needed only to match the grains' level to it.
+    const bool dynamics = dynamicsOn.load();
+    const float inputLevel = dynamics ? blockLevel (block, n) : 0.0f;
 
     if (barReady)
     {
@@ -330,7 +332,7 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
     else
         gateGain.skip (n);
 
-    if (dynamicsOn.load())
+    if (dynamics)
         matchLevel (inputLevel, n);
 
     stutterNode.processAudio (stutterView);
@@ -495,13 +497,39 @@ void StutterProcessor::refreshResampler (float r) noexcept
     }
 }
 
-float StutterProcessor::GrainFilter::process (int channel, float x) noexcept
+float StutterProcessor::GrainFilter::step (const std::array<float, 3>& c, float& s, float x) noexcept
 {
     // The resampler's first-order low-pass, in its own arithmetic order.
-    auto& s = state[(size_t) channel];
-    const float y = coefficients[0] * x + s;
-    s = coefficients[1] * x - coefficients[2] * y;
+    const float y = c[0] * x + s;
+    s = c[1] * x - c[2] * y;
     return y;
+}
+
+float StutterProcessor::GrainFilter::process (int channel, float x) noexcept { return step (coefficients, state[(size_t) channel], x); }
+
+void StutterProcessor::GrainFilter::runPair (float* left, float* right, int from, int to) noexcept
+{
+    // Two samples per turn: the state two samples on comes straight from the state now, so the
+    // chain of dependent steps is one multiply and one add per pair instead of three steps per
+    // sample; the odd sample's state branches off it. Local copies keep the states out of memory.
+    const auto c = coefficients;
+    const float g = c[1] - c[2] * c[0], p = -c[2], pg = p * g, pp = p * p;
+    float* io[2] = { left, right };
+    auto s = state;
+    int k = from;
+    for (; k < to; k += 2)
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const float x0 = io[ch][k], x1 = io[ch][k + 1];
+            const float s1 = g * x0 + p * s[ch];
+            io[ch][k] = c[0] * x0 + s[ch];
+            io[ch][k + 1] = c[0] * x1 + s1;
+            s[ch] = (g * x1 + pg * x0) + pp * s[ch];
+        }
+    if (k == to)
+        for (size_t ch = 0; ch < 2; ++ch)
+            io[ch][k] = step (c, s[ch], io[ch][k]);
+    state = s;
 }
 
 void StutterProcessor::readGrain (int n, float frac) noexcept
@@ -599,11 +627,7 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
     const int last = juce::jmin ((int) (float) std::floor (q) + 1, sourceLength - 1);
     float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
     if (resampler.filterEnabled)
-        for (int k = first; k <= last; ++k)
-        {
-            src[0][k] = grainFilter.process (0, src[0][k]);
-            src[1][k] = grainFilter.process (1, src[1][k]);
-        }
+        grainFilter.runPair (src[0], src[1], first, last);
 
     // The pair at each read is the newest two of what the filter has given so far.
     auto& pairs = resampler.channelPairs;
@@ -622,7 +646,7 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
             const float p1 = fed >= first ? src[c][fed] : before[c][1];
             const float p0 = fed > first ? src[c][fed - 1] : (fed == first ? before[c][1] : before[c][0]);
             float y = p0 + fraction * (p1 - p0);
-            if (std::abs (y) > refusedSample || ! std::isfinite (y))
+            if (! (std::abs (y) <= refusedSample))   // too loud, infinite or not a number
                 y = 0.0f;
             out[c][i] += y;
         }

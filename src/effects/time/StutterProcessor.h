@@ -127,6 +127,9 @@ private:
         std::array<float, 3> coefficients { 1.0f, 0.0f, 0.0f };
         std::array<float, 2> state {};
         float process (int channel, float x) noexcept;
+        static float step (const std::array<float, 3>& c, float& s, float x) noexcept;
+        /** Filters samples from..to of both channels in place. */
+        void runPair (float* left, float* right, int from, int to) noexcept;
     };
 
     GrainFilter grainFilter;
