@@ -202,6 +202,8 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
     ratesCapacity = preparedBlock;
     rates.allocate ((size_t) ratesCapacity, true);
+    readIndices.allocate ((size_t) ratesCapacity, true);
+    readFractions.allocate ((size_t) ratesCapacity, true);
     blockSource.setSize (2, (int) std::ceil (longestRatio * (float) preparedBlock) + 4, false, true, false);
     blockSource.clear();
     stutterBuffer.setSize (2, preparedBlock, false, true, false);
@@ -618,47 +620,52 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
     const int sourceLength = blockSource.getNumSamples();
     const float r = rates[0];
 
-    // Every source sample from the first unused one to the one after the last read position
-    // goes through the low-pass once, in order.
+    // Where each output reads: the newest source sample it needs and the fraction between it
+    // and the one before.
     double q = frac;
-    for (int i = 1; i < n; ++i)
+    for (int i = 0; i < n; ++i)
+    {
+        const float whole = (float) std::floor (q);
+        readFractions[i] = (float) q - whole;
+        readIndices[i] = juce::jmin ((int) whole + 1, sourceLength - 1);
         q += r;
+    }
+
+    // Every source sample from the first unused one to the newest needed goes through the
+    // low-pass once, in order.
     const int first = (int) std::ceil (frac);
-    const int last = juce::jmin ((int) (float) std::floor (q) + 1, sourceLength - 1);
+    const int last = readIndices[n - 1];
     float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
     if (resampler.filterEnabled)
         grainFilter.runPair (src[0], src[1], first, last);
 
-    // The pair at each read is the newest two of what the filter has given so far.
+    // The pair at each read is the newest two of what the filter has given so far: before the
+    // block's first, the last pair of the block before.
     auto& pairs = resampler.channelPairs;
-    const std::array<float, 2> before[2] = { pairs[0], pairs[1] };
-    float* out[2] = { stutterView.getWritePointer (0), stutterView.getWritePointer (1) };
-    q = frac;
-    float fraction = 0.0f;
-    int fed = first - 1;
-    for (int i = 0; i < n; ++i)
-    {
-        const float whole = (float) std::floor (q);
-        fraction = (float) q - whole;
-        fed = juce::jmin ((int) whole + 1, sourceLength - 1);
-        for (int c = 0; c < 2; ++c)
-        {
-            const float p1 = fed >= first ? src[c][fed] : before[c][1];
-            const float p0 = fed > first ? src[c][fed - 1] : (fed == first ? before[c][1] : before[c][0]);
-            float y = p0 + fraction * (p1 - p0);
-            if (! (std::abs (y) <= refusedSample))   // too loud, infinite or not a number
-                y = 0.0f;
-            out[c][i] += y;
-        }
-        q += r;
-    }
     for (int c = 0; c < 2; ++c)
     {
-        const float p1 = fed >= first ? src[c][fed] : before[c][1];
-        const float p0 = fed > first ? src[c][fed - 1] : (fed == first ? before[c][1] : before[c][0]);
-        pairs[(size_t) c] = { p0, p1 };
+        const float* s = src[c];
+        float* out = stutterView.getWritePointer (c);
+        const auto before = pairs[(size_t) c];
+        const auto pairAt = [&] (int fed) {
+            if (fed > first)
+                return std::array<float, 2> { s[fed - 1], s[fed] };
+            if (fed == first)
+                return std::array<float, 2> { before[1], s[fed] };
+            return before;
+        };
+        for (int i = 0; i < n; ++i)
+        {
+            const int fed = readIndices[i];
+            const auto [p0, p1] = fed > first ? std::array<float, 2> { s[fed - 1], s[fed] } : pairAt (fed);
+            float y = p0 + readFractions[i] * (p1 - p0);
+            if (! (std::abs (y) <= refusedSample))   // too loud, infinite or not a number
+                y = 0.0f;
+            out[i] += y;
+        }
+        pairs[(size_t) c] = pairAt (last);
     }
-    resampler.readFraction = fraction;
+    resampler.readFraction = readFractions[n - 1];
 }
 
 void StutterProcessor::resetResampler() noexcept

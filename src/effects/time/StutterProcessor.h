@@ -136,7 +136,8 @@ private:
     BarBufferExchange exchange;
     BarBufferSet* bars = nullptr;
     juce::AudioBuffer<float> grainView, blockSource, stutterBuffer, stutterView;
-    juce::HeapBlock<float> rates;
+    juce::HeapBlock<float> rates, readFractions;
+    juce::HeapBlock<int> readIndices;
     int ratesCapacity = 0, grainLength = 0, preparedBlock = 0;
     double rate = 44100.0;
     float lastRate = 1.0f;
