@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void ChebyshevWaveShaper::setOrder (int n)
 {
     order.store (n, std::memory_order_relaxed);
@@ -43,8 +47,6 @@ void ChebyshevWaveShaper::setOrder (int n)
 void ChebyshevWaveShaper::prepare (int maxBlockSize)
 {
     preparedBlock = juce::jmax (1, maxBlockSize);
-    workBuffer.setSize (numChannels, 2 * maxOrder * preparedBlock, false, true, false);
-    workBuffer.clear();
     reset();
 }
 
@@ -92,8 +94,6 @@ void ChebyshevWaveShaper::processBlock (juce::AudioBuffer<float>& buffer) noexce
 
 void ChebyshevWaveShaper::processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
-    const int factor = 2 * order.load (std::memory_order_relaxed);
-    const int m = factor * n;
     if (n != lastLength)
     {
         for (auto& h : histories)
@@ -101,73 +101,171 @@ void ChebyshevWaveShaper::processPiece (juce::AudioBuffer<float>& buffer, int st
         lastLength = n;
     }
 
+    float* io[numChannels] = {};
     const int channels = juce::jmin (numChannels, buffer.getNumChannels());
     for (int c = 0; c < channels; ++c)
+        io[c] = buffer.getWritePointer (c, start);
+    if (channels == 2)
     {
-        auto* io = buffer.getWritePointer (c, start);
-        auto* work = workBuffer.getWritePointer (c);
-        upSample (io, work, n, histories[(size_t) c]);
-        filter (work, m, filterState[(size_t) c]);
-        shapeAll (work, m);
-        downSample (work, io, n, factor, histories[(size_t) c]);
+#if defined(__SSE2__)
+        shapePair (io[0], io[1], n);
+#else
+        shapeChannels<2> (io, n);
+#endif
     }
+    else if (channels == 1)
+        shapeChannels<1> (io, n);
 }
 
-void ChebyshevWaveShaper::upSample (const float* in, float* out, int n, History& h) const noexcept
+template <int C>
+void ChebyshevWaveShaper::shapeChannels (float* const* io, int n) noexcept
 {
-    const int factor = 2 * order.load (std::memory_order_relaxed);
-    auto& x = h.x;
-    for (int i = 0; i < n; ++i)
-    {
-        x[0] = x[1];
-        x[1] = x[2];
-        x[2] = x[3];
-        x[3] = x[4];
-        x[4] = in[i];
-        for (int k = 0; k < factor; ++k)
-        {
-            const auto& w = upWeights[(size_t) k];
-            *out++ = w[0] * x[0] + w[1] * x[1] + w[2] * x[2] + w[3] * x[3] + w[4] * x[4];
-        }
-    }
-}
-
-void ChebyshevWaveShaper::filter (float* x, int m, std::array<double, 4>& s) const noexcept
-{
+    const int ord = order.load (std::memory_order_relaxed);
+    const int factor = 2 * ord;
     const double b0 = filterCoefficients[0].load (std::memory_order_relaxed);
     const double b1 = filterCoefficients[1].load (std::memory_order_relaxed);
     const double b2 = filterCoefficients[2].load (std::memory_order_relaxed);
     const double a1 = filterCoefficients[4].load (std::memory_order_relaxed);
     const double a2 = filterCoefficients[5].load (std::memory_order_relaxed);
-    double x1 = s[0], x2 = s[1], y1 = s[2], y2 = s[3];
-    for (int i = 0; i < m; ++i)
+
+    // The channels run side by side: each filter's recursion is a chain of dependent steps, and
+    // two chains overlap where one would leave the processor waiting.
+    std::array<std::array<float, 5>, (size_t) C> x;
+    std::array<std::array<double, 4>, (size_t) C> s;
+    std::array<float, (size_t) C> pending;
+    for (int c = 0; c < C; ++c)
     {
-        const double in = x[i];
-        double y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        if (! (std::abs (y) > 1.0e-8))
-            y = 0.0;
+        x[(size_t) c] = histories[(size_t) c].x;
+        s[(size_t) c] = filterState[(size_t) c];
+        pending[(size_t) c] = histories[(size_t) c].tail[0];
+    }
+
+    // The raised signal is filtered at every sub-sample, but only every factor-th sample, two
+    // behind the next input's, leaves the shaper (the Lagrange curve at whole positions), so
+    // only that one is bent. Each output sample lands one input late, which keeps the block in place.
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < C; ++c)
+        {
+            auto& h = x[(size_t) c];
+            h[0] = h[1];
+            h[1] = h[2];
+            h[2] = h[3];
+            h[3] = h[4];
+            h[4] = io[c][i];
+            io[c][i] = pending[(size_t) c];
+        }
+        for (int k = 0; k < factor; ++k)
+        {
+            const auto& w = upWeights[(size_t) k];
+            for (int c = 0; c < C; ++c)
+            {
+                const auto& h = x[(size_t) c];
+                auto& st = s[(size_t) c];
+                const double in = w[0] * h[0] + w[1] * h[1] + w[2] * h[2] + w[3] * h[3] + w[4] * h[4];
+                // The newest output's term last: the rest does not wait for it.
+                double y = (b0 * in + b1 * st[0] + b2 * st[1] - a2 * st[3]) - a1 * st[2];
+                if (! (std::abs (y) > 1.0e-8))
+                    y = 0.0;
+                st = { in, st[0], y, st[2] };
+                if (k == factor - 2)
+                    pending[(size_t) c] = shape (ord, (float) y);
+            }
+        }
+    }
+
+    for (int c = 0; c < C; ++c)
+    {
+        auto& h = histories[(size_t) c];
+        h.x = x[(size_t) c];
+        h.tail = { pending[(size_t) c], shape (ord, (float) s[(size_t) c][2]) };
+        filterState[(size_t) c] = s[(size_t) c];
+    }
+}
+
+#if defined(__SSE2__)
+void ChebyshevWaveShaper::shapePair (float* left, float* right, int n) noexcept
+{
+    // shapeChannels<2> with the two channels in the lanes of one register, step for step in the
+    // same arithmetic. The flush of tiny outputs is a branch, not a select, so the recursion's
+    // chain of waits holds only its multiply and subtract.
+    const int ord = order.load (std::memory_order_relaxed);
+    const int factor = 2 * ord;
+    const auto coefficient = [this] (size_t i) { return _mm_set1_pd (filterCoefficients[i].load (std::memory_order_relaxed)); };
+    const __m128d b0 = coefficient (0), b1 = coefficient (1), b2 = coefficient (2), a1 = coefficient (4), a2 = coefficient (5);
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    const __m128d tiny = _mm_set1_pd (1.0e-8);
+
+    auto& hl = histories[0];
+    auto& hr = histories[1];
+    __m128 h[5];
+    for (size_t j = 0; j < 5; ++j)
+        h[j] = _mm_setr_ps (hl.x[j], hr.x[j], 0.0f, 0.0f);
+    const auto& sl = filterState[0];
+    const auto& sr = filterState[1];
+    __m128d x1 = _mm_setr_pd (sl[0], sr[0]), x2 = _mm_setr_pd (sl[1], sr[1]);
+    __m128d y1 = _mm_setr_pd (sl[2], sr[2]), y2 = _mm_setr_pd (sl[3], sr[3]);
+    float pendingLeft = hl.tail[0], pendingRight = hr.tail[0];
+
+    const auto step = [&] (int k) {
+        const float* w = upWeights[(size_t) k].data();
+        __m128 u = _mm_mul_ps (_mm_set1_ps (w[0]), h[0]);
+        for (size_t j = 1; j < 5; ++j)
+            u = _mm_add_ps (u, _mm_mul_ps (_mm_set1_ps (w[j]), h[j]));
+        const __m128d in = _mm_cvtps_pd (u);
+        __m128d t = _mm_add_pd (_mm_mul_pd (b0, in), _mm_mul_pd (b1, x1));
+        t = _mm_sub_pd (_mm_add_pd (t, _mm_mul_pd (b2, x2)), _mm_mul_pd (a2, y2));
+        __m128d y = _mm_sub_pd (t, _mm_mul_pd (a1, y1));
+        const __m128d keep = _mm_cmpgt_pd (_mm_and_pd (y, magnitude), tiny);
+        if (_mm_movemask_pd (keep) != 3)
+            y = _mm_and_pd (y, keep);
         x2 = x1;
         x1 = in;
         y2 = y1;
         y1 = y;
-        x[i] = (float) y;
+    };
+    const auto shaped = [ord] (__m128d y, float& l, float& r) {
+        alignas (16) float v[4];
+        _mm_store_ps (v, _mm_cvtpd_ps (y));
+        l = shape (ord, v[0]);
+        r = shape (ord, v[1]);
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        h[0] = h[1];
+        h[1] = h[2];
+        h[2] = h[3];
+        h[3] = h[4];
+        h[4] = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
+        left[i] = pendingLeft;
+        right[i] = pendingRight;
+        for (int k = 0; k < factor - 1; ++k)
+            step (k);
+        shaped (y1, pendingLeft, pendingRight);
+        step (factor - 1);
     }
-    s = { x1, x2, y1, y2 };
-}
 
-void ChebyshevWaveShaper::shapeAll (float* x, int m) const noexcept
-{
-    const int n = order.load (std::memory_order_relaxed);
-    for (int i = 0; i < m; ++i)
-        x[i] = shape (n, x[i]);
+    alignas (16) float v[4];
+    for (size_t j = 0; j < 5; ++j)
+    {
+        _mm_store_ps (v, h[j]);
+        hl.x[j] = v[0];
+        hr.x[j] = v[1];
+    }
+    float lastLeft = 0.0f, lastRight = 0.0f;
+    shaped (y1, lastLeft, lastRight);
+    hl.tail = { pendingLeft, lastLeft };
+    hr.tail = { pendingRight, lastRight };
+    const auto store = [] (__m128d a, double& l, double& r) {
+        l = _mm_cvtsd_f64 (a);
+        r = _mm_cvtsd_f64 (_mm_unpackhi_pd (a, a));
+    };
+    auto& fl = filterState[0];
+    auto& fr = filterState[1];
+    store (x1, fl[0], fr[0]);
+    store (x2, fl[1], fr[1]);
+    store (y1, fl[2], fr[2]);
+    store (y2, fl[3], fr[3]);
 }
-
-void ChebyshevWaveShaper::downSample (const float* work, float* out, int n, int factor, History& h) noexcept
-{
-    // Every factor-th sample, two behind, as the Lagrange curve gives at whole positions.
-    out[0] = h.tail[0];
-    for (int i = 1; i < n; ++i)
-        out[i] = work[i * factor - 2];
-    const int m = n * factor;
-    h.tail = { work[m - 2], work[m - 1] };
-}
+#endif

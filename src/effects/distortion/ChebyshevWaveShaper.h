@@ -9,8 +9,8 @@
     times its rate, low-passed at its own Nyquist frequency, bent by the order's Chebyshev
     polynomial without its lowest term, and brought back to its rate in place.
 
-    The order is set once, before the shaper is shared with the audio thread; prepare sizes every
-    buffer, so the block never allocates, locks or waits. */
+    The order is set once, before the shaper is shared with the audio thread; the shaper works
+    in its own small state, so the block never allocates, locks or waits. */
 class ChebyshevWaveShaper
 {
 public:
@@ -20,7 +20,7 @@ public:
     void setOrder (int n);
     /** The order set; only 2 to 5 produce output. Any thread. */
     int getOrder() const noexcept { return order.load (std::memory_order_relaxed); }
-    /** Sizes the work buffer for blocks of up to maxBlockSize samples and resets. Not the audio thread. */
+    /** Takes blocks of up to maxBlockSize samples from now on (longer ones in pieces) and resets. Not the audio thread. */
     void prepare (int maxBlockSize);
     /** Clears the interpolators' and the filter's memories. Not while a block runs. */
     void reset() noexcept;
@@ -46,12 +46,12 @@ private:
     };
 
     void processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
-    void upSample (const float* in, float* out, int n, History& h) const noexcept;
-    void filter (float* x, int m, std::array<double, 4>& state) const noexcept;
-    void shapeAll (float* x, int m) const noexcept;
-    static void downSample (const float* work, float* out, int n, int factor, History& h) noexcept;
+    /** Raises, filters, bends and lowers the first C channels of io, n samples each, in place. */
+    template <int C>
+    void shapeChannels (float* const* io, int n) noexcept;
+    /** shapeChannels<2> for SSE2, both channels at once. */
+    void shapePair (float* left, float* right, int n) noexcept;
 
-    juce::AudioBuffer<float> workBuffer;
     std::array<History, numChannels> histories {};
     /** b0, b1, b2, a0, a1, a2 of the anti-image low-pass; a0 is 1 and unused. */
     std::array<std::atomic<double>, 6> filterCoefficients {};

@@ -189,6 +189,7 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     preparedBlock = juce::jmax (1, blockSize);
 
     resampler.prepareToPlay ((int) rate);
+    grainFilter = { resampler.getCoefficients(), {} };
     fader.setFadeLength ((int) (rate / 20.0), preparedBlock);
 
     barLength = barLengthFor (sharedData->playHead.getPositionInfo(), rate);
@@ -201,6 +202,8 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
     ratesCapacity = preparedBlock;
     rates.allocate ((size_t) ratesCapacity, true);
+    readIndices.allocate ((size_t) ratesCapacity, true);
+    readFractions.allocate ((size_t) ratesCapacity, true);
     blockSource.setSize (2, (int) std::ceil (longestRatio * (float) preparedBlock) + 4, false, true, false);
     blockSource.clear();
     stutterBuffer.setSize (2, preparedBlock, false, true, false);
@@ -285,7 +288,9 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
         pitchRatio.setTargetValue (ratio);
     pitchTarget = ratio;
 
-    const float inputLevel = blockLevel (block, n);
+    // The input's level is needed only to match the grains' level to it.
+    const bool dynamics = dynamicsOn.load();
+    const float inputLevel = dynamics ? blockLevel (block, n) : 0.0f;
 
     if (barReady)
     {
@@ -329,7 +334,7 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
     else
         gateGain.skip (n);
 
-    if (dynamicsOn.load())
+    if (dynamics)
         matchLevel (inputLevel, n);
 
     stutterNode.processAudio (stutterView);
@@ -485,9 +490,71 @@ bool StutterProcessor::fillBlockSource (int need) noexcept
     return rebuilt;
 }
 
+void StutterProcessor::refreshResampler (float r) noexcept
+{
+    if (std::abs (resampler.ratio - r) >= 0.005f && std::abs (r) >= 0.01f)
+    {
+        resampler.refreshCoefficients (std::abs (r));
+        grainFilter.coefficients = resampler.getCoefficients();
+    }
+}
+
+float StutterProcessor::GrainFilter::step (const std::array<float, 3>& c, float& s, float x) noexcept
+{
+    // The resampler's first-order low-pass, in its own arithmetic order.
+    const float y = c[0] * x + s;
+    s = c[1] * x - c[2] * y;
+    return y;
+}
+
+float StutterProcessor::GrainFilter::process (int channel, float x) noexcept { return step (coefficients, state[(size_t) channel], x); }
+
+void StutterProcessor::GrainFilter::runPair (float* left, float* right, int from, int to) noexcept
+{
+    // Two samples per turn: the state two samples on comes straight from the state now, so the
+    // chain of dependent steps is one multiply and one add per pair instead of three steps per
+    // sample; the odd sample's state branches off it. Local copies keep the states out of memory.
+    const auto c = coefficients;
+    const float g = c[1] - c[2] * c[0], p = -c[2], pg = p * g, pp = p * p;
+    float* io[2] = { left, right };
+    auto s = state;
+    int k = from;
+    for (; k < to; k += 2)
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const float x0 = io[ch][k], x1 = io[ch][k + 1];
+            const float s1 = g * x0 + p * s[ch];
+            io[ch][k] = c[0] * x0 + s[ch];
+            io[ch][k + 1] = c[0] * x1 + s1;
+            s[ch] = (g * x1 + pg * x0) + pp * s[ch];
+        }
+    if (k == to)
+        for (size_t ch = 0; ch < 2; ++ch)
+            io[ch][k] = step (c, s[ch], io[ch][k]);
+    state = s;
+}
+
 void StutterProcessor::readGrain (int n, float frac) noexcept
 {
     stutterView.clear();
+    if (n <= 0)
+        return;
+
+    // At a steady rate the design cannot change within the block: a decimating read then
+    // filters its source in one run and reads the pairs from it.
+    bool steady = true;
+    for (int i = 1; i < n && steady; ++i)
+        steady = rates[i] == rates[0];
+    if (steady)
+    {
+        refreshResampler (rates[0]);
+        if (resampler.ratio > 1.0001f && rates[0] > 0.0f)
+        {
+            readDecimating (n, frac);
+            return;
+        }
+    }
+
     const int sourceLength = blockSource.getNumSamples();
     double q = frac;
     int nextUnused = (int) std::ceil (frac);
@@ -495,8 +562,7 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
     for (int i = 0; i < n; ++i)
     {
         const float r = rates[i];
-        if (std::abs (resampler.ratio - r) >= 0.005f && std::abs (r) >= 0.01f)
-            resampler.refreshCoefficients (std::abs (r));
+        refreshResampler (r);
 
         const float whole = (float) std::floor (q);
         float fraction = (float) q - whole;
@@ -517,7 +583,7 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
             {
                 for (int k = nextUnused; k <= feedTo && k < sourceLength; ++k)
                 {
-                    const float x = resampler.filterEnabled ? resampler.filters[(size_t) c].processSample (src[k]) : src[k];
+                    const float x = resampler.filterEnabled ? grainFilter.process (c, src[k]) : src[k];
                     pair[0] = pair[1];
                     pair[1] = x;
                 }
@@ -533,10 +599,10 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
                 y = 0.0f;
             if (resampler.filterEnabled && ! decimating)
             {
-                y = resampler.filters[(size_t) c].processSample (y);
+                y = grainFilter.process (c, y);
                 if (std::abs (y) > refusedSample || ! std::isfinite (y))
                 {
-                    resampler.resetFilters();
+                    resetResampler();
                     y = 0.0f;
                 }
             }
@@ -547,6 +613,65 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
         resampler.readFraction = fraction;
         q += r;
     }
+}
+
+void StutterProcessor::readDecimating (int n, float frac) noexcept
+{
+    const int sourceLength = blockSource.getNumSamples();
+    const float r = rates[0];
+
+    // Where each output reads: the newest source sample it needs and the fraction between it
+    // and the one before.
+    double q = frac;
+    for (int i = 0; i < n; ++i)
+    {
+        const float whole = (float) std::floor (q);
+        readFractions[i] = (float) q - whole;
+        readIndices[i] = juce::jmin ((int) whole + 1, sourceLength - 1);
+        q += r;
+    }
+
+    // Every source sample from the first unused one to the newest needed goes through the
+    // low-pass once, in order.
+    const int first = (int) std::ceil (frac);
+    const int last = readIndices[n - 1];
+    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
+    if (resampler.filterEnabled)
+        grainFilter.runPair (src[0], src[1], first, last);
+
+    // The pair at each read is the newest two of what the filter has given so far: before the
+    // block's first, the last pair of the block before.
+    auto& pairs = resampler.channelPairs;
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* s = src[c];
+        float* out = stutterView.getWritePointer (c);
+        const auto before = pairs[(size_t) c];
+        const auto pairAt = [&] (int fed) {
+            if (fed > first)
+                return std::array<float, 2> { s[fed - 1], s[fed] };
+            if (fed == first)
+                return std::array<float, 2> { before[1], s[fed] };
+            return before;
+        };
+        for (int i = 0; i < n; ++i)
+        {
+            const int fed = readIndices[i];
+            const auto [p0, p1] = fed > first ? std::array<float, 2> { s[fed - 1], s[fed] } : pairAt (fed);
+            float y = p0 + readFractions[i] * (p1 - p0);
+            if (! (std::abs (y) <= refusedSample))   // too loud, infinite or not a number
+                y = 0.0f;
+            out[i] += y;
+        }
+        pairs[(size_t) c] = pairAt (last);
+    }
+    resampler.readFraction = readFractions[n - 1];
+}
+
+void StutterProcessor::resetResampler() noexcept
+{
+    resampler.resetFilters();
+    grainFilter.state = {};
 }
 
 void StutterProcessor::matchLevel (float inputLevel, int n) noexcept

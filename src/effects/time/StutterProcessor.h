@@ -5,6 +5,7 @@
 #include "engine/skipFader.h"
 #include "framework/InternalPlugin.h"
 
+#include <array>
 #include <atomic>
 #include <climits>
 
@@ -110,14 +111,33 @@ private:
     /** Copies the grain samples the block reads; true when the grain was captured again meanwhile. */
     bool fillBlockSource (int need) noexcept;
     void readGrain (int n, float frac) noexcept;
+    /** readGrain at one rate above 1 for the whole block. */
+    void readDecimating (int n, float frac) noexcept;
+    /** Redesigns the resampler's low-pass when the rate has moved far enough. */
+    void refreshResampler (float r) noexcept;
+    /** Clears the read pairs and the low-pass states. */
+    void resetResampler() noexcept;
     void matchLevel (float inputLevel, int n) noexcept;
     static float blockLevel (const juce::AudioBuffer<float>& b, int n) noexcept;
     float lengthInSamples (const MidiParam& p) const noexcept;
 
+    /** The resampler's low-pass run here, inline, on its coefficients: one state per channel. */
+    struct GrainFilter
+    {
+        std::array<float, 3> coefficients { 1.0f, 0.0f, 0.0f };
+        std::array<float, 2> state {};
+        float process (int channel, float x) noexcept;
+        static float step (const std::array<float, 3>& c, float& s, float x) noexcept;
+        /** Filters samples from..to of both channels in place. */
+        void runPair (float* left, float* right, int from, int to) noexcept;
+    };
+
+    GrainFilter grainFilter;
     BarBufferExchange exchange;
     BarBufferSet* bars = nullptr;
     juce::AudioBuffer<float> grainView, blockSource, stutterBuffer, stutterView;
-    juce::HeapBlock<float> rates;
+    juce::HeapBlock<float> rates, readFractions;
+    juce::HeapBlock<int> readIndices;
     int ratesCapacity = 0, grainLength = 0, preparedBlock = 0;
     double rate = 44100.0;
     float lastRate = 1.0f;
