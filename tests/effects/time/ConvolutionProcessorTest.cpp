@@ -25,7 +25,8 @@ bool settle (ConvolutionProcessor& tester, const std::function<bool (int)>& want
 {
     juce::AudioBuffer<float> b (2, blockSize);
     juce::MidiBuffer midi;
-    for (int i = 0; i < 400; ++i)
+    // A response is built on the loading thread, which sanitized builds slow down many times.
+    for (int i = 0; i < 400 * testing_helpers::slowdown; ++i)
     {
         b.clear();
         tester.processBlock_internal (b, midi);
