@@ -1,4 +1,5 @@
 #include "engine/Resampler.h"
+#include "engine/PeriodicWrap.h"
 
 #include <cmath>
 
@@ -9,7 +10,7 @@ constexpr float ellipticStopbandDb = -48.0f;
 constexpr float ellipticPassbandDb = -1.0f;
 constexpr float ellipticTransitionWidth = 0.025f;
 constexpr float decimationThreshold = 1.0001f;
-} // namespace
+}   // namespace
 
 //==============================================================================
 SimpleResampler::SimpleResampler()
@@ -235,8 +236,7 @@ void SimpleResampler::resampleBuffer (juce::Array<float>& dest, juce::Array<floa
     refreshCoefficients ((float) exactRatio);
 
     const bool decimating = exactRatio > decimationThreshold;
-    const auto runSections = [this] (juce::Array<float>& work)
-    {
+    const auto runSections = [this] (juce::Array<float>& work) {
         auto* data = work.getRawDataPointer();
         for (auto* f : sectionFilters)
             for (int k = 0; k < work.size(); ++k)
@@ -438,7 +438,7 @@ void LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circul
         p += d;
         if (p < 0.0)
             p += length;
-        p = std::fmod (p, (double) length);
+        p = wrapLikeFmod (p, (double) length);
         if (p < 0.0)
             p += length;
         readFraction = (float) (p - std::trunc (p));

@@ -178,14 +178,20 @@ void FlangerProcessor::applySpread (juce::AudioBuffer<float>& buffer, int n, flo
 
 void FlangerProcessor::feedScope (int n) noexcept
 {
-    if (n - scopePhase >= 10)
+    // Gathered a chunk at a time: one queue hand-over per chunk rather than per sample.
+    const int count = n - scopePhase >= 10 ? (n - scopePhase) / 10 : 0;
+    std::array<float, 64> chunk;
+    for (int c = 0; c < 2 && count > 0; ++c)
     {
-        const int m = (n - scopePhase) / 10;
-        for (int j = 0; j < m; ++j)
+        auto& queue = c == 0 ? *leftQueue : *rightQueue;
+        const float* source = wet.getReadPointer (c, scopePhase);
+        for (int done = 0; done < count;)
         {
-            const int i = scopePhase + 10 * j;
-            leftQueue->writeTo (wet.getReadPointer (0, i), 1);
-            rightQueue->writeTo (wet.getReadPointer (1, i), 1);
+            const int run = juce::jmin ((int) chunk.size(), count - done);
+            for (int j = 0; j < run; ++j)
+                chunk[(size_t) j] = source[10 * (done + j)];
+            queue.writeTo (chunk.data(), run);
+            done += run;
         }
     }
     scopePhase = (scopePhase + n) % 10;
