@@ -404,19 +404,26 @@ void LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circul
     if (length <= 0 || increments == nullptr)
         return;
 
+    // Locals rather than members inside the loop: a member could share memory with the output,
+    // so every written sample would reload them.
+    const float* const* in = circular.getArrayOfReadPointers();
+    float* const* out = dest.getArrayOfWritePointers();
+    float g = gain;
+    float fraction = readFraction;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float d = increments[i];
 
         if (std::abs (d) > jumpThreshold)
         {
-            gain = 0.0f;
+            g = 0.0f;
             if (jumpPositions.size() < maxJumpPositions)
                 jumpPositions.add ((float) i);
         }
-        else if (gain < 1.0f)
+        else if (g < 1.0f)
         {
-            gain = juce::jmin (1.0f, gain + 0.001f);
+            g = juce::jmin (1.0f, g + 0.001f);
         }
 
         if (p >= 0.0 && p < (double) length)
@@ -428,10 +435,9 @@ void LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circul
 
             for (int ch = numChannels; --ch >= 0;)
             {
-                const float* in = circular.getReadPointer (ch);
-                const float a = in[index];
-                const float value = readFraction == 0.0f ? a : a + readFraction * (in[next] - a);
-                dest.getWritePointer (ch)[i] = value * gain;
+                const float a = in[ch][index];
+                const float value = fraction == 0.0f ? a : a + fraction * (in[ch][next] - a);
+                out[ch][i] = value * g;
             }
         }
 
@@ -441,6 +447,9 @@ void LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circul
         p = wrapLikeFmod (p, (double) length);
         if (p < 0.0)
             p += length;
-        readFraction = (float) (p - std::trunc (p));
+        fraction = (float) (p - std::trunc (p));
     }
+
+    gain = g;
+    readFraction = fraction;
 }

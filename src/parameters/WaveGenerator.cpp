@@ -56,23 +56,6 @@ WaveGenerator::TableReader::TableReader (WaveGenerator& generator) noexcept : ow
 
 WaveGenerator::TableReader::~TableReader() { owner.readers[(size_t) index].fetch_sub (1); }
 
-float WaveGenerator::TableReader::valueAt (float angle) const noexcept
-{
-    const auto& table = owner.buffers[(size_t) index];
-    constexpr auto n = (float) tableLength;
-
-    float position = std::isfinite (angle) ? n * angle / twoPi : 0.0f;
-    position -= std::floor (position / n) * n;
-    if (position >= n || position < 0.0f)
-        position = 0.0f;
-
-    const int i = (int) position;
-    const float fraction = position - (float) i;
-    const float a = table[(size_t) i];
-    const float b = table[(size_t) ((i + 1) % tableLength)];
-    return a + fraction * (b - a);
-}
-
 void WaveGenerator::copyWaveTable (int type, float* destination) const
 {
     const juce::ScopedLock sl (renderer.typeTablesLock);

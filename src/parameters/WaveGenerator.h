@@ -157,3 +157,22 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenerator)
 };
+
+// In the header so that a block loop inlines its lookups.
+inline float WaveGenerator::TableReader::valueAt (float angle) const noexcept
+{
+    const auto& table = owner.buffers[(size_t) index];
+    constexpr auto n = (float) tableLength;
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    float position = std::isfinite (angle) ? n * angle / twoPi : 0.0f;
+    position -= std::floor (position / n) * n;
+    if (position >= n || position < 0.0f)
+        position = 0.0f;
+
+    const int i = (int) position;
+    const float fraction = position - (float) i;
+    const float a = table[(size_t) i];
+    const float b = table[(size_t) ((i + 1) % tableLength)];
+    return a + fraction * (b - a);
+}
