@@ -153,14 +153,19 @@ void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     gen.rightGain.setTargetValue (gains.second * volume);
 
     const WaveGenerator::TableReader table (gen);
-    for (int i = 0; i < n; ++i)
-    {
+    const auto render = [&] (int i, float leftGain, float rightGain) {
         const float v = table.valueAt (angle);
-        left[i] = gen.leftGain.getNextValue() * v;
-        const float r = gen.rightGain.getNextValue() * v;
+        left[i] = leftGain * v;
+        const float r = rightGain * v;
         right[i] = invertRight ? -r : r;
         angle = wrapLikeFmod (angle + increment + twoPi, twoPi);
-    }
+    };
+    int i = 0;
+    for (; i < n && (gen.leftGain.isSmoothing() || gen.rightGain.isSmoothing()); ++i)
+        render (i, gen.leftGain.getNextValue(), gen.rightGain.getNextValue());
+    // Once both gains hold, they stay in registers rather than being stepped in memory.
+    for (const float leftGain = gen.leftGain.getTargetValue(), rightGain = gen.rightGain.getTargetValue(); i < n; ++i)
+        render (i, leftGain, rightGain);
     gen.currentAngle = angle;
 
     const float target = juce::jlimit (0.0f, 1.0f, getAmplitudeGain());

@@ -124,11 +124,14 @@ void FlangerProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     applySpread (wet, n, 2.0f * params[spreadIndex]->getValue());
     feedScope (n);
 
+    // Half of each, in one pass.
     const int channels = juce::jmin (2, buffer.getNumChannels());
     for (int c = 0; c < channels; ++c)
     {
-        buffer.applyGain (c, 0, n, 0.5f);
-        buffer.addFrom (c, 0, wet, c, 0, n, 0.5f);
+        auto* out = buffer.getWritePointer (c);
+        const auto* w = wet.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] * 0.5f + w[i] * 0.5f;
     }
 }
 
