@@ -1,4 +1,5 @@
 #include "engine/Resampler.h"
+#include "engine/PeriodicWrap.h"
 
 #include <cmath>
 
@@ -9,7 +10,7 @@ constexpr float ellipticStopbandDb = -48.0f;
 constexpr float ellipticPassbandDb = -1.0f;
 constexpr float ellipticTransitionWidth = 0.025f;
 constexpr float decimationThreshold = 1.0001f;
-} // namespace
+}   // namespace
 
 //==============================================================================
 SimpleResampler::SimpleResampler()
@@ -235,8 +236,7 @@ void SimpleResampler::resampleBuffer (juce::Array<float>& dest, juce::Array<floa
     refreshCoefficients ((float) exactRatio);
 
     const bool decimating = exactRatio > decimationThreshold;
-    const auto runSections = [this] (juce::Array<float>& work)
-    {
+    const auto runSections = [this] (juce::Array<float>& work) {
         auto* data = work.getRawDataPointer();
         for (auto* f : sectionFilters)
             for (int k = 0; k < work.size(); ++k)
@@ -404,19 +404,26 @@ void LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circul
     if (length <= 0 || increments == nullptr)
         return;
 
+    // Locals rather than members inside the loop: a member could share memory with the output,
+    // so every written sample would reload them.
+    const float* const* in = circular.getArrayOfReadPointers();
+    float* const* out = dest.getArrayOfWritePointers();
+    float g = gain;
+    float fraction = readFraction;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float d = increments[i];
 
         if (std::abs (d) > jumpThreshold)
         {
-            gain = 0.0f;
+            g = 0.0f;
             if (jumpPositions.size() < maxJumpPositions)
                 jumpPositions.add ((float) i);
         }
-        else if (gain < 1.0f)
+        else if (g < 1.0f)
         {
-            gain = juce::jmin (1.0f, gain + 0.001f);
+            g = juce::jmin (1.0f, g + 0.001f);
         }
 
         if (p >= 0.0 && p < (double) length)
@@ -428,19 +435,21 @@ void LiveResampler::resampleFromCircularBuffer (juce::AudioBuffer<float>& circul
 
             for (int ch = numChannels; --ch >= 0;)
             {
-                const float* in = circular.getReadPointer (ch);
-                const float a = in[index];
-                const float value = readFraction == 0.0f ? a : a + readFraction * (in[next] - a);
-                dest.getWritePointer (ch)[i] = value * gain;
+                const float a = in[ch][index];
+                const float value = fraction == 0.0f ? a : a + fraction * (in[ch][next] - a);
+                out[ch][i] = value * g;
             }
         }
 
         p += d;
         if (p < 0.0)
             p += length;
-        p = std::fmod (p, (double) length);
+        p = wrapLikeFmod (p, (double) length);
         if (p < 0.0)
             p += length;
-        readFraction = (float) (p - std::trunc (p));
+        fraction = (float) (p - std::trunc (p));
     }
+
+    gain = g;
+    readFraction = fraction;
 }

@@ -19,7 +19,7 @@ float exactLerp (float a, float b, float t) noexcept
     const float x = a + t * (b - a);
     return (t > 1.0f) == (b > a) ? juce::jmax (b, x) : juce::jmin (b, x);
 }
-} // namespace
+}   // namespace
 
 SkipFader::SkipFader()
 {
@@ -92,7 +92,8 @@ void SkipFader::processFades (juce::dsp::AudioBlock<float> block) noexcept
     const int numChannels = juce::jmin (2, (int) block.getNumChannels());
     float* ring[2] = { fadeBuffer.getWritePointer (0), fadeBuffer.getWritePointer (1) };
 
-    for (int s = 0; s < numSamples; ++s)
+    int s = 0;
+    for (; s < numSamples && fadeInGain.isSmoothing(); ++s)
     {
         const float gain = dbToGainOrSilence (fadeInGain.getNextValue());
         for (int c = 0; c < numChannels; ++c)
@@ -102,6 +103,25 @@ void SkipFader::processFades (juce::dsp::AudioBlock<float> block) noexcept
             ring[c][fadePosition] = 0.0f;
         }
         fadePosition = (fadePosition + 1) % ringLength;
+    }
+    if (s == numSamples)
+        return;
+
+    // Past the fade-in the gain holds, so the rest goes in runs up to the ring's end.
+    const float gain = dbToGainOrSilence (fadeInGain.getTargetValue());
+    while (s < numSamples)
+    {
+        const int run = juce::jmin (numSamples - s, ringLength - fadePosition);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* out = block.getChannelPointer ((size_t) c) + s;
+            auto* tail = ring[c] + fadePosition;
+            for (int i = 0; i < run; ++i)
+                out[i] = out[i] * gain + tail[i];
+            juce::FloatVectorOperations::clear (tail, run);
+        }
+        s += run;
+        fadePosition = (fadePosition + run) % ringLength;
     }
 }
 

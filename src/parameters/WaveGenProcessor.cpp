@@ -1,4 +1,5 @@
 #include "parameters/WaveGenProcessor.h"
+#include "engine/PeriodicWrap.h"
 #include "framework/AudioNode.h"
 #include "parameters/BarPosition.h"
 #include "parameters/ParameterSetup.h"
@@ -6,11 +7,10 @@
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
-} // namespace
+}   // namespace
 
 WaveGenProcessor::WaveGenProcessor()
-    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                       .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     pluginType = typeCode;
     enabledParam.setValue (1.0f);
@@ -18,7 +18,7 @@ WaveGenProcessor::WaveGenProcessor()
 
     frequency = addParameter ("Freq", "Freq", "Hz", 0.1f, 10.0f, 0.5f, 1.0f, 0.5f, false);
     juce::NormalisableRange<float> bars (0.015625f, 2.0f);
-    bars.skew = ParameterSetup::skewForCentre (0.015625f, 2.0f, 0.25f); // a quarter of a bar at the middle
+    bars.skew = ParameterSetup::skewForCentre (0.015625f, 2.0f, 0.25f);   // a quarter of a bar at the middle
     frequency->setQProps (beatQuantized, bars, 0);
     frequency->getValueObject()->getProps (beatQuantized).defaultValue = 0.5f;
 
@@ -152,14 +152,20 @@ void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     gen.leftGain.setTargetValue (gains.first * volume);
     gen.rightGain.setTargetValue (gains.second * volume);
 
-    for (int i = 0; i < n; ++i)
-    {
-        const float v = gen.getValueAt (angle);
-        left[i] = gen.leftGain.getNextValue() * v;
-        const float r = gen.rightGain.getNextValue() * v;
+    const WaveGenerator::TableReader table (gen);
+    const auto render = [&] (int i, float leftGain, float rightGain) {
+        const float v = table.valueAt (angle);
+        left[i] = leftGain * v;
+        const float r = rightGain * v;
         right[i] = invertRight ? -r : r;
-        angle = std::fmod (angle + increment + twoPi, twoPi);
-    }
+        angle = wrapLikeFmod (angle + increment + twoPi, twoPi);
+    };
+    int i = 0;
+    for (; i < n && (gen.leftGain.isSmoothing() || gen.rightGain.isSmoothing()); ++i)
+        render (i, gen.leftGain.getNextValue(), gen.rightGain.getNextValue());
+    // Once both gains hold, they stay in registers rather than being stepped in memory.
+    for (const float leftGain = gen.leftGain.getTargetValue(), rightGain = gen.rightGain.getTargetValue(); i < n; ++i)
+        render (i, leftGain, rightGain);
     gen.currentAngle = angle;
 
     const float target = juce::jlimit (0.0f, 1.0f, getAmplitudeGain());

@@ -8,7 +8,7 @@ namespace
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float minimumJump = 0.1f;
-} // namespace
+}   // namespace
 
 //==============================================================================
 WaveGenerator::WaveGenerator()
@@ -38,36 +38,23 @@ void WaveGenerator::setWaveType (int newType)
     requestRender();
 }
 
-float WaveGenerator::getValueAt (float angle) noexcept
+float WaveGenerator::getValueAt (float angle) noexcept { return TableReader (*this).valueAt (angle); }
+
+WaveGenerator::TableReader::TableReader (WaveGenerator& generator) noexcept : owner (generator)
 {
-    int index;
     for (;;)
     {
-        index = publishedIndex.load();
-        readers[(size_t) index].fetch_add (1);
+        index = owner.publishedIndex.load();
+        owner.readers[(size_t) index].fetch_add (1);
         // Only a buffer that is still the published one after we announced ourselves is safe:
         // the renderer never writes a buffer while a reader is announced on it.
-        if (publishedIndex.load() == index)
+        if (owner.publishedIndex.load() == index)
             break;
-        readers[(size_t) index].fetch_sub (1);
+        owner.readers[(size_t) index].fetch_sub (1);
     }
-
-    const auto& table = buffers[(size_t) index];
-    constexpr auto n = (float) tableLength;
-
-    float position = std::isfinite (angle) ? n * angle / twoPi : 0.0f;
-    position -= std::floor (position / n) * n;
-    if (position >= n || position < 0.0f)
-        position = 0.0f;
-
-    const int i = (int) position;
-    const float fraction = position - (float) i;
-    const float a = table[(size_t) i];
-    const float b = table[(size_t) ((i + 1) % tableLength)];
-
-    readers[(size_t) index].fetch_sub (1);
-    return a + fraction * (b - a);
 }
+
+WaveGenerator::TableReader::~TableReader() { owner.readers[(size_t) index].fetch_sub (1); }
 
 void WaveGenerator::copyWaveTable (int type, float* destination) const
 {
@@ -208,17 +195,17 @@ float WaveGenerator::WaveRenderer::waveValue (int type, float theta, juce::Rando
 {
     switch (type)
     {
-        case Sine:     return std::sin (theta);
-        case SawDown:  return 1.0f - std::fmod (theta + pi, twoPi) / pi;
-        case SawUp:    return std::fmod (theta + pi, twoPi) / pi - 1.0f;
+        case Sine: return std::sin (theta);
+        case SawDown: return 1.0f - std::fmod (theta + pi, twoPi) / pi;
+        case SawUp: return std::fmod (theta + pi, twoPi) / pi - 1.0f;
         case Triangle:
         {
             const float t = std::fmod (theta + pi * 0.5f, twoPi) / twoPi;
             return t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t;
         }
-        case Square:   return theta < pi ? 1.0f : -1.0f;
-        case Noise:    return 2.0f * (random.nextFloat() - 0.5f);
-        default:       return 0.0f;
+        case Square: return theta < pi ? 1.0f : -1.0f;
+        case Noise: return 2.0f * (random.nextFloat() - 0.5f);
+        default: return 0.0f;
     }
 }
 
@@ -277,14 +264,15 @@ bool WaveGenerator::WaveRenderer::renderPass()
     buildStepTable (owner.blepOvertoneDepth.load());
 
     const float cycles = std::pow (2.0f, (12.0f * std::log2 (owner.toneRatio.load())
-                                          - 12.0f * std::log2 (owner.masterPitchOffset.load())) / 12.0f);
+                                          - 12.0f * std::log2 (owner.masterPitchOffset.load()))
+                                             / 12.0f);
     const bool blep = owner.blepEnabled.load();
     {
         const juce::ScopedLock sl (stepGenerator.pendingLock);
         stepGenerator.pending.clearQuick();
     }
 
-    juce::Random random; // fresh seed per pass: independent noise each time
+    juce::Random random;   // fresh seed per pass: independent noise each time
 
     for (int type = 0; type < numWaveTypes; ++type)
     {

@@ -51,6 +51,27 @@ public:
         Lock-free and wait-free for the reader; safe from any number of threads. */
     float getValueAt (float angle) noexcept;
 
+    /** Holds on to the published table for a run of lookups: it announces itself once, where
+        getValueAt announces itself for every value, so a block of values costs one hand-over
+        check instead of one per sample. The renderer cannot hand over a new table while a
+        reader holds the one it would overwrite, so hold it for about one block, not longer.
+        Any thread; lock-free and wait-free. */
+    class TableReader
+    {
+    public:
+        explicit TableReader (WaveGenerator& generator) noexcept;
+        ~TableReader();
+
+        /** As getValueAt, from the held table. */
+        float valueAt (float angle) const noexcept;
+
+    private:
+        WaveGenerator& owner;
+        int index = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (TableReader)
+    };
+
     /** Copies the last rendered table of one wave type (for the wave chooser's icons). */
     void copyWaveTable (int type, float* destination) const;
 
@@ -77,10 +98,10 @@ public:
 
     // Shape: a change takes effect with the next render request.
     std::atomic<int> waveType { Square };
-    std::atomic<float> blepOvertoneDepth { 128.0f }; // higher keeps more overtones in each jump
-    std::atomic<float> masterPitchOffset { 1.0f };   // ratio; 2 = an octave up
-    std::atomic<float> toneRatio { 1.0f };           // the table holds toneRatio / masterPitchOffset cycles
-    std::atomic<float> skew { 0.0f };                // phase warp, -1..1
+    std::atomic<float> blepOvertoneDepth { 128.0f };   // higher keeps more overtones in each jump
+    std::atomic<float> masterPitchOffset { 1.0f };     // ratio; 2 = an octave up
+    std::atomic<float> toneRatio { 1.0f };             // the table holds toneRatio / masterPitchOffset cycles
+    std::atomic<float> skew { 0.0f };                  // phase warp, -1..1
     std::atomic<bool> blepEnabled { true };
 
     // Playback state, advanced and read by the clients.
@@ -92,7 +113,7 @@ public:
     std::atomic<float> volume { 1.0f };
     std::atomic<float> pan { 0.5f };
     std::atomic<float> offset { 0.0f };
-    std::atomic<float> phaseAngleTarget { 0.0f };    // phase offset in radians
+    std::atomic<float> phaseAngleTarget { 0.0f };   // phase offset in radians
     std::atomic<bool> stereo { false };
     std::atomic<bool> hardSync { true };
     std::atomic<bool> ready { false };
@@ -136,3 +157,22 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGenerator)
 };
+
+// In the header so that a block loop inlines its lookups.
+inline float WaveGenerator::TableReader::valueAt (float angle) const noexcept
+{
+    const auto& table = owner.buffers[(size_t) index];
+    constexpr auto n = (float) tableLength;
+    constexpr auto twoPi = juce::MathConstants<float>::twoPi;
+
+    float position = std::isfinite (angle) ? n * angle / twoPi : 0.0f;
+    position -= std::floor (position / n) * n;
+    if (position >= n || position < 0.0f)
+        position = 0.0f;
+
+    const int i = (int) position;
+    const float fraction = position - (float) i;
+    const float a = table[(size_t) i];
+    const float b = table[(size_t) ((i + 1) % tableLength)];
+    return a + fraction * (b - a);
+}

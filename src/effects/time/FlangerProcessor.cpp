@@ -124,11 +124,14 @@ void FlangerProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     applySpread (wet, n, 2.0f * params[spreadIndex]->getValue());
     feedScope (n);
 
+    // Half of each, in one pass.
     const int channels = juce::jmin (2, buffer.getNumChannels());
     for (int c = 0; c < channels; ++c)
     {
-        buffer.applyGain (c, 0, n, 0.5f);
-        buffer.addFrom (c, 0, wet, c, 0, n, 0.5f);
+        auto* out = buffer.getWritePointer (c);
+        const auto* w = wet.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+            out[i] = out[i] * 0.5f + w[i] * 0.5f;
     }
 }
 
@@ -178,14 +181,20 @@ void FlangerProcessor::applySpread (juce::AudioBuffer<float>& buffer, int n, flo
 
 void FlangerProcessor::feedScope (int n) noexcept
 {
-    if (n - scopePhase >= 10)
+    // Gathered a chunk at a time: one queue hand-over per chunk rather than per sample.
+    const int count = n - scopePhase >= 10 ? (n - scopePhase) / 10 : 0;
+    std::array<float, 64> chunk;
+    for (int c = 0; c < 2 && count > 0; ++c)
     {
-        const int m = (n - scopePhase) / 10;
-        for (int j = 0; j < m; ++j)
+        auto& queue = c == 0 ? *leftQueue : *rightQueue;
+        const float* source = wet.getReadPointer (c, scopePhase);
+        for (int done = 0; done < count;)
         {
-            const int i = scopePhase + 10 * j;
-            leftQueue->writeTo (wet.getReadPointer (0, i), 1);
-            rightQueue->writeTo (wet.getReadPointer (1, i), 1);
+            const int run = juce::jmin ((int) chunk.size(), count - done);
+            for (int j = 0; j < run; ++j)
+                chunk[(size_t) j] = source[10 * (done + j)];
+            queue.writeTo (chunk.data(), run);
+            done += run;
         }
     }
     scopePhase = (scopePhase + n) % 10;

@@ -38,12 +38,14 @@ void ModulatedDelayLine::sweep (const float* lfo, int n, float offset, float dep
 
     float r = readPosition;
     float w = writePosition;
+    // A steady depth skips the ramp's division; its terms would add nothing.
+    const float depthStep = depth - previousDepth;
     for (int i = 0; i < n; ++i)
     {
         // After the write wrapped, the read moves below it so its steps stay continuous.
         if (r > w)
             r -= length;
-        const float d = previousDepth + (depth - previousDepth) * (float) i / (float) n;
+        const float d = depthStep == 0.0f ? previousDepth : previousDepth + depthStep * (float) i / (float) n;
         // A band-limited square overshoots 1: the read must never pass the sample written with
         // it, or it would play what the line held a whole length ago.
         const float next = w - juce::jmax (0.0f, offset + d - lfo[i] * d);
