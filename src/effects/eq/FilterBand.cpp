@@ -44,6 +44,77 @@ FilterBand::Stage designAllPass (T rate, T hz, T q) noexcept
     const T b1 = (T) 2 * ((T) 1 - n * n) * c;
     return { (double) b0, (double) b1, 1.0, (double) b1, (double) b0 };
 }
+
+/** S biquad stages in series on C channels of n samples, in place, each sample through every
+    stage before the next sample. The state stays in registers and the channels' recursions
+    overlap; each step keeps the order of operations of JUCE's IIR filter (transposed direct
+    form II, state snapped to zero at the end of the run), so results stay what they were. */
+template <int S, int C, typename T, typename State>
+void runStages (const FilterBand::Stage* k, State* state, T* const* data, const int* channel, int n) noexcept
+{
+    double b0[S], b1[S], b2[S], a1[S], a2[S], s1[S][C], s2[S][C];
+    for (int s = 0; s < S; ++s)
+    {
+        b0[s] = k[s][0];
+        b1[s] = k[s][1];
+        b2[s] = k[s][2];
+        a1[s] = k[s][3];
+        a2[s] = k[s][4];
+        for (int c = 0; c < C; ++c)
+        {
+            s1[s][c] = state[s][(size_t) channel[c]][0];
+            s2[s][c] = state[s][(size_t) channel[c]][1];
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            double x = (double) data[c][i];
+            for (int s = 0; s < S; ++s)
+            {
+                const double y = (x * b0[s]) + s1[s][c];
+                s1[s][c] = (x * b1[s]) - (y * a1[s]) + s2[s][c];
+                s2[s][c] = (x * b2[s]) - (y * a2[s]);
+                x = y;
+            }
+            data[c][i] = (T) x;
+        }
+    for (int s = 0; s < S; ++s)
+        for (int c = 0; c < C; ++c)
+        {
+            juce::dsp::util::snapToZero (s1[s][c]);
+            juce::dsp::util::snapToZero (s2[s][c]);
+            state[s][(size_t) channel[c]][0] = s1[s][c];
+            state[s][(size_t) channel[c]][1] = s2[s][c];
+        }
+}
+
+template <int C, typename T, typename State>
+void runStages (int stages, const FilterBand::Stage* k, State* state, T* const* data, const int* channel, int n) noexcept
+{
+    switch (stages)
+    {
+        case 1: runStages<1, C> (k, state, data, channel, n); break;
+        case 2: runStages<2, C> (k, state, data, channel, n); break;
+        case 3: runStages<3, C> (k, state, data, channel, n); break;
+        case 4: runStages<4, C> (k, state, data, channel, n); break;
+        case 5: runStages<5, C> (k, state, data, channel, n); break;
+        case 6: runStages<6, C> (k, state, data, channel, n); break;
+        case 7: runStages<7, C> (k, state, data, channel, n); break;
+        case 8: runStages<8, C> (k, state, data, channel, n); break;
+        default: break;
+    }
+}
+
+/** The stages on the listed channels (at most two). */
+template <typename T, typename State>
+void runStages (int stages, const FilterBand::Stage* k, State* state, T* const* data, const int* channel, int channels, int n) noexcept
+{
+    if (channels == 2)
+        runStages<2> (stages, k, state, data, channel, n);
+    else if (channels == 1)
+        runStages<1> (stages, k, state, data, channel, n);
+}
 }   // namespace
 
 template <typename T>
@@ -94,17 +165,7 @@ template struct FilterBand::Ramp<float>;
 
 FilterBand::FilterBand()
 {
-    for (auto* cascade : { &filterCascade, &phaseCascade })
-        for (int s = 0; s < maxStages; ++s)
-        {
-            // A biquad of all-zero coefficients: silent until the first design glides in.
-            auto& k = cascade->coefficients[(size_t) s];
-            k = new juce::dsp::IIR::Coefficients<double> (0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
-            for (auto& f : cascade->filters[(size_t) s])
-                f.coefficients = k;
-            for (auto& f : cascade->filters[(size_t) s])
-                f.reset();
-        }
+    // All-zero coefficients: silent until the first design glides in.
     reset (44100.0f);
     takeRampLength();
 }
@@ -261,9 +322,9 @@ void FilterBand::process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept
 void FilterBand::clearState() noexcept
 {
     for (auto* cascade : { &filterCascade, &phaseCascade })
-        for (auto& stage : cascade->filters)
-            for (auto& f : stage)
-                f.reset();
+        for (auto& stage : cascade->state)
+            for (auto& channel : stage)
+                channel = {};
 }
 
 void FilterBand::runCascade (Cascade& cascade, juce::AudioBuffer<float>& buffer) noexcept
@@ -278,6 +339,17 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
     const int channels = juce::jmin (workChannels, buffer.getNumChannels());
     if (channels == 0 || n <= 0)
         return;
+    const int stages = stagesInUse();
+    bool gliding = false;
+    for (int s = 0; s < stages; ++s)
+        for (auto& r : cascade.ramps[(size_t) s])
+            gliding = gliding || r.isGliding();
+    if (! gliding)
+    {
+        runSteady (cascade, buffer, start, n, channels, stages);
+        return;
+    }
+
     for (int c = 0; c < channels; ++c)
     {
         const float* src = buffer.getReadPointer (c, start);
@@ -285,7 +357,6 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
         for (int i = 0; i < n; ++i)
             dst[i] = (double) src[i];
     }
-    const int stages = stagesInUse();
     for (int s = 0; s < stages; ++s)
         runStage (cascade, s, channels, n);
     for (int c = 0; c < channels; ++c)
@@ -297,21 +368,39 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
     }
 }
 
+void FilterBand::runSteady (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n, int channels, int stages) noexcept
+{
+    for (int s = 0; s < stages; ++s)
+        for (int i = 0; i < 5; ++i)
+            cascade.coefficients[(size_t) s][(size_t) i] = cascade.ramps[(size_t) s][(size_t) i].current;
+    const bool channelOn[2] = { use_L.load (std::memory_order_relaxed), use_R.load (std::memory_order_relaxed) };
+    int on[workChannels] {}, count = 0;
+    float* data[workChannels] {};
+    for (int c = 0; c < channels; ++c)
+        if (channelOn[c])
+        {
+            on[count] = c;
+            data[count++] = buffer.getWritePointer (c, start);
+        }
+    runStages (stages, cascade.coefficients.data(), cascade.state.data(), data, on, count, n);
+}
+
 void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcept
 {
     auto& ramps = cascade.ramps[(size_t) s];
-    auto* raw = cascade.coefficients[(size_t) s]->getRawCoefficients();
-    auto& filters = cascade.filters[(size_t) s];
+    auto& raw = cascade.coefficients[(size_t) s];
+    auto* state = &cascade.state[(size_t) s];
     const bool channelOn[2] = { use_L.load (std::memory_order_relaxed), use_R.load (std::memory_order_relaxed) };
+    int on[workChannels] {}, count = 0;
+    for (int c = 0; c < channels; ++c)
+        if (channelOn[c])
+            on[count++] = c;
 
-    juce::dsp::AudioBlock<double> block (workBuffer);
     auto filterRun = [&] (int from, int len) {
-        for (int c = 0; c < channels; ++c)
-            if (channelOn[c])
-            {
-                auto sub = block.getSingleChannelBlock ((size_t) c).getSubBlock ((size_t) from, (size_t) len);
-                filters[(size_t) c].process (juce::dsp::ProcessContextReplacing<double> (sub));
-            }
+        double* data[workChannels] {};
+        for (int j = 0; j < count; ++j)
+            data[j] = workBuffer.getWritePointer (on[j], from);
+        runStages (1, &raw, state, data, on, count, len);
     };
 
     bool anyGliding = false;
@@ -320,7 +409,7 @@ void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcep
     if (! anyGliding)
     {
         for (int i = 0; i < 5; ++i)
-            raw[i] = ramps[(size_t) i].current;
+            raw[(size_t) i] = ramps[(size_t) i].current;
         filterRun (0, n);
         return;
     }
@@ -334,9 +423,9 @@ void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcep
         for (int k = 0; k < 5; ++k)
         {
             auto& r = ramps[(size_t) k];
-            if (r.advance() || raw[k] != r.current)
+            if (r.advance() || raw[(size_t) k] != r.current)
             {
-                raw[k] = r.current;
+                raw[(size_t) k] = r.current;
                 changed = true;
             }
         }
