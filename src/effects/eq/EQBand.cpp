@@ -1,25 +1,30 @@
 #include "effects/eq/EQBand.h"
 
-EQBand::EQBand (bool hasLowPass, bool hasHighPass)
+EQBand::EQBand (bool lowPass, bool highPass) : hasLowPass (lowPass), hasHighPass (highPass)
 {
-    auto make = [] (std::array<std::unique_ptr<Filter>, 2>& pair) {
-        for (auto& f : pair)
-        {
-            f = std::make_unique<Filter> (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
-            f->reset();
-        }
-    };
-    if (hasLowPass)
-        make (lowPass);
-    if (hasHighPass)
-        make (highPass);
+    numSections = (hasLowPass ? 1 : 0) + (hasHighPass ? 1 : 0);
+    for (auto& s : sections)
+        s = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 }
 
-void EQBand::setCoefficients (std::array<std::unique_ptr<Filter>, 2>& pair, const std::array<float, 5>& c) noexcept
+void EQBand::setLowPass (const Coefficients& c) noexcept
 {
-    // Each filter owns its coefficient object and only the audio thread writes it: replacing the
-    // values in place keeps the filter's memory, so a new design never clicks.
-    for (auto& f : pair)
-        if (f != nullptr)
-            std::copy (c.begin(), c.end(), f->coefficients->getRawCoefficients());
+    if (hasLowPass)
+        sections[0] = c;
+}
+
+void EQBand::setHighPass (const Coefficients& c) noexcept
+{
+    if (hasHighPass)
+        sections[hasLowPass ? 1 : 0] = c;
+}
+
+void EQBand::process (juce::AudioBuffer<float>& block) noexcept
+{
+    const int channels = juce::jmin (2, block.getNumChannels());
+    if (numSections == 0 || channels == 0)
+        return;
+    float* data[2] { block.getWritePointer (0), channels > 1 ? block.getWritePointer (1) : nullptr };
+    const int on[2] { 0, 1 };
+    biquad_series::run (numSections, sections.data(), state.data(), data, on, channels, block.getNumSamples());
 }

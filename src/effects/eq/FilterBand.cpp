@@ -1,4 +1,5 @@
 #include "effects/eq/FilterBand.h"
+#include "effects/eq/BiquadSeries.h"
 
 #include <cmath>
 #include <complex>
@@ -43,77 +44,6 @@ FilterBand::Stage designAllPass (T rate, T hz, T q) noexcept
     const T b0 = ((T) 1 - n / q + n * n) * c;
     const T b1 = (T) 2 * ((T) 1 - n * n) * c;
     return { (double) b0, (double) b1, 1.0, (double) b1, (double) b0 };
-}
-
-/** S biquad stages in series on C channels of n samples, in place, each sample through every
-    stage before the next sample. The state stays in registers and the channels' recursions
-    overlap; each step keeps the order of operations of JUCE's IIR filter (transposed direct
-    form II, state snapped to zero at the end of the run), so results stay what they were. */
-template <int S, int C, typename T, typename State>
-void runStages (const FilterBand::Stage* k, State* state, T* const* data, const int* channel, int n) noexcept
-{
-    double b0[S], b1[S], b2[S], a1[S], a2[S], s1[S][C], s2[S][C];
-    for (int s = 0; s < S; ++s)
-    {
-        b0[s] = k[s][0];
-        b1[s] = k[s][1];
-        b2[s] = k[s][2];
-        a1[s] = k[s][3];
-        a2[s] = k[s][4];
-        for (int c = 0; c < C; ++c)
-        {
-            s1[s][c] = state[s][(size_t) channel[c]][0];
-            s2[s][c] = state[s][(size_t) channel[c]][1];
-        }
-    }
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < C; ++c)
-        {
-            double x = (double) data[c][i];
-            for (int s = 0; s < S; ++s)
-            {
-                const double y = (x * b0[s]) + s1[s][c];
-                s1[s][c] = (x * b1[s]) - (y * a1[s]) + s2[s][c];
-                s2[s][c] = (x * b2[s]) - (y * a2[s]);
-                x = y;
-            }
-            data[c][i] = (T) x;
-        }
-    for (int s = 0; s < S; ++s)
-        for (int c = 0; c < C; ++c)
-        {
-            juce::dsp::util::snapToZero (s1[s][c]);
-            juce::dsp::util::snapToZero (s2[s][c]);
-            state[s][(size_t) channel[c]][0] = s1[s][c];
-            state[s][(size_t) channel[c]][1] = s2[s][c];
-        }
-}
-
-template <int C, typename T, typename State>
-void runStages (int stages, const FilterBand::Stage* k, State* state, T* const* data, const int* channel, int n) noexcept
-{
-    switch (stages)
-    {
-        case 1: runStages<1, C> (k, state, data, channel, n); break;
-        case 2: runStages<2, C> (k, state, data, channel, n); break;
-        case 3: runStages<3, C> (k, state, data, channel, n); break;
-        case 4: runStages<4, C> (k, state, data, channel, n); break;
-        case 5: runStages<5, C> (k, state, data, channel, n); break;
-        case 6: runStages<6, C> (k, state, data, channel, n); break;
-        case 7: runStages<7, C> (k, state, data, channel, n); break;
-        case 8: runStages<8, C> (k, state, data, channel, n); break;
-        default: break;
-    }
-}
-
-/** The stages on the listed channels (at most two). */
-template <typename T, typename State>
-void runStages (int stages, const FilterBand::Stage* k, State* state, T* const* data, const int* channel, int channels, int n) noexcept
-{
-    if (channels == 2)
-        runStages<2> (stages, k, state, data, channel, n);
-    else if (channels == 1)
-        runStages<1> (stages, k, state, data, channel, n);
 }
 }   // namespace
 
@@ -382,7 +312,7 @@ void FilterBand::runSteady (Cascade& cascade, juce::AudioBuffer<float>& buffer, 
             on[count] = c;
             data[count++] = buffer.getWritePointer (c, start);
         }
-    runStages (stages, cascade.coefficients.data(), cascade.state.data(), data, on, count, n);
+    biquad_series::run (stages, cascade.coefficients.data(), cascade.state.data(), data, on, count, n);
 }
 
 void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcept
@@ -400,7 +330,7 @@ void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcep
         double* data[workChannels] {};
         for (int j = 0; j < count; ++j)
             data[j] = workBuffer.getWritePointer (on[j], from);
-        runStages (1, &raw, state, data, on, count, len);
+        biquad_series::run (1, &raw, state, data, on, count, len);
     };
 
     bool anyGliding = false;

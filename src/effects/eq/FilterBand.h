@@ -117,7 +117,8 @@ public:
 
 private:
     /** One biquad's two state values per channel, in the transposed direct form II. */
-    using StageState = std::array<std::array<double, 2>, workChannels>;
+    using StageState = std::array<std::array<double, 2>, 2>;
+    static_assert (workChannels == 2);
     struct Cascade
     {
         /** The coefficients the filters run with (b0, b1, b2, a1, a2), renewed from the ramps. */
