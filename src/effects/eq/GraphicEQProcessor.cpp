@@ -50,7 +50,7 @@ void GraphicEQProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
     sampleRateInt = (int) sampleRate;
     rebuildAllBands();
     analyser.prepareToPlay (sampleRate, blockSize);
-    bank.prepare (blockSize);
+    bank.prepare (blockSize, EQBand::lanes);
 }
 
 void GraphicEQProcessor::parameterValueChanged (int index, float)
@@ -123,7 +123,7 @@ void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
         return;
     takePendingDesign();
     bank.process (
-        buffer, numBands,
+        buffer, numBands, EQBand::lanes,
         [this] (int i, int n, float& g0, float& g1) {
             auto& gain = bands.getUnchecked (i)->gain;
             gain.setTargetValue (targetGain (i));
@@ -133,7 +133,9 @@ void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
             // A silent band costs nothing, and its filters resume from where they stopped.
             return g0 != 0.0f || g1 != 0.0f;
         },
-        [this] (int i, juce::AudioBuffer<float>& piece) { bands.getUnchecked (i)->process (piece); });
+        [this] (int first, int count, const bool* heard, const juce::AudioBuffer<float>& piece, juce::AudioBuffer<float>* outputs) {
+            EQBand::processGroup (bands.getRawDataPointer() + first, count, heard, piece, outputs);
+        });
     // The analyser's own hook only reads the block; its strips would fade the audio in.
     analyser.processBlock_internal (buffer, midi);
 }

@@ -134,7 +134,7 @@ void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
     // A mono block is split and summed on channel 0 alone.
     bool changed = false;
     bank.process (
-        buffer, numBands,
+        buffer, numBands, 1,
         [this, &changed] (int b, int n, float& g0, float& g1) {
             auto& gain = gains[(size_t) b];
             const float target = gainOf (b);
@@ -149,10 +149,13 @@ void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
                 g1 = 0.0f;
             return true;
         },
-        [this] (int b, juce::AudioBuffer<float>& piece) {
+        [this] (int b, int, const bool*, const juce::AudioBuffer<float>& piece, juce::AudioBuffer<float>* outputs) {
+            auto& band = outputs[0];
+            for (int c = 0; c < band.getNumChannels(); ++c)
+                band.copyFrom (c, 0, piece, c, 0, piece.getNumSamples());
             for (int k : bandFilters[b])
                 if (k >= 0)
-                    filters[(size_t) k].process (piece);
+                    filters[(size_t) k].process (band);
         });
     if (changed)
         curveStale = true;
