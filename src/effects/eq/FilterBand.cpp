@@ -1,4 +1,5 @@
 #include "effects/eq/FilterBand.h"
+#include "effects/eq/BiquadSeries.h"
 
 #include <cmath>
 #include <complex>
@@ -94,17 +95,7 @@ template struct FilterBand::Ramp<float>;
 
 FilterBand::FilterBand()
 {
-    for (auto* cascade : { &filterCascade, &phaseCascade })
-        for (int s = 0; s < maxStages; ++s)
-        {
-            // A biquad of all-zero coefficients: silent until the first design glides in.
-            auto& k = cascade->coefficients[(size_t) s];
-            k = new juce::dsp::IIR::Coefficients<double> (0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
-            for (auto& f : cascade->filters[(size_t) s])
-                f.coefficients = k;
-            for (auto& f : cascade->filters[(size_t) s])
-                f.reset();
-        }
+    // All-zero coefficients: silent until the first design glides in.
     reset (44100.0f);
     takeRampLength();
 }
@@ -261,9 +252,9 @@ void FilterBand::process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept
 void FilterBand::clearState() noexcept
 {
     for (auto* cascade : { &filterCascade, &phaseCascade })
-        for (auto& stage : cascade->filters)
-            for (auto& f : stage)
-                f.reset();
+        for (auto& stage : cascade->state)
+            for (auto& channel : stage)
+                channel = {};
 }
 
 void FilterBand::runCascade (Cascade& cascade, juce::AudioBuffer<float>& buffer) noexcept
@@ -278,6 +269,17 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
     const int channels = juce::jmin (workChannels, buffer.getNumChannels());
     if (channels == 0 || n <= 0)
         return;
+    const int stages = stagesInUse();
+    bool gliding = false;
+    for (int s = 0; s < stages; ++s)
+        for (auto& r : cascade.ramps[(size_t) s])
+            gliding = gliding || r.isGliding();
+    if (! gliding)
+    {
+        runSteady (cascade, buffer, start, n, channels, stages);
+        return;
+    }
+
     for (int c = 0; c < channels; ++c)
     {
         const float* src = buffer.getReadPointer (c, start);
@@ -285,7 +287,6 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
         for (int i = 0; i < n; ++i)
             dst[i] = (double) src[i];
     }
-    const int stages = stagesInUse();
     for (int s = 0; s < stages; ++s)
         runStage (cascade, s, channels, n);
     for (int c = 0; c < channels; ++c)
@@ -297,21 +298,39 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
     }
 }
 
+void FilterBand::runSteady (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n, int channels, int stages) noexcept
+{
+    for (int s = 0; s < stages; ++s)
+        for (int i = 0; i < 5; ++i)
+            cascade.coefficients[(size_t) s][(size_t) i] = cascade.ramps[(size_t) s][(size_t) i].current;
+    const bool channelOn[2] = { use_L.load (std::memory_order_relaxed), use_R.load (std::memory_order_relaxed) };
+    int on[workChannels] {}, count = 0;
+    float* data[workChannels] {};
+    for (int c = 0; c < channels; ++c)
+        if (channelOn[c])
+        {
+            on[count] = c;
+            data[count++] = buffer.getWritePointer (c, start);
+        }
+    biquad_series::run (stages, cascade.coefficients.data(), cascade.state.data(), data, on, count, n);
+}
+
 void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcept
 {
     auto& ramps = cascade.ramps[(size_t) s];
-    auto* raw = cascade.coefficients[(size_t) s]->getRawCoefficients();
-    auto& filters = cascade.filters[(size_t) s];
+    auto& raw = cascade.coefficients[(size_t) s];
+    auto* state = &cascade.state[(size_t) s];
     const bool channelOn[2] = { use_L.load (std::memory_order_relaxed), use_R.load (std::memory_order_relaxed) };
+    int on[workChannels] {}, count = 0;
+    for (int c = 0; c < channels; ++c)
+        if (channelOn[c])
+            on[count++] = c;
 
-    juce::dsp::AudioBlock<double> block (workBuffer);
     auto filterRun = [&] (int from, int len) {
-        for (int c = 0; c < channels; ++c)
-            if (channelOn[c])
-            {
-                auto sub = block.getSingleChannelBlock ((size_t) c).getSubBlock ((size_t) from, (size_t) len);
-                filters[(size_t) c].process (juce::dsp::ProcessContextReplacing<double> (sub));
-            }
+        double* data[workChannels] {};
+        for (int j = 0; j < count; ++j)
+            data[j] = workBuffer.getWritePointer (on[j], from);
+        biquad_series::run (1, &raw, state, data, on, count, len);
     };
 
     bool anyGliding = false;
@@ -320,7 +339,7 @@ void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcep
     if (! anyGliding)
     {
         for (int i = 0; i < 5; ++i)
-            raw[i] = ramps[(size_t) i].current;
+            raw[(size_t) i] = ramps[(size_t) i].current;
         filterRun (0, n);
         return;
     }
@@ -334,9 +353,9 @@ void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcep
         for (int k = 0; k < 5; ++k)
         {
             auto& r = ramps[(size_t) k];
-            if (r.advance() || raw[k] != r.current)
+            if (r.advance() || raw[(size_t) k] != r.current)
             {
-                raw[k] = r.current;
+                raw[(size_t) k] = r.current;
                 changed = true;
             }
         }

@@ -116,11 +116,14 @@ public:
     juce::Colour bandColour { juce::Colours::orange };
 
 private:
-    using Filter = juce::dsp::IIR::Filter<double>;
+    /** One biquad's two state values per channel, in the transposed direct form II. */
+    using StageState = std::array<std::array<double, 2>, 2>;
+    static_assert (workChannels == 2);
     struct Cascade
     {
-        std::array<std::array<Filter, workChannels>, maxStages> filters;
-        std::array<juce::dsp::IIR::Coefficients<double>::Ptr, maxStages> coefficients;
+        /** The coefficients the filters run with (b0, b1, b2, a1, a2), renewed from the ramps. */
+        std::array<Stage, maxStages> coefficients {};
+        std::array<StageState, maxStages> state {};
         std::array<std::array<Ramp<double>, 5>, maxStages> ramps;
     };
 
@@ -130,6 +133,8 @@ private:
     void runCascade (Cascade& cascade, juce::AudioBuffer<float>& buffer) noexcept;
     void runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
     void runStage (Cascade& cascade, int stage, int channels, int n) noexcept;
+    /** Every stage in turn on each sample, straight on the block, while no coefficient glides. */
+    void runSteady (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n, int channels, int stages) noexcept;
 
     juce::AudioBuffer<double> workBuffer { workChannels, workSamples };
     Cascade filterCascade, phaseCascade;

@@ -50,12 +50,7 @@ void GraphicEQProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
     sampleRateInt = (int) sampleRate;
     rebuildAllBands();
     analyser.prepareToPlay (sampleRate, blockSize);
-    const int block = juce::jmax (1, blockSize);
-    if (sumBuffer.getNumSamples() != block)
-    {
-        sumBuffer.setSize (2, block);
-        bandBuffer.setSize (2, block);
-    }
+    bank.prepare (blockSize, EQBand::lanes);
 }
 
 void GraphicEQProcessor::parameterValueChanged (int index, float)
@@ -101,8 +96,8 @@ void GraphicEQProcessor::takePendingDesign() noexcept
         return;
     for (int i = 0; i < numBands - 1; ++i)
     {
-        EQBand::setCoefficients (bands.getUnchecked (i)->lowPass, pending.lowPass[(size_t) i]);
-        EQBand::setCoefficients (bands.getUnchecked (i + 1)->highPass, pending.highPass[(size_t) i]);
+        bands.getUnchecked (i)->setLowPass (pending.lowPass[(size_t) i]);
+        bands.getUnchecked (i + 1)->setHighPass (pending.highPass[(size_t) i]);
     }
     for (int i = 0; i < numBands; ++i)
     {
@@ -124,48 +119,23 @@ float GraphicEQProcessor::targetGain (int band) const noexcept
 
 void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const int n = buffer.getNumSamples();
-    const int piece = sumBuffer.getNumSamples();
-    if (n == 0 || piece == 0 || buffer.getNumChannels() == 0)
+    if (buffer.getNumSamples() == 0 || ! bank.isPrepared() || buffer.getNumChannels() == 0)
         return;
     takePendingDesign();
-    for (int start = 0; start < n; start += piece)
-        processPiece (buffer, start, juce::jmin (piece, n - start));
+    bank.process (
+        buffer, numBands, EQBand::lanes,
+        [this] (int i, int n, float& g0, float& g1) {
+            auto& gain = bands.getUnchecked (i)->gain;
+            gain.setTargetValue (targetGain (i));
+            g0 = gain.getCurrentValue();
+            gain.skip (n);
+            g1 = gain.getCurrentValue();
+            // A silent band costs nothing, and its filters resume from where they stopped.
+            return g0 != 0.0f || g1 != 0.0f;
+        },
+        [this] (int first, int count, const bool* heard, const juce::AudioBuffer<float>& piece, juce::AudioBuffer<float>* outputs) {
+            EQBand::processGroup (bands.getRawDataPointer() + first, count, heard, piece, outputs);
+        });
     // The analyser's own hook only reads the block; its strips would fade the audio in.
     analyser.processBlock_internal (buffer, midi);
-}
-
-void GraphicEQProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
-{
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-    sumView.setDataToReferTo (sumBuffer.getArrayOfWritePointers(), channels, 0, n);
-    bandView.setDataToReferTo (bandBuffer.getArrayOfWritePointers(), channels, 0, n);
-    sumView.clear();
-
-    for (int i = 0; i < numBands; ++i)
-    {
-        auto& band = *bands.getUnchecked (i);
-        band.gain.setTargetValue (targetGain (i));
-        const float g0 = band.gain.getCurrentValue();
-        band.gain.skip (n);
-        const float g1 = band.gain.getCurrentValue();
-        // A silent band costs nothing, and its filters resume from where they stopped.
-        if (g0 == 0.0f && g1 == 0.0f)
-            continue;
-
-        for (int c = 0; c < channels; ++c)
-        {
-            bandView.copyFrom (c, 0, buffer, c, start, n);
-            juce::dsp::AudioBlock<float> block (bandView);
-            auto one = block.getSingleChannelBlock ((size_t) c);
-            juce::dsp::ProcessContextReplacing<float> context (one);
-            if (band.lowPass[(size_t) c] != nullptr)
-                band.lowPass[(size_t) c]->process (context);
-            if (band.highPass[(size_t) c] != nullptr)
-                band.highPass[(size_t) c]->process (context);
-            sumView.addFromWithRamp (c, 0, bandView.getReadPointer (c), n, g0, g1);
-        }
-    }
-    for (int c = 0; c < channels; ++c)
-        buffer.copyFrom (c, start, sumView, c, 0, n);
 }

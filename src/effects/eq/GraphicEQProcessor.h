@@ -2,6 +2,7 @@
 
 #include "effects/eq/EQBand.h"
 #include "effects/eq/FFTProcessor.h"
+#include "effects/eq/SummedBands.h"
 #include "framework/InternalPlugin.h"
 #include "parameters/DeferredNotifier.h"
 
@@ -54,7 +55,6 @@ public:
     FFTProcessor analyser;
     const int numBands = bandCount;
     std::atomic<int> sampleRateInt { 0 };
-    juce::AudioBuffer<float> sumBuffer, bandBuffer;
     juce::OwnedArray<EQBand> bands;
 
 private:
@@ -68,14 +68,13 @@ private:
     void handleDeferredWork() override { rebuildAllBands(); }
     /** Audio thread: takes a new pending set when there is one and the lock is free. */
     void takePendingDesign() noexcept;
-    void processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
     float targetGain (int band) const noexcept;
 
     juce::CriticalSection pendingLock;
     Crossovers pending;   // guarded by pendingLock
     std::atomic<juce::uint32> pendingSerial { 0 };
     juce::uint32 takenSerial = 0;
-    juce::AudioBuffer<float> sumView, bandView;
+    SummedBands bank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphicEQProcessor)
 };

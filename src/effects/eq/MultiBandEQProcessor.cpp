@@ -79,9 +79,7 @@ void MultiBandEQProcessor::prepareToPlay_internal (double sampleRate, int blockS
         gains[(size_t) b].reset ((int) (0.01 * sampleRate));
         gains[(size_t) b].setCurrentAndTargetValue (gainOf (b));
     }
-    const int block = juce::jmax (1, blockSize);
-    work.setSize (2, block, false, true, false);
-    sum.setSize (2, block, false, true, false);
+    bank.prepare (blockSize);
     analyser.prepareToPlay (sampleRate, blockSize);
     refreshReponseCurve();
     prepared = true;
@@ -131,49 +129,36 @@ void MultiBandEQProcessor::resetFilters() noexcept
 
 void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const int n = buffer.getNumSamples();
-    if (! prepared || n == 0 || buffer.getNumChannels() == 0)
+    if (! prepared || buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
         return;
-    const int piece = work.getNumSamples();
-    for (int start = 0; start < n; start += piece)
-        processPiece (buffer, start, juce::jmin (piece, n - start));
-    // The analyser's own hook only reads the block; its strips would fade the audio in.
-    analyser.processBlock_internal (buffer, midi);
-}
-
-void MultiBandEQProcessor::processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
-{
     // A mono block is split and summed on channel 0 alone.
-    const int channels = juce::jmin (2, buffer.getNumChannels());
-    workView.setDataToReferTo (work.getArrayOfWritePointers(), channels, 0, n);
-    sumView.setDataToReferTo (sum.getArrayOfWritePointers(), channels, 0, n);
-    sumView.clear();
-
     bool changed = false;
-    for (int b = 0; b < numBands; ++b)
-    {
-        auto& gain = gains[(size_t) b];
-        const float target = gainOf (b);
-        changed = changed || target != gain.getTargetValue();
-        gain.setTargetValue (target);
-        float g0 = gain.getCurrentValue();
-        gain.skip (n);
-        float g1 = gain.getCurrentValue();
-        if (std::abs (g0) <= 1.0e-8f)
-            g0 = 0.0f;
-        if (std::abs (g1) <= 1.0e-8f)
-            g1 = 0.0f;
-
-        for (int c = 0; c < channels; ++c)
-            workView.copyFrom (c, 0, buffer, c, start, n);
-        for (int k : bandFilters[b])
-            if (k >= 0)
-                filters[(size_t) k].process (workView);
-        for (int c = 0; c < channels; ++c)
-            sumView.addFromWithRamp (c, 0, workView.getReadPointer (c), n, g0, g1);
-    }
+    bank.process (
+        buffer, numBands, 1,
+        [this, &changed] (int b, int n, float& g0, float& g1) {
+            auto& gain = gains[(size_t) b];
+            const float target = gainOf (b);
+            changed = changed || target != gain.getTargetValue();
+            gain.setTargetValue (target);
+            g0 = gain.getCurrentValue();
+            gain.skip (n);
+            g1 = gain.getCurrentValue();
+            if (std::abs (g0) <= 1.0e-8f)
+                g0 = 0.0f;
+            if (std::abs (g1) <= 1.0e-8f)
+                g1 = 0.0f;
+            return true;
+        },
+        [this] (int b, int, const bool*, const juce::AudioBuffer<float>& piece, juce::AudioBuffer<float>* outputs) {
+            auto& band = outputs[0];
+            for (int c = 0; c < band.getNumChannels(); ++c)
+                band.copyFrom (c, 0, piece, c, 0, piece.getNumSamples());
+            for (int k : bandFilters[b])
+                if (k >= 0)
+                    filters[(size_t) k].process (band);
+        });
     if (changed)
         curveStale = true;
-    for (int c = 0; c < channels; ++c)
-        buffer.copyFrom (c, start, sumView, c, 0, n);
+    // The analyser's own hook only reads the block; its strips would fade the audio in.
+    analyser.processBlock_internal (buffer, midi);
 }

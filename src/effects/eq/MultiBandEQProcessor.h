@@ -2,6 +2,7 @@
 
 #include "effects/eq/FFTProcessor.h"
 #include "effects/eq/FilterBand.h"
+#include "effects/eq/SummedBands.h"
 #include "framework/InternalPlugin.h"
 
 #include <array>
@@ -57,13 +58,11 @@ private:
     /** The six crossover filters; band k runs the filters of bandFilters[k] in order. */
     std::array<FilterBand, 6> filters;
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numBands> gains;
-    juce::AudioBuffer<float> work, sum;
-    juce::AudioBuffer<float> workView, sumView;
+    SummedBands bank;
     std::atomic<bool> curveStale { true };
     bool prepared = false;
 
     float gainOf (int band) const noexcept;
-    void processPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiBandEQProcessor)
 };

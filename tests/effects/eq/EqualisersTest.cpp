@@ -157,10 +157,14 @@ TEST (GraphicEQ, GainsRampAndASilentBandFreezesItsFilters)
                 fillSine (x, 700.0, 44100.0, k * 256 + 5120);
             rig->effect->processBlock (x, rig->midi);
         }
-    auto& fa = *a.effect->bands[15]->lowPass[0];
-    auto& fb = *b.effect->bands[15]->lowPass[0];
-    EXPECT_EQ (fa.processSample (0.0f), fb.processSample (0.0f));
-    EXPECT_NE (fa.processSample (0.0f), 0.0f);
+    // One silent sample through each band shows what its filters still ring with.
+    juce::AudioBuffer<float> ringA (2, 1), ringB (2, 1);
+    ringA.clear();
+    ringB.clear();
+    a.effect->bands[15]->process (ringA);
+    b.effect->bands[15]->process (ringB);
+    EXPECT_EQ (ringA.getSample (0, 0), ringB.getSample (0, 0));
+    EXPECT_NE (ringA.getSample (0, 0), 0.0f);
 }
 
 // After ten seconds of full-scale noise, silence costs no more than twice as much per block and

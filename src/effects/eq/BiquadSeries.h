@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+/** Biquad sections in series, run straight on a block: the loop that the filter band and the
+    graphic equaliser's bands share. Each sample goes through every section before the next
+    sample, so the state stays in registers and the channels' and sections' recursions overlap.
+    Every step keeps the order of operations of JUCE's IIR filter (transposed direct form II,
+    state snapped to zero at the end of the run), so results are what that filter gives.
+    Audio thread; no allocation. */
+namespace biquad_series
+{
+/** Normalised coefficients: b0, b1, b2, a1, a2 (all over a0). */
+template <typename M>
+using Coefficients = std::array<M, 5>;
+/** One section's two state values for each of two channels. */
+template <typename M>
+using State = std::array<std::array<M, 2>, 2>;
+
+/** S sections on C channels of n samples, in place; channel[c] picks the state column of data[c]. */
+template <int S, int C, typename M, typename T>
+void run (const Coefficients<M>* k, State<M>* state, T* const* data, const int* channel, int n) noexcept
+{
+    M b0[S], b1[S], b2[S], a1[S], a2[S], s1[S][C], s2[S][C];
+    for (int s = 0; s < S; ++s)
+    {
+        b0[s] = k[s][0];
+        b1[s] = k[s][1];
+        b2[s] = k[s][2];
+        a1[s] = k[s][3];
+        a2[s] = k[s][4];
+        for (int c = 0; c < C; ++c)
+        {
+            s1[s][c] = state[s][(size_t) channel[c]][0];
+            s2[s][c] = state[s][(size_t) channel[c]][1];
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < C; ++c)
+        {
+            M x = (M) data[c][i];
+            for (int s = 0; s < S; ++s)
+            {
+                const M y = (x * b0[s]) + s1[s][c];
+                s1[s][c] = (x * b1[s]) - (y * a1[s]) + s2[s][c];
+                s2[s][c] = (x * b2[s]) - (y * a2[s]);
+                x = y;
+            }
+            data[c][i] = (T) x;
+        }
+    for (int s = 0; s < S; ++s)
+        for (int c = 0; c < C; ++c)
+        {
+            juce::dsp::util::snapToZero (s1[s][c]);
+            juce::dsp::util::snapToZero (s2[s][c]);
+            state[s][(size_t) channel[c]][0] = s1[s][c];
+            state[s][(size_t) channel[c]][1] = s2[s][c];
+        }
+}
+
+template <int C, typename M, typename T>
+void run (int sections, const Coefficients<M>* k, State<M>* state, T* const* data, const int* channel, int n) noexcept
+{
+    switch (sections)
+    {
+        case 1: run<1, C> (k, state, data, channel, n); break;
+        case 2: run<2, C> (k, state, data, channel, n); break;
+        case 3: run<3, C> (k, state, data, channel, n); break;
+        case 4: run<4, C> (k, state, data, channel, n); break;
+        case 5: run<5, C> (k, state, data, channel, n); break;
+        case 6: run<6, C> (k, state, data, channel, n); break;
+        case 7: run<7, C> (k, state, data, channel, n); break;
+        case 8: run<8, C> (k, state, data, channel, n); break;
+        default: break;
+    }
+}
+
+/** 1..8 sections on the listed channels (one or two; none does nothing). */
+template <typename M, typename T>
+void run (int sections, const Coefficients<M>* k, State<M>* state, T* const* data, const int* channel, int channels, int n) noexcept
+{
+    if (channels == 2)
+        run<2> (sections, k, state, data, channel, n);
+    else if (channels == 1)
+        run<1> (sections, k, state, data, channel, n);
+}
+}   // namespace biquad_series
