@@ -92,19 +92,72 @@ void FilterBand::Ramp<T>::skip (int n) noexcept
 template struct FilterBand::Ramp<double>;
 template struct FilterBand::Ramp<float>;
 
+void FilterBand::runBiquad (const double* k, StageMemory& m, double* data, int n) noexcept
+{
+    const double b0 = k[0], b1 = k[1], b2 = k[2], a1 = k[3], a2 = k[4];
+    double lv1 = m.lv1, lv2 = m.lv2;
+    for (int i = 0; i < n; ++i)
+    {
+        const double input = data[i];
+        const double output = (input * b0) + lv1;
+        data[i] = output;
+        lv1 = (input * b1) - (output * a1) + lv2;
+        lv2 = (input * b2) - (output * a2);
+    }
+    juce::dsp::util::snapToZero (lv1);
+    juce::dsp::util::snapToZero (lv2);
+    m = { lv1, lv2 };
+}
+
+template <int stages>
+void FilterBand::runSettledStages (Cascade& cascade, int channels, int n) noexcept
+{
+    // Settled coefficients: each sample passes every stage before the next sample comes, so the
+    // stages' dependency chains overlap instead of running one after another. Each stage does
+    // the same arithmetic as runBiquad, its memory flushed at the block's end alike.
+    std::array<Stage, stages> k;
+    for (int s = 0; s < stages; ++s)
+    {
+        for (int i = 0; i < 5; ++i)
+            cascade.coefficients[(size_t) s][(size_t) i] = cascade.ramps[(size_t) s][(size_t) i].current;
+        k[(size_t) s] = cascade.coefficients[(size_t) s];
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        double lv1[stages], lv2[stages];
+        for (int s = 0; s < stages; ++s)
+        {
+            lv1[s] = cascade.memory[(size_t) s][(size_t) c].lv1;
+            lv2[s] = cascade.memory[(size_t) s][(size_t) c].lv2;
+        }
+        double* data = workBuffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            double x = data[i];
+            for (int s = 0; s < stages; ++s)
+            {
+                const auto& q = k[(size_t) s];
+                const double y = (x * q[0]) + lv1[s];
+                lv1[s] = (x * q[1]) - (y * q[3]) + lv2[s];
+                lv2[s] = (x * q[2]) - (y * q[4]);
+                x = y;
+            }
+            data[i] = x;
+        }
+        for (int s = 0; s < stages; ++s)
+        {
+            juce::dsp::util::snapToZero (lv1[s]);
+            juce::dsp::util::snapToZero (lv2[s]);
+            cascade.memory[(size_t) s][(size_t) c] = { lv1[s], lv2[s] };
+        }
+    }
+}
+
 FilterBand::FilterBand()
 {
-    for (auto* cascade : { &filterCascade, &phaseCascade })
-        for (int s = 0; s < maxStages; ++s)
-        {
-            // A biquad of all-zero coefficients: silent until the first design glides in.
-            auto& k = cascade->coefficients[(size_t) s];
-            k = new juce::dsp::IIR::Coefficients<double> (0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
-            for (auto& f : cascade->filters[(size_t) s])
-                f.coefficients = k;
-            for (auto& f : cascade->filters[(size_t) s])
-                f.reset();
-        }
+    // Every stage starts as a biquad of all-zero coefficients: silent until the first design
+    // glides in.
     reset (44100.0f);
     takeRampLength();
 }
@@ -261,9 +314,9 @@ void FilterBand::process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept
 void FilterBand::clearState() noexcept
 {
     for (auto* cascade : { &filterCascade, &phaseCascade })
-        for (auto& stage : cascade->filters)
-            for (auto& f : stage)
-                f.reset();
+        for (auto& stage : cascade->memory)
+            for (auto& m : stage)
+                m = {};
 }
 
 void FilterBand::runCascade (Cascade& cascade, juce::AudioBuffer<float>& buffer) noexcept
@@ -286,8 +339,29 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
             dst[i] = (double) src[i];
     }
     const int stages = stagesInUse();
+    bool anyGliding = false;
     for (int s = 0; s < stages; ++s)
-        runStage (cascade, s, channels, n);
+        for (auto& r : cascade.ramps[(size_t) s])
+            anyGliding = anyGliding || r.isGliding();
+    if (anyGliding || ! use_L.load (std::memory_order_relaxed) || ! use_R.load (std::memory_order_relaxed))
+    {
+        for (int s = 0; s < stages; ++s)
+            runStage (cascade, s, channels, n);
+    }
+    else
+    {
+        switch (stages)
+        {
+            case 1: runSettledStages<1> (cascade, channels, n); break;
+            case 2: runSettledStages<2> (cascade, channels, n); break;
+            case 3: runSettledStages<3> (cascade, channels, n); break;
+            case 4: runSettledStages<4> (cascade, channels, n); break;
+            case 5: runSettledStages<5> (cascade, channels, n); break;
+            case 6: runSettledStages<6> (cascade, channels, n); break;
+            case 7: runSettledStages<7> (cascade, channels, n); break;
+            default: runSettledStages<maxStages> (cascade, channels, n); break;
+        }
+    }
     for (int c = 0; c < channels; ++c)
     {
         const double* src = workBuffer.getReadPointer (c);
@@ -300,18 +374,14 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
 void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcept
 {
     auto& ramps = cascade.ramps[(size_t) s];
-    auto* raw = cascade.coefficients[(size_t) s]->getRawCoefficients();
-    auto& filters = cascade.filters[(size_t) s];
+    auto* raw = cascade.coefficients[(size_t) s].data();
+    auto& memory = cascade.memory[(size_t) s];
     const bool channelOn[2] = { use_L.load (std::memory_order_relaxed), use_R.load (std::memory_order_relaxed) };
 
-    juce::dsp::AudioBlock<double> block (workBuffer);
     auto filterRun = [&] (int from, int len) {
         for (int c = 0; c < channels; ++c)
             if (channelOn[c])
-            {
-                auto sub = block.getSingleChannelBlock ((size_t) c).getSubBlock ((size_t) from, (size_t) len);
-                filters[(size_t) c].process (juce::dsp::ProcessContextReplacing<double> (sub));
-            }
+                runBiquad (raw, memory[(size_t) c], workBuffer.getWritePointer (c, from), len);
     };
 
     bool anyGliding = false;

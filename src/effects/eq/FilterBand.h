@@ -116,11 +116,16 @@ public:
     juce::Colour bandColour { juce::Colours::orange };
 
 private:
-    using Filter = juce::dsp::IIR::Filter<double>;
+    /** A biquad's transposed direct-form memory. */
+    struct StageMemory
+    {
+        double lv1 = 0.0, lv2 = 0.0;
+    };
     struct Cascade
     {
-        std::array<std::array<Filter, workChannels>, maxStages> filters;
-        std::array<juce::dsp::IIR::Coefficients<double>::Ptr, maxStages> coefficients;
+        std::array<std::array<StageMemory, workChannels>, maxStages> memory;
+        /** The coefficients each stage runs with: b0, b1, b2, a1, a2. */
+        std::array<Stage, maxStages> coefficients {};
         std::array<std::array<Ramp<double>, 5>, maxStages> ramps;
     };
 
@@ -130,6 +135,11 @@ private:
     void runCascade (Cascade& cascade, juce::AudioBuffer<float>& buffer) noexcept;
     void runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
     void runStage (Cascade& cascade, int stage, int channels, int n) noexcept;
+    /** One biquad over a run in place; its memory is flushed to zero at the run's end once it is
+        inaudibly small, so a decaying tail never turns denormal. */
+    static void runBiquad (const double* coefficients, StageMemory& memory, double* data, int n) noexcept;
+    template <int stages>
+    void runSettledStages (Cascade& cascade, int channels, int n) noexcept;
 
     juce::AudioBuffer<double> workBuffer { workChannels, workSamples };
     Cascade filterCascade, phaseCascade;
