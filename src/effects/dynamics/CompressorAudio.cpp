@@ -57,7 +57,8 @@ void CompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBloc
         b->setSize (2, maxBlockSize, false, true, false);
     for (auto& gains : detectorGains)
         gains.assign ((size_t) maxBlockSize, 1.0f);
-    envelopeTrace.assign ((size_t) maxBlockSize, 0.0f);
+    for (auto& trace : envelopeTrace)
+        trace.assign ((size_t) maxBlockSize, 0.0f);
 
     // The RMS window is rate / 10000 samples; the meters span two history steps at the slowest rate.
     for (auto& d : detectorRMS)
@@ -122,8 +123,7 @@ void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     writeLookahead (buffer);
     buildDetectorSignal (buffer, g, settings.midSide);
     runDetectorEQ (midi);
-    for (int c = 0; c < 2; ++c)
-        runDetector (c, n, settings);
+    runDetectors (n, settings);
     readLookahead (buffer, g);
     applyGains (buffer, settings.midSide);
     if (settings.playing)
@@ -220,13 +220,82 @@ void CompressorProcessor::runDetectorEQ (juce::MidiBuffer& midi) noexcept
     detectorEQ.processBlock (view, midi);
 }
 
+void CompressorProcessor::runDetectors (int n, BlockSettings& s) noexcept
+{
+    if (s.autoRelease)
+    {
+        for (int c = 0; c < 2; ++c)
+            runDetector (c, n, s);
+        return;
+    }
+
+    // Levels, envelopes and gains in separate passes: only the envelopes depend on their past.
+    for (int c = 0; c < 2; ++c)
+        measureDetectorLevels (c, n, s);
+    followEnvelopes (n, s);
+    for (int c = 0; c < 2; ++c)
+        gainsForLevels (s.curve, envelopeTrace[(size_t) c].data(), detectorGains[(size_t) c].data(), n);
+    followHistory (n, s);
+}
+
+void CompressorProcessor::measureDetectorLevels (int c, int n, const BlockSettings& s) noexcept
+{
+    auto& window = detectorRMS[(size_t) c];
+    window.setWindow ((int) (getSampleRate() / 10000.0));
+    const float* x = detectorBuffer.getReadPointer (c);
+    float* levels = envelopeTrace[(size_t) c].data();
+    if (s.usePeak)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            window.push (x[i]);
+            levels[i] = std::abs (window.getPeak());
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            window.push (x[i]);
+            levels[i] = window.getRMS();
+        }
+    }
+}
+
+void CompressorProcessor::followEnvelopes (int n, const BlockSettings& s) noexcept
+{
+    // Attack while the level is above the envelope in the downward modes and below it in the
+    // upward ones; at an equal level either coefficient leaves the envelope there.
+    const int mode = s.curve.mode;
+    const bool rising = mode == 1 || mode == 2, falling = mode == 0 || mode == 3;
+    const double up = falling ? s.attackCoeff : rising ? s.releaseCoeff
+                                                       : 0.0;
+    const double down = falling ? s.releaseCoeff : rising ? s.attackCoeff
+                                                          : 0.0;
+
+    float* t0 = envelopeTrace[0].data();
+    float* t1 = envelopeTrace[1].data();
+    double e0 = envelope[0], e1 = envelope[1];
+    for (int i = 0; i < n; ++i)
+    {
+        const float l0 = t0[i], l1 = t1[i];
+        const double k0 = l0 > e0 ? up : down, k1 = l1 > e1 ? up : down;
+        e0 = (e0 - l0) * k0 + l0;
+        e1 = (e1 - l1) * k1 + l1;
+        t0[i] = (float) e0;
+        t1[i] = (float) e1;
+    }
+    envelope[0] = (float) e0;
+    envelope[1] = (float) e1;
+}
+
 void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
 {
     auto& window = detectorRMS[(size_t) c];
     window.setWindow ((int) (getSampleRate() / 10000.0));
     const float* x = detectorBuffer.getReadPointer (c);
     float* gains = detectorGains[(size_t) c].data();
-    float* trace = envelopeTrace.data();
+    float* trace = envelopeTrace[(size_t) c].data();
     double e = envelope[(size_t) c];
     const double sr = s.sampleRate;
     const int mode = s.curve.mode;
@@ -267,7 +336,7 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
 void CompressorProcessor::followHistory (int n, const BlockSettings& s) noexcept
 {
     const float* gains = detectorGains[0].data();
-    const float* trace = envelopeTrace.data();
+    const float* trace = envelopeTrace[0].data();
     const int step = juce::jmax (1, (int) s.historyStep);
     const float keep = (s.historyStep - 1.0f) / s.historyStep, take = 1.0f / s.historyStep;
 

@@ -124,8 +124,9 @@ public:
     std::array<SlidingRMS, 2> detectorRMS;
     float gainTrack = 0.0f;
     std::array<std::vector<float>, 2> detectorGains;
-    /** The smoothed detector level of each sample of the block, for the gain pass and the queues. */
-    std::vector<float> envelopeTrace;
+    /** Each channel's smoothed detector level at each sample of the block, for the gain pass and
+        the queues. */
+    std::array<std::vector<float>, 2> envelopeTrace;
     std::array<float, 2> envelope { 0.0f, 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outGainA { 1.0f }, outGainB { 1.0f };
@@ -167,7 +168,15 @@ private:
     void writeLookahead (const juce::AudioBuffer<float>& buffer) noexcept;
     void buildDetectorSignal (const juce::AudioBuffer<float>& buffer, float gain, bool midSide) noexcept;
     void runDetectorEQ (juce::MidiBuffer& midi) noexcept;
+    /** Both channels' envelopes and gains for the block. */
+    void runDetectors (int n, BlockSettings& settings) noexcept;
+    /** One channel's envelope and gains, sample by sample, for the auto-release, whose release
+        follows the signal and carries from channel 0 into channel 1. */
     void runDetector (int channel, int n, BlockSettings& settings) noexcept;
+    /** One channel's detector level at each sample, into its trace. */
+    void measureDetectorLevels (int channel, int n, const BlockSettings& settings) noexcept;
+    /** Both traces' levels smoothed in place into envelopes, one loop for the two chains. */
+    void followEnvelopes (int n, const BlockSettings& settings) noexcept;
     /** Channel 0's held gain and the history and curve queues, from the block's gains. */
     void followHistory (int n, const BlockSettings& settings) noexcept;
     void readLookahead (juce::AudioBuffer<float>& buffer, float gain) noexcept;

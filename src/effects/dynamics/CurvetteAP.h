@@ -145,6 +145,9 @@ public:
     float getGainTargetFor (float level, float morph) const noexcept;
     /** The gain in dB for an input level already within -60..0 dB at morph m. */
     float gainFor (float inDb, float m) const noexcept;
+    /** The linear gain the curve gives each smoothed detector level of a block, at morph m:
+        the level in dB is held to -60..0. Audio thread; allocates nothing. */
+    void curveGains (const float* levels, float* gains, int n, float m) const noexcept;
     /** The curve's value of one segment, t along it, by the segment's type and bend. Pure. */
     static float segmentValue (float ya, float yb, float t, int curveType, float bend) noexcept;
 

@@ -11,6 +11,15 @@ float gainOf (float dB) noexcept { return dB > -100.0f ? std::pow (10.0f, 0.05f 
 /** exp (1000 / ms x k), 0 for a time of 0 (or less): the one-pole coefficient of a time. */
 double coefficientFor (float ms, double k) noexcept { return ms > 0.0f ? std::exp (1000.0 / (double) ms * k) : 0.0; }
 
+/** count % step for a non-negative count, without a division in the usual case of a count that
+    has just reached the step. */
+inline int wrapCount (int count, int step) noexcept
+{
+    if (count < step)
+        return count;
+    return count == step ? 0 : count % step;
+}
+
 constexpr double butterworthQ = 0.70710677;
 constexpr int crossoverStages = 4;
 }   // namespace
@@ -246,11 +255,7 @@ void CurvetteAP::runDetector (int c, int n, BlockSettings& s) noexcept
     envelope[(size_t) c] = e;
 
     // ... then the curve's gains, which do not ...
-    for (int i = 0; i < n; ++i)
-    {
-        const float inDb = juce::jlimit (floorDb, 0.0f, DynamicsScale::fastDecibels (trace[i]));
-        gains[i] = DynamicsScale::gainOfChange (-gainFor (inDb, s.morph));
-    }
+    curveGains (trace, gains, n, s.morph);
 
     // ... then their smoothing, and the operating points for the curve editor, playing or not.
     double g = smoothedGain[(size_t) c];
@@ -260,7 +265,7 @@ void CurvetteAP::runDetector (int c, int n, BlockSettings& s) noexcept
     {
         g = (g - (double) gains[i]) * smooth + (double) gains[i];
         gains[i] = (float) g;
-        if (c == 0 && (historyCounter = (historyCounter + 1) % curveStep) % 20 == 0)
+        if (c == 0 && (historyCounter = wrapCount (historyCounter + 1, curveStep)) % 20 == 0)
         {
             const float out = gains[i] * trace[i];
             envelopeQueue->writeTo (trace + i, 1);
@@ -318,7 +323,7 @@ void CurvetteAP::feedLevelHistory (const juce::AudioBuffer<float>& buffer, int n
             rmsOutQueue->writeTo (&out, 1);
             gainQueue->writeTo (&gain, 1);
         }
-        rmsHistoryCounter = (rmsHistoryCounter + 1) % step;
+        rmsHistoryCounter = wrapCount (rmsHistoryCounter + 1, step);
     }
 }
 

@@ -108,6 +108,17 @@ float CurvetteAP::gainFor (float inDb, float m) const noexcept
     return -tA * (1.0f - m) - tB * m - inDb;
 }
 
+void CurvetteAP::curveGains (const float* levels, float* gains, int n, float m) const noexcept
+{
+    // Conversions in loops of their own, which vectorise; the table look-ups between them.
+    for (int i = 0; i < n; ++i)
+        gains[i] = juce::jlimit (floorDb, 0.0f, DynamicsScale::fastDecibels (levels[i]));
+    for (int i = 0; i < n; ++i)
+        gains[i] = -gainFor (gains[i], m);
+    for (int i = 0; i < n; ++i)
+        gains[i] = DynamicsScale::gainOfChange (gains[i]);
+}
+
 float CurvetteAP::getGainTargetFor (float level, float morph) const noexcept
 {
     const float inDb = juce::jlimit (floorDb, 0.0f, DynamicsScale::toDecibels (level));

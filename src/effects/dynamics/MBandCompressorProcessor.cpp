@@ -1,6 +1,8 @@
 #include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/dynamics/DynamicsScale.h"
 #include "effects/dynamics/MBandCompressorUI.h"
+#include "effects/time/CopyFromCircularBuffer.h"
+#include "effects/time/CopyToCircularBuffer.h"
 #include "effects/time/LfoDrivenEffect.h"
 #include "parameters/ParameterSetup.h"
 
@@ -122,10 +124,7 @@ void MBandCompressorProcessor::prepareToPlay_internal (double sampleRate, int ma
 
     const int longest = CompressorProcessor::latencyFor (CompressorProcessor::maxLookaheadMs, rate);
     for (auto* d : { &bandDelays[0], &bandDelays[1], &bandDelays[2], &dryDelay })
-    {
-        d->setMaximumDelayInSamples (longest + 1);
-        d->prepare (spec);
-    }
+        d->prepare (2, longest + 1, block);
 
     const bool on = enabledParam.getValueObject()->value.load() != 0.0f;
     wetShare.reset (block);
@@ -197,29 +196,32 @@ void MBandCompressorProcessor::alignBands (int channels, int n, int latency) noe
     const double rate = getSampleRate();
     for (int b = 0; b < numBands; ++b)
     {
-        auto& delay = bandDelays[(size_t) b];
         const int own = CompressorProcessor::latencyFor (ParameterSetup::valueOf (compressorFor ((Band) b).param (CompressorProcessor::lookaheadIndex)), rate);
-        delay.setDelay ((float) juce::jmax (0, latency - own));
-        for (int c = 0; c < channels; ++c)
-        {
-            float* data = bandBuffers[(size_t) b].getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-            {
-                delay.pushSample (c, data[i]);
-                data[i] = delay.popSample (c);
-            }
-        }
+        juce::AudioBuffer<float> band (bandBuffers[(size_t) b].getArrayOfWritePointers(), channels, n);
+        bandDelays[(size_t) b].process (band, juce::jmax (0, latency - own));
     }
-    dryDelay.setDelay ((float) latency);
-    for (int c = 0; c < channels; ++c)
-    {
-        float* data = dryPath.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-        {
-            dryDelay.pushSample (c, data[i]);
-            data[i] = dryDelay.popSample (c);
-        }
-    }
+    juce::AudioBuffer<float> dry (dryPath.getArrayOfWritePointers(), channels, n);
+    dryDelay.process (dry, latency);
+}
+
+void MBandCompressorProcessor::Delay::prepare (int channels, int maxDelay, int maxBlock)
+{
+    ring.setSize (channels, maxDelay + maxBlock + 1);
+    ring.clear();
+    writePos = 0;
+}
+
+void MBandCompressorProcessor::Delay::process (juce::AudioBuffer<float>& block, int delay) noexcept
+{
+    // The block goes in behind the recent input; what comes out is the input of delay samples ago,
+    // for every sample alike, as a delay line read after each write.
+    const int length = ring.getNumSamples(), n = block.getNumSamples();
+    if (length <= n)
+        return;
+    delay = juce::jlimit (0, length - n, delay);
+    CopyToCircularBuffer (&ring, writePos, &block, 1.0f, 1.0f, n);
+    CopyFromCircularBuffer (&block, &ring, (writePos - delay + length) % length, 1.0f, 1.0f, n);
+    writePos = (writePos + n) % length;
 }
 
 void MBandCompressorProcessor::sumAndBlend (juce::AudioBuffer<float>& buffer, int channels, int n) noexcept

@@ -71,7 +71,17 @@ public:
 
 private:
     using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
-    using Delay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
+    /** A whole-sample delay kept as a ring of the recent input, copied a block at a time. */
+    struct Delay
+    {
+        /** Room for delays up to maxDelay behind blocks of up to maxBlock; cleared. */
+        void prepare (int channels, int maxDelay, int maxBlock);
+        /** Delays the block in place by delay samples (0 .. maxDelay). Never allocates. */
+        void process (juce::AudioBuffer<float>& block, int delay) noexcept;
+
+        juce::AudioBuffer<float> ring;
+        int writePos = 0;
+    };
 
     // The steps of one block, in order.
     void requestLatencyIfChanged (int latency) noexcept;

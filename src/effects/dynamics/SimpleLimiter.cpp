@@ -14,7 +14,7 @@ bool nearlyEqual (float a, float b) noexcept
 }
 }   // namespace
 
-float SimpleLimiter::nextGain (float L) noexcept
+float SimpleLimiter::nextGain (float L, float applied, const Settings& s) noexcept
 {
     // Peak hold: a new peak is taken at once; a lower level only once the hold has run out.
     if (L > heldLevel)
@@ -22,26 +22,19 @@ float SimpleLimiter::nextGain (float L) noexcept
         heldLevel = L;
         holdCounter = 0;
     }
-    else if (++holdCounter >= holdLength.load (std::memory_order_relaxed))
+    else if (++holdCounter >= s.hold)
     {
         heldLevel = L;
         holdCounter = 0;
     }
 
-    const float thr = threshold.load (std::memory_order_relaxed);
-    float g = 1.0f;
-    if (heldLevel > thr)
-    {
-        const float d = thr - heldLevel;
-        g = d > -100.0f ? std::pow (10.0f, d * 0.05f) : 0.0f;
-    }
+    const float g = heldLevel > s.threshold ? DynamicsScale::gainOfChange (heldLevel - s.threshold) : 1.0f;
 
-    const float applied = currentGain.load (std::memory_order_relaxed);
     const bool nowFalling = applied > g;
     if (nowFalling != falling)
     {
         falling = nowFalling;
-        rampLength = (int) (falling ? attackLength.load (std::memory_order_relaxed) : releaseLength.load (std::memory_order_relaxed));
+        rampLength = (int) (falling ? s.attack : s.release);
         rampCurrent = rampTarget = applied;
         rampRemaining = 0;
     }
@@ -76,18 +69,46 @@ void SimpleLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
     if (! enabled.load (std::memory_order_relaxed) || n < 1 || channels < 1)
         return;
 
+    // The settings are taken once per block: an owner moves them between blocks.
+    const Settings s { threshold.load (std::memory_order_relaxed), holdLength.load (std::memory_order_relaxed),
+                       attackLength.load (std::memory_order_relaxed), releaseLength.load (std::memory_order_relaxed) };
+    float applied = currentGain.load (std::memory_order_relaxed);
+
+    // The detector's levels a run at a time, a loop free of dependencies; then the gains, which
+    // depend on each other.
+    constexpr int run = 64;
+    float levels[run];
     float* left = buffer.getWritePointer (0);
     float* right = channels > 1 ? buffer.getWritePointer (1) : nullptr;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += run)
     {
-        // Mono detects on |ch0| whole; a pair on the mean of both magnitudes.
-        const float x = right != nullptr ? 0.5f * std::abs (left[i]) + 0.5f * std::abs (right[i]) : std::abs (left[i]);
-        const float gain = nextGain (DynamicsScale::toDecibels (x));
-        currentGain.store (gain, std::memory_order_relaxed);
-        left[i] *= gain;
+        const int len = juce::jmin (run, n - start);
+        float* L = left + start;
         if (right != nullptr)
-            right[i] *= gain;
+        {
+            // A pair detects on the mean of both magnitudes.
+            const float* R = right + start;
+            for (int i = 0; i < len; ++i)
+                levels[i] = DynamicsScale::fastDecibels (0.5f * std::abs (L[i]) + 0.5f * std::abs (R[i]));
+        }
+        else
+        {
+            // Mono detects on |ch0| whole.
+            for (int i = 0; i < len; ++i)
+                levels[i] = DynamicsScale::fastDecibels (std::abs (L[i]));
+        }
+
+        for (int i = 0; i < len; ++i)
+        {
+            applied = nextGain (levels[i], applied, s);
+            levels[i] = applied;
+        }
+
+        juce::FloatVectorOperations::multiply (L, levels, len);
+        if (right != nullptr)
+            juce::FloatVectorOperations::multiply (right + start, levels, len);
     }
+    currentGain.store (applied, std::memory_order_relaxed);
 }
 
 void SimpleLimiter::saveScene (juce::ValueTree scene) const

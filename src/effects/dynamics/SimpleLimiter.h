@@ -40,8 +40,15 @@ public:
     std::atomic<float> currentGain { 1.0f };
 
 private:
-    /** The gain for one sample's detector level in dB. */
-    float nextGain (float levelDb) noexcept;
+    /** The settings as one block reads them. */
+    struct Settings
+    {
+        float threshold;
+        int hold;
+        float attack, release;
+    };
+    /** The gain for one sample's detector level in dB, after the gain applied last. */
+    float nextGain (float levelDb, float applied, const Settings& settings) noexcept;
 
     float rampCurrent = 0.0f, rampTarget = 0.0f, rampStep = 0.0f;
     int rampRemaining = 0, rampLength = 0;

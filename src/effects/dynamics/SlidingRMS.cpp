@@ -32,11 +32,3 @@ float SlidingRMS::getPeak() const noexcept
             peak = samples[(size_t) i];
     return peak;
 }
-
-void SlidingRMS::resum() noexcept
-{
-    double s = 0.0;
-    for (int i = 0; i < window; ++i)
-        s += (double) squares[(size_t) i];
-    sum = s;
-}

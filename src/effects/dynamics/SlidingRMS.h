@@ -39,7 +39,14 @@ public:
     int getCapacity() const noexcept { return (int) samples.size(); }
 
 private:
-    void resum() noexcept;
+    // Inline: a short window rebuilds its sum every few samples.
+    void resum() noexcept
+    {
+        double s = 0.0;
+        for (int i = 0; i < window; ++i)
+            s += (double) squares[(size_t) i];
+        sum = s;
+    }
 
     std::vector<float> samples { 0.0f }, squares { 0.0f };
     int window = 1, pos = 0;
