@@ -188,7 +188,8 @@ TEST (EqualiserOutputs, StayAsPinned)
             continue;
         }
         const auto& expected = pins[k];
-        EXPECT_NEAR (pin.energy, expected.energy, 1.0e-6 * expected.energy) << runs[k].first;
+        // The built-in limiter works its gains in fast logarithms, true to about 1e-5.
+        EXPECT_NEAR (pin.energy, expected.energy, 1.0e-5 * expected.energy) << runs[k].first;
         for (int j = 0; j < pinnedSamples; ++j)
             EXPECT_NEAR (pin.samples[(size_t) j], expected.samples[(size_t) j], 2.0e-6) << runs[k].first << ", sample " << j;
     }
