@@ -1,4 +1,5 @@
 #include "BenchHelpers.h"
+#include "BlockTiming.h"
 
 // Kept out of the header: Xlib's macros (KeyPress, None, Bool...) would clash with JUCE names.
 #if JUCE_LINUX
@@ -37,18 +38,7 @@ void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProc
             processors[k]->processBlock (buffers[k], midi);
         }
     };
-    for (int i = 0; i < 400; ++i)
-        once();
-
-    double worst = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = juce::Time::getHighResolutionTicks();
-        once();
-        worst = juce::jmax (worst, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
-        benchmark::DoNotOptimize (buffers[0].getReadPointer (0));
-    }
-    state.counters["worst_block_us"] = worst * 1.0e6;
+    timeEachBlock (state, once, [&] { benchmark::DoNotOptimize (buffers[0].getReadPointer (0)); });
     reportRealTimeFraction (state, blockSize, sampleRate);
 }
 

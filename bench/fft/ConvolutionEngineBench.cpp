@@ -4,21 +4,14 @@
 // once per engine, beside FFTEngineBench.
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
-#include <fstream>
+#include "../BlockTiming.h"
+#include "FFTWProbe.h"
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-bool fftwIsMapped()
-{
-    std::ifstream maps ("/proc/self/maps");
-    for (std::string line; std::getline (maps, line);)
-        if (line.find ("libfftw3f") != std::string::npos)
-            return true;
-    return false;
-}
 
 /** 3 s of decaying noise, as the product's benchmark room. */
 juce::AudioBuffer<float> room()
@@ -55,18 +48,7 @@ void BM_ConvolutionStage (benchmark::State& state)
         juce::dsp::AudioBlock<float> block (buffer);
         convolution->process (juce::dsp::ProcessContextReplacing<float> (block));
     };
-    for (int i = 0; i < 400; ++i)
-        once();
-
-    double worst = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = juce::Time::getHighResolutionTicks();
-        once();
-        worst = juce::jmax (worst, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start));
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    state.counters["worst_block_us"] = worst * 1.0e6;
+    timeEachBlock (state, once, [&] { benchmark::DoNotOptimize (buffer.getReadPointer (0)); });
     state.counters["rt"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (fftwIsMapped() ? "FFTW" : "JUCE fallback");

@@ -3,18 +3,10 @@
 // on the same code.
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
-#include <fstream>
+#include "FFTWProbe.h"
 
 namespace
 {
-bool fftwIsMapped()
-{
-    std::ifstream maps ("/proc/self/maps");
-    for (std::string line; std::getline (maps, line);)
-        if (line.find ("libfftw3f") != std::string::npos)
-            return true;
-    return false;
-}
 
 void BM_RealForwardTransform (benchmark::State& state)
 {
