@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include "online/API_Adaptor.h"
 
 #if JUCE_LINUX
@@ -24,7 +24,14 @@ public:
         // tests that talk to a stand-in server point the client at it themselves.
         API_Adaptor::setRootAddress ("http://127.0.0.1:9/");
     }
-    void TearDown() override { juce.reset(); }
+    void TearDown() override
+    {
+        // A drag that ends off target animates its image back on a window of its own. If that
+        // animation outlives the last test, juce deletes its window after closing the display,
+        // and the process crashes on the way out.
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+        juce.reset();
+    }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;

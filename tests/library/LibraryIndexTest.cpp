@@ -145,15 +145,17 @@ TEST_F (LibraryIndex, LookUpsWaitOnlyForOneUpdateWhileAScanOf2000FilesRuns)
         writeWav (scratch.getChildFile ("w" + juce::String (i) + ".wav"), 800);
     auto& lib = makeLibrary();
 
-    // A machine under load may stop the scanner while it holds the lock for one node; a lock
-    // held for the whole scan would fail every round.
-    double bestRoundMs = 1.0e9;
-    for (int round = 0; round < 3 && bestRoundMs >= 20.0; ++round)
+    // A machine under load may stop the scanner while it holds the lock for one node, so the
+    // longest wait is measured against the scan it happened in: a lock held for the whole scan
+    // makes the first look-up wait for nearly all of it, every round.
+    double bestShare = 1.0;
+    for (int round = 0; round < 3 && bestShare >= 0.2; ++round)
     {
         {
             const juce::ScopedLock sl (lib.lock);
             lib.samples.removeAllChildren (nullptr);
         }
+        const auto scanStart = juce::Time::getMillisecondCounterHiRes();
         lib.startScanner (std::make_unique<AudioScanner> (&lib, juce::StringArray (scratch.getFullPathName())));
         double longestMs = 0.0;
         while (lib.isScanning())
@@ -165,8 +167,9 @@ TEST_F (LibraryIndex, LookUpsWaitOnlyForOneUpdateWhileAScanOf2000FilesRuns)
             }
             juce::Thread::sleep (1);
         }
+        const auto scanMs = juce::Time::getMillisecondCounterHiRes() - scanStart;
         EXPECT_EQ (lib.samples.getNumChildren(), 2000);
-        bestRoundMs = juce::jmin (bestRoundMs, longestMs);
+        bestShare = juce::jmin (bestShare, longestMs / scanMs);
     }
-    EXPECT_LT (bestRoundMs, 20.0 * testing_helpers::slowdown);
+    EXPECT_LT (bestShare, 0.2);
 }
