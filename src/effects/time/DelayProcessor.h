@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/eq/AutoFilterProcessor.h"
+#include "parameters/ValueCache.h"
 #include <functional>
 
 /** The "Delay" (type 4): two echo lines in parallel on the same input, each with its level,
@@ -25,6 +26,9 @@ public:
         /** False until the line's first audible block: there is no earlier time to fade from,
             and the construction value would read the block just written. */
         bool timeKnown = false;
+        /** The line's gain and its pan gains, computed when "Gain" or "Pan" moves. Audio thread. */
+        ValueCache<double> gain;
+        ValueCache<std::pair<double, double>> pan;
     };
 
     /** Message thread. */
@@ -110,6 +114,8 @@ private:
                               bool add) noexcept;
 
     int preparedBlock = 512;
+    /** "Dry" and "Wet" as gains, computed when they move. Audio thread. */
+    ValueCache<double> dryLevel, wetLevel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayProcessor)
 };

@@ -118,7 +118,7 @@ void DelayProcessor::writeInput (const juce::AudioBuffer<float>& buffer, int n) 
 
 void DelayProcessor::applyDry (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    const auto dry = (float) gainOf (valueOf (2));
+    const auto dry = (float) dryLevel.get (valueOf (2), gainOf);
     if (buffer.getNumChannels() > 0 && n > 0 && ! buffer.hasBeenCleared())
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             buffer.applyGainRamp (c, 0, n, previousDryGain, dry);
@@ -129,12 +129,12 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
                               int n) noexcept
 {
     // Wet scales a line once; below -100 dB in all, the line rests and keeps its content.
-    const double lineGain = gainOf (valueOf (lineParam (index, gainK))) * wetGain;
+    const double lineGain = line.gain.get (valueOf (lineParam (index, gainK)), gainOf) * wetGain;
     if (lineGain < 0.00001)
         return;
 
     auto* panParam = getMidiParam (lineParam (index, panK));
-    const auto [panLeft, panRight] = panGains (panParam->getValue());
+    const auto [panLeft, panRight] = line.pan.get (panParam->getValue(), panGains);
 
     const int length = line.delayBuffer.getNumSamples();
     const int w = (int) line.writePosition;
@@ -206,7 +206,7 @@ void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, ju
     clearAfterPause();
     writeInput (buffer, n);
     applyDry (buffer, n);
-    const double wet = gainOf (valueOf (1));
+    const double wet = wetLevel.get (valueOf (1), gainOf);
     for (int i = 0; i < lines.size(); ++i)
         runLine (*lines.getUnchecked (i), i, wet, buffer, midi, n);
 }

@@ -33,8 +33,12 @@ TEST (DelayOutputPins, TwoSweptLinesWithFeedbackAndATimeChange)
         fx.getMidiParam (P::lineParam (1, P::panK))->updateValue (c.pan2, true, 0.0);
         fx.getMidiParam (2)->setParamValue (c.dryDb);
         for (int i = 0; i < fx.mods.size(); ++i)
+        {
             if (auto* lfo = dynamic_cast<WaveGenAutomator*> (fx.mods.getMod (i).get()))
+            {
                 ASSERT_TRUE (wave_testing::waitForFreshTable (*lfo->generator));
+            }
+        }
 
         juce::int64 start = 0;
         const auto got = fingerprint (
