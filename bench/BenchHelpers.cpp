@@ -17,6 +17,23 @@ juce::AudioBuffer<float> benchNoise (int channels, int blockSize, float level)
     return input;
 }
 
+MessageThreadElsewhere::MessageThreadElsewhere()
+    : holder ([this] {
+          juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+          taken.signal();
+          released.wait();
+      })
+{
+    taken.wait();
+}
+
+MessageThreadElsewhere::~MessageThreadElsewhere()
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    released.signal();
+    holder.join();
+}
+
 void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProcessor*>& processors,
                       CustomPlayHead* transport, double sampleRate, int blockSize, float level)
 {
@@ -38,6 +55,7 @@ void runEffectBlocks (benchmark::State& state, const std::vector<juce::AudioProc
             processors[k]->processBlock (buffers[k], midi);
         }
     };
+    const MessageThreadElsewhere asOnAHostsAudioThread;
     timeEachBlock (state, once, [&] { benchmark::DoNotOptimize (buffers[0].getReadPointer (0)); });
     reportRealTimeFraction (state, blockSize, sampleRate);
 }

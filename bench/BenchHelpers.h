@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 /** Adds the counter "rt": processing time divided by the duration of the audio processed.
@@ -49,6 +50,21 @@ inline void installGain (EffectsHost& chain, int slot, juce::AudioPlayHead& host
 
 /** Stereo noise in [-level, level) from a fixed seed; channels past the pair stay silent. */
 juce::AudioBuffer<float> benchNoise (int channels, int blockSize, float level = 0.25f);
+
+/** While it lives, an idle thread of its own is juce's message thread. A benchmark builds its
+    effects on its own thread, which it makes the message thread for that; left so, the blocks it
+    then times would take the paths meant for the message thread (publishing parameter state,
+    posting change messages) instead of a host audio thread's. Ends by giving the role back. */
+class MessageThreadElsewhere
+{
+public:
+    MessageThreadElsewhere();
+    ~MessageThreadElsewhere();
+
+private:
+    juce::WaitableEvent taken, released;
+    std::thread holder;
+};
 
 /** Processes blocks of the same noise through every processor in turn, after a warm-up, while
     the shared transport (if any) moves on. Reports "rt" and the slowest pass in µs. */

@@ -1,4 +1,5 @@
 #include "BenchHelpers.h"
+#include "BlockTiming.h"
 #include "effects/time/ChorusProcessor.h"
 #include "effects/time/FlangerProcessor.h"
 #include "effects/time/ReverbProcessor.h"
@@ -41,6 +42,28 @@ BENCHMARK (BM_Modulation_CalfFlanger);
 
 static void BM_Modulation_Reverb (benchmark::State& s) { runInternal (s, ReverbProcessor::typeCode); }
 BENCHMARK (BM_Modulation_Reverb);
+// The engine alone as the reverb drives it (wet only, tuned for the rate): the floor of its cost.
+static void BM_Modulation_ReverbEngineAlone (benchmark::State& s)
+{
+    juce::Reverb engine;
+    juce::Reverb::Parameters p;
+    p.wetLevel = 1.0f;
+    p.dryLevel = 0.0f;
+    engine.setParameters (p);
+    engine.setSampleRate (sampleRate);
+    const auto input = benchNoise (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    timeEachBlock (
+        s,
+        [&] {
+            const juce::ScopedNoDenormals noDenormals;
+            buffer.makeCopyOf (input, true);
+            engine.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        },
+        [&] { benchmark::DoNotOptimize (buffer.getReadPointer (0)); });
+    reportRealTimeFraction (s, blockSize, sampleRate);
+}
+BENCHMARK (BM_Modulation_ReverbEngineAlone);
 static void BM_Modulation_DragonflyPlate (benchmark::State& s) { runPeer (s, "urn:dragonfly:plate", "dragonfly-reverb-lv2"); }
 BENCHMARK (BM_Modulation_DragonflyPlate);
 static void BM_Modulation_CalfReverb (benchmark::State& s) { runPeer (s, calf + "Reverb", "calf-plugins"); }

@@ -84,7 +84,7 @@ void AutoFilterProcessor::prepareToPlay_internal (double sampleRate, int blockSi
 void AutoFilterProcessor::followParameters (int n) noexcept
 {
     const float db = ParameterSetup::valueOf (*params.getUnchecked (gainIndex));
-    const float gain = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    const float gain = gainOfDb.get (db, [] (float v) { return v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f; });
     band.smoothedFrequency.setTargetValue (ParameterSetup::valueOf (*params.getUnchecked (freqIndex)));
     band.smoothedGain.setTargetValue (juce::jlimit (0.001f, 100.0f, gain));
     band.smoothedQ.setTargetValue (juce::jlimit (0.01f, 20.0f, ParameterSetup::valueOf (*params.getUnchecked (resIndex))));

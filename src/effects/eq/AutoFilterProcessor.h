@@ -4,6 +4,7 @@
 #include "effects/eq/FilterBand.h"
 #include "framework/InternalPlugin.h"
 #include "parameters/DeferredNotifier.h"
+#include "parameters/ValueCache.h"
 
 class WaveGenAutomator;
 
@@ -104,6 +105,8 @@ private:
     void phaseAlignDry() noexcept;
 
     std::atomic<bool> designRequested { true };
+    /** "Gain" as a factor, computed when it moves. Audio thread. */
+    ValueCache<float> gainOfDb;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoFilterProcessor)
 };

@@ -140,18 +140,20 @@ void DelayProcessor::setPlayHead (juce::AudioPlayHead* head)
 void DelayProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 {
     preparedBlock = juce::jmax (1, blockSize);
+    inputMean.setSize (1, preparedBlock);
+    inputMean.clear();
     const int length = (int) (sampleRate * 10.0);
     for (auto* line : lines)
     {
-        if (line->delayBuffer.getNumSamples() != length)
+        if (line->delayBuffer.getNumSamples() != length || line->delayBuffer.getNumChannels() != 1)
         {
-            line->delayBuffer.setSize (2, length);
+            line->delayBuffer.setSize (1, length);
             line->delayBuffer.clear();
             line->timeKnown = false;
         }
-        if (line->scratchBuffer.getNumSamples() != preparedBlock || line->scratchBuffer.getNumChannels() != 2)
+        if (line->scratchBuffer.getNumSamples() != preparedBlock || line->scratchBuffer.getNumChannels() != 1)
         {
-            line->scratchBuffer.setSize (2, preparedBlock);
+            line->scratchBuffer.setSize (1, preparedBlock);
             line->scratchBuffer.clear();
         }
         line->writePosition = std::fmod (line->writePosition, (double) length);

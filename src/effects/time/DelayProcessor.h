@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/eq/AutoFilterProcessor.h"
+#include "parameters/ValueCache.h"
 #include <functional>
 
 /** The "Delay" (type 4): two echo lines in parallel on the same input, each with its level,
@@ -10,7 +11,10 @@
 class DelayProcessor : public InternalPlugin
 {
 public:
-    /** One echo line. Its buffers are sized in prepare; the audio thread never resizes them. */
+    /** One echo line. Its buffers are sized in prepare; the audio thread never resizes them.
+        The line's output is the mean of its two channels (both pan gains apply to it), and
+        everything up to its filter is linear and the same for both: so the line holds that
+        mean alone, which halves its memory traffic. */
     struct DelayLine
     {
         DelayLine();
@@ -18,13 +22,16 @@ public:
         AutoFilterProcessor filter;
         float previousFeedback = 0.0f;
         double delaySamples = 1000.0, offsetSamples = 0.0, previousDelaySamples = 1000.0;
-        juce::AudioBuffer<float> delayBuffer { 2, 10240 };
-        juce::AudioBuffer<float> scratchBuffer { 2, 512 };
+        juce::AudioBuffer<float> delayBuffer { 1, 10240 };
+        juce::AudioBuffer<float> scratchBuffer { 1, 512 };
         double writePosition = 0.0;
         double previousLeftGain = 0.0, previousRightGain = 0.0;
         /** False until the line's first audible block: there is no earlier time to fade from,
             and the construction value would read the block just written. */
         bool timeKnown = false;
+        /** The line's gain and its pan gains, computed when "Gain" or "Pan" moves. Audio thread. */
+        ValueCache<double> gain;
+        ValueCache<std::pair<double, double>> pan;
     };
 
     /** Message thread. */
@@ -110,6 +117,10 @@ private:
                               bool add) noexcept;
 
     int preparedBlock = 512;
+    /** The mean of the block's input channels, which every line takes. Sized in prepare. */
+    juce::AudioBuffer<float> inputMean { 1, 512 };
+    /** "Dry" and "Wet" as gains, computed when they move. Audio thread. */
+    ValueCache<double> dryLevel, wetLevel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayProcessor)
 };

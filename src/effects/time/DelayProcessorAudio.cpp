@@ -107,18 +107,30 @@ void DelayProcessor::clearAfterPause() noexcept
 
 void DelayProcessor::writeInput (const juce::AudioBuffer<float>& buffer, int n) noexcept
 {
+    // A missing right channel counts as silence, as in the mean of a stereo pair.
+    auto* mean = inputMean.getWritePointer (0);
+    if (buffer.getNumChannels() > 1)
+    {
+        juce::FloatVectorOperations::add (mean, buffer.getReadPointer (0), buffer.getReadPointer (1), n);
+        juce::FloatVectorOperations::multiply (mean, 0.5f, n);
+    }
+    else if (buffer.getNumChannels() == 1)
+        juce::FloatVectorOperations::copyWithMultiply (mean, buffer.getReadPointer (0), 0.5f, n);
+    else
+        juce::FloatVectorOperations::clear (mean, n);
+
     for (auto* line : lines)
     {
         const int length = line->delayBuffer.getNumSamples();
         if (line->writePosition >= length)
             line->writePosition = std::fmod (line->writePosition, (double) length);
-        writeCircular (line->delayBuffer, (int) line->writePosition, buffer, n, 1.0f, 1.0f, false);
+        writeCircular (line->delayBuffer, (int) line->writePosition, inputMean, n, 1.0f, 1.0f, false);
     }
 }
 
 void DelayProcessor::applyDry (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    const auto dry = (float) gainOf (valueOf (2));
+    const auto dry = (float) dryLevel.get (valueOf (2), gainOf);
     if (buffer.getNumChannels() > 0 && n > 0 && ! buffer.hasBeenCleared())
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             buffer.applyGainRamp (c, 0, n, previousDryGain, dry);
@@ -129,12 +141,12 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
                               int n) noexcept
 {
     // Wet scales a line once; below -100 dB in all, the line rests and keeps its content.
-    const double lineGain = gainOf (valueOf (lineParam (index, gainK))) * wetGain;
+    const double lineGain = line.gain.get (valueOf (lineParam (index, gainK)), gainOf) * wetGain;
     if (lineGain < 0.00001)
         return;
 
     auto* panParam = getMidiParam (lineParam (index, panK));
-    const auto [panLeft, panRight] = panGains (panParam->getValue());
+    const auto [panLeft, panRight] = line.pan.get (panParam->getValue(), panGains);
 
     const int length = line.delayBuffer.getNumSamples();
     const int w = (int) line.writePosition;
@@ -149,7 +161,7 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
     }
 
     auto& scratch = line.scratchBuffer;
-    scratch.setSize (2, n, true, false, true);
+    scratch.setSize (1, n, true, false, true);
 
     const int r = ((int) (2.0 * length + w - d - line.offsetSamples)) % length;
     line.writePosition = (double) (((int) (w + n)) % length);
@@ -172,10 +184,7 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
         writeCircular (line.delayBuffer, f, scratch, n, line.previousFeedback, fb, true);
     line.previousFeedback = fb;
 
-    // Both pan gains apply to the sum of the line's two channels, and the line filter is linear
-    // and the same on both: it filters their mean once, and the gains take the factor 2.
-    scratch.addFrom (0, 0, scratch, 1, 0, n);
-    scratch.applyGain (0, 0, n, 0.5f);
+    // The line holds the mean of the two channels whose sum the pan gains take: they take the factor 2.
     float* const mean[] = { scratch.getWritePointer (0) };
     juce::AudioBuffer<float> meanBuffer (mean, 1, n);
     line.filter.processBlock (meanBuffer, midi);
@@ -206,7 +215,7 @@ void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, ju
     clearAfterPause();
     writeInput (buffer, n);
     applyDry (buffer, n);
-    const double wet = gainOf (valueOf (1));
+    const double wet = wetLevel.get (valueOf (1), gainOf);
     for (int i = 0; i < lines.size(); ++i)
         runLine (*lines.getUnchecked (i), i, wet, buffer, midi, n);
 }

@@ -149,27 +149,26 @@ void ReverbProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, j
     filter.usesBaseMix = true;
     filter.processBlock (wet, midi);
 
-    // Pre-delay: write, then read d samples behind, so a delay of 0 returns this block.
+    // Pre-delay: write, then read d samples behind, so a delay of 0 returns this block. Half of
+    // what is read is added to the input straight from the line.
     const int length = preDelayBuffer.getNumSamples();
     const int w = preDelayWritePos % length;
     const int d = juce::jlimit (0, length - n, getPreDelaySamples());
     const int r = ((w - d) % length + length) % length;
+    const int first = juce::jmin (n, length - w), firstRead = juce::jmin (n, length - r);
     for (int c = 0; c < 2; ++c)
     {
-        const int first = juce::jmin (n, length - w);
         preDelayBuffer.copyFrom (c, w, wet, c, 0, first);
         if (first < n)
             preDelayBuffer.copyFrom (c, 0, wet, c, first, n - first);
-
-        const int firstRead = juce::jmin (n, length - r);
-        wet.copyFrom (c, 0, preDelayBuffer, c, r, firstRead);
+    }
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+    {
+        buffer.addFrom (c, 0, preDelayBuffer, c, r, firstRead, 0.5f);
         if (firstRead < n)
-            wet.copyFrom (c, firstRead, preDelayBuffer, c, 0, n - firstRead);
+            buffer.addFrom (c, firstRead, preDelayBuffer, c, 0, n - firstRead, 0.5f);
     }
     preDelayWritePos = (preDelayWritePos + n) % length;
-
-    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
-        buffer.addFrom (c, 0, wet, c, 0, n, 0.5f);
 }
 
 juce::Component* ReverbProcessor::createNativeUI() { return new Reverb_Editor (*this); }
