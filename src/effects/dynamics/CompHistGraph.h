@@ -1,8 +1,7 @@
 #pragma once
 
+#include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/LevelHistoryView.h"
-
-class CompressorProcessor;
 
 /** A compressor's recent past, newest at the right: input and output levels as filled curves in
     the lower (level) area, the gain change as a line in the upper (gain) area. It scrolls while
@@ -29,6 +28,8 @@ public:
     float thresholdDb() const noexcept;
 
     CompressorProcessor* compressor;
+    /** Keeps the compressor feeding the queues this view reads. */
+    CompressorProcessor::QueueReader queueReader { compressor };
     float thresholdDragStart = -1.0f;
 
 protected:

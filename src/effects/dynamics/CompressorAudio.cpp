@@ -63,7 +63,7 @@ void CompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBloc
     // The RMS window is rate / 10000 samples; the meters span two history steps at the slowest rate.
     for (auto& d : detectorRMS)
     {
-        d.prepare ((int) (sampleRate / 10000.0) + 1);
+        d.prepare ((int) (sampleRate / 10000.0) + 1, maxBlockSize);
         d.setWindow ((int) (sampleRate / 10000.0));
     }
     for (auto* m : { &inMeterRMS, &outMeterRMS })
@@ -115,7 +115,8 @@ void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     }
 
     auto settings = readBlockSettings();
-    measureBlockInput (buffer);
+    if (settings.autoMakeup)
+        measureBlockInput (buffer);
 
     const float g = decibelsToGain (ParameterSetup::valueOf (param (preGainIndex)));
     preGain.setCurrentAndTargetValue (g);
@@ -126,9 +127,9 @@ void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     runDetectors (n, settings);
     readLookahead (buffer, g);
     applyGains (buffer, settings.midSide);
-    if (settings.playing)
+    if (settings.playing && settings.watched)
         feedMeters (buffer, settings);
-    applyOutputGain (buffer);
+    applyOutputGain (buffer, settings.autoMakeup);
     applyAudition (buffer);
     advanceLookahead (n);
 }
@@ -145,8 +146,10 @@ CompressorProcessor::BlockSettings CompressorProcessor::readBlockSettings() noex
     s.releaseCoeff = std::exp (-(double) (1000.0f / releaseMs) / s.sampleRate);
     s.usePeak = ParameterSetup::valueOf (param (usePeakIndex)) != 0.0f;
     s.autoRelease = ParameterSetup::valueOf (param (autoReleaseIndex)) != 0.0f;
+    s.autoMakeup = param (autoMakeupIndex).getValue() == 1.0f;
     s.midSide = useMidSideMode.load (std::memory_order_relaxed);
     s.playing = sharedData->playHead.getPositionInfo().getIsPlaying();
+    s.watched = queueReaders.load (std::memory_order_relaxed) > 0;
     const float rate = juce::jlimit (minHistoryRate, juce::jmin (maxHistoryRate, (float) s.sampleRate), historyRate.load (std::memory_order_relaxed));
     s.historyStep = (float) s.sampleRate / rate;
     return s;
@@ -235,31 +238,15 @@ void CompressorProcessor::runDetectors (int n, BlockSettings& s) noexcept
     followEnvelopes (n, s);
     for (int c = 0; c < 2; ++c)
         gainsForLevels (s.curve, envelopeTrace[(size_t) c].data(), detectorGains[(size_t) c].data(), n);
-    followHistory (n, s);
+    if (s.watched)
+        followHistory (n, s);
 }
 
 void CompressorProcessor::measureDetectorLevels (int c, int n, const BlockSettings& s) noexcept
 {
     auto& window = detectorRMS[(size_t) c];
     window.setWindow ((int) (getSampleRate() / 10000.0));
-    const float* x = detectorBuffer.getReadPointer (c);
-    float* levels = envelopeTrace[(size_t) c].data();
-    if (s.usePeak)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            window.push (x[i]);
-            levels[i] = std::abs (window.getPeak());
-        }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            window.push (x[i]);
-            levels[i] = window.getRMS();
-        }
-    }
+    window.pushBlock (detectorBuffer.getReadPointer (c), envelopeTrace[(size_t) c].data(), n, s.usePeak);
 }
 
 void CompressorProcessor::followEnvelopes (int n, const BlockSettings& s) noexcept
@@ -273,15 +260,19 @@ void CompressorProcessor::followEnvelopes (int n, const BlockSettings& s) noexce
     const double down = falling ? s.releaseCoeff : rising ? s.attackCoeff
                                                           : 0.0;
 
+    // Both candidates are formed while the comparison runs: the chain from one envelope to the
+    // next is a multiply, an add and a select.
+    const double upRest = 1.0 - up, downRest = 1.0 - down;
     float* t0 = envelopeTrace[0].data();
     float* t1 = envelopeTrace[1].data();
     double e0 = envelope[0], e1 = envelope[1];
     for (int i = 0; i < n; ++i)
     {
-        const float l0 = t0[i], l1 = t1[i];
-        const double k0 = l0 > e0 ? up : down, k1 = l1 > e1 ? up : down;
-        e0 = (e0 - l0) * k0 + l0;
-        e1 = (e1 - l1) * k1 + l1;
+        const double l0 = t0[i], l1 = t1[i];
+        const double rise0 = up * e0 + upRest * l0, fall0 = down * e0 + downRest * l0;
+        const double rise1 = up * e1 + upRest * l1, fall1 = down * e1 + downRest * l1;
+        e0 = l0 > e0 ? rise0 : fall0;
+        e1 = l1 > e1 ? rise1 : fall1;
         t0[i] = (float) e0;
         t1[i] = (float) e1;
     }
@@ -329,7 +320,7 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
     envelope[(size_t) c] = (float) e;
 
     gainsForLevels (s.curve, trace, gains, n);
-    if (c == 0)
+    if (c == 0 && s.watched)
         followHistory (n, s);
 }
 
@@ -453,10 +444,10 @@ void CompressorProcessor::feedMeters (const juce::AudioBuffer<float>& buffer, co
     }
 }
 
-void CompressorProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept
+void CompressorProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, bool autoMakeup) noexcept
 {
     const int n = buffer.getNumSamples();
-    if (param (autoMakeupIndex).getValue() == 1.0f)
+    if (autoMakeup)
     {
         const float outA = channelRMS (buffer, 0), outB = channelRMS (buffer, rightOf (buffer));
         // A silent output says nothing about the makeup: the targets stay.

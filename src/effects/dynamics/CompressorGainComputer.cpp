@@ -63,12 +63,23 @@ void CompressorProcessor::gainsForLevels (const GainCurve& c, const float* level
                                                       : 0.0f;
     const float below = c.mode == 1 ? -R : c.mode == 2 ? R
                                                        : 0.0f;
+    if (c.knee <= 0.0f)
+    {
+        // A hard knee: the two straight pieces alone.
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = DynamicsScale::fastDecibels (levels[i]);
+            gains[i] = DynamicsScale::gainOfChange (above * juce::jmax (0.0f, d - T) + below * juce::jmax (0.0f, T - d));
+        }
+        return;
+    }
+
     const float W = 24.0f * c.knee;
-    const float inner = c.knee > 0.0f ? W - 0.1f : -1.0f;
+    const float inner = W - 0.1f;
     const float lo = T - W, hi = T + W;
     const float A = lo + hardKneeChange (c, juce::jmax (-100.0f, lo));
     const float B = hi + hardKneeChange (c, juce::jmax (-100.0f, hi));
-    const float inverseSpan = W > 0.0f ? 1.0f / (2.0f * W) : 0.0f;
+    const float inverseSpan = 1.0f / (2.0f * W);
 
     for (int i = 0; i < n; ++i)
     {

@@ -115,8 +115,32 @@ public:
     LumethEQAP detectorEQ;
     int meterCounter = 0;
     /** Input and output levels in dB and the held gain change in dB, one per history step while
-        the transport plays; the detector level and the level after the gain, every 20 samples. */
+        the transport plays; the detector level and the level after the gain, every 20 samples.
+        Fed only while a QueueReader exists: an effect nobody looks at (most are, and an embedded
+        one always) spends nothing on them. */
     LockFreeQueue::Ptr meterInQueue, meterOutQueue, gainHistoryQueue, curveInQueue, curveOutQueue;
+
+    /** Held by each view of the queues for as long as it reads them. Message thread. */
+    class QueueReader
+    {
+    public:
+        explicit QueueReader (CompressorProcessor* c) : compressor (c)
+        {
+            if (compressor != nullptr)
+                compressor->queueReaders.fetch_add (1, std::memory_order_relaxed);
+        }
+        ~QueueReader()
+        {
+            if (compressor != nullptr)
+                compressor->queueReaders.fetch_sub (1, std::memory_order_relaxed);
+        }
+
+    private:
+        CompressorProcessor* compressor;
+        JUCE_DECLARE_NON_COPYABLE (QueueReader)
+    };
+    /** The views reading the queues now; the audio thread reads it once per block. */
+    std::atomic<int> queueReaders { 0 };
     SlidingRMS inMeterRMS, outMeterRMS;
     int historyCounter = 0;
     /** historyCounter modulo 20, kept alongside it. */
@@ -138,6 +162,7 @@ public:
     std::atomic<bool> useMidSideMode { false };
     std::atomic<int> midCompBy { 0 };
     std::atomic<int> sideCompBy { 2 };
+    /** Each side's input RMS over the block, measured while "AutoMakeup" is on. */
     std::array<float, 2> blockInLevel { 0.0f, 0.0f };
 
     /** The history rate's limits, steps per second. */
@@ -152,7 +177,7 @@ private:
         GainCurve curve;
         double sampleRate = 44100.0;
         double attackCoeff = 0.0, releaseCoeff = 0.0;
-        bool usePeak = false, autoRelease = false, midSide = false, playing = false;
+        bool usePeak = false, autoRelease = false, autoMakeup = false, midSide = false, playing = false, watched = false;
         float historyStep = 441.0f;
     };
 
@@ -182,7 +207,7 @@ private:
     void readLookahead (juce::AudioBuffer<float>& buffer, float gain) noexcept;
     void applyGains (juce::AudioBuffer<float>& buffer, bool midSide) noexcept;
     void feedMeters (const juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
-    void applyOutputGain (juce::AudioBuffer<float>& buffer) noexcept;
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, bool autoMakeup) noexcept;
     void applyAudition (juce::AudioBuffer<float>& buffer) noexcept;
     void advanceLookahead (int n) noexcept;
     /** "Enabled" 0: only the delay, for main pair and dry copy alike. */

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/LevelTrail.h"
 #include "ui/style/SyncRepaintComponent.h"
-
-class CompressorProcessor;
 
 /** A compressor's static transfer curve, input level across and output level up on one shaped
     dB scale (-60..0 dB), with a fading trail of live operating points, level bars at the edges,
@@ -29,6 +28,8 @@ public:
     static float yOfLevel (float dB, float height) noexcept;
 
     CompressorProcessor* compressor;
+    /** Keeps the compressor feeding the queues this view reads. */
+    CompressorProcessor::QueueReader queueReader { compressor };
     /** The operating points' trail and the level bars. */
     LevelTrail trail;
     float floorDb = -60.0f;

@@ -62,6 +62,23 @@ inline float gainOfChange (float changeDb) noexcept
     return changeDb < 100.0f ? g : 0.0f;
 }
 
+/** The RMS of n samples in single precision, summed in eight lanes so that the loop vectorises:
+    for meters, within about 1e-6 relative. */
+inline float blockRMS (const float* x, int n) noexcept
+{
+    if (n <= 0)
+        return 0.0f;
+    float lanes[8] {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            lanes[k] += x[i + k] * x[i + k];
+    float sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    for (; i < n; ++i)
+        sum += x[i] * x[i];
+    return std::sqrt (sum / (float) n);
+}
+
 /** Where a level lies on the shaped scale: its fraction of the axis from the 0 dB edge,
     (dB / floor)^(1 / exponent), limited to 0..1. */
 inline float fractionOf (float dB, float floorDb = -60.0f, float exponent = 1.5f) noexcept

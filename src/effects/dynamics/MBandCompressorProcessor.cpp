@@ -110,17 +110,11 @@ void MBandCompressorProcessor::prepareToPlay_internal (double sampleRate, int ma
     LfoDrivenEffect::startAtSettledLevels (*this);
 
     const double rate = getSampleRate();
-    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
-    const auto design = [&] (Crossover& f, Crossover::Type type, float hz) {
-        f.setType (type);
-        f.setCutoffFrequency (juce::jmin (hz, (float) rate * 0.45f));
-        f.prepare (spec);
-    };
-    design (lowSplit, Crossover::Type::lowpass, lowCrossoverHz);
-    design (highSplit, Crossover::Type::lowpass, highCrossoverHz);
-    design (lowAllpass, Crossover::Type::allpass, highCrossoverHz);
-    design (dryAllpassLow, Crossover::Type::allpass, lowCrossoverHz);
-    design (dryAllpassHigh, Crossover::Type::allpass, highCrossoverHz);
+    const float lowHz = juce::jmin (lowCrossoverHz, (float) rate * 0.45f), highHz = juce::jmin (highCrossoverHz, (float) rate * 0.45f);
+    for (auto* stage : { &lowSplit[0], &lowSplit[1], &dryAllpassLow })
+        stage->design (lowHz, rate);
+    for (auto* stage : { &highSplit[0], &highSplit[1], &lowAllpass, &dryAllpassHigh })
+        stage->design (highHz, rate);
 
     const int longest = CompressorProcessor::latencyFor (CompressorProcessor::maxLookaheadMs, rate);
     for (auto* d : { &bandDelays[0], &bandDelays[1], &bandDelays[2], &dryDelay })
@@ -156,8 +150,58 @@ void MBandCompressorProcessor::requestLatencyIfChanged (int latency) noexcept
         messageThreadWork.requestDeferredWork();
 }
 
+void MBandCompressorProcessor::CrossoverStage::design (float hz, double rate) noexcept
+{
+    g = (float) std::tan (juce::MathConstants<double>::pi * hz / rate);
+    R2 = (float) std::sqrt (2.0);
+    h = (float) (1.0 / (1.0 + R2 * g + g * g));
+    s1 = {};
+    s2 = {};
+}
+
+namespace
+{
+/** A stage's low, band and high outputs for one sample. */
+struct StageOut
+{
+    float low, band, high;
+    /** The stage as an all-pass. */
+    float allpass (float R2) const noexcept { return low - R2 * band + high; }
+};
+
+/** One sample through a stage whose state the caller holds: JUCE's arithmetic, in its order. */
+inline StageOut runStage (float x, float g, float R2, float h, float& s1, float& s2) noexcept
+{
+    const float yH = (x - (R2 + g) * s1 - s2) * h;
+    const float yB = g * yH + s1;
+    s1 = g * yH + yB;
+    const float yL = g * yB + s2;
+    s2 = g * yB + yL;
+    return { yL, yB, yH };
+}
+
+/** A stage's coefficients and one channel's state, held in locals for a block. */
+struct StageRun
+{
+    StageRun (float g_, float R2_, float h_, float& s1_, float& s2_) : g (g_), R2 (R2_), h (h_), s1 (s1_), s2 (s2_), a (s1_), b (s2_) {}
+    ~StageRun()
+    {
+        s1 = a;
+        s2 = b;
+    }
+    StageOut operator() (float x) noexcept { return runStage (x, g, R2, h, a, b); }
+
+    const float g, R2, h;
+    float &s1, &s2;
+    float a, b;
+
+    JUCE_DECLARE_NON_COPYABLE (StageRun)
+};
+}   // namespace
+
 void MBandCompressorProcessor::splitBands (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
 {
+    const auto stageFor = [] (CrossoverStage& s, int c) { return StageRun (s.g, s.R2, s.h, s.s1[(size_t) c], s.s2[(size_t) c]); };
     for (int c = 0; c < channels; ++c)
     {
         const float* in = buffer.getReadPointer (c);
@@ -165,13 +209,24 @@ void MBandCompressorProcessor::splitBands (const juce::AudioBuffer<float>& buffe
         float* mid = bandBuffers[midBand].getWritePointer (c);
         float* hi = bandBuffers[highBand].getWritePointer (c);
         float* dry = dryPath.getWritePointer (c);
+        auto low1 = stageFor (lowSplit[0], c), low2 = stageFor (lowSplit[1], c);
+        auto high1 = stageFor (highSplit[0], c), high2 = stageFor (highSplit[1], c);
+        auto lowAp = stageFor (lowAllpass, c), dryLow = stageFor (dryAllpassLow, c), dryHigh = stageFor (dryAllpassHigh, c);
+        const float lowR2 = lowSplit[0].R2, highR2 = highSplit[0].R2;
         for (int i = 0; i < n; ++i)
         {
-            float below = 0.0f, above = 0.0f;
-            lowSplit.processSample (c, in[i], below, above);
-            lo[i] = lowAllpass.processSample (c, below);
-            highSplit.processSample (c, above, mid[i], hi[i]);
-            dry[i] = dryAllpassHigh.processSample (c, dryAllpassLow.processSample (c, in[i]));
+            // Each crossover's low side is its second stage's low output; its high side the first
+            // stage's all-pass less that.
+            const float x = in[i];
+            const auto a = low1 (x);
+            const float below = low2 (a.low).low;
+            const float above = a.allpass (lowR2) - below;
+            lo[i] = lowAp (below).allpass (highR2);
+            const auto b = high1 (above);
+            const float midPart = high2 (b.low).low;
+            mid[i] = midPart;
+            hi[i] = b.allpass (highR2) - midPart;
+            dry[i] = dryHigh (dryLow (x).allpass (lowR2)).allpass (highR2);
         }
     }
 }
@@ -185,7 +240,7 @@ void MBandCompressorProcessor::compressBands (int channels, int n, juce::MidiBuf
 
         float sum = 0.0f;
         for (int c = 0; c < channels; ++c)
-            sum += band.getRMSLevel (c, 0, n);
+            sum += DynamicsScale::blockRMS (band.getReadPointer (c), n);
         bandLevels[(size_t) b].store (DynamicsScale::toDecibels (sum / (float) channels), std::memory_order_relaxed);
     }
 }

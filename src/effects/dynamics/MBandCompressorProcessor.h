@@ -7,7 +7,6 @@
 
 #include <array>
 #include <atomic>
-#include <juce_dsp/juce_dsp.h>
 
 /** "Multiband Compressor" (type 3, made only for stored states): fourth-order Linkwitz-Riley
     crossovers split the block into a low, a middle and a high band, each runs through its own
@@ -70,7 +69,19 @@ public:
     MultiBandEQProcessor bandEQ;
 
 private:
-    using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
+    /** One state-variable stage of a fourth-order Linkwitz-Riley crossover, computed as
+        juce::dsp::LinkwitzRileyFilter computes it, with its state kept where the block loop can
+        hold it in registers: a crossover is two stages, an all-pass one. */
+    struct CrossoverStage
+    {
+        /** The stage's coefficients for a frequency at a rate, as the JUCE filter sets them;
+            clears the state. Preparing thread. */
+        void design (float hz, double rate) noexcept;
+
+        float g = 0.0f, R2 = 0.0f, h = 1.0f;
+        /** Per channel. */
+        std::array<float, 2> s1 {}, s2 {};
+    };
     /** A whole-sample delay kept as a ring of the recent input, copied a block at a time. */
     struct Delay
     {
@@ -93,9 +104,11 @@ private:
     void makeParameters();
     void reportLatency (int samples);
 
-    /** lowSplit at the lower crossover; highSplit at the upper one splits its high output;
-        lowAllpass gives the low band the upper crossover's phase; the dry path runs both all-passes. */
-    Crossover lowSplit, highSplit, lowAllpass, dryAllpassLow, dryAllpassHigh;
+    /** lowSplit (two stages) at the lower crossover; highSplit at the upper one splits its high
+        output; lowAllpass gives the low band the upper crossover's phase; the dry path runs both
+        all-passes. */
+    std::array<CrossoverStage, 2> lowSplit, highSplit;
+    CrossoverStage lowAllpass, dryAllpassLow, dryAllpassHigh;
     /** Per group, its band; then the dry path. */
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
     juce::AudioBuffer<float> dryPath;

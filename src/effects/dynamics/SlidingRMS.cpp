@@ -1,10 +1,11 @@
 #include "effects/dynamics/SlidingRMS.h"
 
-void SlidingRMS::prepare (int maxWindow)
+void SlidingRMS::prepare (int maxWindow, int maxBlock)
 {
     const int capacity = juce::jmax (1, maxWindow);
     samples.assign ((size_t) capacity, 0.0f);
     squares.assign ((size_t) capacity, 0.0f);
+    blockWork.assign (maxBlock > 0 ? (size_t) (capacity + maxBlock) : 0, 0.0f);
     window = juce::jlimit (1, capacity, window);
     inverseWindow = 1.0 / window;
     pos = 0;
@@ -31,4 +32,61 @@ float SlidingRMS::getPeak() const noexcept
         if (std::abs (samples[(size_t) i]) > std::abs (peak))
             peak = samples[(size_t) i];
     return peak;
+}
+
+void SlidingRMS::pushBlock (const float* x, float* levels, int n, bool peaks) noexcept
+{
+    // Summing the whole window at each sample beats the running sum only while it is short.
+    constexpr int longestSummed = 32;
+    const int h = window - 1;
+    if (window > longestSummed || h + n > (int) blockWork.size())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            push (x[i]);
+            levels[i] = peaks ? std::abs (getPeak()) : getRMS();
+        }
+        return;
+    }
+
+    // The ring's newest h values, oldest first (pos holds the oldest of all), then the block's.
+    float* work = blockWork.data();
+    const std::vector<float>& history = peaks ? samples : squares;
+    for (int k = 0; k < h; ++k)
+    {
+        const float v = history[(size_t) ((pos + 1 + k) % window)];
+        work[k] = peaks ? std::abs (v) : v;
+    }
+    // Window by window, one offset at a time across the block: each pass vectorises.
+    if (peaks)
+    {
+        for (int i = 0; i < n; ++i)
+            work[h + i] = std::abs (x[i]);
+        std::copy (work, work + n, levels);
+        for (int k = 1; k <= h; ++k)
+            for (int i = 0; i < n; ++i)
+                levels[i] = juce::jmax (levels[i], work[i + k]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            work[h + i] = juce::jmin (1.0f, x[i] * x[i]);
+        std::copy (work, work + n, levels);
+        for (int k = 1; k <= h; ++k)
+            for (int i = 0; i < n; ++i)
+                levels[i] += work[i + k];
+        const float scale = (float) inverseWindow, top = (float) window;
+        for (int i = 0; i < n; ++i)
+            levels[i] = std::sqrt (juce::jlimit (0.0f, top, levels[i]) * scale);
+    }
+
+    // The ring takes the block's last values as push would have left them.
+    for (int i = juce::jmax (0, n - window); i < n; ++i)
+    {
+        squares[(size_t) pos] = juce::jmin (1.0f, x[i] * x[i]);
+        samples[(size_t) pos] = x[i];
+        if (++pos == window)
+            pos = 0;
+    }
+    resum();
 }

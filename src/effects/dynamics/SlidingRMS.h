@@ -11,8 +11,9 @@ class SlidingRMS
 public:
     SlidingRMS() = default;
 
-    /** Sizes the storage for windows of up to maxWindow samples and clears. Not the audio thread. */
-    void prepare (int maxWindow);
+    /** Sizes the storage for windows of up to maxWindow samples, and for blocks of up to maxBlock
+        through pushBlock, and clears. Not the audio thread. */
+    void prepare (int maxWindow, int maxBlock = 0);
     /** Sets the window, limited to 1..capacity; a change clears the history. Never allocates. */
     void setWindow (int newWindow) noexcept;
     /** Appends one sample; its square counts at most 1. */
@@ -29,6 +30,11 @@ public:
             resum();
         }
     }
+    /** Appends a block and gives the window's RMS after each sample, or with peaks the magnitude
+        of its largest sample: what push followed by getRMS or getPeak gives, up to rounding, in
+        loops that vectorise. Blocks longer than prepared, and long windows, go sample by sample.
+        levels must not overlap x. Never allocates. */
+    void pushBlock (const float* x, float* levels, int n, bool peaks) noexcept;
     /** The window's RMS, 0..1. */
     float getRMS() const noexcept { return std::sqrt ((float) (juce::jlimit (0.0, (double) window, sum) * inverseWindow)); }
     /** The window's sample of largest magnitude, signed. */
@@ -48,6 +54,8 @@ private:
         sum = s;
     }
 
+    /** The last window - 1 values before a block, then the block's, for pushBlock. */
+    std::vector<float> blockWork;
     std::vector<float> samples { 0.0f }, squares { 0.0f };
     int window = 1, pos = 0;
     double inverseWindow = 1.0;

@@ -6,6 +6,7 @@
 #include "parameters/ParameterSetup.h"
 #include <gtest/gtest.h>
 #include <cfloat>
+#include <optional>
 
 namespace
 {
@@ -359,30 +360,55 @@ TEST (CompressorProcessor, SidechainDetectsFromTheMainPairWhileNothingFeedsIt)
 }
 
 //==============================================================================
-TEST (CompressorQueues, AStoppedTransportSendsCurvePairsOnlyAndAStepHas23)
+TEST (CompressorQueues, AStoppedTransportSendsCurvePairsOnlyAStepHas23AndNoViewNothing)
 {
     CompressorRig rig (44100.0, 441);
     rig.set (P::thresholdIndex, -20.0f);
     const auto sq = [] (int, juce::int64 i) { return square (i, 0.5f); };
     struct Case
     {
-        bool playing;
-        int history;
+        bool playing, watched;
+        int pairs, history;
     };
-    for (const auto& c : { Case { false, 0 }, Case { true, 1 } })
+    for (const auto& c : { Case { false, true, 23, 0 }, Case { true, true, 23, 1 }, Case { true, false, 0, 0 } })
     {
         CompressorRig::setPlaying (c.playing);
+        std::optional<CompressorProcessor::QueueReader> reader;
+        if (c.watched)
+            reader.emplace (rig.comp.get());
         for (auto* q : { rig.comp->curveInQueue.get(), rig.comp->curveOutQueue.get(), rig.comp->gainHistoryQueue.get(),
                          rig.comp->meterInQueue.get(), rig.comp->meterOutQueue.get() })
             q->setTotalSize (q->getTotalSize());
         rig.processBlock (sq);
-        EXPECT_EQ (rig.comp->curveInQueue->getNumReady(), 23) << c.playing;
-        EXPECT_EQ (rig.comp->curveOutQueue->getNumReady(), 23) << c.playing;
-        EXPECT_EQ (rig.comp->gainHistoryQueue->getNumReady(), c.history) << c.playing;
-        EXPECT_EQ (rig.comp->meterInQueue->getNumReady(), c.history) << c.playing;
-        EXPECT_EQ (rig.comp->meterOutQueue->getNumReady(), c.history) << c.playing;
+        const auto label = ::testing::Message() << "playing " << c.playing << ", watched " << c.watched;
+        EXPECT_EQ (rig.comp->curveInQueue->getNumReady(), c.pairs) << label;
+        EXPECT_EQ (rig.comp->curveOutQueue->getNumReady(), c.pairs) << label;
+        EXPECT_EQ (rig.comp->gainHistoryQueue->getNumReady(), c.history) << label;
+        EXPECT_EQ (rig.comp->meterInQueue->getNumReady(), c.history) << label;
+        EXPECT_EQ (rig.comp->meterOutQueue->getNumReady(), c.history) << label;
     }
     CompressorRig::setPlaying (true);
+}
+
+TEST (CompressorQueues, AViewNeverChangesTheSound)
+{
+    // The queues are skipped while nobody reads them: the audio must not notice either way.
+    CompressorRig watched, alone;
+    const CompressorProcessor::QueueReader reader (watched.comp.get());
+    for (auto* rig : { &watched, &alone })
+    {
+        rig->set (P::thresholdIndex, -30.0f);
+        rig->set (P::kneeIndex, 0.4f);
+    }
+    const auto noise = [] (int ch, juce::int64 i) { return 0.5f * std::sin (0.013f * (float) i + (float) ch) * std::sin (0.0007f * (float) i); };
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto& a = watched.processBlock (noise);
+        const auto& b = alone.processBlock (noise);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << " sample " << i;
+    }
 }
 
 //==============================================================================
@@ -453,6 +479,8 @@ TEST (CompressorProcessor, SteadyBlocksAllocateAndLockNothingWhileSettingsMove)
     ProductHarness h (48000.0, 256);
     auto* comp = dynamic_cast<CompressorProcessor*> (h.loadEffect (CompressorProcessor::compressorType, 0));
     ASSERT_NE (comp, nullptr);
+    // As while its editor is open: the queues are fed too.
+    const CompressorProcessor::QueueReader reader (comp);
     const auto noise = [] (int, juce::int64 i) { return 0.5f * std::sin (0.03f * (float) i) + 0.1f * std::sin (0.7f * (float) i); };
     std::size_t allocations = 0, frees = 0, locks = 0;
     ProductHarness::onAudioThread ([&] {
