@@ -34,8 +34,8 @@ struct EQBand
         process and scaled by a gain moving linearly from g0[k] to g1[k] across the samples (in
         the steps of AudioBuffer::addFromWithRamp). A band whose gains are both 0 is not heard:
         it keeps its filters' memory and adds nothing. In place is safe (in may equal out).
-        Every band's recursion runs in the one sample loop, lanes bands to a register, so the
-        recursions overlap and no band's output is ever stored. */
+        Bands run lanes to a register, two registers' worth per sample loop over stretches of
+        the block, so that their recursions overlap; no band's output is ever stored. */
     static void processSum (EQBand* const* bands, int count, const float* g0, const float* g1, const float* const* in, float* const* out,
                             int channels, int n) noexcept;
 
