@@ -53,7 +53,13 @@ struct Group
     V s[2][2][2];   // per crossover and channel: the two state values
     V gain, step;
     int first, count;
+    /** Every lane's low-pass has b1 = 2 b0 and b2 = b0, its high-pass b1 = -2 b0 and b2 = b0, as
+        the crossovers' designs do exactly: x b2 is then x b0 and x b1 is 2 (x b0), bit for bit. */
+    bool symmetric;
 };
+
+/** b1 / b0 of the low-pass and of the high-pass. */
+constexpr float middleRatio[2] { 2.0f, -2.0f };
 
 /** The samples of a stretch are few enough for its lane-wise sums to stay on the stack. */
 constexpr int stretch = 64;
@@ -61,9 +67,10 @@ constexpr int stretch = 64;
 /** P groups in one sample loop over a stretch of n samples, their gain-weighted outputs added
     lane-wise into acc. Few enough groups keep their state in registers, enough of them overlap
     their recursions. */
-template <int C, int P>
+template <int C, int P, bool Symmetric>
 void runPass (Group* groups, const float* const* in, V (*acc)[stretch], int n) noexcept
 {
+    const V ratio[2] { V::expand (middleRatio[0]), V::expand (middleRatio[1]) };
     V k[P][2][5], s[P][2][C][2], gain[P], step[P];
     for (int p = 0; p < P; ++p)
     {
@@ -90,10 +97,22 @@ void runPass (Group* groups, const float* const* in, V (*acc)[stretch], int n) n
                 V u = x;
                 for (int h = 0; h < 2; ++h)
                 {
-                    const V v = (u * k[p][h][0]) + s[p][h][c][0];
-                    s[p][h][c][0] = (u * k[p][h][1]) - (v * k[p][h][3]) + s[p][h][c][1];
-                    s[p][h][c][1] = (u * k[p][h][2]) - (v * k[p][h][4]);
-                    u = v;
+                    if constexpr (Symmetric)
+                    {
+                        // One product of the input serves all three numerator terms.
+                        const V b = u * k[p][h][0];
+                        const V v = b + s[p][h][c][0];
+                        s[p][h][c][0] = (b * ratio[h]) - (v * k[p][h][3]) + s[p][h][c][1];
+                        s[p][h][c][1] = b - (v * k[p][h][4]);
+                        u = v;
+                    }
+                    else
+                    {
+                        const V v = (u * k[p][h][0]) + s[p][h][c][0];
+                        s[p][h][c][0] = (u * k[p][h][1]) - (v * k[p][h][3]) + s[p][h][c][1];
+                        s[p][h][c][1] = (u * k[p][h][2]) - (v * k[p][h][4]);
+                        u = v;
+                    }
                 }
                 sum = sum + (gain[p] * u);
             }
@@ -128,11 +147,20 @@ void runGroups (Group* groups, int active, const float* const* in, float* const*
             for (int i = 0; i < len; ++i)
                 acc[c][i] = V::expand (0.0f);
         }
-        int g = 0;
-        for (; g + P <= active; g += P)
-            runPass<C, P> (groups + g, from, acc, len);
-        for (; g < active; ++g)
-            runPass<C, 1> (groups + g, from, acc, len);
+        for (int g = 0; g < active;)
+        {
+            const bool symmetric = groups[g].symmetric;
+            if (g + P <= active && groups[g + 1].symmetric == symmetric)
+            {
+                symmetric ? runPass<C, P, true> (groups + g, from, acc, len) : runPass<C, P, false> (groups + g, from, acc, len);
+                g += P;
+            }
+            else
+            {
+                symmetric ? runPass<C, 1, true> (groups + g, from, acc, len) : runPass<C, 1, false> (groups + g, from, acc, len);
+                ++g;
+            }
+        }
         // Every pass has read the stretch before any of it is written: in place is safe.
         for (int c = 0; c < C; ++c)
             for (int i = 0; i < len; ++i)
@@ -154,7 +182,7 @@ void EQBand::processSum (EQBand* const* bands, int count, const float* g0, const
     // computes with a gain of 0 and its memory is put back untouched afterwards.
     Group groups[maxGroups];
     int active = 0;
-    alignas (sizeof (V)) float raw[lanes];
+    alignas (sizeof (V)) float raw[lanes], laneCoefficients[5][lanes];
     for (int first = 0; first < count; first += lanes)
     {
         const int inGroup = juce::jmin (lanes, count - first);
@@ -166,16 +194,29 @@ void EQBand::processSum (EQBand* const* bands, int count, const float* g0, const
         auto& G = groups[active++];
         G.first = first;
         G.count = inGroup;
-        auto gather = [&raw, inGroup] (auto&& valueOf, float unused = 0.0f) {
+        auto gather = [&raw, inGroup] (auto&& valueOf) {
             for (int k = 0; k < lanes; ++k)
-                raw[k] = k < inGroup ? valueOf (k) : unused;
+                raw[k] = k < inGroup ? valueOf (k) : 0.0f;
             return V::fromRawArray (raw);
         };
+        G.symmetric = true;
         for (int h = 0; h < 2; ++h)
         {
-            // Lanes without a band pass their input: 1, 0, 0, 0, 0 and a state that stays 0.
+            // A missing crossover and a lane without a band pass their input with 1, r, 1, r, 1
+            // (r = middleRatio[h]): from a state of 0 that gives back each sample exactly and
+            // leaves the state at 0, in either form of the loop.
+            const float r = middleRatio[h];
+            for (int k = 0; k < lanes; ++k)
+            {
+                Coefficients c { 1.0f, r, 1.0f, r, 1.0f };
+                if (k < inGroup && bands[first + k]->sectionState (h == 1) != nullptr)
+                    c = bands[first + k]->sectionCoefficients (h == 1);
+                G.symmetric = G.symmetric && c[2] == c[0] && c[1] == r * c[0];
+                for (int j = 0; j < 5; ++j)
+                    laneCoefficients[j][k] = c[(size_t) j];
+            }
             for (int j = 0; j < 5; ++j)
-                G.k[h][j] = gather ([&] (int k) { return bands[first + k]->sectionCoefficients (h == 1)[(size_t) j]; }, j == 0 ? 1.0f : 0.0f);
+                G.k[h][j] = V::fromRawArray (laneCoefficients[j]);
             for (int c = 0; c < 2; ++c)
                 for (int v = 0; v < 2; ++v)
                     G.s[h][c][v] = gather ([&] (int k) {
