@@ -94,8 +94,29 @@ public:
         static constexpr int size = 1000;
         float get (int i) const noexcept { return entries[(size_t) i].load (std::memory_order_relaxed); }
         void set (int i, float v) noexcept { entries[(size_t) i].store (v, std::memory_order_relaxed); }
-        /** The linear look-up at a normalised input u, exact at the end points. */
-        float lookup (float u) const noexcept;
+        /** The linear look-up at a normalised input u, exact at the end points. Inline: the
+            audio thread looks up every sample. */
+        float lookup (float u) const noexcept
+        {
+            constexpr int N = size;
+            float p = (float) (N - 1) * u;
+            // Inputs on the scale need no wrapping; others are brought into the table as a remainder.
+            if (! (p >= 0.0f && p < (float) N))
+            {
+                p = std::fmod (p + (float) N, (float) N);
+                if (! (p >= 0.0f && p < (float) N))
+                    p = 0.0f;
+            }
+            const int i0 = (int) p;
+            const float f = p - (float) i0;
+            const int i1 = f > 0.0f ? i0 + 1 : i0;
+            const float lo = get (i0);
+            const float hi = i1 < N ? get (i1) : 0.0f;
+            if ((lo <= 0.0f && 0.0f <= hi) || (lo >= 0.0f && 0.0f >= hi))
+                return f * hi + (1.0f - f) * lo;
+            const float v = lo + f * (hi - lo);
+            return hi > lo ? juce::jmin (v, hi) : juce::jmax (v, hi);
+        }
 
     private:
         std::array<std::atomic<float>, size> entries {};

@@ -79,32 +79,12 @@ void CurvetteAP::refreshTable (int b)
         table.set (i, -evaluateBank (b, floorDb * (1.0f - (float) i / (float) (N - 1))));
 }
 
-float CurvetteAP::CurveTable::lookup (float u) const noexcept
-{
-    constexpr int N = size;
-    float p = (float) (N - 1) * u;
-    // Inputs on the scale need no wrapping; others are brought into the table as a remainder.
-    if (! (p >= 0.0f && p < (float) N))
-    {
-        p = std::fmod (p + (float) N, (float) N);
-        if (! (p >= 0.0f && p < (float) N))
-            p = 0.0f;
-    }
-    const int i0 = (int) p;
-    const float f = p - (float) i0;
-    const int i1 = f > 0.0f ? i0 + 1 : i0;
-    const float lo = get (i0);
-    const float hi = i1 < N ? get (i1) : 0.0f;
-    if ((lo <= 0.0f && 0.0f <= hi) || (lo >= 0.0f && 0.0f >= hi))
-        return f * hi + (1.0f - f) * lo;
-    const float v = lo + f * (hi - lo);
-    return hi > lo ? juce::jmin (v, hi) : juce::jmax (v, hi);
-}
-
 float CurvetteAP::gainFor (float inDb, float m) const noexcept
 {
     const float u = 1.0f - inDb / floorDb;
-    const float tA = curveTable[0].lookup (u), tB = curveTable[1].lookup (u);
+    // At either end of the morph the other bank weighs nothing, so its look-up is skipped.
+    const float tA = m < 1.0f ? curveTable[0].lookup (u) : 0.0f;
+    const float tB = m > 0.0f ? curveTable[1].lookup (u) : 0.0f;
     return -tA * (1.0f - m) - tB * m - inDb;
 }
 

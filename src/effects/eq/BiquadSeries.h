@@ -19,10 +19,68 @@ using Coefficients = std::array<M, 5>;
 template <typename M>
 using State = std::array<std::array<M, 2>, 2>;
 
+/** Two values in the lanes of a two-lane register. */
+template <typename V, typename M>
+inline V pairOf (M first, M second) noexcept
+{
+#if JUCE_USE_SSE_INTRINSICS
+    if constexpr (std::is_same_v<M, double>)
+        return V::fromNative (_mm_set_pd (second, first));
+#endif
+    alignas (sizeof (V)) M lanes[2] { first, second };
+    return V::fromRawArray (lanes);
+}
+
+/** S sections on two channels side by side, one channel per lane of a two-lane register (double
+    on SSE2 and NEON): each lane does exactly what run does for its channel. */
+template <int S, typename M, typename T>
+void runPaired (const Coefficients<M>* k, State<M>* state, T* const* data, const int* channel, int n) noexcept
+{
+    using V = juce::dsp::SIMDRegister<M>;
+    V b0[S], b1[S], b2[S], a1[S], a2[S], s1[S], s2[S];
+    for (int s = 0; s < S; ++s)
+    {
+        b0[s] = V::expand (k[s][0]);
+        b1[s] = V::expand (k[s][1]);
+        b2[s] = V::expand (k[s][2]);
+        a1[s] = V::expand (k[s][3]);
+        a2[s] = V::expand (k[s][4]);
+        s1[s] = pairOf<V> (state[s][(size_t) channel[0]][0], state[s][(size_t) channel[1]][0]);
+        s2[s] = pairOf<V> (state[s][(size_t) channel[0]][1], state[s][(size_t) channel[1]][1]);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        V x = pairOf<V> ((M) data[0][i], (M) data[1][i]);
+        for (int s = 0; s < S; ++s)
+        {
+            const V y = (x * b0[s]) + s1[s];
+            s1[s] = (x * b1[s]) - (y * a1[s]) + s2[s];
+            s2[s] = (x * b2[s]) - (y * a2[s]);
+            x = y;
+        }
+        data[0][i] = (T) x.get (0);
+        data[1][i] = (T) x.get (1);
+    }
+    for (int s = 0; s < S; ++s)
+        for (size_t c = 0; c < 2; ++c)
+        {
+            M m1 = s1[s].get (c), m2 = s2[s].get (c);
+            juce::dsp::util::snapToZero (m1);
+            juce::dsp::util::snapToZero (m2);
+            state[s][(size_t) channel[c]][0] = m1;
+            state[s][(size_t) channel[c]][1] = m2;
+        }
+}
+
 /** S sections on C channels of n samples, in place; channel[c] picks the state column of data[c]. */
 template <int S, int C, typename M, typename T>
 void run (const Coefficients<M>* k, State<M>* state, T* const* data, const int* channel, int n) noexcept
 {
+    if constexpr (C == 2 && juce::dsp::SIMDRegister<M>::size() == 2)
+    {
+        runPaired<S> (k, state, data, channel, n);
+        return;
+    }
     M b0[S], b1[S], b2[S], a1[S], a2[S], s1[S][C], s2[S][C];
     for (int s = 0; s < S; ++s)
     {

@@ -50,7 +50,7 @@ void GraphicEQProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
     sampleRateInt = (int) sampleRate;
     rebuildAllBands();
     analyser.prepareToPlay (sampleRate, blockSize);
-    bank.prepare (blockSize, EQBand::lanes);
+    pieceLength = juce::jmax (1, blockSize);
 }
 
 void GraphicEQProcessor::parameterValueChanged (int index, float)
@@ -117,25 +117,31 @@ float GraphicEQProcessor::targetGain (int band) const noexcept
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
 }
 
+static_assert (GraphicEQProcessor::bandCount <= EQBand::maxSummed);
+
 void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (buffer.getNumSamples() == 0 || ! bank.isPrepared() || buffer.getNumChannels() == 0)
+    if (buffer.getNumSamples() == 0 || pieceLength <= 0 || buffer.getNumChannels() == 0)
         return;
     takePendingDesign();
-    bank.process (
-        buffer, numBands, EQBand::lanes,
-        [this] (int i, int n, float& g0, float& g1) {
+    // Gains ramp linearly across each piece of at most the prepared length, as they always have.
+    const int total = buffer.getNumSamples(), channels = juce::jmin (2, buffer.getNumChannels());
+    for (int start = 0; start < total; start += pieceLength)
+    {
+        const int n = juce::jmin (pieceLength, total - start);
+        std::array<float, bandCount> g0, g1;
+        for (int i = 0; i < numBands; ++i)
+        {
             auto& gain = bands.getUnchecked (i)->gain;
             gain.setTargetValue (targetGain (i));
-            g0 = gain.getCurrentValue();
+            g0[(size_t) i] = gain.getCurrentValue();
             gain.skip (n);
-            g1 = gain.getCurrentValue();
-            // A silent band costs nothing, and its filters resume from where they stopped.
-            return g0 != 0.0f || g1 != 0.0f;
-        },
-        [this] (int first, int count, const bool* heard, const juce::AudioBuffer<float>& piece, juce::AudioBuffer<float>* outputs) {
-            EQBand::processGroup (bands.getRawDataPointer() + first, count, heard, piece, outputs);
-        });
+            // A band silent across the piece costs nothing, and its filters resume from where they stopped.
+            g1[(size_t) i] = gain.getCurrentValue();
+        }
+        float* data[2] { buffer.getWritePointer (0) + start, buffer.getWritePointer (channels - 1) + start };
+        EQBand::processSum (bands.getRawDataPointer(), numBands, g0.data(), g1.data(), data, data, channels, n);
+    }
     // The analyser's own hook only reads the block; its strips would fade the audio in.
     analyser.processBlock_internal (buffer, midi);
 }

@@ -2,7 +2,6 @@
 
 #include "effects/eq/EQBand.h"
 #include "effects/eq/FFTProcessor.h"
-#include "effects/eq/SummedBands.h"
 #include "framework/InternalPlugin.h"
 #include "parameters/DeferredNotifier.h"
 
@@ -74,7 +73,8 @@ private:
     Crossovers pending;   // guarded by pendingLock
     std::atomic<juce::uint32> pendingSerial { 0 };
     juce::uint32 takenSerial = 0;
-    SummedBands bank;
+    /** The prepared block length: gains ramp across pieces of at most this many samples. */
+    int pieceLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphicEQProcessor)
 };

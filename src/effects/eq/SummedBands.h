@@ -4,10 +4,10 @@
 
 #include <array>
 
-/** The filter-bank loop that the multi-band and the graphic equalisers share: each band filters
-    its own copy of the block, is scaled by a gain that moves linearly across the block and is
-    added into the output, which then replaces the block. Blocks longer than the prepared
-    length run in pieces.
+/** The multi-band equaliser's filter-bank loop (the graphic one sums in EQBand::processSum,
+    without a copy per band): each band filters its own copy of the block, is scaled by a gain
+    that moves linearly across the block and is added into the output, which then replaces the
+    block. Blocks longer than the prepared length run in pieces.
 
     Threads: prepare on the preparing thread; process on the audio thread, where it allocates
     nothing. */
