@@ -5,6 +5,7 @@
 #if JUCE_LINUX
 #include <X11/Xlib.h>
 #endif
+#include <csignal>
 
 // JUCE's message manager and timers exist for the whole test process, as they
 // do inside a host.
@@ -19,6 +20,10 @@ public:
         // own handler would end the whole test process over it.
         XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 #endif
+        // The stand-in web server writes with juce's sockets, which do not ask the system to
+        // spare the process when a client has already hung up (a search cancelled mid-answer):
+        // the write must fail, as it does in a real server, not end the test process.
+        std::signal (SIGPIPE, SIG_IGN);
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         // No test reaches the real service: requests go to a closed local port, and the
         // tests that talk to a stand-in server point the client at it themselves.
