@@ -79,3 +79,24 @@ BENCHMARK (BM_Eq_Graphic);
 
 static void BM_Eq_ZamGEQ31_x2 (benchmark::State& state) { runPeers (state, "urn:zamaudio:ZamGEQ31", 2); }
 BENCHMARK (BM_Eq_ZamGEQ31_x2);
+
+// At 0 dB the peer skips its bands' filters; ours always filters, its sum at 0 dB not being flat.
+// Every band one decibel up makes both filter with all their bands.
+static void BM_Eq_Graphic_Boosted (benchmark::State& state)
+{
+    runInternal (state, GraphicEQProcessor::graphicEQType, [] (InternalPlugin& effect) {
+        for (int i = 0; i < GraphicEQProcessor::bandCount; ++i)
+            effect.getControlParameter (GraphicEQProcessor::firstBandIndex + i)->setParamValue (1.0f);
+    });
+}
+BENCHMARK (BM_Eq_Graphic_Boosted);
+
+static void BM_Eq_ZamGEQ31_x2_Boosted (benchmark::State& state)
+{
+    runPeers (state, "urn:zamaudio:ZamGEQ31", 2, [] (juce::AudioPluginInstance& geq) {
+        for (auto* p : geq.getParameters())
+            if (p->getName (100).endsWith ("Hz"))
+                p->setValue (p->getValueForText ("1"));
+    });
+}
+BENCHMARK (BM_Eq_ZamGEQ31_x2_Boosted);

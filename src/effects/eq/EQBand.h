@@ -24,20 +24,24 @@ struct EQBand
         low-pass, then the high-pass. */
     void process (juce::AudioBuffer<float>& block) noexcept;
 
-    /** How many bands run side by side in one SIMD register, one per lane. */
-    static constexpr int lanes = (int) juce::dsp::SIMDRegister<float>::size();
     /** The most bands processSum takes at once. */
     static constexpr int maxSummed = 32;
+
+    /** Whether processSum can run `width` bands side by side here: 4 everywhere, 8 and 16 where
+        the processor has registers that wide. Every width gives each band the same arithmetic. */
+    static bool canRunWidth (int width) noexcept;
 
     /** Audio thread: replaces the first `channels` (1 or 2) channels of n samples by the sum of
         bands[0 .. count - 1] (count at most maxSummed), each filtered with the arithmetic of
         process and scaled by a gain moving linearly from g0[k] to g1[k] across the samples (in
         the steps of AudioBuffer::addFromWithRamp). A band whose gains are both 0 is not heard:
         it keeps its filters' memory and adds nothing. In place is safe (in may equal out).
-        Bands run lanes to a register, two registers' worth per sample loop over stretches of
-        the block, so that their recursions overlap; no band's output is ever stored. */
+        The heard bands run `width` to a register (0: the widest canRunWidth allows; one it
+        can't run leaves the block as it is), two registers' worth per sample loop over
+        stretches of the block, so that their recursions overlap; no band's output is ever
+        stored. */
     static void processSum (EQBand* const* bands, int count, const float* g0, const float* g1, const float* const* in, float* const* out,
-                            int channels, int n) noexcept;
+                            int channels, int n, int width = 0) noexcept;
 
     const bool hasLowPass, hasHighPass;
     /** Linear gain, ramped over 10 ms once designed. */

@@ -25,6 +25,7 @@ GraphicEQProcessor::GraphicEQProcessor (int)
         gain->setParamValue (0.0f);
     }
     initParams();
+    lastDb.fill (std::numeric_limits<float>::quiet_NaN());
 }
 
 GraphicEQProcessor::~GraphicEQProcessor()
@@ -108,13 +109,18 @@ void GraphicEQProcessor::takePendingDesign() noexcept
     takenSerial = pendingSerial.load (std::memory_order_relaxed);
 }
 
-float GraphicEQProcessor::targetGain (int band) const noexcept
+float GraphicEQProcessor::targetGain (int band) noexcept
 {
     auto* p = params[firstBandIndex + band];
     if (p == nullptr)
         return 1.0f;
     const float db = ParameterSetup::valueOf (*p);
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    if (db != lastDb[(size_t) band])
+    {
+        lastDb[(size_t) band] = db;
+        lastGain[(size_t) band] = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }
+    return lastGain[(size_t) band];
 }
 
 static_assert (GraphicEQProcessor::bandCount <= EQBand::maxSummed);

@@ -67,7 +67,8 @@ private:
     void handleDeferredWork() override { rebuildAllBands(); }
     /** Audio thread: takes a new pending set when there is one and the lock is free. */
     void takePendingDesign() noexcept;
-    float targetGain (int band) const noexcept;
+    /** Audio thread: band i's linear gain from its dB, worked out again only when the dB moves. */
+    float targetGain (int band) noexcept;
 
     juce::CriticalSection pendingLock;
     Crossovers pending;   // guarded by pendingLock
@@ -75,6 +76,8 @@ private:
     juce::uint32 takenSerial = 0;
     /** The prepared block length: gains ramp across pieces of at most this many samples. */
     int pieceLength = 0;
+    /** The audio thread's last dB and linear gain per band; a NaN dB is not converted yet. */
+    std::array<float, bandCount> lastDb, lastGain {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphicEQProcessor)
 };

@@ -68,59 +68,102 @@ TEST (BiquadSeries, AStereoRunGivesEachChannelWhatItGetsAlone)
 
 TEST (EQBandSum, IsTheGainWeightedSumOfTheBandsRunAlone)
 {
-    constexpr int count = 11, n = 200;
+    constexpr int n = 200;
     const double rate = 44100.0;
-    auto makeBands = [&] {
-        std::vector<std::unique_ptr<EQBand>> bands;
-        for (int b = 0; b < count; ++b)
+    using K = EQBand::Coefficients;
+    /** Band b's crossovers, low-pass first; band `odd` has a peak instead of its low-pass, whose
+        numerator isn't the symmetric one of the crossovers. */
+    auto design = [&] (int b, int count, int odd) {
+        std::vector<K> k;
+        if (b < count - 1)
         {
-            bands.push_back (std::make_unique<EQBand> (b<count - 1, b> 0));
-            const auto lp = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (rate, 100.0f * (float) (b + 1) * 1.5f, 0.9f);
-            const auto hp = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, 100.0f * (float) b * 1.5f + 50.0f, 0.9f);
-            bands.back()->setLowPass ({ lp[0], lp[1], lp[2], lp[4], lp[5] });
-            bands.back()->setHighPass ({ hp[0], hp[1], hp[2], hp[4], hp[5] });
+            const auto lp = b == odd ? juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (rate, 900.0f, 1.2f, 3.0f)
+                                     : juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (rate, 100.0f * (float) (b + 1) * 1.5f, 0.9f);
+            k.push_back ({ lp[0] / lp[3], lp[1] / lp[3], lp[2] / lp[3], lp[4] / lp[3], lp[5] / lp[3] });
         }
-        return bands;
+        if (b > 0)
+        {
+            const auto hp = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, 100.0f * (float) b * 1.5f + 50.0f, 0.9f);
+            k.push_back ({ hp[0], hp[1], hp[2], hp[4], hp[5] });
+        }
+        return k;
     };
     struct Case
     {
         const char* name;
-        int channels;
+        int count, channels;
         float from, to;   // gain of every odd band; even bands ramp the other way; band 3 is silent
+        int odd;          // the band with an unsymmetric low-pass, or -1
     };
-    for (auto c : { Case { "stereo ramps", 2, 0.5f, 2.0f }, Case { "mono steady", 1, 1.5f, 1.5f } })
+    const Case cases[] { { "stereo ramps", 11, 2, 0.5f, 2.0f, -1 },
+                         { "mono steady", 11, 1, 1.5f, 1.5f, -1 },
+                         { "stereo, all the bands, one unsymmetric", EQBand::maxSummed - 1, 2, 0.25f, 1.0f, 20 } };
+    for (int width : { 4, 8, 16 })
     {
-        auto summed = makeBands(), alone = makeBands();
-        std::vector<float> g0 (count), g1 (count);
-        for (int b = 0; b < count; ++b)
+        if (! EQBand::canRunWidth (width))
+            continue;
+        for (auto c : cases)
         {
-            g0[(size_t) b] = b == 3 ? 0.0f : (b % 2 == 1 ? c.from : c.to);
-            g1[(size_t) b] = b == 3 ? 0.0f : (b % 2 == 1 ? c.to : c.from);
-        }
+            const auto where = std::string (c.name) + ", " + std::to_string (width) + " lanes";
+            std::vector<std::unique_ptr<EQBand>> summed;
+            std::vector<std::vector<K>> sections ((size_t) c.count);
+            std::vector<std::vector<biquad_series::State<float>>> alone ((size_t) c.count);
+            std::vector<float> g0 ((size_t) c.count), g1 ((size_t) c.count);
+            for (int b = 0; b < c.count; ++b)
+            {
+                summed.push_back (std::make_unique<EQBand> (b<c.count - 1, b> 0));
+                sections[(size_t) b] = design (b, c.count, c.odd);
+                if (b < c.count - 1)
+                    summed.back()->setLowPass (sections[(size_t) b].front());
+                if (b > 0)
+                    summed.back()->setHighPass (sections[(size_t) b].back());
+                alone[(size_t) b].resize (sections[(size_t) b].size());
+                g0[(size_t) b] = b == 3 ? 0.0f : (b % 2 == 1 ? c.from : c.to);
+                g1[(size_t) b] = b == 3 ? 0.0f : (b % 2 == 1 ? c.to : c.from);
+            }
 
-        juce::AudioBuffer<float> block (2, n), expected (2, n);
-        expected.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                block.setSample (ch, i, noiseAt (ch, i));
-        for (int b = 0; b < count; ++b)
-        {
-            if (b == 3)
-                continue;
-            juce::AudioBuffer<float> own (c.channels, n);
-            for (int ch = 0; ch < c.channels; ++ch)
-                own.copyFrom (ch, 0, block, ch, 0, n);
-            alone[(size_t) b]->process (own);
-            for (int ch = 0; ch < c.channels; ++ch)
-                expected.addFromWithRamp (ch, 0, own.getReadPointer (ch), n, g0[(size_t) b], g1[(size_t) b]);
-        }
+            // Each heard band alone, in the plain series loop.
+            juce::AudioBuffer<float> block (2, n), expected (2, n);
+            expected.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    block.setSample (ch, i, noiseAt (ch, i));
+            const int channel[2] { 0, 1 };
+            for (int b = 0; b < c.count; ++b)
+            {
+                if (b == 3)
+                    continue;
+                juce::AudioBuffer<float> own (c.channels, n);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    own.copyFrom (ch, 0, block, ch, 0, n);
+                biquad_series::run ((int) sections[(size_t) b].size(), sections[(size_t) b].data(), alone[(size_t) b].data(),
+                                    own.getArrayOfWritePointers(), channel, c.channels, n);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    expected.addFromWithRamp (ch, 0, own.getReadPointer (ch), n, g0[(size_t) b], g1[(size_t) b]);
+            }
 
-        std::vector<EQBand*> pointers;
-        for (auto& b : summed)
-            pointers.push_back (b.get());
-        EQBand::processSum (pointers.data(), count, g0.data(), g1.data(), block.getArrayOfReadPointers(), block.getArrayOfWritePointers(), c.channels, n);
-        for (int ch = 0; ch < c.channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                ASSERT_NEAR (block.getSample (ch, i), expected.getSample (ch, i), 1.0e-6f) << c.name << ", channel " << ch << ", sample " << i;
+            std::vector<EQBand*> pointers;
+            for (auto& b : summed)
+                pointers.push_back (b.get());
+            EQBand::processSum (pointers.data(), c.count, g0.data(), g1.data(), block.getArrayOfReadPointers(), block.getArrayOfWritePointers(),
+                                c.channels, n, width);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_NEAR (block.getSample (ch, i), expected.getSample (ch, i), 1.0e-6f) << where << ", channel " << ch << ", sample " << i;
+
+            // Each band's memory is what it would be alone: the first sample it rings with on
+            // silence is the plain loop's, exactly; the silent band's memory stays at rest.
+            for (int b = 0; b < c.count; ++b)
+            {
+                juce::AudioBuffer<float> ring (c.channels, 1), ringAlone (c.channels, 1);
+                ring.clear();
+                ringAlone.clear();
+                summed[(size_t) b]->process (ring);
+                biquad_series::run ((int) sections[(size_t) b].size(), sections[(size_t) b].data(), alone[(size_t) b].data(),
+                                    ringAlone.getArrayOfWritePointers(), channel, c.channels, 1);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    EXPECT_EQ (ring.getSample (ch, 0), ringAlone.getSample (ch, 0)) << where << ", band " << b << ", channel " << ch;
+            }
+        }
     }
 }
