@@ -78,7 +78,7 @@ void OverdriveProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
     preparedBlock = juce::jmax (1, blockSize);
-    for (auto* b : { &shaperInput, &harmonicsSum, &mainBuffer })
+    for (auto* b : { &harmonicsSum, &mainBuffer })
     {
         b->setSize (2, preparedBlock, false, true, false);
         b->clear();
@@ -102,19 +102,16 @@ void OverdriveProcessor::fatten (float* x, int n, float exponent) noexcept
 
 void OverdriveProcessor::addHarmonics (int n) noexcept
 {
-    juce::AudioBuffer<float> input (shaperInput.getArrayOfWritePointers(), 2, n);
+    // Each shaper reads the fattened signal and adds its weighted harmonics straight into the
+    // sum, which joins the signal only once every shaper has read it.
+    const juce::AudioBuffer<float> input (mainBuffer.getArrayOfWritePointers(), 2, n);
     juce::AudioBuffer<float> sum (harmonicsSum.getArrayOfWritePointers(), 2, n);
     sum.clear();
     for (int k = 0; k < numShapers; ++k)
     {
         const float amount = params[distBIndex + k]->getValue();
-        if (amount == 0.0f)
-            continue;
-        for (int c = 0; c < 2; ++c)
-            input.copyFrom (c, 0, mainBuffer, c, 0, n);
-        shapers[(size_t) k].processBlock (input);
-        for (int c = 0; c < 2; ++c)
-            sum.addFrom (c, 0, input, c, 0, n, amount);
+        if (amount != 0.0f)
+            shapers[(size_t) k].addShaped (input, sum, amount);
     }
     for (int c = 0; c < 2; ++c)
         mainBuffer.addFrom (c, 0, sum, c, 0, n);

@@ -76,7 +76,7 @@ private:
     void configurePreGain();
     void addHarmonics (int n) noexcept;
 
-    juce::AudioBuffer<float> shaperInput, harmonicsSum, mainBuffer;
+    juce::AudioBuffer<float> harmonicsSum, mainBuffer;
     int preparedBlock = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverdriveProcessor)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 juce::AudioBuffer<float> constantBlock (int n, float v)
@@ -66,34 +69,80 @@ TEST (ChebyshevWaveShaper, OtherOrdersAndUnpreparedLeaveTheBlockAlone)
     }
 }
 
-// One long block and the same signal in equal blocks give the same samples, at every order:
-// each input sample yields exactly 2 x order raised samples, so no block drops one.
+// One long block and the same signal in equal blocks give the same samples, at every order and
+// for pieces short enough to hand the filter over between blocks after one, two or three
+// samples: each input sample yields exactly 2 x order raised samples, so no block drops one.
 TEST (ChebyshevWaveShaper, EqualBlocksJoinWithoutSeam)
+{
+    constexpr int total = 3840;
+    for (int piece : { 1, 2, 3, 5, 256 })
+        for (int order = 2; order <= 5; ++order)
+        {
+            ChebyshevWaveShaper whole, pieces;
+            whole.setOrder (order);
+            pieces.setOrder (order);
+            whole.prepare (total);
+            pieces.prepare (total);
+
+            juce::AudioBuffer<float> longBlock (2, total);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < total; ++i)
+                    longBlock.setSample (ch, i, sine (i + 50 * ch));
+            juce::AudioBuffer<float> split;
+            split.makeCopyOf (longBlock);
+
+            whole.processBlock (longBlock);
+            for (int start = 0; start < total; start += piece)
+            {
+                juce::AudioBuffer<float> view (split.getArrayOfWritePointers(), 2, start, piece);
+                pieces.processBlock (view);
+            }
+            // The first piece's length differs from the long block's only in what follows it. At
+            // a seam the filter's last inputs are kept in single precision, as the up step draws
+            // them, so samples agree to rounding relative to their size.
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < total; ++i)
+                {
+                    const float expected = longBlock.getSample (ch, i);
+                    ASSERT_NEAR (split.getSample (ch, i), expected, 1.0e-6f * std::max (1.0f, std::abs (expected)))
+                        << "order " << order << ", pieces of " << piece << ", channel " << ch << " at " << i;
+                }
+        }
+}
+
+// A one-channel block is shaped as the left channel of a stereo one; when the input stops, the
+// filter's tail ends in exact zeros instead of fading through denormals.
+TEST (ChebyshevWaveShaper, MonoBlocksAndSilentTail)
 {
     for (int order = 2; order <= 5; ++order)
     {
-        ChebyshevWaveShaper whole, pieces;
-        whole.setOrder (order);
-        pieces.setOrder (order);
-        whole.prepare (2048);
-        pieces.prepare (2048);
-
-        juce::AudioBuffer<float> longBlock (2, 2048);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 2048; ++i)
-                longBlock.setSample (ch, i, sine (i));
-        juce::AudioBuffer<float> split;
-        split.makeCopyOf (longBlock);
-
-        whole.processBlock (longBlock);
-        for (int start = 0; start < 2048; start += 256)
+        ChebyshevWaveShaper stereo, mono;
+        for (auto* s : { &stereo, &mono })
         {
-            juce::AudioBuffer<float> view (split.getArrayOfWritePointers(), 2, start, 256);
-            pieces.processBlock (view);
+            s->setOrder (order);
+            s->prepare (300);
         }
-        // The first piece's length differs from the long block's only in what follows it.
-        for (int i = 0; i < 2048; ++i)
-            ASSERT_NEAR (split.getSample (0, i), longBlock.getSample (0, i), 1.0e-6f) << "order " << order << " at " << i;
+        for (int k = 0; k < 6; ++k)
+        {
+            juce::AudioBuffer<float> pair (2, 300), single (1, 300);
+            for (int i = 0; i < 300; ++i)
+            {
+                const float v = k < 3 ? sine (300 * k + i) : 0.0f;
+                pair.setSample (0, i, v);
+                pair.setSample (1, i, -0.5f * v);
+                single.setSample (0, i, v);
+            }
+            stereo.processBlock (pair);
+            mono.processBlock (single);
+            for (int i = 0; i < 300; ++i)
+                ASSERT_EQ (single.getSample (0, i), pair.getSample (0, i)) << "order " << order << ", block " << k << " at " << i;
+            if (k == 5)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 300; ++i)
+                        ASSERT_EQ (pair.getSample (ch, i), 0.0f) << "order " << order << " at " << i;
+            }
+        }
     }
 }
 
