@@ -2,6 +2,7 @@
 // output gain and audition.
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/DynamicsScale.h"
+#include "framework/DryWetMix.h"
 #include "parameters/ParameterSetup.h"
 
 namespace
@@ -125,13 +126,31 @@ void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     buildDetectorSignal (buffer, g, settings.midSide);
     runDetectorEQ (midi);
     runDetectors (n, settings);
-    readLookahead (buffer, g);
+    const bool metered = settings.playing && settings.watched;
+    readLookahead (buffer, g, metered);
     applyGains (buffer, settings.midSide);
-    if (settings.playing && settings.watched)
+    if (metered)
         feedMeters (buffer, settings);
     applyOutputGain (buffer, settings.autoMakeup);
     applyAudition (buffer);
     advanceLookahead (n);
+}
+
+void CompressorProcessor::processEmbedded (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    processBlock_internal (buffer, midi);
+
+    // The fade the base gives every start of playback, from the dry copy the block left behind;
+    // once it has arrived at 0 dB it stays there.
+    loadingFade.setTargetValue (0.0f);
+    if (! loadingFade.isSmoothing() && loadingFade.getCurrentValue() == 0.0f)
+        return;
+    const int n = buffer.getNumSamples();
+    const float g0 = AudioNode::decibelsToGain (loadingFade.getCurrentValue());
+    loadingFade.skip (n);
+    const float g1 = AudioNode::decibelsToGain (loadingFade.getCurrentValue());
+    if (n <= dryBuffer.getNumSamples())
+        mixWithDry (buffer, dryBuffer, n, g0, g1);
 }
 
 CompressorProcessor::BlockSettings CompressorProcessor::readBlockSettings() noexcept
@@ -366,24 +385,32 @@ int CompressorProcessor::lookaheadReadPos (double sampleRate) noexcept
     return (lookaheadWritePos + len - delay) % len;
 }
 
-void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, float gain) noexcept
+void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, float gain, bool metered) noexcept
 {
     const int n = buffer.getNumSamples();
     const int pos = lookaheadReadPos (getSampleRate());
     const int pair = juce::jmin (2, buffer.getNumChannels());
 
-    for (int c = 0; c < 2; ++c)
-        copyFromRing (lookaheadBuffer, c, pos, delayedBuffer.getWritePointer (c), n);
-
-    // The dry copy that "Mix" blends is the delayed input as well.
-    for (int c = 0; c < juce::jmin (pair, dryBuffer.getNumChannels()); ++c)
-        if (dryBuffer.getNumSamples() >= n)
-            dryBuffer.copyFrom (c, 0, delayedBuffer, c, 0, n);
-
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::multiply (delayedBuffer.getWritePointer (c), gain, n);
+    // The ring gives the delayed input, which is also the dry copy that "Mix" blends; the main
+    // pair is then pre-gained in place (a gain of 1 changes nothing).
     for (int c = 0; c < pair; ++c)
-        buffer.copyFrom (c, 0, delayedBuffer, c, 0, n);
+    {
+        float* out = buffer.getWritePointer (c);
+        copyFromRing (lookaheadBuffer, c, pos, out, n);
+        if (c < dryBuffer.getNumChannels() && dryBuffer.getNumSamples() >= n)
+            juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), out, n);
+        if (gain != 1.0f)
+            juce::FloatVectorOperations::multiply (out, gain, n);
+    }
+    // The meters read the pre-gained delayed pair beside the output.
+    if (metered)
+        for (int c = 0; c < 2; ++c)
+        {
+            float* delayed = delayedBuffer.getWritePointer (c);
+            copyFromRing (lookaheadBuffer, c, pos, delayed, n);
+            if (gain != 1.0f)
+                juce::FloatVectorOperations::multiply (delayed, gain, n);
+        }
     // Side-chain channels stay where they are, pre-gained in place.
     for (int c = 2; c < buffer.getNumChannels(); ++c)
         buffer.applyGain (c, 0, n, gain);

@@ -38,6 +38,12 @@ public:
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     /** The block, as the list of steps in CompressorAudio.cpp. Audio thread; allocates nothing. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** processBlock for an owner that runs this compressor inside its own block and lets
+        nothing reach the compressor's strips, "Mix", learned MIDI or modulators, nor any view
+        read its meters: in place on the owner's buffer, the compressor's audio and the base's
+        fade from the delayed input at the start of playback, the rest of processBlock being
+        unity or unread there. The owner has flushed denormals. Audio thread; allocates nothing. */
+    void processEmbedded (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     /** Asks the message thread for the latency and a change message. Any thread, lock-free. */
     void parameterValueChanged (int index, float newValue) override;
     /** A new CompressorUI; the caller owns it. Message thread. */
@@ -109,7 +115,7 @@ public:
     MidiParam& param (ParamIndex index) { return *params[(int) index]; }
 
     //==============================================================================
-    /** The pre-gained main pair, delayed by the lookahead. */
+    /** The main pair as it came in, read back behind the lookahead. */
     juce::AudioBuffer<float> lookaheadBuffer { 2, 441 };
     int lookaheadWritePos = 0;
     LumethEQAP detectorEQ;
@@ -204,7 +210,9 @@ private:
     void followEnvelopes (int n, const BlockSettings& settings) noexcept;
     /** Channel 0's held gain and the history and curve queues, from the block's gains. */
     void followHistory (int n, const BlockSettings& settings) noexcept;
-    void readLookahead (juce::AudioBuffer<float>& buffer, float gain) noexcept;
+    /** The delayed, pre-gained main pair into the block and the delayed input into the dry copy;
+        for the meters also the delayed pair into delayedBuffer. */
+    void readLookahead (juce::AudioBuffer<float>& buffer, float gain, bool metered) noexcept;
     void applyGains (juce::AudioBuffer<float>& buffer, bool midSide) noexcept;
     void feedMeters (const juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>& buffer, bool autoMakeup) noexcept;

@@ -6,6 +6,10 @@
 #include "effects/time/LfoDrivenEffect.h"
 #include "parameters/ParameterSetup.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 /** A parameter sharing the source's value object, named as the table names it. */
@@ -111,9 +115,9 @@ void MBandCompressorProcessor::prepareToPlay_internal (double sampleRate, int ma
 
     const double rate = getSampleRate();
     const float lowHz = juce::jmin (lowCrossoverHz, (float) rate * 0.45f), highHz = juce::jmin (highCrossoverHz, (float) rate * 0.45f);
-    for (auto* stage : { &lowSplit[0], &lowSplit[1], &dryAllpassLow })
+    for (auto* stage : { &lowSplit[0], &lowSplit[1] })
         stage->design (lowHz, rate);
-    for (auto* stage : { &highSplit[0], &highSplit[1], &lowAllpass, &dryAllpassHigh })
+    for (auto* stage : { &highSplit[0], &highSplit[1], &lowAllpass, &dryAllpass })
         stage->design (highHz, rate);
 
     const int longest = CompressorProcessor::latencyFor (CompressorProcessor::maxLookaheadMs, rate);
@@ -161,82 +165,189 @@ void MBandCompressorProcessor::CrossoverStage::design (float hz, double rate) no
 
 namespace
 {
+#if defined(__SSE2__)
+/** Four lanes of one SSE register, with the arithmetic the stage needs: lane by lane it rounds
+    as the scalar code does, so the split is the same whichever runs it. */
+struct Quad
+{
+    __m128 v;
+    static Quad splat (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static Quad load (const std::array<float, 4>& a) noexcept { return { _mm_loadu_ps (a.data()) }; }
+    void store (std::array<float, 4>& a) const noexcept { _mm_storeu_ps (a.data(), v); }
+    template <int lane>
+    float get() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (lane, lane, lane, lane))); }
+    friend Quad operator+ (Quad a, Quad b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+    friend Quad operator- (Quad a, Quad b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend Quad operator* (Quad a, Quad b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+};
+#endif
+
 /** A stage's low, band and high outputs for one sample. */
+template <typename T>
 struct StageOut
 {
-    float low, band, high;
+    T low, band, high;
     /** The stage as an all-pass. */
-    float allpass (float R2) const noexcept { return low - R2 * band + high; }
+    T allpass (T R2) const noexcept { return low - R2 * band + high; }
+};
+
+/** A stage's coefficients, in the form the sample loop uses: R2 + g is formed once, as JUCE
+    forms it at every sample, to the same value. */
+template <typename T>
+struct StageCoefficients
+{
+    T g, R2, R2plusG, h;
 };
 
 /** One sample through a stage whose state the caller holds: JUCE's arithmetic, in its order. */
-inline StageOut runStage (float x, float g, float R2, float h, float& s1, float& s2) noexcept
+template <typename T>
+inline StageOut<T> runStage (T x, const StageCoefficients<T>& k, T& s1, T& s2) noexcept
 {
-    const float yH = (x - (R2 + g) * s1 - s2) * h;
-    const float yB = g * yH + s1;
-    s1 = g * yH + yB;
-    const float yL = g * yB + s2;
-    s2 = g * yB + yL;
+    const T yH = (x - k.R2plusG * s1 - s2) * k.h;
+    const T yB = k.g * yH + s1;
+    s1 = k.g * yH + yB;
+    const T yL = k.g * yB + s2;
+    s2 = k.g * yB + yL;
     return { yL, yB, yH };
 }
-
-/** A stage's coefficients and one channel's state, held in locals for a block. */
-struct StageRun
-{
-    StageRun (float g_, float R2_, float h_, float& s1_, float& s2_) : g (g_), R2 (R2_), h (h_), s1 (s1_), s2 (s2_), a (s1_), b (s2_) {}
-    ~StageRun()
-    {
-        s1 = a;
-        s2 = b;
-    }
-    StageOut operator() (float x) noexcept { return runStage (x, g, R2, h, a, b); }
-
-    const float g, R2, h;
-    float &s1, &s2;
-    float a, b;
-
-    JUCE_DECLARE_NON_COPYABLE (StageRun)
-};
 }   // namespace
 
+// The stages meet in this order at each sample: the lower crossover's two stages on the input;
+// its high side, the input all-passed less its low side; then at the upper crossover's frequency
+// the low band's all-pass beside the upper crossover's first stage, and the dry path's all-pass
+// beside its second. The dry path's lower all-pass would be the lower crossover's first stage
+// over again (the same coefficients, input and start), so that stage's all-pass serves it.
+#if defined(__SSE2__)
 void MBandCompressorProcessor::splitBands (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
 {
-    const auto stageFor = [] (CrossoverStage& s, int c) { return StageRun (s.g, s.R2, s.h, s.s1[(size_t) c], s.s2[(size_t) c]); };
+    // Both channels run in one register; the four stages at the upper frequency run two per
+    // register, each beside one it does not wait on.
+    const auto coefficients = [] (const CrossoverStage& s) {
+        return StageCoefficients<Quad> { Quad::splat (s.g), Quad::splat (s.R2), Quad::splat (s.R2 + s.g), Quad::splat (s.h) };
+    };
+    // Each pair of registers holds the two states of a stage (or two) for both channels.
+    struct Held
+    {
+        Quad s1, s2;
+    };
+    const auto hold = [] (const CrossoverStage& a, const CrossoverStage& b) {
+        return Held { Quad::load ({ a.s1[0], a.s1[1], b.s1[0], b.s1[1] }), Quad::load ({ a.s2[0], a.s2[1], b.s2[0], b.s2[1] }) };
+    };
+    const auto lowK = coefficients (lowSplit[0]), highK = coefficients (highSplit[0]);
+    // The lower stages' lanes 2 and 3 run on silence and are never kept.
+    auto low1 = hold (lowSplit[0], lowSplit[0]), low2 = hold (lowSplit[1], lowSplit[1]);
+    auto lowApAndHigh1 = hold (lowAllpass, highSplit[0]), dryAndHigh2 = hold (dryAllpass, highSplit[1]);
+
+    // A mono block runs its channel in both lanes and keeps only the first lane's state.
+    const float* in0 = buffer.getReadPointer (0);
+    const float* in1 = buffer.getReadPointer (channels > 1 ? 1 : 0);
+    float* lo0 = bandBuffers[lowBand].getWritePointer (0);
+    float* lo1 = bandBuffers[lowBand].getWritePointer (1);
+    float* mid0 = bandBuffers[midBand].getWritePointer (0);
+    float* mid1 = bandBuffers[midBand].getWritePointer (1);
+    float* hi0 = bandBuffers[highBand].getWritePointer (0);
+    float* hi1 = bandBuffers[highBand].getWritePointer (1);
+    float* dry0 = dryPath.getWritePointer (0);
+    float* dry1 = dryPath.getWritePointer (1);
+    const Quad R2 = lowK.R2;
+    for (int i = 0; i < n; ++i)
+    {
+        const Quad x { _mm_unpacklo_ps (_mm_load_ss (in0 + i), _mm_load_ss (in1 + i)) };
+        const auto a = runStage (x, lowK, low1.s1, low1.s2);
+        const Quad inputAllpassed = a.allpass (R2);
+        const Quad below = runStage (a.low, lowK, low2.s1, low2.s2).low;
+        const Quad above = inputAllpassed - below;
+        // Lanes 0, 1: the low band's all-pass; 2, 3: the upper crossover's first stage.
+        const auto b = runStage (Quad { _mm_movelh_ps (below.v, above.v) }, highK, lowApAndHigh1.s1, lowApAndHigh1.s2);
+        const Quad bAllpassed = b.allpass (R2);
+        // Lanes 0, 1: the dry path's upper all-pass; 2, 3: the upper crossover's second stage.
+        const auto c = runStage (Quad { _mm_shuffle_ps (inputAllpassed.v, b.low.v, _MM_SHUFFLE (3, 2, 1, 0)) }, highK, dryAndHigh2.s1, dryAndHigh2.s2);
+        const Quad dry = c.allpass (R2);
+        const Quad high = bAllpassed - c.low;
+
+        lo0[i] = bAllpassed.get<0>();
+        lo1[i] = bAllpassed.get<1>();
+        mid0[i] = c.low.get<2>();
+        mid1[i] = c.low.get<3>();
+        hi0[i] = high.get<2>();
+        hi1[i] = high.get<3>();
+        dry0[i] = dry.get<0>();
+        dry1[i] = dry.get<1>();
+    }
+
+    const auto keep = [channels] (const Held& held, CrossoverStage& first, CrossoverStage* second) {
+        std::array<float, 4> s1, s2;
+        held.s1.store (s1);
+        held.s2.store (s2);
+        for (int c = 0; c < channels; ++c)
+        {
+            first.s1[(size_t) c] = s1[(size_t) c];
+            first.s2[(size_t) c] = s2[(size_t) c];
+            if (second != nullptr)
+            {
+                second->s1[(size_t) c] = s1[(size_t) c + 2];
+                second->s2[(size_t) c] = s2[(size_t) c + 2];
+            }
+        }
+    };
+    keep (low1, lowSplit[0], nullptr);
+    keep (low2, lowSplit[1], nullptr);
+    keep (lowApAndHigh1, lowAllpass, &highSplit[0]);
+    keep (dryAndHigh2, dryAllpass, &highSplit[1]);
+}
+#else
+void MBandCompressorProcessor::splitBands (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
+{
     for (int c = 0; c < channels; ++c)
     {
+        const auto coefficients = [] (const CrossoverStage& s) { return StageCoefficients<float> { s.g, s.R2, s.R2 + s.g, s.h }; };
+        const auto lowK = coefficients (lowSplit[0]), highK = coefficients (highSplit[0]);
+        const auto state = [c] (CrossoverStage& s) { return std::pair<float, float> { s.s1[(size_t) c], s.s2[(size_t) c] }; };
+        auto [low1a, low1b] = state (lowSplit[0]);
+        auto [low2a, low2b] = state (lowSplit[1]);
+        auto [lowApA, lowApB] = state (lowAllpass);
+        auto [high1a, high1b] = state (highSplit[0]);
+        auto [high2a, high2b] = state (highSplit[1]);
+        auto [dryA, dryB] = state (dryAllpass);
         const float* in = buffer.getReadPointer (c);
         float* lo = bandBuffers[lowBand].getWritePointer (c);
         float* mid = bandBuffers[midBand].getWritePointer (c);
         float* hi = bandBuffers[highBand].getWritePointer (c);
         float* dry = dryPath.getWritePointer (c);
-        auto low1 = stageFor (lowSplit[0], c), low2 = stageFor (lowSplit[1], c);
-        auto high1 = stageFor (highSplit[0], c), high2 = stageFor (highSplit[1], c);
-        auto lowAp = stageFor (lowAllpass, c), dryLow = stageFor (dryAllpassLow, c), dryHigh = stageFor (dryAllpassHigh, c);
-        const float lowR2 = lowSplit[0].R2, highR2 = highSplit[0].R2;
+        const float R2 = lowK.R2;
         for (int i = 0; i < n; ++i)
         {
-            // Each crossover's low side is its second stage's low output; its high side the first
-            // stage's all-pass less that.
-            const float x = in[i];
-            const auto a = low1 (x);
-            const float below = low2 (a.low).low;
-            const float above = a.allpass (lowR2) - below;
-            lo[i] = lowAp (below).allpass (highR2);
-            const auto b = high1 (above);
-            const float midPart = high2 (b.low).low;
+            const auto a = runStage (in[i], lowK, low1a, low1b);
+            const float inputAllpassed = a.allpass (R2);
+            const float below = runStage (a.low, lowK, low2a, low2b).low;
+            const float above = inputAllpassed - below;
+            lo[i] = runStage (below, highK, lowApA, lowApB).allpass (R2);
+            const auto b = runStage (above, highK, high1a, high1b);
+            const float midPart = runStage (b.low, highK, high2a, high2b).low;
             mid[i] = midPart;
-            hi[i] = b.allpass (highR2) - midPart;
-            dry[i] = dryHigh (dryLow (x).allpass (lowR2)).allpass (highR2);
+            hi[i] = b.allpass (R2) - midPart;
+            dry[i] = runStage (inputAllpassed, highK, dryA, dryB).allpass (R2);
         }
+        const auto keep = [c] (CrossoverStage& s, float a, float b) {
+            s.s1[(size_t) c] = a;
+            s.s2[(size_t) c] = b;
+        };
+        keep (lowSplit[0], low1a, low1b);
+        keep (lowSplit[1], low2a, low2b);
+        keep (lowAllpass, lowApA, lowApB);
+        keep (highSplit[0], high1a, high1b);
+        keep (highSplit[1], high2a, high2b);
+        keep (dryAllpass, dryA, dryB);
     }
 }
+#endif
 
 void MBandCompressorProcessor::compressBands (int channels, int n, juce::MidiBuffer& midi) noexcept
 {
     for (int b = 0; b < numBands; ++b)
     {
         juce::AudioBuffer<float> band (bandBuffers[(size_t) b].getArrayOfWritePointers(), channels, n);
-        compressorFor ((Band) b).processBlock (band, midi);
+        compressorFor ((Band) b).processEmbedded (band, midi);
 
         float sum = 0.0f;
         for (int c = 0; c < channels; ++c)
@@ -275,7 +386,9 @@ void MBandCompressorProcessor::Delay::process (juce::AudioBuffer<float>& block, 
         return;
     delay = juce::jlimit (0, length - n, delay);
     CopyToCircularBuffer (&ring, writePos, &block, 1.0f, 1.0f, n);
-    CopyFromCircularBuffer (&block, &ring, (writePos - delay + length) % length, 1.0f, 1.0f, n);
+    // No delay reads back the block as it is; the ring still keeps it for a longer one later.
+    if (delay > 0)
+        CopyFromCircularBuffer (&block, &ring, (writePos - delay + length) % length, 1.0f, 1.0f, n);
     writePos = (writePos + n) % length;
 }
 

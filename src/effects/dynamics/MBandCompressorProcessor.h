@@ -105,10 +105,10 @@ private:
     void reportLatency (int samples);
 
     /** lowSplit (two stages) at the lower crossover; highSplit at the upper one splits its high
-        output; lowAllpass gives the low band the upper crossover's phase; the dry path runs both
-        all-passes. */
+        output; lowAllpass gives the low band the upper crossover's phase; dryAllpass gives the
+        dry path the upper all-pass after the lower one, which lowSplit[0] computes. */
     std::array<CrossoverStage, 2> lowSplit, highSplit;
-    CrossoverStage lowAllpass, dryAllpassLow, dryAllpassHigh;
+    CrossoverStage lowAllpass, dryAllpass;
     /** Per group, its band; then the dry path. */
     std::array<juce::AudioBuffer<float>, numBands> bandBuffers;
     juce::AudioBuffer<float> dryPath;

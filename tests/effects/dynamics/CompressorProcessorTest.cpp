@@ -2,6 +2,7 @@
 #include "CompressorTestHelpers.h"
 #include "ProductHarness.h"
 #include "effects/dynamics/DynamicsScale.h"
+#include "effects/time/LfoDrivenEffect.h"
 #include "framework/StateTestHelpers.h"
 #include "parameters/ParameterSetup.h"
 #include <gtest/gtest.h>
@@ -408,6 +409,87 @@ TEST (CompressorQueues, AViewNeverChangesTheSound)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < a.getNumSamples(); ++i)
                 ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << " sample " << i;
+    }
+}
+
+TEST (CompressorProcessor, EmbeddedItSoundsAsThroughItsFullBlockFromTheFirstSample)
+{
+    // An owner runs processEmbedded where it would run processBlock: the same samples, the start
+    // fade included, in every mode and path that reads the ring differently.
+    struct Case
+    {
+        const char* name;
+        std::function<void (CompressorRig&)> setUp;
+        int channels;
+        bool watched;
+    };
+    const Case cases[] = {
+        { "defaults", [] (CompressorRig&) {}, 2, false },
+        { "lookahead, pre-gain, knee, watched", [] (CompressorRig& r) {
+             r.set (P::lookaheadIndex, 5.0f);
+             r.set (P::preGainIndex, 6.0f);
+             r.set (P::thresholdIndex, -30.0f);
+             r.set (P::kneeIndex, 0.0f);
+         },
+          2, true },
+        { "upward mid/side with makeup", [] (CompressorRig& r) {
+             r.comp->compressorMode = 2;
+             r.comp->useMidSideMode = true;
+             r.set (P::autoMakeupIndex, 1.0f);
+             r.set (P::usePeakIndex, 0.0f);
+         },
+          2, false },
+        { "auto-release, mono", [] (CompressorRig& r) {
+             r.set (P::autoReleaseIndex, 1.0f);
+             r.set (P::lookaheadIndex, 2.0f);
+         },
+          1, false },
+        { "disabled", [] (CompressorRig& r) {
+             r.comp->enabledParam.updateValue (0.0f, false, 0.0);
+             r.set (P::lookaheadIndex, 3.0f);
+         },
+          2, false },
+    };
+    const auto programme = [] (int ch, juce::int64 i) {
+        return 0.6f * std::sin (0.021f * (float) i + (float) ch) * std::sin (0.0009f * (float) i) + 0.1f * std::sin (0.7f * (float) (i * (ch + 1)));
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CompressorRig full (48000.0, 256, c.channels), embedded (48000.0, 256, c.channels);
+        std::optional<P::QueueReader> readers[2];
+        for (auto* rig : { &full, &embedded })
+        {
+            c.setUp (*rig);
+            rig->comp->prepareToPlay (48000.0, 256);
+            // What an owner does before its first block: its embedded effects start settled.
+            LfoDrivenEffect::startAtSettledLevels (*rig->comp);
+        }
+        if (c.watched)
+        {
+            readers[0].emplace (full.comp.get());
+            readers[1].emplace (embedded.comp.get());
+        }
+        juce::int64 done = 0;
+        int blocks = 0;
+        for (int n : { 256, 37, 256, 1, 100, 256, 256, 19, 256, 256, 256, 256 })
+        {
+            juce::AudioBuffer<float> a (c.channels, n), b (c.channels, n);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    a.setSample (ch, i, programme (ch, done + i));
+            b.makeCopyOf (a);
+            full.comp->processBlock (a, full.midi);
+            {
+                const juce::ScopedNoDenormals noDenormals;
+                embedded.comp->processEmbedded (b, embedded.midi);
+            }
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << blocks << ", channel " << ch << ", sample " << i;
+            done += n;
+            ++blocks;
+        }
     }
 }
 

@@ -183,6 +183,43 @@ TEST (MBandCompressor, DisabledOrDryItPassesTheAlignedInputAndNothingGoesNonFini
     }
 }
 
+TEST (MBandCompressor, AMonoBlockSoundsAsEitherChannelOfAStereoBlockOfTwoEqualOnes)
+{
+    // The two channels share the crossovers' registers: neither may leak into the other, and a
+    // mono block keeps nothing of the idle one.
+    auto mono = fromFactory(), stereo = fromFactory();
+    testing_helpers::FakePlayHead host;
+    for (auto* m : { mono.get(), stereo.get() })
+    {
+        m->setPlayHead (&host);
+        m->midCompressor.param (CompressorProcessor::lookaheadIndex).updateValue (0.2f, false, 0.0);
+        m->prepareToPlay (48000.0, 256);
+    }
+    juce::MidiBuffer midi;
+    juce::int64 done = 0;
+    for (int n : { 256, 256, 37, 256, 1, 200, 256, 256, 256, 256 })
+    {
+        juce::AudioBuffer<float> a (1, n), b (2, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto t = (float) (done + i);
+            const float x = 0.5f * std::sin (0.004f * t) + 0.3f * std::sin (0.5f * t) * std::sin (0.001f * t) + 0.1f * std::sin (2.7f * t);
+            a.setSample (0, i, x);
+            b.setSample (0, i, x);
+            b.setSample (1, i, x);
+        }
+        mono->processBlock (a, midi);
+        stereo->processBlock (b, midi);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << "sample " << done + i;
+            ASSERT_EQ (b.getSample (1, i), b.getSample (0, i)) << "sample " << done + i;
+        }
+        done += n;
+    }
+    EXPECT_GT (mono->getBandLevel (M::highBand), -60.0f);
+}
+
 TEST (MBandCompressorUI, KnobsMeterAndDragsOnTheRows)
 {
     StyleSheet::installIfMissing();
