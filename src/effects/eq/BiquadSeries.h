@@ -118,6 +118,93 @@ void run (const Coefficients<M>* k, State<M>* state, T* const* data, const int* 
         }
 }
 
+/** K cascades of S sections, each on its own two channels (data[j][0] and data[j][1], state
+    columns 0 and 1), cascade after cascade on every sample in one loop: the cascades' recursions
+    overlap instead of waiting for one another. A cascade may filter what an earlier one has just
+    filtered (the same channels): each sample reaches it after the earlier cascade wrote it back.
+    Each cascade gets exactly what run gives it on its own. */
+template <int S, int K, typename M, typename T>
+void runInTurn (const Coefficients<M>* const* k, State<M>* const* state, T* (*data)[2], int n) noexcept
+{
+    using V = juce::dsp::SIMDRegister<M>;
+    if constexpr (V::size() != 2)
+    {
+        constexpr int both[2] { 0, 1 };
+        for (int j = 0; j < K; ++j)
+            run<S, 2> (k[j], state[j], data[j], both, n);
+    }
+    else
+    {
+        constexpr auto cascades = (size_t) K, sections = (size_t) S;
+        V b0[cascades][sections], b1[cascades][sections], b2[cascades][sections], a1[cascades][sections], a2[cascades][sections], s1[cascades][sections], s2[cascades][sections];
+        for (int j = 0; j < K; ++j)
+            for (int s = 0; s < S; ++s)
+            {
+                const auto& c = k[j][s];
+                b0[j][s] = V::expand (c[0]);
+                b1[j][s] = V::expand (c[1]);
+                b2[j][s] = V::expand (c[2]);
+                a1[j][s] = V::expand (c[3]);
+                a2[j][s] = V::expand (c[4]);
+                s1[j][s] = pairOf<V> (state[j][s][0][0], state[j][s][1][0]);
+                s2[j][s] = pairOf<V> (state[j][s][0][1], state[j][s][1][1]);
+            }
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < K; ++j)
+            {
+                V x = pairOf<V> ((M) data[j][0][i], (M) data[j][1][i]);
+                for (int s = 0; s < S; ++s)
+                {
+                    const V y = (x * b0[j][s]) + s1[j][s];
+                    s1[j][s] = (x * b1[j][s]) - (y * a1[j][s]) + s2[j][s];
+                    s2[j][s] = (x * b2[j][s]) - (y * a2[j][s]);
+                    x = y;
+                }
+                data[j][0][i] = (T) x.get (0);
+                data[j][1][i] = (T) x.get (1);
+            }
+        for (int j = 0; j < K; ++j)
+            for (int s = 0; s < S; ++s)
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    M m1 = s1[j][s].get (c), m2 = s2[j][s].get (c);
+                    juce::dsp::util::snapToZero (m1);
+                    juce::dsp::util::snapToZero (m2);
+                    state[j][s][c][0] = m1;
+                    state[j][s][c][1] = m2;
+                }
+    }
+}
+
+/** runInTurn for 1..4 cascades of 1..8 sections (others do nothing). */
+template <typename M, typename T>
+void runInTurn (int cascades, int sections, const Coefficients<M>* const* k, State<M>* const* state, T* (*data)[2], int n) noexcept
+{
+    const auto withSections = [&] (auto cascadeCount) {
+        constexpr int K = decltype (cascadeCount)::value;
+        switch (sections)
+        {
+            case 1: runInTurn<1, K> (k, state, data, n); break;
+            case 2: runInTurn<2, K> (k, state, data, n); break;
+            case 3: runInTurn<3, K> (k, state, data, n); break;
+            case 4: runInTurn<4, K> (k, state, data, n); break;
+            case 5: runInTurn<5, K> (k, state, data, n); break;
+            case 6: runInTurn<6, K> (k, state, data, n); break;
+            case 7: runInTurn<7, K> (k, state, data, n); break;
+            case 8: runInTurn<8, K> (k, state, data, n); break;
+            default: break;
+        }
+    };
+    switch (cascades)
+    {
+        case 1: withSections (std::integral_constant<int, 1> {}); break;
+        case 2: withSections (std::integral_constant<int, 2> {}); break;
+        case 3: withSections (std::integral_constant<int, 3> {}); break;
+        case 4: withSections (std::integral_constant<int, 4> {}); break;
+        default: break;
+    }
+}
+
 template <int C, typename M, typename T>
 void run (int sections, const Coefficients<M>* k, State<M>* state, T* const* data, const int* channel, int n) noexcept
 {

@@ -180,3 +180,65 @@ TEST (FilterBand, TypesSevenAndEightAreAlikeAndRedesignsGlide)
         EXPECT_NEAR (s.getSample (0, i), u.getSample (0, i), 0.01f) << i;
     EXPECT_GT (std::abs (s.getSample (0, 63) - u.getSample (0, 63)), 0.01f);
 }
+
+// Bands filtering in turn give each block what the bands give it one after the other, with a
+// band that filters what another has just filtered, through glides, a band off, a channel off
+// and mixed orders, in blocks of every length (5000 is past the work length).
+TEST (FilterBand, BandsInTurnGiveWhatTheyGiveOneAfterTheOther)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (std::array<FilterBand, 4>&)> change;
+    };
+    const Case cases[] = {
+        { "steady", [] (auto&) {} },
+        { "one gliding", [] (auto& b) { b[2].rebuildFilterCascades (48000.0f, 3000.0f, 0.7071f, 1.0f); } },
+        { "one off", [] (auto& b) { b[1].enabled = false; } },
+        { "one channel off", [] (auto& b) { b[3].use_R = false; } },
+        { "orders differ", [] (auto& b) { b[0].order = 2; } },
+    };
+    for (const auto& c : cases)
+        for (int n : { 1, 256, 5000 })
+        {
+            std::array<FilterBand, 4> inTurn, alone;
+            for (auto* set : { &inTurn, &alone })
+            {
+                design ((*set)[0], FilterBand::lowPass, 4, 48000.0, 200.0f, 0.7071f);
+                design ((*set)[1], FilterBand::highPass, 4, 48000.0, 2000.0f, 0.7071f);
+                design ((*set)[2], FilterBand::lowPass, 4, 48000.0, 2000.0f, 0.7071f);
+                design ((*set)[3], FilterBand::highPass, 4, 48000.0, 200.0f, 0.7071f);
+            }
+            juce::Random r (11);
+            std::array<juce::AudioBuffer<float>, 3> x, y;
+            for (auto& b : x)
+            {
+                b.setSize (2, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        b.setSample (ch, i, r.nextFloat() - 0.5f);
+            }
+            for (int k = 0; k < 3; ++k)
+                y[(size_t) k].makeCopyOf (x[(size_t) k]);
+
+            for (int block = 0; block < 3; ++block)
+            {
+                if (block == 1)
+                {
+                    c.change (inTurn);
+                    c.change (alone);
+                }
+                const FilterBand::Job jobs[] = { { &inTurn[0], &x[0] }, { &inTurn[1], &x[1] }, { &inTurn[2], &x[2] }, { &inTurn[3], &x[2] } };
+                FilterBand::processInTurn (jobs, 4);
+                alone[0].process (y[0]);
+                alone[1].process (y[1]);
+                alone[2].process (y[2]);
+                alone[3].process (y[2]);
+                for (int k = 0; k < 3; ++k)
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ (x[(size_t) k].getSample (ch, i), y[(size_t) k].getSample (ch, i))
+                                << c.name << ", " << n << " samples, block " << block << ", buffer " << k << ", channel " << ch << ", sample " << i;
+            }
+        }
+}
