@@ -270,7 +270,11 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
     if (channels == 0 || n <= 0)
         return;
     const int stages = stagesInUse();
-    if (isSteady (cascade, stages))
+    bool gliding = false;
+    for (int s = 0; s < stages; ++s)
+        for (auto& r : cascade.ramps[(size_t) s])
+            gliding = gliding || r.isGliding();
+    if (! gliding)
     {
         runSteady (cascade, buffer, start, n, channels, stages);
         return;
@@ -294,72 +298,11 @@ void FilterBand::runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, i
     }
 }
 
-bool FilterBand::isSteady (const Cascade& cascade, int stages) noexcept
-{
-    bool gliding = false;
-    for (int s = 0; s < stages; ++s)
-        for (auto& r : cascade.ramps[(size_t) s])
-            gliding = gliding || r.isGliding();
-    return ! gliding;
-}
-
-void FilterBand::takeSteadyCoefficients (Cascade& cascade, int stages) noexcept
+void FilterBand::runSteady (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n, int channels, int stages) noexcept
 {
     for (int s = 0; s < stages; ++s)
         for (int i = 0; i < 5; ++i)
             cascade.coefficients[(size_t) s][(size_t) i] = cascade.ramps[(size_t) s][(size_t) i].current;
-}
-
-void FilterBand::processInTurn (const Job* jobs, int count) noexcept
-{
-    constexpr int most = 4;
-    for (int j = 0; j < count; ++j)
-    {
-        jobs[j].band->takeStoredDesign();
-        jobs[j].band->takeRampLength();
-    }
-
-    bool together = count > 0 && count <= most;
-    for (int j = 0; together && j < count; ++j)
-    {
-        const auto& band = *jobs[j].band;
-        const auto& block = *jobs[j].buffer;
-        together = band.enabled.load (std::memory_order_relaxed) && band.set.load (std::memory_order_relaxed)
-                   && band.use_L.load (std::memory_order_relaxed) && band.use_R.load (std::memory_order_relaxed) && block.getNumChannels() >= 2
-                   && block.getNumSamples() == jobs[0].buffer->getNumSamples() && band.stagesInUse() == jobs[0].band->stagesInUse()
-                   && isSteady (band.filterCascade, band.stagesInUse());
-    }
-    if (! together)
-    {
-        for (int j = 0; j < count; ++j)
-            jobs[j].band->process (*jobs[j].buffer);
-        return;
-    }
-
-    const int stages = jobs[0].band->stagesInUse(), total = jobs[0].buffer->getNumSamples();
-    const biquad_series::Coefficients<double>* k[most] {};
-    biquad_series::State<double>* state[most] {};
-    for (int j = 0; j < count; ++j)
-    {
-        auto& cascade = jobs[j].band->filterCascade;
-        takeSteadyCoefficients (cascade, stages);
-        k[j] = cascade.coefficients.data();
-        state[j] = cascade.state.data();
-    }
-    // In pieces of the work length, as process goes, so that states settle at the same samples.
-    for (int start = 0; start < total; start += workSamples)
-    {
-        float* data[most][2] {};
-        for (int j = 0; j < count; ++j)
-            for (int c = 0; c < 2; ++c)
-                data[j][c] = jobs[j].buffer->getWritePointer (c, start);
-        biquad_series::runInTurn (count, stages, k, state, data, juce::jmin (workSamples, total - start));
-    }
-}
-
-void FilterBand::runSteady (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n, int channels, int stages) noexcept
-{
-    takeSteadyCoefficients (cascade, stages);
     const bool channelOn[2] = { use_L.load (std::memory_order_relaxed), use_R.load (std::memory_order_relaxed) };
     int on[workChannels] {}, count = 0;
     float* data[workChannels] {};

@@ -90,18 +90,6 @@ public:
     /** Audio thread: filters the block in place through the audible cascade, when enabled and
         set. Blocks longer than the work buffer are filtered in pieces. No allocation, no wait. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
-    /** One band and the block it filters, for processInTurn. */
-    struct Job
-    {
-        FilterBand* band;
-        juce::AudioBuffer<float>* buffer;
-    };
-    /** Audio thread: what process does for each job in order, but with the bands taking each
-        sample in turn, so that their recursions overlap instead of queueing; a later job may
-        filter the block an earlier one has filtered. Up to four jobs run together; while any
-        band is off, glides or filters one channel, or the jobs differ in stages or length, they
-        go through process one by one. No allocation, no wait. */
-    static void processInTurn (const Job* jobs, int count) noexcept;
     /** Audio thread: the same through the all-pass cascade; ignores enabled and set. */
     void process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept;
     /** Audio thread: silences every filter's memory (coefficients and ramps stay). */
@@ -143,10 +131,6 @@ private:
     void takeRampLength() noexcept;
     void setTargets (const Design& design) noexcept;
     void runCascade (Cascade& cascade, juce::AudioBuffer<float>& buffer) noexcept;
-    /** Whether the first stages' coefficients all stand still. */
-    static bool isSteady (const Cascade& cascade, int stages) noexcept;
-    /** The ramps' values into the coefficients the first stages run with. */
-    static void takeSteadyCoefficients (Cascade& cascade, int stages) noexcept;
     void runPiece (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
     void runStage (Cascade& cascade, int stage, int channels, int n) noexcept;
     /** Every stage in turn on each sample, straight on the block, while no coefficient glides. */

@@ -66,58 +66,6 @@ TEST (BiquadSeries, AStereoRunGivesEachChannelWhatItGetsAlone)
         }
 }
 
-TEST (BiquadSeries, CascadesInTurnGiveWhatEachGivesOnItsOwnEvenWhenOneFiltersAnother)
-{
-    constexpr int n = 300;
-    for (int cascades = 1; cascades <= 4; ++cascades)
-        for (int sections : { 1, 3, 4, 8 })
-        {
-            // Cascade j filters channels of its own, except the last, which filters what the one
-            // before it has just filtered.
-            std::vector<std::vector<biquad_series::Coefficients<double>>> k ((size_t) cascades);
-            std::vector<std::vector<biquad_series::State<double>>> together ((size_t) cascades), alone ((size_t) cascades);
-            for (size_t j = 0; j < (size_t) cascades; ++j)
-                for (int s = 0; s < sections; ++s)
-                {
-                    k[j].push_back (lowPass (100.0 * (double) (j + 1) + 70.0 * s, 48000.0));
-                    together[j].push_back ({ { { 0.01 * (double) s, -0.02 }, { 0.03 * (double) j, 0.001 } } });
-                    alone[j].push_back (together[j].back());
-                }
-            const int buffers = cascades > 1 ? cascades - 1 : 1;
-            std::vector<std::vector<float>> data ((size_t) (2 * buffers)), plain;
-            for (size_t b = 0; b < data.size(); ++b)
-                for (int i = 0; i < n; ++i)
-                    data[b].push_back (noiseAt ((int) b, i));
-            plain = data;
-
-            const biquad_series::Coefficients<double>* kp[4] {};
-            biquad_series::State<double>* sp[4] {};
-            float* dp[4][2] {};
-            for (int j = 0; j < cascades; ++j)
-            {
-                const auto b = (size_t) juce::jmin (j, buffers - 1);
-                kp[j] = k[(size_t) j].data();
-                sp[j] = together[(size_t) j].data();
-                dp[j][0] = data[2 * b].data();
-                dp[j][1] = data[2 * b + 1].data();
-            }
-            biquad_series::runInTurn (cascades, sections, kp, sp, dp, n);
-            constexpr int both[2] { 0, 1 };
-            for (int j = 0; j < cascades; ++j)
-            {
-                const auto b = (size_t) juce::jmin (j, buffers - 1);
-                float* pair[2] { plain[2 * b].data(), plain[2 * b + 1].data() };
-                biquad_series::run (sections, k[(size_t) j].data(), alone[(size_t) j].data(), pair, both, 2, n);
-            }
-
-            for (size_t b = 0; b < data.size(); ++b)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (data[b][(size_t) i], plain[b][(size_t) i]) << cascades << " cascades of " << sections << ", channel " << b << ", sample " << i;
-            for (size_t j = 0; j < (size_t) cascades; ++j)
-                EXPECT_EQ (together[j], alone[j]) << cascades << " cascades of " << sections;
-        }
-}
-
 TEST (EQBandSum, IsTheGainWeightedSumOfTheBandsRunAlone)
 {
     constexpr int count = 11, n = 200;
