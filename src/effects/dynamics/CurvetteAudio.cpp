@@ -186,14 +186,11 @@ void CurvetteAP::splitBands (const juce::AudioBuffer<float>& buffer, int n, bool
             into->copyFrom (c, 0, buffer, c % channels, 0, n);
     }
 
-    // The three bands in one pass; the middle one is both edges in turn.
-    const FilterBand::Job jobs[] = {
-        { &bands[0].upperEdge, &low },
-        { &bands[2].lowerEdge, &high },
-        { &bands[1].upperEdge, &mid },
-        { &bands[1].lowerEdge, &mid },
-    };
-    FilterBand::processInTurn (jobs, (int) std::size (jobs));
+    // The middle band is both edges in turn.
+    bands[0].upperEdge.process (low);
+    bands[2].lowerEdge.process (high);
+    bands[1].upperEdge.process (mid);
+    bands[1].lowerEdge.process (mid);
     for (int c = 0; c < 2; ++c)
         outerBands.addFrom (c, 0, upperBand, c, 0, n);
 }
