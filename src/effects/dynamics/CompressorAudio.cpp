@@ -168,7 +168,7 @@ CompressorProcessor::BlockSettings CompressorProcessor::readBlockSettings() noex
     s.autoMakeup = param (autoMakeupIndex).getValue() == 1.0f;
     s.midSide = useMidSideMode.load (std::memory_order_relaxed);
     s.playing = sharedData->playHead.getPositionInfo().getIsPlaying();
-    s.watched = queueReaders.load (std::memory_order_relaxed) > 0;
+    s.watched = queueReaders.anyone();
     const float rate = juce::jlimit (minHistoryRate, juce::jmin (maxHistoryRate, (float) s.sampleRate), historyRate.load (std::memory_order_relaxed));
     s.historyStep = (float) s.sampleRate / rate;
     return s;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/dynamics/QueueReaders.h"
 #include "effects/dynamics/SlidingRMS.h"
 #include "effects/eq/LockFreeQueue.h"
 #include "effects/eq/LumethEQAP.h"
@@ -127,26 +128,9 @@ public:
     LockFreeQueue::Ptr meterInQueue, meterOutQueue, gainHistoryQueue, curveInQueue, curveOutQueue;
 
     /** Held by each view of the queues for as long as it reads them. Message thread. */
-    class QueueReader
-    {
-    public:
-        explicit QueueReader (CompressorProcessor* c) : compressor (c)
-        {
-            if (compressor != nullptr)
-                compressor->queueReaders.fetch_add (1, std::memory_order_relaxed);
-        }
-        ~QueueReader()
-        {
-            if (compressor != nullptr)
-                compressor->queueReaders.fetch_sub (1, std::memory_order_relaxed);
-        }
-
-    private:
-        CompressorProcessor* compressor;
-        JUCE_DECLARE_NON_COPYABLE (QueueReader)
-    };
+    using QueueReader = QueueReaders::ReaderOf<CompressorProcessor>;
     /** The views reading the queues now; the audio thread reads it once per block. */
-    std::atomic<int> queueReaders { 0 };
+    QueueReaders queueReaders;
     SlidingRMS inMeterRMS, outMeterRMS;
     int historyCounter = 0;
     /** historyCounter modulo 20, kept alongside it. */

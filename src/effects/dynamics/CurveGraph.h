@@ -48,6 +48,8 @@ public:
     int pointAt (juce::Point<int> p) const;
 
     CurvetteAP* processor;
+    /** Keeps the effect feeding the queues this view reads. */
+    CurvetteAP::QueueReader queueReader { processor };
     /** Compared by identity only, never read through. */
     CurvetteAP::ControlNode* selectedNode = nullptr;
     int shownBank = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/dynamics/QueueReaders.h"
 #include "effects/dynamics/SimpleLimiter.h"
 #include "effects/dynamics/SlidingRMS.h"
 #include "effects/eq/FFTProcessor.h"
@@ -23,7 +24,7 @@
     entries are atomics of a fixed size written in place, so a reader sees old or new entries and
     never a reallocation. The queues are made here and never replaced: the audio thread is their
     one writer and one view their one reader. The flags that the editor writes are atomics read
-    once per block. Crossover corrections and change messages leave the audio thread through a
+    once per block. The queues are fed only while a view holds a QueueReader. Crossover corrections and change messages leave the audio thread through a
     DeferredNotifier. */
 class CurvetteAP : public InternalPlugin
 {
@@ -110,12 +111,16 @@ public:
             const int i0 = (int) p;
             const float f = p - (float) i0;
             const int i1 = f > 0.0f ? i0 + 1 : i0;
-            const float lo = get (i0);
-            const float hi = i1 < N ? get (i1) : 0.0f;
-            if ((lo <= 0.0f && 0.0f <= hi) || (lo >= 0.0f && 0.0f >= hi))
-                return f * hi + (1.0f - f) * lo;
+            return between (get (i0), i1 < N ? get (i1) : 0.0f, f);
+        }
+        /** The value a fraction f of the way from one entry, lo, to the next, hi: never beyond
+            hi, and exact where either end is 0. Branch-free, so loops over it vectorise. */
+        static float between (float lo, float hi, float f) noexcept
+        {
+            const bool crossesZero = (lo <= 0.0f && 0.0f <= hi) || (lo >= 0.0f && 0.0f >= hi);
             const float v = lo + f * (hi - lo);
-            return hi > lo ? juce::jmin (v, hi) : juce::jmax (v, hi);
+            const float held = hi > lo ? juce::jmin (v, hi) : juce::jmax (v, hi);
+            return crossesZero ? f * hi + (1.0f - f) * lo : held;
         }
 
     private:
@@ -209,16 +214,23 @@ public:
     std::array<Bank, 2> controlNodes;
     std::array<CurveTable, 2> curveTable;
     int rmsHistoryCounter = 0;
+    /** Input and output levels and the gain in dB, one of each per history step while the
+        transport plays; the operating point (envelope, envelope after the gain) every 20th
+        sample of half a history step. Fed only while a QueueReader exists. */
     LockFreeQueue::Ptr rmsInQueue, rmsOutQueue;
     SlidingRMS rmsInDetector, rmsOutDetector;
     int historyCounter = 0;
     std::array<SlidingRMS, 2> levelDetector;
     LockFreeQueue::Ptr gainQueue, envelopeQueue, outEnvelopeQueue;
+    /** Held by each view of the queues for as long as it reads them. Message thread. */
+    using QueueReader = QueueReaders::ReaderOf<CurvetteAP>;
+    /** The views reading the queues now; the audio thread reads it once per block. */
+    QueueReaders queueReaders;
     std::array<float, 2> smoothedGain { 0.0f, 0.0f };
     std::array<std::vector<float>, 2> sampleGains;
     std::array<float, 2> envelope { 0.0f, 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preGainRamp { 0.0f }, driveRamp { 0.0f }, postGainRamp { 0.0f };
-    juce::AudioBuffer<float> inputCopy, bandBuffer;
+    juce::AudioBuffer<float> inputCopy, bandBuffer, upperBand;
     std::atomic<bool> bandOnly { false };
     std::atomic<float> historyRate { 600.0f };
     float floorDb = -60.0f;
@@ -242,7 +254,7 @@ private:
         float morph = 0.0f;
         double attackCoeff = 0.0, releaseCoeff = 0.0, smoothCoeff = 0.0, k = 0.0;
         int window = 4, historyStep = 73;
-        bool usePeak = false, autoRelease = false, playing = false;
+        bool usePeak = false, autoRelease = false, autoMakeup = false, playing = false, watched = false;
     };
 
     void makeParameters();
@@ -254,18 +266,29 @@ private:
     void designCrossovers (double sampleRate) noexcept;
     void applyRamp (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& ramp, float target, juce::AudioBuffer<float>& buffer, int channels,
                     bool clear) noexcept;
-    void splitBands (const juce::AudioBuffer<float>& buffer, int n) noexcept;
+    /** The band into bandBuffer, the bands outside it summed into outerBands, and with
+        keepInput the block as it came into inputCopy. */
+    void splitBands (const juce::AudioBuffer<float>& buffer, int n, bool keepInput) noexcept;
     BlockSettings readBlockSettings() noexcept;
-    void runDetector (int channel, int n, BlockSettings& s) noexcept;
+    /** The envelopes, curve gains and smoothed gains of the block's channels. */
+    void runDetectors (int channels, int n, BlockSettings& s) noexcept;
+    /** One channel's envelope with the automatic release, sample by sample. */
+    void followWithAutoRelease (int channel, int n, BlockSettings& s) noexcept;
+    /** The traces' detector levels smoothed in place into envelopes. */
+    void followEnvelopes (int channels, int n, const BlockSettings& s) noexcept;
+    void smoothGains (int channels, int n, const BlockSettings& s) noexcept;
+    /** Channel 0's operating points for the curve editor's queues. */
+    void feedOperatingPoints (int n, const BlockSettings& s) noexcept;
     void recombine (juce::AudioBuffer<float>& buffer, int n) noexcept;
     void feedLevelHistory (const juce::AudioBuffer<float>& buffer, int n, const BlockSettings& s) noexcept;
-    void applyOutputGain (juce::AudioBuffer<float>& buffer, int n) noexcept;
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, int n, bool autoMakeup) noexcept;
 
     static float channelRMS (const juce::AudioBuffer<float>& buffer, int channel, int n) noexcept;
 
     int preparedBlock = 0;
-    /** The detector envelope of each sample of the block, for the gain pass and the queues. */
-    std::vector<float> envelopeTrace;
+    /** Each channel's detector envelope at each sample of the block, for the gain pass and the
+        queues. */
+    std::array<std::vector<float>, 2> envelopeTrace;
 
     /** The change messages leave parameterValueChanged, which may run on the audio thread, for
         the message thread. Declared last: it stops before anything else goes. */

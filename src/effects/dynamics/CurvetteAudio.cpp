@@ -31,16 +31,15 @@ void CurvetteAP::prepareToPlay_internal (double sampleRate, int maxBlockSize)
     fft.prepareToPlay (sampleRate, maxBlockSize);
 
     preparedBlock = juce::jmax (1, maxBlockSize);
-    for (auto* b : { &bandBuffer, &inputCopy, &outerBands })
+    for (auto* b : { &bandBuffer, &inputCopy, &outerBands, &upperBand })
         b->setSize (2, preparedBlock, false, true, false);
-    for (auto& gains : sampleGains)
-        gains.assign ((size_t) preparedBlock, 0.0f);
-    envelopeTrace.assign ((size_t) preparedBlock, 0.0f);
+    for (auto* v : { &sampleGains[0], &sampleGains[1], &envelopeTrace[0], &envelopeTrace[1] })
+        v->assign ((size_t) preparedBlock, 0.0f);
 
     const double rate = getSampleRate();
     for (auto& d : levelDetector)
     {
-        d.prepare (detectorWindowFor (rate) + 1);
+        d.prepare (detectorWindowFor (rate) + 1, preparedBlock);
         d.setWindow (detectorWindowFor (rate));
     }
     // Two history steps at the slowest history rate.
@@ -123,25 +122,23 @@ void CurvetteAP::processPiece (juce::AudioBuffer<float>& buffer) noexcept
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     followCrossovers();
 
+    auto settings = readBlockSettings();
     const bool clear = buffer.hasBeenCleared();
     applyRamp (preGainRamp, gainOf (ParameterSetup::valueOf (param (preGainIndex))), buffer, channels, clear);
-    for (int c = 0; c < 2; ++c)
-        inputRms[(size_t) c] = c < channels && ! clear ? channelRMS (buffer, c, n) : 0.0f;
+    // The input levels serve the automatic makeup alone.
+    if (settings.autoMakeup)
+        for (int c = 0; c < 2; ++c)
+            inputRms[(size_t) c] = c < channels && ! clear ? channelRMS (buffer, c, n) : 0.0f;
 
-    splitBands (buffer, n);
+    splitBands (buffer, n, settings.playing && settings.watched);
     juce::AudioBuffer<float> band (bandBuffer.getArrayOfWritePointers(), 2, n);
     applyRamp (driveRamp, gainOf (ParameterSetup::valueOf (param (driveIndex))), band, 2, false);
 
-    auto settings = readBlockSettings();
-    for (int c = 0; c < channels; ++c)
-        runDetector (c, n, settings);
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::multiply (bandBuffer.getWritePointer (c), sampleGains[(size_t) (c % channels)].data(), n);
-
+    runDetectors (channels, n, settings);
     recombine (buffer, n);
-    if (settings.playing)
+    if (settings.playing && settings.watched)
         feedLevelHistory (buffer, n, settings);
-    applyOutputGain (buffer, n);
+    applyOutputGain (buffer, n, settings.autoMakeup);
     limiter.process (buffer);
 }
 
@@ -176,31 +173,26 @@ void CurvetteAP::applyRamp (juce::SmoothedValue<float, juce::ValueSmoothingTypes
     }
 }
 
-void CurvetteAP::splitBands (const juce::AudioBuffer<float>& buffer, int n) noexcept
+void CurvetteAP::splitBands (const juce::AudioBuffer<float>& buffer, int n, bool keepInput) noexcept
 {
     const int channels = buffer.getNumChannels();
-    juce::AudioBuffer<float> band (bandBuffer.getArrayOfWritePointers(), 2, n);
-    const auto load = [&] (juce::AudioBuffer<float>& into) {
+    juce::AudioBuffer<float> input (inputCopy.getArrayOfWritePointers(), 2, n), low (outerBands.getArrayOfWritePointers(), 2, n),
+        high (upperBand.getArrayOfWritePointers(), 2, n), mid (bandBuffer.getArrayOfWritePointers(), 2, n);
+    for (auto* into : { &input, &low, &high, &mid })
+    {
+        if (into == &input && ! keepInput)
+            continue;
         for (int c = 0; c < 2; ++c)
-            into.copyFrom (c, 0, buffer, c % channels, 0, n);
-    };
+            into->copyFrom (c, 0, buffer, c % channels, 0, n);
+    }
 
-    juce::AudioBuffer<float> input (inputCopy.getArrayOfWritePointers(), 2, n);
-    load (input);
-
-    load (band);
-    bands[0].upperEdge.process (band);
+    // The middle band is both edges in turn.
+    bands[0].upperEdge.process (low);
+    bands[2].lowerEdge.process (high);
+    bands[1].upperEdge.process (mid);
+    bands[1].lowerEdge.process (mid);
     for (int c = 0; c < 2; ++c)
-        outerBands.copyFrom (c, 0, bandBuffer, c, 0, n);
-
-    load (band);
-    bands[2].lowerEdge.process (band);
-    for (int c = 0; c < 2; ++c)
-        outerBands.addFrom (c, 0, bandBuffer, c, 0, n);
-
-    load (band);
-    bands[1].upperEdge.process (band);
-    bands[1].lowerEdge.process (band);
+        outerBands.addFrom (c, 0, upperBand, c, 0, n);
 }
 
 CurvetteAP::BlockSettings CurvetteAP::readBlockSettings() noexcept
@@ -225,54 +217,139 @@ CurvetteAP::BlockSettings CurvetteAP::readBlockSettings() noexcept
     s.smoothCoeff = coefficientFor (ParameterSetup::valueOf (param (smoothIndex)), s.k);
     s.usePeak = ParameterSetup::valueOf (param (usePeakIndex)) != 0.0f;
     s.autoRelease = ParameterSetup::valueOf (param (autoReleaseIndex)) != 0.0f;
+    s.autoMakeup = param (autoMakeupIndex).getValue() == 1.0f;
+    s.watched = queueReaders.anyone();
     return s;
 }
 
-void CurvetteAP::runDetector (int c, int n, BlockSettings& s) noexcept
+void CurvetteAP::runDetectors (int channels, int n, BlockSettings& s) noexcept
 {
+    // First the envelopes, whose samples depend on each other ...
+    if (s.autoRelease)
+    {
+        for (int c = 0; c < channels; ++c)
+            followWithAutoRelease (c, n, s);
+    }
+    else
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& detector = levelDetector[(size_t) c];
+            if (detector.getWindow() != s.window)
+                detector.setWindow (s.window);
+            detector.pushBlock (bandBuffer.getReadPointer (c), envelopeTrace[(size_t) c].data(), n, s.usePeak);
+        }
+        followEnvelopes (channels, n, s);
+    }
+
+    // ... then the curve's gains, which do not ...
+    for (int c = 0; c < channels; ++c)
+        curveGains (envelopeTrace[(size_t) c].data(), sampleGains[(size_t) c].data(), n, s.morph);
+
+    // ... then their smoothing, and the operating points for the curve editor, playing or not.
+    smoothGains (channels, n, s);
+    if (s.watched)
+        feedOperatingPoints (n, s);
+}
+
+void CurvetteAP::followWithAutoRelease (int c, int n, BlockSettings& s) noexcept
+{
+    // The release follows the signal's crest sample by sample, and channel 1 starts from the
+    // release channel 0 ended on.
     auto& detector = levelDetector[(size_t) c];
     if (detector.getWindow() != s.window)
         detector.setWindow (s.window);
     const float* x = bandBuffer.getReadPointer (c);
-    float* gains = sampleGains[(size_t) c].data();
-    float* trace = envelopeTrace.data();
-
-    // First the envelope, whose samples depend on each other ...
+    float* trace = envelopeTrace[(size_t) c].data();
     float e = envelope[(size_t) c];
     const float attack = (float) s.attackCoeff;
     for (int i = 0; i < n; ++i)
     {
         detector.push (x[i]);
         const float rms = detector.getRMS();
-        const float peak = s.usePeak || s.autoRelease ? std::abs (detector.getPeak()) : 0.0f;
+        const float peak = std::abs (detector.getPeak());
         const float d = s.usePeak ? peak : rms;
-        if (s.autoRelease && rms > 0.0f)
+        if (rms > 0.0f)
             s.releaseCoeff = autoReleaseCoefficient (peak, rms, s.k);
         const float coef = d > e ? attack : (float) s.releaseCoeff;
         e = (e - d) * coef + d;
         trace[i] = e;
     }
     envelope[(size_t) c] = e;
+}
 
-    // ... then the curve's gains, which do not ...
-    curveGains (trace, gains, n, s.morph);
+void CurvetteAP::followEnvelopes (int channels, int n, const BlockSettings& s) noexcept
+{
+    // The detector levels in the traces become envelopes in place; both channels in one loop,
+    // so that their chains overlap.
+    const float attack = (float) s.attackCoeff, release = (float) s.releaseCoeff;
+    float* t0 = envelopeTrace[0].data();
+    float* t1 = envelopeTrace[1].data();
+    float e0 = envelope[0], e1 = envelope[1];
+    if (channels > 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float d0 = t0[i], d1 = t1[i];
+            e0 = (e0 - d0) * (d0 > e0 ? attack : release) + d0;
+            e1 = (e1 - d1) * (d1 > e1 ? attack : release) + d1;
+            t0[i] = e0;
+            t1[i] = e1;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float d0 = t0[i];
+            e0 = (e0 - d0) * (d0 > e0 ? attack : release) + d0;
+            t0[i] = e0;
+        }
+    }
+    envelope[0] = e0;
+    envelope[1] = e1;
+}
 
-    // ... then their smoothing, and the operating points for the curve editor, playing or not.
-    double g = smoothedGain[(size_t) c];
+void CurvetteAP::smoothGains (int channels, int n, const BlockSettings& s) noexcept
+{
     const double smooth = s.smoothCoeff;
+    float* g0 = sampleGains[0].data();
+    float* g1 = sampleGains[1].data();
+    double a = smoothedGain[0], b = smoothedGain[1];
+    if (channels > 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            a = (a - (double) g0[i]) * smooth + (double) g0[i];
+            b = (b - (double) g1[i]) * smooth + (double) g1[i];
+            g0[i] = (float) a;
+            g1[i] = (float) b;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            a = (a - (double) g0[i]) * smooth + (double) g0[i];
+            g0[i] = (float) a;
+        }
+    }
+    smoothedGain[0] = (float) a;
+    smoothedGain[1] = (float) b;
+}
+
+void CurvetteAP::feedOperatingPoints (int n, const BlockSettings& s) noexcept
+{
+    const float* trace = envelopeTrace[0].data();
+    const float* gains = sampleGains[0].data();
     const int curveStep = juce::jmax (1, s.historyStep / 2);
     for (int i = 0; i < n; ++i)
-    {
-        g = (g - (double) gains[i]) * smooth + (double) gains[i];
-        gains[i] = (float) g;
-        if (c == 0 && (historyCounter = wrapCount (historyCounter + 1, curveStep)) % 20 == 0)
+        if ((historyCounter = wrapCount (historyCounter + 1, curveStep)) % 20 == 0)
         {
             const float out = gains[i] * trace[i];
             envelopeQueue->writeTo (trace + i, 1);
             outEnvelopeQueue->writeTo (&out, 1);
         }
-    }
-    smoothedGain[(size_t) c] = (float) g;
 }
 
 double CurvetteAP::autoReleaseCoefficient (float peak, float rms, double k) noexcept
@@ -285,13 +362,21 @@ double CurvetteAP::autoReleaseCoefficient (float peak, float rms, double k) noex
 
 void CurvetteAP::recombine (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    const int channels = buffer.getNumChannels();
+    // The band under its gains, and the rest beside it unless the band plays alone.
     const bool only = bandOnly.load (std::memory_order_relaxed);
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        buffer.copyFrom (c, 0, bandBuffer, c, 0, n);
-        if (! only)
-            buffer.addFrom (c, 0, outerBands, c, 0, n);
+        float* out = buffer.getWritePointer (c);
+        const float* band = bandBuffer.getReadPointer (c);
+        const float* gains = sampleGains[(size_t) c].data();
+        if (only)
+        {
+            juce::FloatVectorOperations::multiply (out, band, gains, n);
+            continue;
+        }
+        const float* rest = outerBands.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+            out[i] = band[i] * gains[i] + rest[i];
     }
 }
 
@@ -338,11 +423,11 @@ float CurvetteAP::channelRMS (const juce::AudioBuffer<float>& buffer, int channe
     return (float) std::sqrt (sum / n);
 }
 
-void CurvetteAP::applyOutputGain (juce::AudioBuffer<float>& buffer, int n) noexcept
+void CurvetteAP::applyOutputGain (juce::AudioBuffer<float>& buffer, int n, bool autoMakeup) noexcept
 {
     const int channels = buffer.getNumChannels();
     float target = postGainRamp.getTargetValue();
-    if (param (autoMakeupIndex).getValue() == 1.0f)
+    if (autoMakeup)
     {
         // Half the level difference in dB is made up; a silent channel sets nothing.
         for (int c = 0; c < channels; ++c)

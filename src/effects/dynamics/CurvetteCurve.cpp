@@ -90,13 +90,46 @@ float CurvetteAP::gainFor (float inDb, float m) const noexcept
 
 void CurvetteAP::curveGains (const float* levels, float* gains, int n, float m) const noexcept
 {
-    // Conversions in loops of their own, which vectorise; the table look-ups between them.
-    for (int i = 0; i < n; ++i)
-        gains[i] = juce::jlimit (floorDb, 0.0f, DynamicsScale::fastDecibels (levels[i]));
-    for (int i = 0; i < n; ++i)
-        gains[i] = -gainFor (gains[i], m);
-    for (int i = 0; i < n; ++i)
-        gains[i] = DynamicsScale::gainOfChange (gains[i]);
+    // A run at a time: the levels onto the tables' scale in a loop that vectorises, then the two
+    // entries around each level fetched from each bank that weighs something, then the
+    // interpolation, the blend and the gain, which vectorise again. Each step is gainFor's.
+    constexpr int N = CurveTable::size, run = 64;
+    int at[run], next[run];
+    float inDb[run], frac[run], lo[run], hi[run], t[2][run];
+    const bool weighs[2] = { m < 1.0f, m > 0.0f };
+    for (int start = 0; start < n; start += run)
+    {
+        const int len = juce::jmin (run, n - start);
+        for (int i = 0; i < len; ++i)
+        {
+            const float dB = juce::jlimit (floorDb, 0.0f, DynamicsScale::fastDecibels (levels[start + i]));
+            // Levels within floor..0 dB land within the table, where lookup needs no wrapping.
+            const float p = juce::jlimit (0.0f, (float) (N - 1), (float) (N - 1) * (1.0f - dB / floorDb));
+            inDb[i] = dB;
+            at[i] = (int) p;
+            frac[i] = p - (float) at[i];
+            next[i] = frac[i] > 0.0f ? at[i] + 1 : at[i];
+        }
+        for (int b = 0; b < 2; ++b)
+        {
+            float* into = t[b];
+            if (! weighs[b])
+            {
+                std::fill (into, into + len, 0.0f);
+                continue;
+            }
+            const auto& table = curveTable[(size_t) b];
+            for (int i = 0; i < len; ++i)
+            {
+                lo[i] = table.get (at[i]);
+                hi[i] = table.get (next[i]);
+            }
+            for (int i = 0; i < len; ++i)
+                into[i] = CurveTable::between (lo[i], hi[i], frac[i]);
+        }
+        for (int i = 0; i < len; ++i)
+            gains[start + i] = DynamicsScale::gainOfChange (-(-t[0][i] * (1.0f - m) - t[1][i] * m - inDb[i]));
+    }
 }
 
 float CurvetteAP::getGainTargetFor (float level, float morph) const noexcept

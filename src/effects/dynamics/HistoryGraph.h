@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/LevelHistoryView.h"
+#include "effects/dynamics/QueueReaders.h"
 
 class CurvetteAP;
 
@@ -22,6 +23,8 @@ public:
     float yOfGain (float gainDb) const noexcept override;
 
     CurvetteAP* processor;
+    /** Keeps the effect feeding the queues this view reads. */
+    QueueReaders::ReaderOf<CurvetteAP> queueReader { processor };
     float& displayFloorDb = rangeDb;
     float& separatorProportion = separator;
 

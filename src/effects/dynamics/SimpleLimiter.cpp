@@ -14,22 +14,28 @@ bool nearlyEqual (float a, float b) noexcept
 }
 }   // namespace
 
-float SimpleLimiter::nextGain (float L, float applied, const Settings& s) noexcept
+void SimpleLimiter::holdLevels (float* levels, int n, const Settings& s) noexcept
 {
     // Peak hold: a new peak is taken at once; a lower level only once the hold has run out.
-    if (L > heldLevel)
+    // Selects instead of branches: noise makes every comparison a coin toss.
+    float held = heldLevel;
+    int counter = holdCounter;
+    for (int i = 0; i < n; ++i)
     {
-        heldLevel = L;
-        holdCounter = 0;
+        const float L = levels[i];
+        const bool rise = L > held;
+        const int next = counter + 1;
+        const bool take = rise || next >= s.hold;
+        held = take ? L : held;
+        counter = take ? 0 : next;
+        levels[i] = held;
     }
-    else if (++holdCounter >= s.hold)
-    {
-        heldLevel = L;
-        holdCounter = 0;
-    }
+    heldLevel = held;
+    holdCounter = counter;
+}
 
-    const float g = heldLevel > s.threshold ? DynamicsScale::gainOfChange (heldLevel - s.threshold) : 1.0f;
-
+float SimpleLimiter::nextGain (float g, float applied, const Settings& s) noexcept
+{
     const bool nowFalling = applied > g;
     if (nowFalling != falling)
     {
@@ -63,6 +69,22 @@ float SimpleLimiter::nextGain (float L, float applied, const Settings& s) noexce
     return rampCurrent;
 }
 
+bool SimpleLimiter::stayAtUnity (float applied, const Settings& s) noexcept
+{
+    // What nextGain does with targets of 1 from a settled unity gain: at most a turn of
+    // direction, after which every sample gives 1 again.
+    if (applied != 1.0f || rampRemaining > 0 || ! (falling || rampTarget == 1.0f))
+        return false;
+    if (falling)
+    {
+        falling = false;
+        rampLength = (int) s.release;
+        rampCurrent = rampTarget = 1.0f;
+        rampRemaining = 0;
+    }
+    return true;
+}
+
 void SimpleLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
@@ -74,8 +96,8 @@ void SimpleLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
                        attackLength.load (std::memory_order_relaxed), releaseLength.load (std::memory_order_relaxed) };
     float applied = currentGain.load (std::memory_order_relaxed);
 
-    // The detector's levels a run at a time, a loop free of dependencies; then the gains, which
-    // depend on each other.
+    // A run at a time: the detector's levels and the target gains in loops free of
+    // dependencies; the held levels and the ramp, which depend on their past, in loops of their own.
     constexpr int run = 64;
     float levels[run];
     float* left = buffer.getWritePointer (0);
@@ -98,6 +120,16 @@ void SimpleLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
                 levels[i] = DynamicsScale::fastDecibels (std::abs (L[i]));
         }
 
+        holdLevels (levels, len, s);
+        float loudest = levels[0];
+        for (int i = 1; i < len; ++i)
+            loudest = juce::jmax (loudest, levels[i]);
+        // Nothing held above the threshold and the gain settled at unity: the run passes as it is.
+        if (loudest <= s.threshold && stayAtUnity (applied, s))
+            continue;
+
+        for (int i = 0; i < len; ++i)
+            levels[i] = levels[i] > s.threshold ? DynamicsScale::gainOfChange (levels[i] - s.threshold) : 1.0f;
         for (int i = 0; i < len; ++i)
         {
             applied = nextGain (levels[i], applied, s);

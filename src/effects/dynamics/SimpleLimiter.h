@@ -47,8 +47,13 @@ private:
         int hold;
         float attack, release;
     };
-    /** The gain for one sample's detector level in dB, after the gain applied last. */
-    float nextGain (float levelDb, float applied, const Settings& settings) noexcept;
+    /** Replaces a run of detector levels in dB by the levels the peak hold keeps. */
+    void holdLevels (float* levels, int n, const Settings& settings) noexcept;
+    /** The gain for one sample's target gain, after the gain applied last. */
+    float nextGain (float target, float applied, const Settings& settings) noexcept;
+    /** With every target of a run at 1: true, with the state nextGain would leave, when the
+        gain stays exactly 1 throughout; false (and no change) otherwise. */
+    bool stayAtUnity (float applied, const Settings& settings) noexcept;
 
     float rampCurrent = 0.0f, rampTarget = 0.0f, rampStep = 0.0f;
     int rampRemaining = 0, rampLength = 0;

@@ -3,6 +3,7 @@
 #include "effects/dynamics/CurvetteTestHelpers.h"
 #include "framework/StateTestHelpers.h"
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace curvette_testing;
 using testing_helpers::ProductHarness;
@@ -238,6 +239,27 @@ TEST (CurvetteCurve, SegmentsBlendsAndOddBanks)
     EXPECT_EQ (fx.curveTable[1].get (500), before);
 }
 
+TEST (CurvetteCurve, BlockGainsAreTheCurvesAtEveryLevelAndMorph)
+{
+    CurvetteRig rig;
+    auto& fx = rig.fx();
+    setBank (fx, 1, { { -60, -50 }, { -30, -30 }, { -10, -25 }, { 0, -20 } });
+    // Below, across and above the scale, unlucky values, and more than one run of a block.
+    std::vector<float> levels { 0.0f, 1.0e-40f, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.001f, 4.0f };
+    for (float dB = -90.0f; dB <= 12.0f; dB += 0.37f)
+        levels.push_back (std::pow (10.0f, dB / 20.0f));
+    std::vector<float> gains (levels.size());
+    for (float m : { 0.0f, 0.3f, 1.0f })
+    {
+        fx.curveGains (levels.data(), gains.data(), (int) levels.size(), m);
+        for (size_t i = 0; i < levels.size(); ++i)
+        {
+            const float expected = std::pow (10.0f, fx.getGainTargetFor (levels[i], m) / 20.0f);
+            ASSERT_NEAR (gains[i], expected, 1.0e-4f * expected) << "morph " << m << ", level " << levels[i];
+        }
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -379,25 +401,84 @@ TEST (CurvetteAudio, AutoMakeupMovesTowardsTheRootOfInOverOutOver200ms)
     EXPECT_LT (early, late - 0.5f);
 }
 
-TEST (CurvetteAudio, HistoriesAdvanceTogetherOnlyWhilePlayingTheOperatingPointAlways)
+TEST (CurvetteAudio, WatchedHistoriesAdvanceTogetherOnlyWhilePlayingTheOperatingPointAlwaysUnwatchedNothing)
 {
-    for (bool playing : { true, false })
+    struct Case
     {
+        bool playing, watched;
+        int history;
+        bool points;
+    };
+    for (auto c : { Case { true, true, 150, true }, Case { false, true, 0, true }, Case { true, false, 0, false } })
+    {
+        const auto label = ::testing::Message() << "playing " << c.playing << ", watched " << c.watched;
         CurvetteRig rig (44100.0, 512);
-        setPlaying (playing);
+        setPlaying (c.playing);
         auto& fx = rig.fx();
+        std::optional<C::QueueReader> reader;
+        if (c.watched)
+            reader.emplace (&fx);
         rig.run (tone (200.0f, -12.0f, 44100.0));
         for (auto* q : { fx.rmsInQueue.get(), fx.rmsOutQueue.get(), fx.gainQueue.get(), fx.envelopeQueue.get(), fx.outEnvelopeQueue.get() })
             drain (*q);
         rig.runFor (44100 / 2, tone (200.0f, -12.0f, 44100.0));
-        const int expected = playing ? 150 : 0;
         for (auto* q : { fx.rmsInQueue.get(), fx.rmsOutQueue.get(), fx.gainQueue.get() })
-            EXPECT_NEAR (q->getNumReady(), expected, 4) << playing;
-        EXPECT_EQ (fx.rmsInQueue->getNumReady(), fx.gainQueue->getNumReady());
-        EXPECT_GT (fx.envelopeQueue->getNumReady(), 100) << playing;
-        EXPECT_EQ (fx.envelopeQueue->getNumReady(), fx.outEnvelopeQueue->getNumReady());
+            EXPECT_NEAR (q->getNumReady(), c.history, 4) << label;
+        EXPECT_EQ (fx.rmsInQueue->getNumReady(), fx.gainQueue->getNumReady()) << label;
+        if (c.points)
+            EXPECT_GT (fx.envelopeQueue->getNumReady(), 100) << label;
+        else
+            EXPECT_EQ (fx.envelopeQueue->getNumReady(), 0) << label;
+        EXPECT_EQ (fx.envelopeQueue->getNumReady(), fx.outEnvelopeQueue->getNumReady()) << label;
     }
     setPlaying (true);
+}
+
+TEST (CurvetteAudio, AViewNeverChangesTheSound)
+{
+    // The queues are fed only while a view reads them: the audio must not notice either way.
+    struct Case
+    {
+        const char* name;
+        std::function<void (CurvetteRig&)> setUp;
+    };
+    const Case cases[] = {
+        { "RMS", [] (CurvetteRig&) {} },
+        { "peak, auto release, morph", [] (CurvetteRig& r) {
+             r.set (C::usePeakIndex, 1.0f);
+             r.set (C::autoReleaseIndex, 1.0f);
+             r.fx().setMorphEnabled (true);
+             r.set (C::morphIndex, 40.0f);
+         } },
+        { "auto makeup, band only, mono", [] (CurvetteRig& r) {
+             r.set (C::autoMakeupIndex, 1.0f);
+             r.fx().bandOnly = true;
+         } },
+    };
+    setPlaying (true);
+    for (const auto& c : cases)
+    {
+        const int channels = juce::String (c.name).contains ("mono") ? 1 : 2;
+        CurvetteRig watched (48000.0, 256), alone (48000.0, 256);
+        const C::QueueReader reader (&watched.fx());
+        for (auto* rig : { &watched, &alone })
+        {
+            rig->block.setSize (channels, 256);
+            rig->set (C::loCrossoverIndex, 200.0f);
+            rig->set (C::hiCrossoverIndex, 2000.0f);
+            c.setUp (*rig);
+        }
+        const auto noise = [] (int ch, juce::int64 i) { return 0.5f * std::sin (0.013f * (float) i + (float) ch) * std::sin (0.0007f * (float) i); };
+        for (int block = 0; block < 60; ++block)
+        {
+            const auto& a = watched.run (noise);
+            const auto& b = alone.run (noise);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < a.getNumSamples(); ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << c.name << ", block " << block << " sample " << i;
+        }
+        EXPECT_GT (watched.fx().envelopeQueue->getNumReady(), 0) << c.name;
+    }
 }
 
 //==============================================================================
@@ -487,6 +568,8 @@ TEST (CurvetteAudio, NoAllocationOrLockWhileCrossoversSweepAndPointsMove)
     ProductHarness h (48000.0, 256);
     auto* fx = dynamic_cast<C*> (h.loadEffect (C::curvetteType, 0));
     ASSERT_NE (fx, nullptr);
+    // As while its editor is open: the queues are fed too.
+    const C::QueueReader reader (fx);
     const auto noise = [] (int, juce::int64 i) { return 0.5f * std::sin (0.03f * (float) i) + 0.1f * std::sin (0.7f * (float) i); };
     std::size_t allocations = 0, frees = 0, locks = 0;
     ProductHarness::onAudioThread ([&] {

@@ -92,6 +92,50 @@ TEST (SimpleLimiter, AHundredDecibelsOverMutesAndRampsFollowTheirDirection)
     EXPECT_NEAR (quietAgain.getSample (0, 19), 0.1f, 1.0e-6f);
 }
 
+TEST (SimpleLimiter, HowABlockIsCutNeverChangesTheOutput)
+{
+    // Swells that cross the threshold and stay under it for a while: holds, ramps both ways and
+    // long stretches at unity, with runs and blocks ending anywhere in them.
+    const auto swell = [] (int c, int i) {
+        const float env = 0.2f + 0.8f * std::abs (std::sin (0.0011f * (float) i));
+        return env * std::sin (0.07f * (float) i + (float) c) * (i % 3 == 0 ? 1.0f : 0.8f);
+    };
+    constexpr int total = 6000;
+    for (int channels : { 1, 2 })
+    {
+        const auto whole = [&] {
+            SimpleLimiter limiter;
+            limiter.attackLength = 30.0f;
+            limiter.releaseLength = 200.0f;
+            auto b = block (channels, total, swell);
+            limiter.process (b);
+            return b;
+        }();
+        for (int blockSize : { 1, 37, 64, 65, 512 })
+        {
+            SimpleLimiter limiter;
+            limiter.attackLength = 30.0f;
+            limiter.releaseLength = 200.0f;
+            auto b = block (channels, total, swell);
+            for (int start = 0; start < total; start += blockSize)
+            {
+                juce::AudioBuffer<float> piece (b.getArrayOfWritePointers(), channels, start, juce::jmin (blockSize, total - start));
+                limiter.process (piece);
+            }
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < total; ++i)
+                    ASSERT_EQ (b.getSample (c, i), whole.getSample (c, i)) << channels << " channels, blocks of " << blockSize << ", sample " << i;
+        }
+        // The programme both limits and passes untouched for long stretches.
+        const auto input = block (channels, total, swell);
+        int changed = 0;
+        for (int i = 0; i < total; ++i)
+            changed += whole.getSample (0, i) != input.getSample (0, i) ? 1 : 0;
+        EXPECT_GT (changed, total / 10) << channels << " channels";
+        EXPECT_LT (changed, total * 9 / 10) << channels << " channels";
+    }
+}
+
 TEST (SimpleLimiter, ItsSceneKeepsFourSettingsAndAnEmptyTreeGivesTheDefaults)
 {
     struct Listener : juce::ChangeListener
