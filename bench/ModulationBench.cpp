@@ -42,11 +42,12 @@ BENCHMARK (BM_Modulation_CalfFlanger);
 
 static void BM_Modulation_Reverb (benchmark::State& s) { runInternal (s, ReverbProcessor::typeCode); }
 BENCHMARK (BM_Modulation_Reverb);
-// The engine alone as the reverb drives it (wet only, tuned for the rate): the floor of its cost.
-static void BM_Modulation_ReverbEngineAlone (benchmark::State& s)
+// An engine alone as the reverb drives it (wet only, tuned for the rate): the floor of its cost.
+template <typename Engine>
+static void runReverbEngine (benchmark::State& s)
 {
-    juce::Reverb engine;
-    juce::Reverb::Parameters p;
+    Engine engine;
+    typename Engine::Parameters p;
     p.wetLevel = 1.0f;
     p.dryLevel = 0.0f;
     engine.setParameters (p);
@@ -63,7 +64,11 @@ static void BM_Modulation_ReverbEngineAlone (benchmark::State& s)
         [&] { benchmark::DoNotOptimize (buffer.getReadPointer (0)); });
     reportRealTimeFraction (s, blockSize, sampleRate);
 }
+// juce::Reverb, which ours replaces with the same output.
+static void BM_Modulation_ReverbEngineAlone (benchmark::State& s) { runReverbEngine<juce::Reverb> (s); }
 BENCHMARK (BM_Modulation_ReverbEngineAlone);
+static void BM_Modulation_ReverbEngineOwn (benchmark::State& s) { runReverbEngine<ReverbEngine> (s); }
+BENCHMARK (BM_Modulation_ReverbEngineOwn);
 static void BM_Modulation_DragonflyPlate (benchmark::State& s) { runPeer (s, "urn:dragonfly:plate", "dragonfly-reverb-lv2"); }
 BENCHMARK (BM_Modulation_DragonflyPlate);
 static void BM_Modulation_CalfReverb (benchmark::State& s) { runPeer (s, calf + "Reverb", "calf-plugins"); }

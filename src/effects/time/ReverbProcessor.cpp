@@ -112,7 +112,7 @@ void ReverbProcessor::takeEngineParameters() noexcept
 {
     // The values themselves are read here: changes reach listeners later, modulation not at all.
     const auto percent = [this] (int i) { return juce::jlimit (0.0f, 1.0f, ParameterSetup::valueOf (*params[i]) / 100.0f); };
-    juce::Reverb::Parameters p;
+    ReverbEngine::Parameters p;
     p.roomSize = percent (sizeIndex);
     p.damping = percent (dampingIndex);
     p.width = percent (widthIndex);

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "effects/eq/AutoFilterProcessor.h"
+#include "effects/time/ReverbEngine.h"
 #include "framework/InternalPlugin.h"
 
 class WaveGenAutomator;
 
-/** "Reverb" (type 10): juce::Reverb (fully wet, tuned for the prepared rate), then the embedded
-    auto-filter (blended by its own "Mix", its cutoff swept by the reverb's LFO), then a pre-delay;
-    half of that is added to the input, and "Mix" blends the result with the dry input. */
+/** "Reverb" (type 10): the reverb engine (ReverbEngine: juce::Reverb's network, sample for sample
+    the same output at a fraction of its cost; fully wet, tuned for the prepared rate), then the
+    embedded auto-filter (blended by its own "Mix", its cutoff swept by the reverb's LFO), then a
+    pre-delay; half of that is added to the input, and "Mix" blends the result with the dry input. */
 class ReverbProcessor : public InternalPlugin
 {
 public:
@@ -65,7 +67,7 @@ public:
 private:
     void takeEngineParameters() noexcept;
 
-    juce::Reverb reverb;
+    ReverbEngine reverb;
     juce::AudioBuffer<float> wetBuffer { 2, 512 };
     juce::AudioBuffer<float> preDelayBuffer { 2, 22050 };
     int preDelayWritePos = 0;
@@ -74,7 +76,7 @@ private:
     /** Set by whichever thread changes a reverb parameter; the audio thread then hands the
         parameters to the engine at its next block start, and only then. */
     std::atomic<bool> engineDirty { true };
-    juce::Reverb::Parameters applied;
+    ReverbEngine::Parameters applied;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbProcessor)
 };
