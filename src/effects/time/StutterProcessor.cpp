@@ -5,7 +5,9 @@
 #include "parameters/BarPosition.h"
 #include "parameters/ParameterSetup.h"
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -586,6 +588,8 @@ void StutterProcessor::readGrain (int n, float frac, bool steady) noexcept
             readAtUnity (n, frac);
             return;
         }
+        // A steady block may hold its rate in rates[0] alone.
+        std::fill (rates.get() + 1, rates.get() + n, rates[0]);
     }
 
     stutterView.clear();
@@ -662,8 +666,22 @@ namespace
 {
 float refusedToSilence (float y) noexcept
 {
-    // Too loud, infinite or not a number; a select, so loops over it stay vectorisable.
+    // Too loud, infinite or not a number.
     return std::abs (y) <= refusedSample ? y : 0.0f;
+}
+
+/** refusedToSilence over a run, four samples at a time with a mask instead of a branch. */
+void refuseToSilence (float* d, int n) noexcept
+{
+    const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 y = _mm_loadu_ps (d + i);
+        _mm_storeu_ps (d + i, _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)));
+    }
+    for (; i < n; ++i)
+        d[i] = refusedToSilence (d[i]);
 }
 }   // namespace
 
@@ -679,8 +697,7 @@ void StutterProcessor::readAtUnity (int n, float frac) noexcept
         float* out = stutterView.getWritePointer (c);
         if (frac == 0.0f)
         {
-            for (int i = 0; i < n; ++i)
-                out[i] = refusedToSilence (s[i]);
+            std::copy (s, s + n, out);
         }
         else
         {
@@ -688,9 +705,10 @@ void StutterProcessor::readAtUnity (int n, float frac) noexcept
             {
                 const float whole = (float) i;
                 const float f = (frac + whole) - whole;
-                out[i] = refusedToSilence (s[i] + f * (s[i + 1] - s[i]));
+                out[i] = s[i] + f * (s[i + 1] - s[i]);
             }
         }
+        refuseToSilence (out, n);
         resampler.channelPairs[(size_t) c] = { s[n - 1], s[hi] };
     }
     const float last = (float) (n - 1);
@@ -746,8 +764,9 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
         {
             const int fed = readIndices[i];
             const float p0 = s[fed - 1], p1 = s[fed];
-            out[i] = refusedToSilence (p0 + readFractions[i] * (p1 - p0));
+            out[i] = p0 + readFractions[i] * (p1 - p0);
         }
+        refuseToSilence (out, n);
         pairs[(size_t) c] = pairAt (last);
     }
     resampler.readFraction = readFractions[n - 1];

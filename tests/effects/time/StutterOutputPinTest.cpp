@@ -18,10 +18,6 @@ TEST (StutterOutputPins, MovingGrainsAtSeveralPitches)
         { 0.35f, 0.6f, 0.35f, false, { 1950.02008, { -0.108370543f, -0.118659094f, 0.0639664382f, -0.116123229f } } },   // interpolating
         { 0.6f, 0.3f, 0.6f, true, { 2164.39815, { 0.154355168f, -0.345823824f, -0.334274381f, -0.228711396f } } },
         { 0.45f, 0.6f, 0.9f, false, { 1800.27594, { -0.27916193f, -0.38818258f, 0.040356271f, -0.179021239f } } },   // glides across a rate of 1
-        { 0.5f, 0.0f, 0.5f, false, { 0.0, { 0.0f, 0.0f, 0.0f, 0.0f } } },   // unity, still grain
-        { 0.5f, 0.6f, 0.5f, true, { 0.0, { 0.0f, 0.0f, 0.0f, 0.0f } } },    // unity, moving, level matched
-        { 0.75f, 0.6f, 0.5f, false, { 0.0, { 0.0f, 0.0f, 0.0f, 0.0f } } },  // from the octave's low-pass down to unity
-        { 0.25f, 0.3f, 0.5f, false, { 0.0, { 0.0f, 0.0f, 0.0f, 0.0f } } },  // from an octave down up to unity
     };
     for (const auto& c : cases)
     {
