@@ -35,6 +35,43 @@ static void BM_Glitch_Stutter (benchmark::State& state)
 }
 BENCHMARK (BM_Glitch_Stutter);
 
+namespace
+{
+/** An internal effect that does nothing in its own block: what every effect pays for the shared
+    block callback (strips, working and dry copies, modulation, loading fade) before its own work. */
+struct IdleEffect : InternalPlugin
+{
+    IdleEffect()
+        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+        initParams();
+    }
+    ~IdleEffect() override { stopBackgroundWork(); }
+    const juce::String getName() const override { return "Idle"; }
+    void releaseResources() override {}
+    void prepareToPlay_internal (double, int) override {}
+    void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::Component* createNativeUI() override { return nullptr; }
+};
+}   // namespace
+
+// The floor under the stutter's figure: the shared block callback around an effect that does nothing.
+static void BM_Glitch_IdleInternalEffect (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    IdleEffect effect;
+    effect.isInEffectSlot = true;
+    effect.prepareToPlay (sampleRate, blockSize);
+    effect.setPlayHead (&effect.sharedData->playHead);
+    runEffectBlocks (state, { &effect }, &effect.sharedData->playHead, sampleRate, blockSize);
+}
+BENCHMARK (BM_Glitch_IdleInternalEffect);
+
+// The stutter at unity pitch with a still grain: the case most of its users hear.
+static void BM_Glitch_StutterUnity (benchmark::State& state) { runInternal (state, StutterProcessor::typeCode, {}); }
+BENCHMARK (BM_Glitch_StutterUnity);
+
 static void BM_Glitch_RePsycho (benchmark::State& state) { runPeer (state, "http://drobilla.net/plugins/mda/RePsycho", "mda-lv2"); }
 BENCHMARK (BM_Glitch_RePsycho);
 

@@ -5,7 +5,9 @@
 #include "parameters/BarPosition.h"
 #include "parameters/ParameterSetup.h"
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -308,15 +310,26 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
         const float start = readPosition.load();
         const float frac = start - std::trunc (start);
         double sum = 0.0;
-        for (int i = 0; i < n; ++i)
+        bool steady = true;
+        if (pitchRatio.isSmoothing())
         {
-            rates[i] = pitchRatio.getNextValue();
-            sum += rates[i];
+            for (int i = 0; i < n; ++i)
+            {
+                rates[i] = pitchRatio.getNextValue();
+                sum += rates[i];
+                steady = steady && rates[i] == rates[0];
+            }
+        }
+        else
+        {
+            // A float summed n times in double is exact, so the product is the same sum.
+            rates[0] = rates[n - 1] = pitchRatio.getTargetValue();
+            sum = (double) rates[0] * (double) n;
         }
         const int need = juce::jlimit (1, blockSource.getNumSamples(), (int) std::ceil (frac + sum) + 1);
         const float base = readPosition.load();
         const bool rebuilt = fillBlockSource (need);
-        readGrain (n, frac);
+        readGrain (n, frac, steady);
         lastRate = rates[n - 1];
         // A grain captured again during the copy is read from its beginning.
         readPosition = grainLength > 0 ? (float) std::fmod ((rebuilt ? 0.0 : (double) base) + sum, (double) grainLength) : 0.0f;
@@ -515,9 +528,29 @@ void StutterProcessor::GrainFilter::runPair (float* left, float* right, int from
     // chain of dependent steps is one multiply and one add per pair instead of three steps per
     // sample; the odd sample's state branches off it. Local copies keep the states out of memory.
     const auto c = coefficients;
-    const float g = c[1] - c[2] * c[0], p = -c[2], pg = p * g, pp = p * p;
     float* io[2] = { left, right };
     auto s = state;
+    if (to < from)
+        return;
+
+    if (c[2] == 0.0f)
+    {
+        // No feedback (the octave's design): each output is its input and the one before, with
+        // no chain between outputs. Backwards, so every input is read before it is replaced.
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float* x = io[ch];
+            const float newest = x[to];
+            for (int k = to; k > from; --k)
+                x[k] = c[0] * x[k] + c[1] * x[k - 1];
+            x[from] = c[0] * x[from] + s[ch];
+            s[ch] = c[1] * newest;
+        }
+        state = s;
+        return;
+    }
+
+    const float g = c[1] - c[2] * c[0], p = -c[2], pg = p * g, pp = p * p;
     int k = from;
     for (; k < to; k += 2)
         for (size_t ch = 0; ch < 2; ++ch)
@@ -534,17 +567,14 @@ void StutterProcessor::GrainFilter::runPair (float* left, float* right, int from
     state = s;
 }
 
-void StutterProcessor::readGrain (int n, float frac) noexcept
+void StutterProcessor::readGrain (int n, float frac, bool steady) noexcept
 {
-    stutterView.clear();
     if (n <= 0)
         return;
 
     // At a steady rate the design cannot change within the block: a decimating read then
-    // filters its source in one run and reads the pairs from it.
-    bool steady = true;
-    for (int i = 1; i < n && steady; ++i)
-        steady = rates[i] == rates[0];
+    // filters its source in one run and reads the pairs from it, and a read at the rate of 1
+    // through a filter that passes everything is a plain interpolation.
     if (steady)
     {
         refreshResampler (rates[0]);
@@ -553,8 +583,16 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
             readDecimating (n, frac);
             return;
         }
+        if (rates[0] == 1.0f && passesEverything())
+        {
+            readAtUnity (n, frac);
+            return;
+        }
+        // A steady block may hold its rate in rates[0] alone.
+        std::fill (rates.get() + 1, rates.get() + n, rates[0]);
     }
 
+    stutterView.clear();
     const int sourceLength = blockSource.getNumSamples();
     double q = frac;
     int nextUnused = (int) std::ceil (frac);
@@ -615,20 +653,82 @@ void StutterProcessor::readGrain (int n, float frac) noexcept
     }
 }
 
+bool StutterProcessor::passesEverything() const noexcept
+{
+    // A filter of gain 1 and no memory leaves every sample as it is; with memory left from
+    // another design its first output still carries it.
+    if (! resampler.filterEnabled)
+        return true;
+    return grainFilter.coefficients == std::array<float, 3> { 1.0f, 0.0f, 0.0f } && grainFilter.state == std::array<float, 2> {};
+}
+
+namespace
+{
+float refusedToSilence (float y) noexcept
+{
+    // Too loud, infinite or not a number.
+    return std::abs (y) <= refusedSample ? y : 0.0f;
+}
+
+/** refusedToSilence over a run, four samples at a time with a mask instead of a branch. */
+void refuseToSilence (float* d, int n) noexcept
+{
+    const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 y = _mm_loadu_ps (d + i);
+        _mm_storeu_ps (d + i, _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)));
+    }
+    for (; i < n; ++i)
+        d[i] = refusedToSilence (d[i]);
+}
+}   // namespace
+
+void StutterProcessor::readAtUnity (int n, float frac) noexcept
+{
+    // Output i reads between source samples i and i + 1 at the fraction the stepping read
+    // would take: the position i + frac rounded to float, less i.
+    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
+    const int hi = frac > 0.0f ? n : n - 1;
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* s = src[c];
+        float* out = stutterView.getWritePointer (c);
+        if (frac == 0.0f)
+        {
+            std::copy (s, s + n, out);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float whole = (float) i;
+                const float f = (frac + whole) - whole;
+                out[i] = s[i] + f * (s[i + 1] - s[i]);
+            }
+        }
+        refuseToSilence (out, n);
+        resampler.channelPairs[(size_t) c] = { s[n - 1], s[hi] };
+    }
+    const float last = (float) (n - 1);
+    resampler.readFraction = (frac + last) - last;
+}
+
 void StutterProcessor::readDecimating (int n, float frac) noexcept
 {
     const int sourceLength = blockSource.getNumSamples();
-    const float r = rates[0];
+    const double r = rates[0];
 
     // Where each output reads: the newest source sample it needs and the fraction between it
-    // and the one before.
-    double q = frac;
+    // and the one before. Each position straight from the block's start (the stepped sums are
+    // exact, so these are the same), which leaves no chain from one output to the next.
     for (int i = 0; i < n; ++i)
     {
-        const float whole = (float) std::floor (q);
-        readFractions[i] = (float) q - whole;
-        readIndices[i] = juce::jmin ((int) whole + 1, sourceLength - 1);
-        q += r;
+        const double q = (double) frac + (double) i * r;
+        const int whole = (int) q;   // q >= 0
+        readFractions[i] = (float) q - (float) whole;
+        readIndices[i] = juce::jmin (whole + 1, sourceLength - 1);
     }
 
     // Every source sample from the first unused one to the newest needed goes through the
@@ -654,15 +754,19 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
                 return std::array<float, 2> { before[1], s[fed] };
             return before;
         };
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        for (; i < n && readIndices[i] <= first; ++i)
+        {
+            const auto [p0, p1] = pairAt (readIndices[i]);
+            out[i] = refusedToSilence (p0 + readFractions[i] * (p1 - p0));
+        }
+        for (; i < n; ++i)
         {
             const int fed = readIndices[i];
-            const auto [p0, p1] = fed > first ? std::array<float, 2> { s[fed - 1], s[fed] } : pairAt (fed);
-            float y = p0 + readFractions[i] * (p1 - p0);
-            if (! (std::abs (y) <= refusedSample))   // too loud, infinite or not a number
-                y = 0.0f;
-            out[i] += y;
+            const float p0 = s[fed - 1], p1 = s[fed];
+            out[i] = p0 + readFractions[i] * (p1 - p0);
         }
+        refuseToSilence (out, n);
         pairs[(size_t) c] = pairAt (last);
     }
     resampler.readFraction = readFractions[n - 1];

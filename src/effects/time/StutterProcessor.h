@@ -110,9 +110,14 @@ private:
     void rebuildGrain() noexcept;
     /** Copies the grain samples the block reads; true when the grain was captured again meanwhile. */
     bool fillBlockSource (int need) noexcept;
-    void readGrain (int n, float frac) noexcept;
+    /** Reads n outputs from blockSource at rates[], which hold one rate throughout when steady. */
+    void readGrain (int n, float frac, bool steady) noexcept;
     /** readGrain at one rate above 1 for the whole block. */
     void readDecimating (int n, float frac) noexcept;
+    /** readGrain at the rate of 1 when the low-pass passes everything: interpolation alone. */
+    void readAtUnity (int n, float frac) noexcept;
+    /** True when the low-pass is off or would leave every sample as it is. */
+    bool passesEverything() const noexcept;
     /** Redesigns the resampler's low-pass when the rate has moved far enough. */
     void refreshResampler (float r) noexcept;
     /** Clears the read pairs and the low-pass states. */
