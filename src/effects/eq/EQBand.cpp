@@ -1,4 +1,5 @@
 #include "effects/eq/EQBand.h"
+#include "effects/VectorWidth.h"
 
 #include <cstring>
 #include <utility>
@@ -317,45 +318,27 @@ void sumFour (const Heard* heard, int count, const float* const* in, float* cons
     sumHeard<4> (heard, count, in, out, channels, n);
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
- #define VARNOCK_WIDE_BANDS 1
-// Wider registers where the processor has them. Contraction into fused multiply-adds stays off:
-// it would round differently from the four-lane kernel.
-[[gnu::target ("avx2"), gnu::optimize ("fp-contract=off")]] void sumEight (const Heard* heard, int count, const float* const* in,
-                                                                          float* const* out, int channels, int n) noexcept
+#if VARNOCK_WIDE_VECTORS
+VARNOCK_EIGHT_LANES void sumEight (const Heard* heard, int count, const float* const* in, float* const* out, int channels, int n) noexcept
 {
     sumHeard<8> (heard, count, in, out, channels, n);
 }
 
-[[gnu::target ("avx512f"), gnu::optimize ("fp-contract=off")]] void sumSixteen (const Heard* heard, int count, const float* const* in,
-                                                                               float* const* out, int channels, int n) noexcept
+VARNOCK_SIXTEEN_LANES void sumSixteen (const Heard* heard, int count, const float* const* in, float* const* out, int channels, int n) noexcept
 {
     sumHeard<16> (heard, count, in, out, channels, n);
 }
+#else
+constexpr SumKernel sumEight = nullptr, sumSixteen = nullptr;
 #endif
 
 /** The kernel for a width, or null where the processor can't run it. */
-SumKernel kernelFor (int width) noexcept
-{
-#if VARNOCK_WIDE_BANDS
-    __builtin_cpu_init();
-    if (width == 16)
-        return __builtin_cpu_supports ("avx512f") ? sumSixteen : nullptr;
-    if (width == 8)
-        return __builtin_cpu_supports ("avx2") ? sumEight : nullptr;
-#endif
-    return width == 4 ? sumFour : nullptr;
-}
+SumKernel kernelFor (int width) noexcept { return VectorWidth::pick<SumKernel> (width, sumFour, sumEight, sumSixteen); }
 
 /** The widest kernel the processor runs, chosen once. */
 SumKernel widestKernel() noexcept
 {
-    static const SumKernel widest = [] {
-        for (int width : { 16, 8 })
-            if (auto* k = kernelFor (width))
-                return k;
-        return sumFour;
-    }();
+    static const SumKernel widest = VectorWidth::widest<SumKernel> (sumFour, sumEight, sumSixteen);
     return widest;
 }
 }   // namespace
