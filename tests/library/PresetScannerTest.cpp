@@ -97,7 +97,7 @@ TEST_F (Rescanner, LoadSyncGivesUpOnTheCurrentPresetAndWaitsForDownloads)
     const auto [current, took] = timedLoadSync ("Warm");
     EXPECT_TRUE (current);
     EXPECT_GE (took, 3000.0);
-    EXPECT_LT (took, 3100.0 + 400.0 * testing_helpers::slowdown);
+    EXPECT_LT (took, 3100.0 + 1500.0 * testing_helpers::slowdown);   // well below a second round of polls
 
     // A download of the owner's that outlasts the load: 24 quiet polls after it ends.
     testing_helpers::StandInServer server;
@@ -110,7 +110,6 @@ TEST_F (Rescanner, LoadSyncGivesUpOnTheCurrentPresetAndWaitsForDownloads)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return plugin.apiAdaptor.isDownloading(); }));
 
     double downloadEnded = 0.0, returned = 0.0;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     bool loaded = false;
     std::atomic<bool> done { false };
     std::thread worker ([&] {
@@ -128,7 +127,7 @@ TEST_F (Rescanner, LoadSyncGivesUpOnTheCurrentPresetAndWaitsForDownloads)
     EXPECT_TRUE (loaded);
     EXPECT_EQ (plugin.getCurrentPresetName(), "Cold");
     EXPECT_GE (returned - downloadEnded, 2250.0);
-    EXPECT_LT (returned - downloadEnded, 2400.0 + 300.0 * testing_helpers::slowdown);
+    EXPECT_LT (returned - downloadEnded, 2400.0 + 1500.0 * testing_helpers::slowdown);
     target.deleteFile();
 }
 

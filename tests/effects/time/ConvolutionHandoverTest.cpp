@@ -36,7 +36,9 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
 bool settle (ConvolutionHandover& handover, int length, int blockSize = 256)
 {
     juce::AudioBuffer<float> b (2, blockSize);
-    for (int i = 0; i < 1000 * testing_helpers::slowdown; ++i)
+    // Wall-clock bound: the loading thread can lag far behind on a loaded machine.
+    const auto end = juce::Time::getMillisecondCounter() + 30000u * (juce::uint32) testing_helpers::slowdown;
+    while (juce::Time::getMillisecondCounter() < end)
     {
         b.clear();
         handover.process (juce::dsp::AudioBlock<float> (b));

@@ -25,8 +25,10 @@ bool settle (ConvolutionProcessor& tester, const std::function<bool (int)>& want
 {
     juce::AudioBuffer<float> b (2, blockSize);
     juce::MidiBuffer midi;
-    // A response is built on the loading thread, which sanitized builds slow down many times.
-    for (int i = 0; i < 400 * testing_helpers::slowdown; ++i)
+    // A response is built on the loading thread, which sanitized builds and a loaded machine
+    // slow down many times: the bound is wall-clock time, far above any normal build.
+    const auto end = juce::Time::getMillisecondCounter() + 30000u * (juce::uint32) testing_helpers::slowdown;
+    while (juce::Time::getMillisecondCounter() < end)
     {
         b.clear();
         tester.processBlock_internal (b, midi);

@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 #include "LooperViewRig.h"
 #include "../../AllocationCounter.h"
+#include <atomic>
 
 using namespace looper_view_testing;
 
@@ -19,7 +20,7 @@ struct FramePainter : juce::Timer
     }
     juce::Component& editor;
     juce::Image image { juce::Image::ARGB, 750, 550, true };
-    int frames = 0;
+    std::atomic<int> frames { 0 };
 };
 }   // namespace
 
@@ -64,10 +65,13 @@ TEST (LooperEditorRealTime, PaintingEightPlayingLoopsLeavesTheAudioThreadAlone)
         caches.push_back (r.player (i).clip->cachedLevelsLeft.getRawDataPointer());
     }
 
+    // At least 400 blocks, and on until a dozen frames were painted alongside them: a loaded
+    // machine paints less often, never differently.
     const int framesBefore = painter.frames;
+    const auto painted = [&] { return painter.frames - framesBefore; };
     std::size_t allocations = 0, locks = 0;
     r.rig.h.onAudioThread ([&] {
-        for (int block = 0; block < 400; ++block)
+        for (int block = 0; block < 400 || (painted() < 12 && block < 20000); ++block)
         {
             ScopedAllocationCounter counter;
             r.rig.h.processBlock();
@@ -76,7 +80,7 @@ TEST (LooperEditorRealTime, PaintingEightPlayingLoopsLeavesTheAudioThreadAlone)
             std::this_thread::sleep_for (std::chrono::microseconds (1500));
         }
     });
-    EXPECT_GT (painter.frames - framesBefore, 10);
+    EXPECT_GE (painted(), 12);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);
     for (int i = 0; i < 8; ++i)
