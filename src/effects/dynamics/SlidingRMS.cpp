@@ -1,4 +1,49 @@
 #include "effects/dynamics/SlidingRMS.h"
+#include "effects/VectorWidth.h"
+
+// Wide registers pass only between bodies inlined into the kernel built for their width.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+/** out[i] = ((w[i] + w[i + 1]) + ...) + w[i + h] for i below n, `lanes` sums to a register,
+    the rest one at a time: in the same order either way, so every width gives the same bits. */
+template <int lanes>
+[[gnu::always_inline]] inline void windowSums (const float* w, float* out, int h, int n) noexcept
+{
+    using L = VectorWidth::Lanes<VectorWidth::Floats<lanes>>;
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        auto sum = L::load (w + i);
+        for (int k = 1; k <= h; ++k)
+            sum += L::load (w + i + k);
+        L::store (out + i, sum);
+    }
+    for (; i < n; ++i)
+    {
+        float sum = w[i];
+        for (int k = 1; k <= h; ++k)
+            sum += w[i + k];
+        out[i] = sum;
+    }
+}
+
+using SumsKernel = void (*) (const float*, float*, int, int) noexcept;
+
+void sumsFour (const float* w, float* out, int h, int n) noexcept { windowSums<4> (w, out, h, n); }
+#if VARNOCK_WIDE_VECTORS
+VARNOCK_EIGHT_LANES void sumsEight (const float* w, float* out, int h, int n) noexcept { windowSums<8> (w, out, h, n); }
+VARNOCK_SIXTEEN_LANES void sumsSixteen (const float* w, float* out, int h, int n) noexcept { windowSums<16> (w, out, h, n); }
+#else
+constexpr SumsKernel sumsEight = nullptr, sumsSixteen = nullptr;
+#endif
+}   // namespace
+
+bool SlidingRMS::canRunWidth (int width) noexcept
+{
+    return VectorWidth::pick<SumsKernel> (width, sumsFour, sumsEight, sumsSixteen) != nullptr;
+}
 
 void SlidingRMS::prepare (int maxWindow, int maxBlock)
 {
@@ -34,8 +79,13 @@ float SlidingRMS::getPeak() const noexcept
     return peak;
 }
 
-void SlidingRMS::pushBlock (const float* x, float* levels, int n, bool peaks) noexcept
+void SlidingRMS::pushBlock (const float* x, float* levels, int n, bool peaks, int width) noexcept
 {
+    static const SumsKernel widest = VectorWidth::widest<SumsKernel> (sumsFour, sumsEight, sumsSixteen);
+    const SumsKernel sums = width == 0 ? widest : VectorWidth::pick<SumsKernel> (width, sumsFour, sumsEight, sumsSixteen);
+    if (sums == nullptr)
+        return;
+
     // Summing the whole window at each sample beats the running sum only while it is short.
     constexpr int longestSummed = 32;
     const int h = window - 1;
@@ -71,10 +121,7 @@ void SlidingRMS::pushBlock (const float* x, float* levels, int n, bool peaks) no
     {
         for (int i = 0; i < n; ++i)
             work[h + i] = juce::jmin (1.0f, x[i] * x[i]);
-        std::copy (work, work + n, levels);
-        for (int k = 1; k <= h; ++k)
-            for (int i = 0; i < n; ++i)
-                levels[i] += work[i + k];
+        sums (work, levels, h, n);
         const float scale = (float) inverseWindow, top = (float) window;
         for (int i = 0; i < n; ++i)
             levels[i] = std::sqrt (juce::jlimit (0.0f, top, levels[i]) * scale);
