@@ -1,5 +1,9 @@
 #include "effects/dynamics/SlidingRMS.h"
 #include "effects/VectorWidth.h"
+#include "effects/dynamics/DynamicsScale.h"
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 // Wide registers pass only between bodies inlined into the kernel built for their width.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -27,6 +31,21 @@ template <int lanes>
             sum += w[i + k];
         out[i] = sum;
     }
+}
+
+/** levels[i] = sqrt (jlimit (0, top, levels[i]) * scale). The library's root may set errno, which
+    keeps the compiler from vectorising it: the register's root rounds the same. */
+void rootsOfMeans (float* levels, int n, float top, float scale) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    using Four = VectorWidth::Floats<4>;
+    using L = VectorWidth::Lanes<Four>;
+    for (; i + 4 <= n; i += 4)
+        L::store (levels + i, (Four) _mm_sqrt_ps ((__m128) (DynamicsScale::limitTo (0.0f, top, L::load (levels + i)) * scale)));
+#endif
+    for (; i < n; ++i)
+        levels[i] = std::sqrt (juce::jlimit (0.0f, top, levels[i]) * scale);
 }
 
 using SumsKernel = void (*) (const float*, float*, int, int) noexcept;
@@ -122,9 +141,7 @@ void SlidingRMS::pushBlock (const float* x, float* levels, int n, bool peaks, in
         for (int i = 0; i < n; ++i)
             work[h + i] = juce::jmin (1.0f, x[i] * x[i]);
         sums (work, levels, h, n);
-        const float scale = (float) inverseWindow, top = (float) window;
-        for (int i = 0; i < n; ++i)
-            levels[i] = std::sqrt (juce::jlimit (0.0f, top, levels[i]) * scale);
+        rootsOfMeans (levels, n, (float) window, (float) inverseWindow);
     }
 
     // The ring takes the block's last values as push would have left them.
