@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 /** The level conversions and the shaped decibel scale that the dynamics effects and their graphs
     share. Pure; any thread. */
@@ -82,8 +83,9 @@ template <typename V>
 [[gnu::always_inline]] inline V gainOfChange (const V& changeDb) noexcept
 {
     using L = VectorWidth::Lanes<V>;
-    const V g = fastExp2 (-0.166096405f * changeDb);
-    return changeDb < 100.0f ? g : L::splat (0.0f);
+    // The cut at 100 dB goes in as an exponent that underflows: one selection at the end, where
+    // two would be merged into a mask that wide registers handle one lane at a time.
+    return fastExp2 (changeDb < 100.0f ? -0.166096405f * changeDb : L::splat (-std::numeric_limits<float>::infinity()));
 }
 
 #pragma GCC diagnostic pop
