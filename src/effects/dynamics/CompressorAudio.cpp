@@ -312,6 +312,19 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
     const bool rising = mode == 1 || mode == 2, falling = mode == 0 || mode == 3;
     const bool needPeak = s.usePeak || s.autoRelease;
 
+    // The automatic release's exponential is taken only when a release step reads it (and at
+    // the end, for the next channel and block): the attack steps never need it.
+    double releaseRate = 0.0;
+    bool releaseStale = false;
+    const auto release = [&]() noexcept {
+        if (releaseStale)
+        {
+            s.releaseCoeff = std::exp (-releaseRate / sr);
+            releaseStale = false;
+        }
+        return s.releaseCoeff;
+    };
+
     // First the envelope, whose samples depend on each other; then the gains, which do not.
     for (int i = 0; i < n; ++i)
     {
@@ -324,18 +337,19 @@ void CompressorProcessor::runDetector (int c, int n, BlockSettings& s) noexcept
         {
             // Release scales with the crest factor: 20 ms for a signal of constant magnitude.
             const float t = 2.0f * (peak * 10.0f / rms);
-            const double f = t < 0.005f ? 200000.0 : 1000.0 / juce::jmin (t, 5000.0f);
-            s.releaseCoeff = std::exp (-f / sr);
+            releaseRate = t < 0.005f ? 200000.0 : 1000.0 / juce::jmin (t, 5000.0f);
+            releaseStale = true;
         }
 
         double coeff = 0.0;
         if (rising)
-            coeff = e <= level ? s.releaseCoeff : s.attackCoeff;
+            coeff = e <= level ? release() : s.attackCoeff;
         else if (falling)
-            coeff = level > e ? s.attackCoeff : s.releaseCoeff;
+            coeff = level > e ? s.attackCoeff : release();
         e = (e - level) * coeff + level;
         trace[i] = (float) e;
     }
+    release();
     envelope[(size_t) c] = (float) e;
 
     gainsForLevels (s.curve, trace, gains, n);

@@ -77,8 +77,13 @@ public:
     static float hardKneeChange (const GainCurve& curve, float dB) noexcept;
 
     /** The gains of a block of smoothed detector levels, one pass without a loop-carried
-        dependency. Pure; allocates nothing. */
-    static void gainsForLevels (const GainCurve& curve, const float* levels, float* gains, int n) noexcept;
+        dependency, `width` levels to a register (0: the widest canRunGainWidth allows; one it
+        can't run leaves the gains untouched). Every width gives the same bits. Pure; allocates
+        nothing. */
+    static void gainsForLevels (const GainCurve& curve, const float* levels, float* gains, int n, int width = 0) noexcept;
+    /** Whether gainsForLevels can run `width` levels to a register here: 4 everywhere, 8 and 16
+        where the processor has the registers. */
+    static bool canRunGainWidth (int width) noexcept;
 
     /** The reported latency for a lookahead in ms at a rate. Pure. */
     static int latencyFor (float lookaheadMs, double sampleRate) noexcept;

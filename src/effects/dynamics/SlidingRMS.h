@@ -33,8 +33,13 @@ public:
     /** Appends a block and gives the window's RMS after each sample, or with peaks the magnitude
         of its largest sample: what push followed by getRMS or getPeak gives, up to rounding, in
         loops that vectorise. Blocks longer than prepared, and long windows, go sample by sample.
-        levels must not overlap x. Never allocates. */
-    void pushBlock (const float* x, float* levels, int n, bool peaks) noexcept;
+        levels must not overlap x. The window's sums run `width` to a register (0: the widest
+        canRunWidth allows; one it can't run changes nothing); every width gives the same bits.
+        Never allocates. */
+    void pushBlock (const float* x, float* levels, int n, bool peaks, int width = 0) noexcept;
+    /** Whether pushBlock can run `width` sums to a register here: 4 everywhere, 8 and 16 where
+        the processor has the registers. */
+    static bool canRunWidth (int width) noexcept;
     /** The window's RMS, 0..1. */
     float getRMS() const noexcept { return std::sqrt ((float) (juce::jlimit (0.0, (double) window, sum) * inverseWindow)); }
     /** The window's sample of largest magnitude, signed. */

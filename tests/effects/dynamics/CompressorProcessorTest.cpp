@@ -7,6 +7,7 @@
 #include "parameters/ParameterSetup.h"
 #include <gtest/gtest.h>
 #include <cfloat>
+#include <cstring>
 #include <optional>
 
 namespace
@@ -599,6 +600,54 @@ TEST (DynamicsScale, TheAudioPathsConversionsMatchTheLibrarysAcrossTheirRange)
     EXPECT_EQ (DynamicsScale::gainOfChange (100.0f), 0.0f);
     EXPECT_EQ (DynamicsScale::fastExp2 (-200.0f), 0.0f);
     EXPECT_GE (DynamicsScale::fastExp2 (-125.9f), FLT_MIN);
+}
+
+TEST (CompressorGainComputer, EveryRegisterWidthGivesTheSameBitsAsOneLevelAtATime)
+{
+    // Levels over the whole float line, in an order that puts every kind in every lane.
+    std::vector<float> levels { 0.0f, -0.0f, FLT_TRUE_MIN, 1.0e-40f, FLT_MIN, 1.0e-5f, -0.5f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), FLT_MAX, 10.0f };
+    for (float dB = -120.0f; dB <= 20.0f; dB += 0.71f)
+        levels.push_back (level (dB));
+    juce::Random random (29);
+    for (size_t i = levels.size() - 1; i > 0; --i)
+        std::swap (levels[i], levels[(size_t) random.nextInt ((int) i + 1)]);
+
+    const auto bitsOf = [] (float x) { std::uint32_t b; std::memcpy (&b, &x, sizeof (b)); return b; };
+    std::vector<float> reference (levels.size()), gains (levels.size() + 1);
+    for (int width : { 4, 8, 16 })
+    {
+        if (! P::canRunGainWidth (width))
+            continue;
+        for (int mode = -1; mode < 5; ++mode)
+            for (float knee : { 0.0f, 1.0f / 240.0f, 0.4f })
+                for (float threshold : { -100.0f, -27.0f, 0.0f })
+                {
+                    const auto c = curve (mode, threshold, 0.7f, knee);
+                    for (size_t i = 0; i < levels.size(); ++i)
+                        P::gainsForLevels (c, levels.data() + i, reference.data() + i, 1, 4);
+                    for (int n = 0; n <= 67; ++n)
+                        for (int start : { 0, 1, 3 })
+                        {
+                            std::fill (gains.begin(), gains.end(), -1.0f);
+                            P::gainsForLevels (c, levels.data() + start, gains.data(), n, width);
+                            for (int i = 0; i < n; ++i)
+                                ASSERT_EQ (bitsOf (gains[(size_t) i]), bitsOf (reference[(size_t) (start + i)]))
+                                    << "width " << width << " mode " << mode << " knee " << knee << " threshold " << threshold
+                                    << " n " << n << " level " << levels[(size_t) (start + i)];
+                            ASSERT_EQ (gains[(size_t) n], -1.0f) << "width " << width << " wrote past " << n;
+                        }
+                }
+    }
+    // A width the processor can't run leaves the gains as they were.
+    for (int width : { 2, 8, 16, 32 })
+        if (! P::canRunGainWidth (width))
+        {
+            gains.assign (gains.size(), -1.0f);
+            P::gainsForLevels (curve (0, -27.0f, 0.7f, 0.0f), levels.data(), gains.data(), 8, width);
+            EXPECT_EQ (gains[0], -1.0f) << width;
+        }
 }
 
 TEST (CompressorGainComputer, TheAudioPathsGainsFollowTheCurveInEveryModeAndKnee)
