@@ -3,7 +3,10 @@
 #include "effects/distortion/OverdriveUI.h"
 #include "parameters/ParameterSetup.h"
 
+#include "effects/VectorWidth.h"
+
 #include <cmath>
+#include <cstring>
 
 OverdriveProcessor::OverdriveProcessor()
     : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
@@ -91,13 +94,104 @@ void OverdriveProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
 }
 
 //==============================================================================
-void OverdriveProcessor::fatten (float* x, int n, float exponent) noexcept
+namespace
 {
-    for (int i = 0; i < n; ++i)
+/** W doubles side by side, their bits as integers, and W floats; one source serves every width. */
+template <int W>
+struct FattenLanes
+{
+    typedef double real __attribute__ ((vector_size (W * sizeof (double))));
+    typedef long long bits __attribute__ ((vector_size (W * sizeof (double))));
+    typedef float narrow __attribute__ ((vector_size (W * sizeof (float))));
+    typedef int narrowBits __attribute__ ((vector_size (W * sizeof (float))));
+};
+
+/** |x|^e with the sign of x, on W samples: 2^(e log2 |x|) in double precision, whose error
+    (about 1e-13) stays far below a float's step, so the result is powf's but for a rare last
+    bit. 0 gives 0; infinities and NaNs pass. */
+template <int W>
+[[gnu::always_inline]] inline typename FattenLanes<W>::narrow fattenLanes (typename FattenLanes<W>::narrow x, double exponent) noexcept
+{
+    using D = typename FattenLanes<W>::real;
+    using I = typename FattenLanes<W>::bits;
+    using F = typename FattenLanes<W>::narrow;
+    using N = typename FattenLanes<W>::narrowBits;
+
+    const D a = __builtin_convertvector (x, D);
+    const I raw = (I) a & 0x7fffffffffffffffLL;
+    // |x| = 2^E m with m in [sqrt 0.5, sqrt 2): the series in t = (m - 1) / (m + 1) then
+    // converges fast. Every float, subnormals included, is a normal double.
+    D m = (D) ((raw & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+    D e = (D) ((raw >> 52) | 0x4330000000000000LL) - (4503599627370496.0 + 1023.0);
+    const I high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    e = high ? e + 1.0 : e;
+    const D t = (m - 1.0) / (m + 1.0), t2 = t * t;
+    D series = D {} + 1.0 / 13.0;
+    for (double c : { 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 })
+        series = series * t2 + c;
+    const D y = exponent * (e + (2.0 * 1.4426950408889634) * t * series);
+
+    // 2^y = 2^k 2^r, k the nearest whole number (by the 1.5 x 2^52 shift), |r| <= 1/2.
+    const D shifted = y + 6755399441055744.0;
+    const D z = (y - (shifted - 6755399441055744.0)) * 0.6931471805599453;
+    D power = D {} + 1.0 / 39916800.0;
+    for (double c : { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0,
+                      0.5, 1.0, 1.0 })
+        power = power * z + c;
+    const F result = __builtin_convertvector ((D) ((I) power + ((I) shifted << 52)), F);
+
+    const F magnitude = (F) ((N) x & 0x7fffffff);
+    const N ordinary = (magnitude > 0.0f) & (magnitude <= 3.40282347e38f);
+    const F signedResult = x < 0.0f ? -result : result;
+    return ordinary ? signedResult : (magnitude == 0.0f ? F {} : x);
+}
+
+template <int W>
+[[gnu::always_inline]] inline void fattenWidth (float* x, int n, float exponent) noexcept
+{
+    using F = typename FattenLanes<W>::narrow;
+    int i = 0;
+    for (; i + W <= n; i += W)
     {
-        const float a = std::pow (std::abs (x[i]), exponent);
-        x[i] = x[i] < 0.0f ? -a : a;
+        F v;
+        std::memcpy (&v, x + i, sizeof (v));
+        v = fattenLanes<W> (v, exponent);
+        std::memcpy (x + i, &v, sizeof (v));
     }
+    if (i < n)
+    {
+        // The last few through the same lanes, so that every sample gets the same arithmetic.
+        F v {};
+        std::memcpy (&v, x + i, sizeof (float) * (size_t) (n - i));
+        v = fattenLanes<W> (v, exponent);
+        std::memcpy (x + i, &v, sizeof (float) * (size_t) (n - i));
+    }
+}
+
+using FattenKernel = void (*) (float*, int, float) noexcept;
+
+void fattenTwo (float* x, int n, float exponent) noexcept { fattenWidth<2> (x, n, exponent); }
+
+#if VARNOCK_WIDE_VECTORS
+VARNOCK_EIGHT_LANES void fattenFour (float* x, int n, float exponent) noexcept { fattenWidth<4> (x, n, exponent); }
+VARNOCK_SIXTEEN_LANES void fattenEight (float* x, int n, float exponent) noexcept { fattenWidth<8> (x, n, exponent); }
+#else
+constexpr FattenKernel fattenFour = nullptr, fattenEight = nullptr;
+#endif
+
+/** The kernel for a register of `width` float lanes (4, 8, 16: that many halves in doubles), or null. */
+FattenKernel fattenKernelFor (int width) noexcept { return VectorWidth::pick<FattenKernel> (width, fattenTwo, fattenFour, fattenEight); }
+}   // namespace
+
+bool OverdriveProcessor::canFattenAtWidth (int width) noexcept { return fattenKernelFor (width) != nullptr; }
+
+void OverdriveProcessor::fatten (float* x, int n, float exponent, int width) noexcept
+{
+    static const FattenKernel widest = VectorWidth::widest<FattenKernel> (fattenTwo, fattenFour, fattenEight);
+    const FattenKernel kernel = width == 0 ? widest : fattenKernelFor (width);
+    if (kernel != nullptr && n > 0)
+        kernel (x, n, exponent);
 }
 
 void OverdriveProcessor::addHarmonics (int n) noexcept

@@ -59,8 +59,12 @@ public:
     /** Each embedded state from its child (compressor first); "Pre Gain"'s range is re-imposed. */
     void loadScene (juce::ValueTree scene) override;
 
-    /** Every sample becomes |x|^exponent with the sign of x. */
-    static void fatten (float* x, int n, float exponent) noexcept;
+    /** Every sample becomes |x|^exponent (exponent above 0) with the sign of x, as powf gives it
+        but for a rare last bit. width picks the register (4, 8 or 16 float lanes; 0 for the
+        widest the processor runs); a width it can't run does nothing. Any thread. */
+    static void fatten (float* x, int n, float exponent, int width = 0) noexcept;
+    /** Whether the processor runs fatten at that width. */
+    static bool canFattenAtWidth (int width) noexcept;
 
     std::array<ChebyshevWaveShaper, numShapers> shapers;
     CompressorProcessor compressor;

@@ -249,6 +249,26 @@ void FilterBand::process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept
     runCascade (phaseCascade, buffer);
 }
 
+int FilterBand::steadyCascade (const Stage*& coefficients, std::array<std::array<double, 2>, 2>*& state) noexcept
+{
+    takeStoredDesign();
+    takeRampLength();
+    if (! enabled.load (std::memory_order_relaxed) || ! set.load (std::memory_order_relaxed) || ! use_L.load (std::memory_order_relaxed)
+        || ! use_R.load (std::memory_order_relaxed))
+        return 0;
+    const int stages = stagesInUse();
+    for (int s = 0; s < stages; ++s)
+        for (auto& r : filterCascade.ramps[(size_t) s])
+            if (r.isGliding())
+                return 0;
+    for (int s = 0; s < stages; ++s)
+        for (int i = 0; i < 5; ++i)
+            filterCascade.coefficients[(size_t) s][(size_t) i] = filterCascade.ramps[(size_t) s][(size_t) i].current;
+    coefficients = filterCascade.coefficients.data();
+    state = filterCascade.state.data();
+    return stages;
+}
+
 void FilterBand::clearState() noexcept
 {
     for (auto* cascade : { &filterCascade, &phaseCascade })
@@ -312,7 +332,27 @@ void FilterBand::runSteady (Cascade& cascade, juce::AudioBuffer<float>& buffer, 
             on[count] = c;
             data[count++] = buffer.getWritePointer (c, start);
         }
+    if (passesUnchanged (cascade, stages, on, count))
+        return;
     biquad_series::run (stages, cascade.coefficients.data(), cascade.state.data(), data, on, count, n);
+}
+
+bool FilterBand::passesUnchanged (const Cascade& cascade, int stages, const int* channel, int channels) noexcept
+{
+    // A stage with b0 = 1, b1 = a1 and b2 = a2 (a peak or shelf at 0 dB) and silent memories
+    // gives y = x + 0 and keeps its memories at x b1 - x a1 = 0 on every finite sample, so
+    // skipping it changes no bit of the block; the detector equalisers sit there by default.
+    for (int s = 0; s < stages; ++s)
+    {
+        const auto& k = cascade.coefficients[(size_t) s];
+        if (k[0] != 1.0 || k[1] != k[3] || k[2] != k[4])
+            return false;
+        for (int c = 0; c < channels; ++c)
+            for (double v : cascade.state[(size_t) s][(size_t) channel[c]])
+                if (v != 0.0)
+                    return false;
+    }
+    return true;
 }
 
 void FilterBand::runStage (Cascade& cascade, int s, int channels, int n) noexcept

@@ -92,6 +92,12 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     /** Audio thread: the same through the all-pass cascade; ignores enabled and set. */
     void process_phaseOnly (juce::AudioBuffer<float>& buffer) noexcept;
+    /** Audio thread: takes a new design as process does; then, when process would run the
+        audible cascade on both channels with coefficients that don't glide this block, points
+        coefficients and state at its stages for a caller that runs them itself (and snaps the
+        memories at the end as process does) and returns the stages in use; otherwise 0, and
+        process must run. No allocation, no wait. */
+    int steadyCascade (const Stage*& coefficients, std::array<std::array<double, 2>, 2>*& state) noexcept;
     /** Audio thread: silences every filter's memory (coefficients and ramps stay). */
     void clearState() noexcept;
     /** Audio thread: number of stages in use this block (order held to 1..8). */
@@ -135,6 +141,8 @@ private:
     void runStage (Cascade& cascade, int stage, int channels, int n) noexcept;
     /** Every stage in turn on each sample, straight on the block, while no coefficient glides. */
     void runSteady (Cascade& cascade, juce::AudioBuffer<float>& buffer, int start, int n, int channels, int stages) noexcept;
+    /** True when every stage in use is the identity with silent memories on these channels. */
+    static bool passesUnchanged (const Cascade& cascade, int stages, const int* channel, int channels) noexcept;
 
     juce::AudioBuffer<double> workBuffer { workChannels, workSamples };
     Cascade filterCascade, phaseCascade;

@@ -1,4 +1,5 @@
 #include "effects/eq/MultiBandEQProcessor.h"
+#include "effects/eq/MultiBandEQKernel.h"
 #include "effects/eq/MultiBandEQ_UI.h"
 #include "framework/MySharedData.h"
 #include "framework/globals.h"
@@ -80,6 +81,7 @@ void MultiBandEQProcessor::prepareToPlay_internal (double sampleRate, int blockS
         gains[(size_t) b].setCurrentAndTargetValue (gainOf (b));
     }
     bank.prepare (blockSize);
+    preparedBlock = juce::jmax (1, blockSize);
     analyser.prepareToPlay (sampleRate, blockSize);
     refreshReponseCurve();
     prepared = true;
@@ -127,36 +129,60 @@ void MultiBandEQProcessor::resetFilters() noexcept
         f.clearState();
 }
 
+void MultiBandEQProcessor::stepGain (int band, int n, float& g0, float& g1, bool& changed) noexcept
+{
+    auto& gain = gains[(size_t) band];
+    const float target = gainOf (band);
+    changed = changed || target != gain.getTargetValue();
+    gain.setTargetValue (target);
+    g0 = gain.getCurrentValue();
+    gain.skip (n);
+    g1 = gain.getCurrentValue();
+    if (std::abs (g0) <= 1.0e-8f)
+        g0 = 0.0f;
+    if (std::abs (g1) <= 1.0e-8f)
+        g1 = 0.0f;
+}
+
+bool MultiBandEQProcessor::processAtOnce (juce::AudioBuffer<float>& buffer, bool& changed) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 2 || n > preparedBlock || n > FilterBand::workSamples)
+        return false;
+    MultiBandEQKernel::Band bands[numBands] {};
+    for (int b = 0; b < numBands; ++b)
+        for (int j = 0; j < 2; ++j)
+            if (const int k = bandFilters[b][j]; k >= 0
+                && filters[(size_t) k].steadyCascade (bands[b].k[j], bands[b].state[j]) != MultiBandEQKernel::stagesPerFilter)
+                return false;
+    for (int b = 0; b < numBands; ++b)
+        stepGain (b, n, bands[b].g0, bands[b].g1, changed);
+    MultiBandEQKernel::process (bands, buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), n);
+    return true;
+}
+
 void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (! prepared || buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
         return;
-    // A mono block is split and summed on channel 0 alone.
     bool changed = false;
-    bank.process (
-        buffer, numBands, 1,
-        [this, &changed] (int b, int n, float& g0, float& g1) {
-            auto& gain = gains[(size_t) b];
-            const float target = gainOf (b);
-            changed = changed || target != gain.getTargetValue();
-            gain.setTargetValue (target);
-            g0 = gain.getCurrentValue();
-            gain.skip (n);
-            g1 = gain.getCurrentValue();
-            if (std::abs (g0) <= 1.0e-8f)
-                g0 = 0.0f;
-            if (std::abs (g1) <= 1.0e-8f)
-                g1 = 0.0f;
-            return true;
-        },
-        [this] (int b, int, const bool*, const juce::AudioBuffer<float>& piece, juce::AudioBuffer<float>* outputs) {
-            auto& band = outputs[0];
-            for (int c = 0; c < band.getNumChannels(); ++c)
-                band.copyFrom (c, 0, piece, c, 0, piece.getNumSamples());
-            for (int k : bandFilters[b])
-                if (k >= 0)
-                    filters[(size_t) k].process (band);
-        });
+    // A stereo block with settled crossovers runs every band in one loop; otherwise (a mono block
+    // is split and summed on channel 0 alone) band by band, each filter in turn.
+    if (! processAtOnce (buffer, changed))
+        bank.process (
+            buffer, numBands, 1,
+            [this, &changed] (int b, int n, float& g0, float& g1) {
+                stepGain (b, n, g0, g1, changed);
+                return true;
+            },
+            [this] (int b, int, const bool*, const juce::AudioBuffer<float>& piece, juce::AudioBuffer<float>* outputs) {
+                auto& band = outputs[0];
+                for (int c = 0; c < band.getNumChannels(); ++c)
+                    band.copyFrom (c, 0, piece, c, 0, piece.getNumSamples());
+                for (int k : bandFilters[b])
+                    if (k >= 0)
+                        filters[(size_t) k].process (band);
+            });
     if (changed)
         curveStale = true;
     // The analyser's own hook only reads the block; its strips would fade the audio in.

@@ -61,8 +61,15 @@ private:
     SummedBands bank;
     std::atomic<bool> curveStale { true };
     bool prepared = false;
+    int preparedBlock = 0;
 
     float gainOf (int band) const noexcept;
+    /** Moves the band's gain on by an n-sample piece: its values at the start and the end (0 below
+        1e-8), and whether its target moved. */
+    void stepGain (int band, int n, float& g0, float& g1, bool& changed) noexcept;
+    /** The whole block through the one-loop kernel, when it can take it; false leaves the block
+        and the gains untouched (the filters have only taken their new designs). */
+    bool processAtOnce (juce::AudioBuffer<float>& buffer, bool& changed) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiBandEQProcessor)
 };

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 using effect_testing::EffectRig;
 using effect_testing::setValue;
 using P = OverdriveProcessor;
@@ -169,4 +174,51 @@ TEST (OverdriveUI, LayoutAtItsSize)
     auto image = ui->createComponentSnapshot (ui->getLocalBounds());
     EXPECT_GT (image.getPixelAt (30, 6).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (30, 0).getAlpha(), 0);
+}
+
+// The fattening curve at every register width: powf's value within a float's last bit at every
+// magnitude (subnormals, the top of the range), the sign kept, 0 to 0, infinities and NaN
+// passed, and every width bit for bit the four-lane one on runs that fill no register.
+TEST (OverdriveProcessor, FattenMatchesPowfAtEveryWidth)
+{
+    std::vector<float> values { 0.0f, -0.0f, 1.0e-45f, -3.0e-42f, 1.2e-38f, 1.0e-20f, 2.5e-7f, 0.25f, -0.25f, 0.5f, 1.0f, -1.0f,
+                                1.5f, 123.0f, 3.4e38f, -3.4e38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() };
+    juce::Random random (7);
+    for (int i = 0; i < 4000; ++i)
+        values.push_back ((random.nextFloat() * 2.0f - 1.0f) * std::ldexp (1.0f, -random.nextInt (60) + 4));
+
+    for (float exponent : { 0.34f, 0.5f, 0.802f, 0.999f })
+    {
+        std::vector<float> four;
+        for (int width : { 4, 8, 16 })
+        {
+            if (! P::canFattenAtWidth (width))
+                continue;
+            for (int n : { 1, 3, 17, (int) values.size() })
+            {
+                std::vector<float> x (values.begin(), values.begin() + n);
+                P::fatten (x.data(), n, exponent, width);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float v = values[(size_t) i], a = std::pow (std::abs (v), exponent), expected = v < 0.0f ? -a : a;
+                    if (std::isnan (expected))
+                        ASSERT_TRUE (std::isnan (x[(size_t) i]));
+                    else if (std::isinf (expected))
+                        ASSERT_EQ (x[(size_t) i], expected);
+                    else
+                        ASSERT_NEAR (x[(size_t) i], expected, std::abs (expected) * 1.2e-7f)
+                            << "x " << v << ", exponent " << exponent << ", width " << width;
+                }
+                if (n == (int) values.size())
+                {
+                    if (width == 4)
+                        four = x;
+                    else
+                        ASSERT_EQ (0, std::memcmp (four.data(), x.data(), sizeof (float) * x.size())) << width;
+                }
+            }
+        }
+        ASSERT_FALSE (four.empty());
+    }
 }

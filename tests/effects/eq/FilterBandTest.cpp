@@ -1,7 +1,10 @@
 #include "FilterTestHelpers.h"
+#include "effects/eq/BiquadSeries.h"
 #include "effects/eq/FilterBand.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace filter_testing;
 
@@ -179,4 +182,43 @@ TEST (FilterBand, TypesSevenAndEightAreAlikeAndRedesignsGlide)
     for (int i = 0; i < 10; ++i)
         EXPECT_NEAR (s.getSample (0, i), u.getSample (0, i), 0.01f) << i;
     EXPECT_GT (std::abs (s.getSample (0, 63) - u.getSample (0, 63)), 0.01f);
+}
+
+// A peak or shelf at 0 dB passes its block as its stages would compute it, bit for bit: at once
+// from silent memories, and in the blocks after a boosted design whose memories still ring.
+TEST (FilterBand, ABandAtZeroDecibelsGivesWhatItsStagesGive)
+{
+    for (int type : { (int) FilterBand::peak, (int) FilterBand::lowShelf, (int) FilterBand::highShelf })
+        for (int order : { 1, 3 })
+        {
+            FilterBand band;
+            band.filterType = type;
+            band.order = order;
+            band.reset (0.0f);
+            std::array<biquad_series::State<double>, FilterBand::maxStages> state {};
+            juce::Random random (type * 10 + order);
+            int block = 0;
+            for (float gain : { 1.0f, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f })
+            {
+                band.rebuildFilterCascades (48000.0f, 1000.0f, 0.7f, gain);
+                juce::AudioBuffer<float> b (2, 300);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 300; ++i)
+                        b.setSample (c, i, random.nextFloat() - 0.5f);
+                juce::AudioBuffer<float> expected (b);
+                band.process (b);
+
+                FilterBand::Design d;
+                ASSERT_TRUE (band.copyDesign (d));
+                std::array<FilterBand::Stage, FilterBand::maxStages> k;
+                k.fill (d.filter);
+                float* data[2] = { expected.getWritePointer (0), expected.getWritePointer (1) };
+                const int channel[2] = { 0, 1 };
+                biquad_series::run (order, k.data(), state.data(), data, channel, 2, 300);
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (0, std::memcmp (b.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * 300))
+                        << "type " << type << ", order " << order << ", block " << block << ", channel " << c;
+                ++block;
+            }
+        }
 }
