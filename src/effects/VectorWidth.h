@@ -49,6 +49,16 @@ Kernel widest (Kernel four, Kernel eight, Kernel sixteen) noexcept
             return k;
     return four;
 }
+
+/** The kernel a caller asks for by its width: 0 for the widest the processor runs (found once
+    for each set of kernels), else that width, or null where the processor can't run it. */
+template <auto four, auto eight, auto sixteen>
+decltype (four) choose (int lanes) noexcept
+{
+    using Kernel = decltype (four);
+    static const Kernel widestKernel = widest<Kernel> (four, eight, sixteen);
+    return lanes == 0 ? widestKernel : pick<Kernel> (lanes, four, eight, sixteen);
+}
 }   // namespace VectorWidth
 
 #if defined(__GNUC__)

@@ -181,15 +181,14 @@ constexpr FattenKernel fattenFour = nullptr, fattenEight = nullptr;
 #endif
 
 /** The kernel for a register of `width` float lanes (4, 8, 16: that many halves in doubles), or null. */
-FattenKernel fattenKernelFor (int width) noexcept { return VectorWidth::pick<FattenKernel> (width, fattenTwo, fattenFour, fattenEight); }
+FattenKernel fattenKernelFor (int width) noexcept { return VectorWidth::choose<fattenTwo, fattenFour, fattenEight> (width); }
 }   // namespace
 
 bool OverdriveProcessor::canFattenAtWidth (int width) noexcept { return fattenKernelFor (width) != nullptr; }
 
 void OverdriveProcessor::fatten (float* x, int n, float exponent, int width) noexcept
 {
-    static const FattenKernel widest = VectorWidth::widest<FattenKernel> (fattenTwo, fattenFour, fattenEight);
-    const FattenKernel kernel = width == 0 ? widest : fattenKernelFor (width);
+    const FattenKernel kernel = fattenKernelFor (width);
     if (kernel != nullptr && n > 0)
         kernel (x, n, exponent);
 }

@@ -130,13 +130,12 @@ constexpr GainsKernel gainsEight = nullptr, gainsSixteen = nullptr;
 
 bool CompressorProcessor::canRunGainWidth (int width) noexcept
 {
-    return VectorWidth::pick<GainsKernel> (width, gainsFour, gainsEight, gainsSixteen) != nullptr;
+    return VectorWidth::choose<gainsFour, gainsEight, gainsSixteen> (width) != nullptr;
 }
 
 void CompressorProcessor::gainsForLevels (const GainCurve& c, const float* levels, float* gains, int n, int width) noexcept
 {
-    static const GainsKernel widest = VectorWidth::widest<GainsKernel> (gainsFour, gainsEight, gainsSixteen);
-    const GainsKernel kernel = width == 0 ? widest : VectorWidth::pick<GainsKernel> (width, gainsFour, gainsEight, gainsSixteen);
+    const GainsKernel kernel = VectorWidth::choose<gainsFour, gainsEight, gainsSixteen> (width);
     if (kernel == nullptr || n <= 0)
         return;
 

@@ -61,7 +61,7 @@ constexpr SumsKernel sumsEight = nullptr, sumsSixteen = nullptr;
 
 bool SlidingRMS::canRunWidth (int width) noexcept
 {
-    return VectorWidth::pick<SumsKernel> (width, sumsFour, sumsEight, sumsSixteen) != nullptr;
+    return VectorWidth::choose<sumsFour, sumsEight, sumsSixteen> (width) != nullptr;
 }
 
 void SlidingRMS::prepare (int maxWindow, int maxBlock)
@@ -100,8 +100,7 @@ float SlidingRMS::getPeak() const noexcept
 
 void SlidingRMS::pushBlock (const float* x, float* levels, int n, bool peaks, int width) noexcept
 {
-    static const SumsKernel widest = VectorWidth::widest<SumsKernel> (sumsFour, sumsEight, sumsSixteen);
-    const SumsKernel sums = width == 0 ? widest : VectorWidth::pick<SumsKernel> (width, sumsFour, sumsEight, sumsSixteen);
+    const SumsKernel sums = VectorWidth::choose<sumsFour, sumsEight, sumsSixteen> (width);
     if (sums == nullptr)
         return;
 

@@ -332,15 +332,7 @@ VARNOCK_SIXTEEN_LANES void sumSixteen (const Heard* heard, int count, const floa
 constexpr SumKernel sumEight = nullptr, sumSixteen = nullptr;
 #endif
 
-/** The kernel for a width, or null where the processor can't run it. */
-SumKernel kernelFor (int width) noexcept { return VectorWidth::pick<SumKernel> (width, sumFour, sumEight, sumSixteen); }
-
-/** The widest kernel the processor runs, chosen once. */
-SumKernel widestKernel() noexcept
-{
-    static const SumKernel widest = VectorWidth::widest<SumKernel> (sumFour, sumEight, sumSixteen);
-    return widest;
-}
+SumKernel kernelFor (int width) noexcept { return VectorWidth::choose<sumFour, sumEight, sumSixteen> (width); }
 }   // namespace
 
 bool EQBand::canRunWidth (int width) noexcept { return kernelFor (width) != nullptr; }
@@ -352,7 +344,7 @@ void EQBand::processSum (EQBand* const* bands, int count, const float* g0, const
     channels = juce::jlimit (0, 2, channels);
     if (channels == 0 || n <= 0)
         return;
-    const SumKernel kernel = width == 0 ? widestKernel() : kernelFor (width);
+    const SumKernel kernel = kernelFor (width);
     if (kernel == nullptr)
         return;
 

@@ -146,20 +146,14 @@ constexpr Kernel processFour = nullptr, processEight = nullptr;
 #endif
 
 /** The kernel for a width in float lanes (a register of 4 floats holds 2 doubles), or null. */
-Kernel kernelFor (int width) noexcept { return VectorWidth::pick<Kernel> (width, processTwo, processFour, processEight); }
-
-Kernel widestKernel() noexcept
-{
-    static const Kernel widest = VectorWidth::widest<Kernel> (processTwo, processFour, processEight);
-    return widest;
-}
+Kernel kernelFor (int width) noexcept { return VectorWidth::choose<processTwo, processFour, processEight> (width); }
 }   // namespace
 
 bool MultiBandEQKernel::canRunWidth (int width) noexcept { return kernelFor (width) != nullptr; }
 
 void MultiBandEQKernel::process (const Band* bands, const float* const* in, float* const* out, int n, int width) noexcept
 {
-    const Kernel kernel = width == 0 ? widestKernel() : kernelFor (width);
+    const Kernel kernel = kernelFor (width);
     if (kernel != nullptr && n > 0)
         kernel (bands, in, out, n);
 }
