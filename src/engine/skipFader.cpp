@@ -25,8 +25,26 @@ SkipFader::SkipFader()
 {
     fadeBuffer.setSize (2, 10 * fadeLength);
     fadeBuffer.clear();
+    makeGainTables();
     fadeInGain.reset (fadeLength);
     fadeInGain.setCurrentAndTargetValue (0.0f);
+}
+
+void SkipFader::makeGainTables()
+{
+    const float tailLength = (float) fadeLength;
+    tailGains.resize ((size_t) fadeLength);
+    for (int i = 0; i < fadeLength; ++i)
+        tailGains[(size_t) i] = dbToGainOrSilence (silenceDb * (float) i / tailLength);
+
+    // The fade-in's own ramp, stepped exactly as addFade starts it.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ramp;
+    ramp.reset (fadeLength);
+    ramp.setCurrentAndTargetValue (-80.0f);
+    ramp.setTargetValue (0.0f);
+    fadeInGains.resize ((size_t) fadeLength);
+    for (auto& g : fadeInGains)
+        g = dbToGainOrSilence (ramp.getNextValue());
 }
 
 void SkipFader::setFadeLength (int samples, int maxBlockSize)
@@ -39,6 +57,7 @@ void SkipFader::setFadeLength (int samples, int maxBlockSize)
     // A ring that shrank below the old position would otherwise stop declicking for good.
     fadePosition %= fadeBuffer.getNumSamples();
 
+    makeGainTables();
     fadeInGain.reset (fadeLength);   // also ends a running ramp at its target
 }
 
@@ -46,6 +65,7 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
 {
     fadeInGain.setCurrentAndTargetValue (-80.0f);
     fadeInGain.setTargetValue (0.0f);
+    fadeInStep = 0;
 
     const int sourceLength = source.getNumSamples();
     if (position < 0.0 || position >= sourceLength || std::abs (rate) < 0.001f)
@@ -60,15 +80,20 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
 
     const int ringLength = fadeBuffer.getNumSamples();
     float p = (float) position;
+    // A whole tail takes its gains from the table; a shortened one (a jump near the source's end)
+    // falls by the same law over its own length, each gain a constant factor below the last.
+    const bool wholeTail = tailLength == (float) fadeLength;
+    const double fall = std::pow (10.0, (double) silenceDb / 20.0 / (double) tailLength);
+    double shortGain = 1.0;
 
-    for (int i = 0; (float) i < tailLength; ++i)
+    for (int i = 0; (float) i < tailLength; ++i, shortGain *= fall)
     {
         p += rate;
         // Within two samples of either end there is nothing safe to interpolate.
         if (p <= 1.0f || p + 1.0f >= (float) (sourceLength - 1))
             continue;
 
-        const float gain = dbToGainOrSilence (silenceDb * (float) i / tailLength);
+        const float gain = wholeTail ? tailGains[(size_t) i] : (float) shortGain;
         const int k = (int) (((juce::int64) i + offset + fadePosition + ringLength) % ringLength);
         const int lower = (int) std::floor (p);
         const int upper = (int) std::ceil (p);
@@ -95,7 +120,8 @@ void SkipFader::processFades (juce::dsp::AudioBlock<float> block) noexcept
     int s = 0;
     for (; s < numSamples && fadeInGain.isSmoothing(); ++s)
     {
-        const float gain = dbToGainOrSilence (fadeInGain.getNextValue());
+        fadeInGain.getNextValue();
+        const float gain = fadeInGains[(size_t) juce::jmin (fadeInStep++, fadeLength - 1)];
         for (int c = 0; c < numChannels; ++c)
         {
             auto* out = block.getChannelPointer ((size_t) c);

@@ -30,11 +30,16 @@ public:
 
 private:
     void mixTails (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void makeGainTables();
 
     juce::AudioBuffer<float> fadeBuffer;
     int fadePosition = 0;
     int fadeLength = 2000;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fadeInGain;
+    // Both fades' gains for a whole tail, worked out once per fade length: the tail's falling
+    // gain by sample, and the fade-in's gain by step (every fade-in takes the same steps).
+    std::vector<float> tailGains, fadeInGains;
+    int fadeInStep = 0;
 
     JUCE_LEAK_DETECTOR (SkipFader)
 };

@@ -98,8 +98,8 @@ void AudioNode::calculateCurrentVolume() noexcept
     float left = 0.0f, right = 0.0f;
     if (mute.getValueObject()->value.load() == 0.0f)
     {
-        const auto gains = panGains (pan.getValue());
-        const float v = decibelsToGain (volume.getValueObject()->value.load()) * trim.load();
+        const auto gains = panLaw.get (pan.getValue(), panGains);
+        const float v = volumeGain.get (volume.getValueObject()->value.load(), decibelsToGain) * trim.load();
         left = gains.first * v;
         right = gains.second * v;
     }

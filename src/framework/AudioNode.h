@@ -4,6 +4,7 @@
 #include "effects/eq/LockFreeQueue.h"
 #include "engine/RunningRMS.h"
 #include "parameters/ParameterReferencer.h"
+#include "parameters/ValueCache.h"
 
 class MySharedData;
 
@@ -71,6 +72,9 @@ public:
 
 private:
     int rampSteps = 0;
+    // The pan law and the volume's decibels are asked for every block and rarely move.
+    ValueCache<std::pair<float, float>> panLaw;
+    ValueCache<float> volumeGain;
 
     // Views of a strip (the mixing tile) may outlive the player that owns it.
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioNode)

@@ -452,7 +452,11 @@ private:
     /** Product only: asks for the default preset when due and moves the shared play head on. */
     void followTransport (int numSamples) noexcept;
     /** The subclass's processing and dry/wet mix, or silence (the dry copy fades in) while loading. */
-    void runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples) noexcept;
+    void runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples, bool loading) noexcept;
+    /** Whether the block's loading fade or mix will hear the dry copy, or an effect may read it. */
+    bool needsDryCopy (bool loading) const noexcept;
+    /** The wet share "Mix" and "Enabled" ask for now. */
+    float wetTarget() const noexcept;
     /** Crossfades between the dry copy and the processed signal by the loading fade. */
     void applyLoadingFade (int numSamples) noexcept;
     /** Product only: the output limiter and the block's MIDI out with its meter. */
@@ -468,6 +472,11 @@ private:
 
     juce::MidiBuffer blockMidi, pieceMidi, pieceMidiOut;
     int preparedBlockSize = 0;
+    /** The block's wet target, read once so the dry copy and the mix agree. */
+    float blockWet = 1.0f;
+    static constexpr int cpuLoadInterval = 8;
+    int blocksUntilTimed = 0;
+    ValueCache<float> loadingFadeGain;
     int preparedChannels = 2;
 
     /** Applies the "Live" switch to the enable parameter (colour, trigger mode, range). */

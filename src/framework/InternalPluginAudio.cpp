@@ -109,7 +109,9 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (n == 0 || numWork == 0)
         return;
 
-    const auto startTicks = juce::Time::getHighResolutionTicks();
+    // The load is sampled, not tracked: one block in cpuLoadInterval pays for the clock reads.
+    const bool timed = n > 64 && --blocksUntilTimed <= 0;
+    const auto startTicks = timed ? juce::Time::getHighResolutionTicks() : 0;
 
     if (isProductProcessor)
         followTransport (n);
@@ -118,8 +120,12 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
     blockMidi.addEvents (midi, 0, -1, 0);
     processMods (workBuffer, blockMidi);
 
-    dryBuffer.makeCopyOf (workBuffer, true);
-    runSubclassOrDry (midi, n);
+    // Read once: the dry copy is skipped only when this block's fade and mix leave it unheard.
+    const bool loading = isLoading();
+    blockWet = wetTarget();
+    if (needsDryCopy (loading))
+        dryBuffer.makeCopyOf (workBuffer, true);
+    runSubclassOrDry (midi, n, loading);
     applyLoadingFade (n);
 
     if (effectsHost != nullptr)
@@ -130,7 +136,11 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (isProductProcessor)
         limitAndSendMidi (midi, n);
 
-    measureCpuLoad (startTicks, n);
+    if (timed)
+    {
+        blocksUntilTimed = cpuLoadInterval;
+        measureCpuLoad (startTicks, n);
+    }
     copyToHostChannels (buffer, numWork);
 }
 
@@ -153,9 +163,23 @@ void InternalPlugin::followTransport (int numSamples) noexcept
         sharedData->playHead.moveMarkers (numSamples, (float) getSampleRate());
 }
 
-void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples) noexcept
+bool InternalPlugin::needsDryCopy (bool loading) const noexcept
 {
-    if (isLoading())
+    // Effects that read the dry copy themselves do so only while a fade or the mix would hear it.
+    // The mix counts even where the base does not apply it: an owner may call mixToBuffer.
+    if (loading || loadingFade.getCurrentValue() != 0.0f)
+        return true;
+    return blockWet != 1.0f || mixSmoother.getCurrentValue() != 1.0f;
+}
+
+float InternalPlugin::wetTarget() const noexcept
+{
+    return enabledParam.getValueObject()->value.load() != 0.0f ? mixParam.getValueObject()->value.load() / 100.0f : 0.0f;
+}
+
+void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples, bool loading) noexcept
+{
+    if (loading)
     {
         loadingFade.setTargetValue (-100.0f);
         if (! workBuffer.hasBeenCleared())
@@ -209,9 +233,9 @@ void InternalPlugin::copyToHostChannels (juce::AudioBuffer<float>& buffer, int n
 //==============================================================================
 void InternalPlugin::applyLoadingFade (int n) noexcept
 {
-    const float g0 = AudioNode::decibelsToGain (loadingFade.getCurrentValue());
+    const float g0 = loadingFadeGain.get (loadingFade.getCurrentValue(), AudioNode::decibelsToGain);
     loadingFade.skip (n);
-    const float g1 = AudioNode::decibelsToGain (loadingFade.getCurrentValue());
+    const float g1 = loadingFadeGain.get (loadingFade.getCurrentValue(), AudioNode::decibelsToGain);
     // The load-save worker writes state only once the processed signal is faded out.
     loadingFadeState.blockDone (loadingFade.getCurrentValue() <= -100.0f, n, currentSampleRate);
 
@@ -223,9 +247,7 @@ void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept
     if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
         return;
 
-    const float w = enabledParam.getValueObject()->value.load() != 0.0f
-                        ? mixParam.getValueObject()->value.load() / 100.0f
-                        : 0.0f;
+    const float w = blockWet;
 
     const int n = juce::jmin (buffer.getNumSamples(), dryBuffer.getNumSamples());
     const float c0 = mixSmoother.getCurrentValue();

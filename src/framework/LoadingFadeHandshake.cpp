@@ -23,8 +23,16 @@ void LoadingFadeHandshake::prepare (int rampLengthSamples, double sampleRate) no
 void LoadingFadeHandshake::blockDone (bool fadeAtBottom, int numSamples, double sampleRate) noexcept
 {
     atBottom = fadeAtBottom;
-    blockMs = toMs (numSamples, sampleRate);
-    lastBlockMs = juce::Time::getMillisecondCounter();
+    if (numSamples != lastSamples || sampleRate != lastRate)
+    {
+        lastSamples = numSamples;
+        lastRate = sampleRate;
+        blockMs = toMs (numSamples, sampleRate);
+    }
+    // A block before the worker started waiting tells it nothing (it measures from the later of
+    // its request and the last block), so the clock is read only while a worker waits.
+    if (waiters.load() > 0)
+        lastBlockMs = juce::Time::getMillisecondCounter();
     blocksDone.fetch_add (1);
 }
 
@@ -38,6 +46,8 @@ int LoadingFadeHandshake::getStallLimitMs() const noexcept
 LoadingFadeHandshake::WaitResult LoadingFadeHandshake::waitForSilence (juce::Thread& worker,
                                                                        const juce::AudioProcessor& processor)
 {
+    waiters.fetch_add (1);
+    const struct Leave { std::atomic<int>& count; ~Leave() { count.fetch_sub (1); } } leave { waiters };
     const auto started = juce::Time::getMillisecondCounter();
 
     for (;;)

@@ -53,6 +53,10 @@ private:
     std::atomic<juce::uint32> lastBlockMs { 0 };
     std::atomic<int> rampMs { 0 };
     std::atomic<int> blockMs { 0 };
+    std::atomic<int> waiters { 0 };
+    // The audio side's last block shape, so its length in ms is worked out only when it changes.
+    int lastSamples = -1;
+    double lastRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadingFadeHandshake)
 };

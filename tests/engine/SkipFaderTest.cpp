@@ -137,3 +137,25 @@ TEST (SkipFader, WholeRingBlockMixesAndClearsInOnePass)
     fader.processFades (out);
     EXPECT_EQ (out.getMagnitude (0, 500), 0.0f);
 }
+
+// A jump while new material is still fading in starts the fade-in again from the bottom, at the
+// fader's current length.
+TEST (SkipFader, AJumpDuringAFadeInStartsItAgain)
+{
+    SkipFader fader;
+    const auto source = rampSource (4000);
+    for (int length : { 480, 100 })
+    {
+        fader.setFadeLength (length);
+        juce::AudioBuffer<float> block (2, length / 2);
+        for (int jump = 0; jump < 2; ++jump)
+        {
+            fader.addFade (1000.0, source, 0.0f, 0.0f, 0);   // rate 0: no tail, ramp only
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (block.getWritePointer (c), 1.0f, length / 2);
+            fader.processFades (juce::dsp::AudioBlock<float> (block));
+            EXPECT_NEAR (dbOf (block.getSample (1, 0)), -80.0f + 80.0f / (float) length, 0.01f) << length;
+            EXPECT_NEAR (dbOf (block.getSample (0, length / 2 - 1)), -80.0f + 40.0f, 0.01f) << length;
+        }
+    }
+}

@@ -150,6 +150,33 @@ TEST (AudioCallback, BaseDryWetMixFollowsMixAndEnabled)
     }
 }
 
+// The dry copy is left out while neither the mix nor the loading fade hears it: whenever one of
+// them does, it must hold this block's input, not a block from before.
+TEST (AudioCallback, TheDryShareIsAlwaysThisBlocksInput)
+{
+    ScaleProcessor p (0.0f);   // the processed signal is silence: what is heard is the dry share
+    p.usesBaseMix = true;
+    p.prepareToPlay (44100.0, 441);
+    run (p, 12, 441);
+
+    struct Step { float mixPercent; bool enabled, loading; float dryShare; };
+    const Step steps[] = { { 100.0f, true, false, 0.0f }, { 0.0f, true, false, 1.0f }, { 100.0f, true, false, 0.0f },
+                           { 100.0f, false, false, 1.0f }, { 100.0f, true, false, 0.0f }, { 100.0f, true, true, 1.0f },
+                           { 100.0f, true, false, 0.0f }, { 25.0f, true, false, 0.75f } };
+    float input = 2.0f;
+    for (const auto& s : steps)
+    {
+        p.mixParam.setParamValue (s.mixPercent);
+        p.enabledParam.updateValue (s.enabled ? 1.0f : 0.0f, false, 0.0);
+        p.loading = s.loading;
+        run (p, 1, 441, input += 1.0f);   // a change is spread over one block
+        const auto out = run (p, 1, 441, input += 1.0f);
+        for (int c : { 0, 1 })
+            for (int i : { 0, 440 })
+                EXPECT_NEAR (out.getSample (c, i), s.dryShare * input, 1e-4f) << s.mixPercent << " " << s.enabled << " " << s.loading << " " << i;
+    }
+}
+
 TEST (AudioCallback, NoHostPlayHeadStillRunsTheStripsAndKeepsTheLastTempo)
 {
     ProductHarness h (44100.0, 441);

@@ -133,8 +133,19 @@ float StutterProcessor::ratioForFreq (const MidiParam& freq) noexcept
 {
     const float v = ParameterSetup::valueOf (freq);
     if (freq.getValueObject()->qType.load() == pitchQuantized)
-        return std::pow (2.0f, v / 12.0f);
+        return semitonesToRatio (v);
     return juce::jlimit (0.01f, longestRatio, v / 100.0f);
+}
+
+float StutterProcessor::semitonesToRatio (float semitones) noexcept { return std::pow (2.0f, semitones / 12.0f); }
+
+float StutterProcessor::blockRatio() noexcept
+{
+    // The block asks every time; the power is worked out again only when the pitch moves.
+    const auto& freq = *params[freqIndex];
+    if (freq.getValueObject()->qType.load() == pitchQuantized)
+        return semitoneRatio.get (ParameterSetup::valueOf (freq), semitonesToRatio);
+    return ratioForFreq (freq);
 }
 
 void StutterProcessor::setGate (bool on) noexcept
@@ -285,7 +296,7 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
     takeRequests();
 
     // Pitch.
-    const float ratio = ratioForFreq (*params[freqIndex]);
+    const float ratio = blockRatio();
     if (std::abs (pitchRatio.getTargetValue() - ratio) > 1.0e-6f)
         pitchRatio.setTargetValue (ratio);
     pitchTarget = ratio;

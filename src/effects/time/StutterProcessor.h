@@ -4,6 +4,7 @@
 #include "engine/Resampler.h"
 #include "engine/skipFader.h"
 #include "framework/InternalPlugin.h"
+#include "parameters/ValueCache.h"
 
 #include <array>
 #include <atomic>
@@ -73,6 +74,8 @@ public:
     float getWinLength() const noexcept;
     /** The playback ratio of a "Grain Freq" value: semitones 2^(v/12), percent v/100. */
     static float ratioForFreq (const MidiParam& freq) noexcept;
+    /** 2^(semitones / 12). */
+    static float semitonesToRatio (float semitones) noexcept;
     /** Beats in the bar and the bar's samples as the effect counts them. */
     static int barLengthFor (const juce::AudioPlayHead::PositionInfo& info, double sampleRate) noexcept;
     /** Where the position lies in its bar, 0 <= x < 1. */
@@ -125,6 +128,8 @@ private:
     void matchLevel (float inputLevel, int n) noexcept;
     static float blockLevel (const juce::AudioBuffer<float>& b, int n) noexcept;
     float lengthInSamples (const MidiParam& p) const noexcept;
+    /** ratioForFreq for the audio thread. */
+    float blockRatio() noexcept;
 
     /** The resampler's low-pass run here, inline, on its coefficients: one state per channel. */
     struct GrainFilter
@@ -146,6 +151,7 @@ private:
     int ratesCapacity = 0, grainLength = 0, preparedBlock = 0;
     double rate = 44100.0;
     float lastRate = 1.0f;
+    ValueCache<float> semitoneRatio;
 
     std::atomic<int> requestedGrainStart { noRequest };
     std::atomic<bool> rebuildRequested { false }, readResetRequested { false }, gateOpenRequested { false };
