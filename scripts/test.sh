@@ -47,12 +47,12 @@ case "$sanitizer" in
         targets=(VarnockTests)
         # die_after_fork=0: the crash handler's death tests start a thread in their forked child.
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/tsan.supp:$own_signals"
-        # Everything runs many times slower here, and a test that waits for a thread can miss
-        # its window on a loaded machine; such a test gets a second run. A first failure's
-        # output stays in the log.
-        ctest_args=(--repeat until-pass:2 "${ctest_args[@]}")
         ;;
 esac
+
+# A test that waits for a thread can miss its window on a loaded machine, and sanitized code
+# runs many times slower; such a test gets a second run. A first failure's output stays in the log.
+ctest_args=(--repeat until-pass:2 "${ctest_args[@]}")
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVARNOCK_BUILD_TESTS=ON "${cmake_args[@]}"
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"

@@ -56,6 +56,7 @@ TEST_F (ModulationRig, RebuildingEditorsNeitherAllocatesOnTheAudioThreadNorStops
         heapAndLocks = counter.getCount();
     });
 
+    const int blocksBeforeRebuilds = blocks.load();
     for (int i = 0; i < 200; ++i)
     {
         // Each round replaces a modulator, so the rebuilds swap slots under the array's lock.
@@ -66,6 +67,7 @@ TEST_F (ModulationRig, RebuildingEditorsNeitherAllocatesOnTheAudioThreadNorStops
         panel.refreshUI();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
+    const int blocksDuringRebuilds = blocks.load() - blocksBeforeRebuilds;
     // Enough blocks for the skip ratio to mean something.
     testing_helpers::runMessageLoopUntil ([&] { return blocks.load() >= 3000; }, 20000 * testing_helpers::slowdown);
     stop = true;
@@ -74,6 +76,8 @@ TEST_F (ModulationRig, RebuildingEditorsNeitherAllocatesOnTheAudioThreadNorStops
     const int skipped = blocks.load() - (counting->runs.load() - runsBefore);
     EXPECT_EQ (heapAndLocks.load(), 0u);
     EXPECT_GE (blocks.load(), 3000);
-    // A skip is a rebuild holding the array's lock for a moment; sanitized code holds it longer.
-    EXPECT_LT (skipped * 1000, blocks.load() * testing_helpers::slowdown) << skipped << " of " << blocks.load();
+    // Only a rebuild holding the array's lock makes a block skip, so a skip can only fall while
+    // the rebuilds run. A lock held through whole rebuilds would skip nearly all of those blocks;
+    // holding it for a moment skips one now and then, when the scheduler pre-empts the holder.
+    EXPECT_LT (skipped * 10, blocksDuringRebuilds) << skipped << " of the " << blocksDuringRebuilds << " blocks run during the rebuilds";
 }
