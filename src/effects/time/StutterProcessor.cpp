@@ -204,6 +204,7 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     resampler.prepareToPlay ((int) rate);
     grainFilter = { resampler.getCoefficients(), {} };
     fader.setFadeLength ((int) (rate / 20.0), preparedBlock);
+    tailSamplesLeft = 0;
 
     barLength = barLengthFor (sharedData->playHead.getPositionInfo(), rate);
     exchange.prepare (barLength.load());
@@ -215,9 +216,8 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
     ratesCapacity = preparedBlock;
     rates.allocate ((size_t) ratesCapacity, true);
-    readIndices.allocate ((size_t) ratesCapacity, true);
-    readFractions.allocate ((size_t) ratesCapacity, true);
     blockSource.setSize (2, (int) std::ceil (longestRatio * (float) preparedBlock) + 4, false, true, false);
+    stereoSource.allocate ((size_t) (2 * (blockSource.getNumSamples() + 2)), true);
     blockSource.clear();
     stutterBuffer.setSize (2, preparedBlock, false, true, false);
     stutterBuffer.clear();
@@ -351,7 +351,12 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
         stutterView.clear();
     }
 
-    fader.processFades (stutterView);
+    // An empty ring adds nothing, and where it stands in the ring matters only to tails to come.
+    if (tailSamplesLeft > 0)
+    {
+        fader.processFades (stutterView);
+        tailSamplesLeft -= n;
+    }
 
     if (gateOn.load())
         gateGain.applyGain (stutterView, n);
@@ -446,6 +451,7 @@ void StutterProcessor::rebuildGrain() noexcept
     {
         grainView.setDataToReferTo (grain.getArrayOfWritePointers(), 2, grainLength);
         fader.addFade (readPosition.load(), grainView, lastRate, 0.0f, 0);
+        tailSamplesLeft = fader.getFadeLength();
     }
     readPosition = 0.0f;
 
@@ -726,6 +732,54 @@ void StutterProcessor::readAtUnity (int n, float frac) noexcept
     resampler.readFraction = (frac + last) - last;
 }
 
+void StutterProcessor::filterIntoPairs (int first, int last) noexcept
+{
+    // Slot k + 1 of the interleaved run holds source sample k, filtered: a read pair is then one
+    // four-float load. Before the first unused sample stand the last pair of the block before.
+    const auto& before = resampler.channelPairs;
+    float* out = stereoSource.get();
+    out[2 * first] = before[0][1];
+    out[2 * first + 1] = before[1][1];
+    if (first > 0)
+    {
+        out[2 * first - 2] = before[0][0];
+        out[2 * first - 1] = before[1][0];
+    }
+
+    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
+    const auto& c = grainFilter.coefficients;
+    if (resampler.filterEnabled && c[2] == 0.0f)
+    {
+        // No feedback (the octave's design): each output is its input and the one before, so
+        // four at a time straight from the unfiltered source.
+        auto& s = grainFilter.state;
+        out[2 * first + 2] = c[0] * src[0][first] + s[0];
+        out[2 * first + 3] = c[0] * src[1][first] + s[1];
+        const __m128 c0 = _mm_set1_ps (c[0]), c1 = _mm_set1_ps (c[1]);
+        int k = first + 1;
+        for (; k + 4 <= last + 1; k += 4)
+        {
+            const __m128 l = _mm_add_ps (_mm_mul_ps (c0, _mm_loadu_ps (src[0] + k)), _mm_mul_ps (c1, _mm_loadu_ps (src[0] + k - 1)));
+            const __m128 r = _mm_add_ps (_mm_mul_ps (c0, _mm_loadu_ps (src[1] + k)), _mm_mul_ps (c1, _mm_loadu_ps (src[1] + k - 1)));
+            _mm_storeu_ps (out + 2 * k + 2, _mm_unpacklo_ps (l, r));
+            _mm_storeu_ps (out + 2 * k + 6, _mm_unpackhi_ps (l, r));
+        }
+        for (; k <= last; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                out[2 * k + 2 + ch] = c[0] * src[ch][k] + c[1] * src[ch][k - 1];
+        s = { c[1] * src[0][last], c[1] * src[1][last] };
+        return;
+    }
+
+    if (resampler.filterEnabled)
+        grainFilter.runPair (src[0], src[1], first, last);
+    for (int k = first; k <= last; ++k)
+    {
+        out[2 * k + 2] = src[0][k];
+        out[2 * k + 3] = src[1][k];
+    }
+}
+
 void StutterProcessor::readDecimating (int n, float frac) noexcept
 {
     const int sourceLength = blockSource.getNumSamples();
@@ -734,53 +788,67 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
     // Where each output reads: the newest source sample it needs and the fraction between it
     // and the one before. Each position straight from the block's start (the stepped sums are
     // exact, so these are the same), which leaves no chain from one output to the next.
-    for (int i = 0; i < n; ++i)
-    {
+    const auto readAt = [&] (int i, int& fed) {
         const double q = (double) frac + (double) i * r;
         const int whole = (int) q;   // q >= 0
-        readFractions[i] = (float) q - (float) whole;
-        readIndices[i] = juce::jmin (whole + 1, sourceLength - 1);
-    }
+        fed = juce::jmin (whole + 1, sourceLength - 1);
+        return (float) q - (float) whole;
+    };
 
     // Every source sample from the first unused one to the newest needed goes through the
     // low-pass once, in order.
     const int first = (int) std::ceil (frac);
-    const int last = readIndices[n - 1];
-    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
-    if (resampler.filterEnabled)
-        grainFilter.runPair (src[0], src[1], first, last);
+    int last = 0;
+    const float lastFraction = readAt (n - 1, last);
+    filterIntoPairs (first, last);
 
-    // The pair at each read is the newest two of what the filter has given so far: before the
-    // block's first, the last pair of the block before.
-    auto& pairs = resampler.channelPairs;
-    for (int c = 0; c < 2; ++c)
+    const float* pairs = stereoSource.get();
+    float* out[2] = { stutterView.getWritePointer (0), stutterView.getWritePointer (1) };
+    const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto refused = [&] (__m128 y) { return _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)); };
+
+    // Positions are monotonic, so the last read's index bounds every other: the clamp is then
+    // never needed in the four-at-a-time run, which works the same sums in double lanes.
+    int i = 0;
+    if ((int) ((double) frac + (double) (n - 1) * r) + 1 <= sourceLength - 1)
     {
-        const float* s = src[c];
-        float* out = stutterView.getWritePointer (c);
-        const auto before = pairs[(size_t) c];
-        const auto pairAt = [&] (int fed) {
-            if (fed > first)
-                return std::array<float, 2> { s[fed - 1], s[fed] };
-            if (fed == first)
-                return std::array<float, 2> { before[1], s[fed] };
-            return before;
-        };
-        int i = 0;
-        for (; i < n && readIndices[i] <= first; ++i)
+        const __m128d rate2 = _mm_set1_pd (r), start2 = _mm_set1_pd ((double) frac), four = _mm_set1_pd (4.0);
+        __m128d ia = _mm_set_pd (1.0, 0.0), ib = _mm_set_pd (3.0, 2.0);
+        alignas (16) int fed[4];
+        for (; i + 4 <= n; i += 4)
         {
-            const auto [p0, p1] = pairAt (readIndices[i]);
-            out[i] = refusedToSilence (p0 + readFractions[i] * (p1 - p0));
+            const __m128d qa = _mm_add_pd (start2, _mm_mul_pd (ia, rate2)), qb = _mm_add_pd (start2, _mm_mul_pd (ib, rate2));
+            const __m128i whole = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (qa), _mm_cvttpd_epi32 (qb));
+            const __m128 f = _mm_sub_ps (_mm_movelh_ps (_mm_cvtpd_ps (qa), _mm_cvtpd_ps (qb)), _mm_cvtepi32_ps (whole));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (fed), _mm_add_epi32 (whole, _mm_set1_epi32 (1)));
+            ia = _mm_add_pd (ia, four);
+            ib = _mm_add_pd (ib, four);
+
+            // Each load is one read's pair, both channels: { L[k-1], R[k-1], L[k], R[k] }.
+            const __m128 a0 = _mm_loadu_ps (pairs + 2 * fed[0]), a1 = _mm_loadu_ps (pairs + 2 * fed[1]);
+            const __m128 a2 = _mm_loadu_ps (pairs + 2 * fed[2]), a3 = _mm_loadu_ps (pairs + 2 * fed[3]);
+            const __m128 lo01 = _mm_movelh_ps (a0, a1), hi01 = _mm_movehl_ps (a1, a0);
+            const __m128 lo23 = _mm_movelh_ps (a2, a3), hi23 = _mm_movehl_ps (a3, a2);
+            const __m128 y01 = _mm_add_ps (lo01, _mm_mul_ps (_mm_unpacklo_ps (f, f), _mm_sub_ps (hi01, lo01)));
+            const __m128 y23 = _mm_add_ps (lo23, _mm_mul_ps (_mm_unpackhi_ps (f, f), _mm_sub_ps (hi23, lo23)));
+            _mm_storeu_ps (out[0] + i, refused (_mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0))));
+            _mm_storeu_ps (out[1] + i, refused (_mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1))));
         }
-        for (; i < n; ++i)
-        {
-            const int fed = readIndices[i];
-            const float p0 = s[fed - 1], p1 = s[fed];
-            out[i] = p0 + readFractions[i] * (p1 - p0);
-        }
-        refuseToSilence (out, n);
-        pairs[(size_t) c] = pairAt (last);
     }
-    resampler.readFraction = readFractions[n - 1];
+    for (; i < n; ++i)
+    {
+        int fed = 0;
+        const float f = readAt (i, fed);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float p0 = pairs[2 * fed + c], p1 = pairs[2 * fed + 2 + c];
+            out[c][i] = refusedToSilence (p0 + f * (p1 - p0));
+        }
+    }
+
+    for (int c = 0; c < 2; ++c)
+        resampler.channelPairs[(size_t) c] = { pairs[2 * last + c], pairs[2 * last + 2 + c] };
+    resampler.readFraction = lastFraction;
 }
 
 void StutterProcessor::resetResampler() noexcept

@@ -117,6 +117,8 @@ private:
     void readGrain (int n, float frac, bool steady) noexcept;
     /** readGrain at one rate above 1 for the whole block. */
     void readDecimating (int n, float frac) noexcept;
+    /** Low-passes blockSource samples first..last into stereoSource, after the last pair read. */
+    void filterIntoPairs (int first, int last) noexcept;
     /** readGrain at the rate of 1 when the low-pass passes everything: interpolation alone. */
     void readAtUnity (int n, float frac) noexcept;
     /** True when the low-pass is off or would leave every sample as it is. */
@@ -146,9 +148,11 @@ private:
     BarBufferExchange exchange;
     BarBufferSet* bars = nullptr;
     juce::AudioBuffer<float> grainView, blockSource, stutterBuffer, stutterView;
-    juce::HeapBlock<float> rates, readFractions;
-    juce::HeapBlock<int> readIndices;
+    // rates: one per output; stereoSource: the filtered block source, channels interleaved.
+    juce::HeapBlock<float> rates, stereoSource;
     int ratesCapacity = 0, grainLength = 0, preparedBlock = 0;
+    // Samples until the fader's ring holds no tail of the last grain change.
+    int tailSamplesLeft = 0;
     double rate = 44100.0;
     float lastRate = 1.0f;
     ValueCache<float> semitoneRatio;
