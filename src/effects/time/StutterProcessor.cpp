@@ -784,6 +784,11 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
 {
     const int sourceLength = blockSource.getNumSamples();
     const double r = rates[0];
+    if (r == 2.0 && resampler.filterEnabled && grainFilter.coefficients[2] == 0.0f && 2 * n <= sourceLength - 1)
+    {
+        readOctave (n, frac);
+        return;
+    }
 
     // Where each output reads: the newest source sample it needs and the fraction between it
     // and the one before. Each position straight from the block's start (the stepped sums are
@@ -849,6 +854,69 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
     for (int c = 0; c < 2; ++c)
         resampler.channelPairs[(size_t) c] = { pairs[2 * last + c], pairs[2 * last + 2 + c] };
     resampler.readFraction = lastFraction;
+}
+
+void StutterProcessor::readOctave (int n, float frac) noexcept
+{
+    // Output i reads between source samples 2i and 2i + 1 (frac < 1), each low-passed from its
+    // input and the one before: no position sums, no gathers, and the filtered source is never
+    // stored. The first output's pair may reach back to the block before, so it goes alone.
+    const auto& c = grainFilter.coefficients;
+    auto& s = grainFilter.state;
+    const int first = (int) std::ceil (frac);
+    const int last = 2 * n - 1;
+    const float* x[2] = { blockSource.getReadPointer (0), blockSource.getReadPointer (1) };
+    float* out[2] = { stutterView.getWritePointer (0), stutterView.getWritePointer (1) };
+    auto& pairs = resampler.channelPairs;
+
+    const auto filtered = [&] (int ch, int k) {
+        if (k == first - 1)
+            return pairs[(size_t) ch][1];
+        return c[0] * x[ch][k] + (k == first ? s[(size_t) ch] : c[1] * x[ch][k - 1]);
+    };
+    // The stepping read's fraction: the position rounded to float, less its whole part.
+    const auto fractionAt = [frac] (int i) { return (frac + (float) (2 * i)) - (float) (2 * i); };
+
+    const __m128 c0 = _mm_set1_ps (c[0]), c1 = _mm_set1_ps (c[1]), start = _mm_set1_ps (frac);
+    const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    float newest[2][2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        newest[ch][0] = filtered (ch, last - 1);
+        newest[ch][1] = filtered (ch, last);
+        const float r0 = filtered (ch, 0), r1 = filtered (ch, 1), g = fractionAt (0);
+        out[ch][0] = refusedToSilence (r0 + g * (r1 - r0));
+
+        const float* src = x[ch];
+        float* o = out[ch];
+        int i = 1;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps (src + 2 * i), b = _mm_loadu_ps (src + 2 * i + 4);
+            const __m128 pa = _mm_loadu_ps (src + 2 * i - 1), pb = _mm_loadu_ps (src + 2 * i + 3);
+            const __m128 even = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)), odd = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m128 before = _mm_shuffle_ps (pa, pb, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 p0 = _mm_add_ps (_mm_mul_ps (c0, even), _mm_mul_ps (c1, before));
+            const __m128 p1 = _mm_add_ps (_mm_mul_ps (c0, odd), _mm_mul_ps (c1, even));
+            const __m128 whole = _mm_cvtepi32_ps (_mm_set_epi32 (2 * i + 6, 2 * i + 4, 2 * i + 2, 2 * i));
+            const __m128 f = _mm_sub_ps (_mm_add_ps (start, whole), whole);
+            const __m128 y = _mm_add_ps (p0, _mm_mul_ps (f, _mm_sub_ps (p1, p0)));
+            _mm_storeu_ps (o + i, _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)));
+        }
+        for (; i < n; ++i)
+        {
+            const float q0 = c[0] * src[2 * i] + c[1] * src[2 * i - 1], q1 = c[0] * src[2 * i + 1] + c[1] * src[2 * i];
+            const float f = fractionAt (i);
+            o[i] = refusedToSilence (q0 + f * (q1 - q0));
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        pairs[(size_t) ch] = { newest[ch][0], newest[ch][1] };
+        s[(size_t) ch] = c[1] * x[ch][last];
+    }
+    resampler.readFraction = fractionAt (n - 1);
 }
 
 void StutterProcessor::resetResampler() noexcept

@@ -117,6 +117,8 @@ private:
     void readGrain (int n, float frac, bool steady) noexcept;
     /** readGrain at one rate above 1 for the whole block. */
     void readDecimating (int n, float frac) noexcept;
+    /** readDecimating at the rate of 2 through the octave's low-pass, which has no feedback. */
+    void readOctave (int n, float frac) noexcept;
     /** Low-passes blockSource samples first..last into stereoSource, after the last pair read. */
     void filterIntoPairs (int first, int last) noexcept;
     /** readGrain at the rate of 1 when the low-pass passes everything: interpolation alone. */
