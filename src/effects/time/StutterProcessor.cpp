@@ -490,6 +490,15 @@ bool StutterProcessor::fillBlockSource (int need) noexcept
     bool rebuilt = false;
     auto& grain = bars->buffers[grainBufferIndex];
     int p = (int) std::fmod (readPosition.load(), (float) grainLength);
+    if (p + need <= grainLength)
+    {
+        // The block reads within one pass of the grain: it reads the grain where it lies.
+        grainSource[0] = grain.getReadPointer (0, p);
+        grainSource[1] = grain.getReadPointer (1, p);
+        return false;
+    }
+    grainSource[0] = blockSource.getReadPointer (0);
+    grainSource[1] = blockSource.getReadPointer (1);
     const auto& move = *params[moveIndex];
     for (int i = 0; i < need;)
     {
@@ -544,43 +553,28 @@ void StutterProcessor::GrainFilter::runPair (float* left, float* right, int from
     // Two samples per turn: the state two samples on comes straight from the state now, so the
     // chain of dependent steps is one multiply and one add per pair instead of three steps per
     // sample; the odd sample's state branches off it. Local copies keep the states out of memory.
+    // The channels are interleaved: sample k of either lies 2k on from its pointer.
     const auto c = coefficients;
     float* io[2] = { left, right };
     auto s = state;
     if (to < from)
         return;
 
-    if (c[2] == 0.0f)
-    {
-        // No feedback (the octave's design): each output is its input and the one before, with
-        // no chain between outputs. Backwards, so every input is read before it is replaced.
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            float* x = io[ch];
-            const float newest = x[to];
-            for (int k = to; k > from; --k)
-                x[k] = c[0] * x[k] + c[1] * x[k - 1];
-            x[from] = c[0] * x[from] + s[ch];
-            s[ch] = c[1] * newest;
-        }
-        state = s;
-        return;
-    }
-
     const float g = c[1] - c[2] * c[0], p = -c[2], pg = p * g, pp = p * p;
     int k = from;
     for (; k < to; k += 2)
         for (size_t ch = 0; ch < 2; ++ch)
         {
-            const float x0 = io[ch][k], x1 = io[ch][k + 1];
+            float* x = io[ch] + 2 * k;
+            const float x0 = x[0], x1 = x[2];
             const float s1 = g * x0 + p * s[ch];
-            io[ch][k] = c[0] * x0 + s[ch];
-            io[ch][k + 1] = c[0] * x1 + s1;
+            x[0] = c[0] * x0 + s[ch];
+            x[2] = c[0] * x1 + s1;
             s[ch] = (g * x1 + pg * x0) + pp * s[ch];
         }
     if (k == to)
         for (size_t ch = 0; ch < 2; ++ch)
-            io[ch][k] = step (c, s[ch], io[ch][k]);
+            io[ch][2 * k] = step (c, s[ch], io[ch][2 * k]);
     state = s;
 }
 
@@ -633,7 +627,7 @@ void StutterProcessor::readGrain (int n, float frac, bool steady) noexcept
         for (int c = 0; c < 2; ++c)
         {
             auto& pair = resampler.channelPairs[(size_t) c];
-            const float* src = blockSource.getReadPointer (c);
+            const float* src = grainSource[c];
             if (decimating)
             {
                 for (int k = nextUnused; k <= feedTo && k < sourceLength; ++k)
@@ -706,7 +700,7 @@ void StutterProcessor::readAtUnity (int n, float frac) noexcept
 {
     // Output i reads between source samples i and i + 1 at the fraction the stepping read
     // would take: the position i + frac rounded to float, less i.
-    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
+    const auto& src = grainSource;
     const int hi = frac > 0.0f ? n : n - 1;
     for (int c = 0; c < 2; ++c)
     {
@@ -746,7 +740,7 @@ void StutterProcessor::filterIntoPairs (int first, int last) noexcept
         out[2 * first - 1] = before[1][0];
     }
 
-    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
+    const auto& src = grainSource;
     const auto& c = grainFilter.coefficients;
     if (resampler.filterEnabled && c[2] == 0.0f)
     {
@@ -771,13 +765,13 @@ void StutterProcessor::filterIntoPairs (int first, int last) noexcept
         return;
     }
 
-    if (resampler.filterEnabled)
-        grainFilter.runPair (src[0], src[1], first, last);
     for (int k = first; k <= last; ++k)
     {
         out[2 * k + 2] = src[0][k];
         out[2 * k + 3] = src[1][k];
     }
+    if (resampler.filterEnabled)
+        grainFilter.runPair (out + 2, out + 3, first, last);
 }
 
 void StutterProcessor::readDecimating (int n, float frac) noexcept
@@ -865,7 +859,7 @@ void StutterProcessor::readOctave (int n, float frac) noexcept
     auto& s = grainFilter.state;
     const int first = (int) std::ceil (frac);
     const int last = 2 * n - 1;
-    const float* x[2] = { blockSource.getReadPointer (0), blockSource.getReadPointer (1) };
+    const auto& x = grainSource;
     float* out[2] = { stutterView.getWritePointer (0), stutterView.getWritePointer (1) };
     auto& pairs = resampler.channelPairs;
 

@@ -111,7 +111,8 @@ private:
     void writeInput (const juce::AudioBuffer<float>& block, double barPos) noexcept;
     void startGrain (int position) noexcept;
     void rebuildGrain() noexcept;
-    /** Copies the grain samples the block reads; true when the grain was captured again meanwhile. */
+    /** Points grainSource at the grain samples the block reads, copying them into blockSource where they
+        wrap or the grain moves; true when the grain was captured again meanwhile. */
     bool fillBlockSource (int need) noexcept;
     /** Reads n outputs from blockSource at rates[], which hold one rate throughout when steady. */
     void readGrain (int n, float frac, bool steady) noexcept;
@@ -142,7 +143,8 @@ private:
         std::array<float, 2> state {};
         float process (int channel, float x) noexcept;
         static float step (const std::array<float, 3>& c, float& s, float x) noexcept;
-        /** Filters samples from..to of both channels in place. */
+        /** Filters samples from..to of both channels in place, channels interleaved (sample k
+            2k on from its channel's pointer); a design with no feedback is the callers' own. */
         void runPair (float* left, float* right, int from, int to) noexcept;
     };
 
@@ -150,6 +152,8 @@ private:
     BarBufferExchange exchange;
     BarBufferSet* bars = nullptr;
     juce::AudioBuffer<float> grainView, blockSource, stutterBuffer, stutterView;
+    // What the block reads: the grain itself, or blockSource where the read wraps or moves.
+    const float* grainSource[2] {};
     // rates: one per output; stereoSource: the filtered block source, channels interleaved.
     juce::HeapBlock<float> rates, stereoSource;
     int ratesCapacity = 0, grainLength = 0, preparedBlock = 0;
