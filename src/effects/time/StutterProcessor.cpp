@@ -258,12 +258,14 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
 
 void StutterProcessor::takeRequests() noexcept
 {
-    if (gateOpenRequested.exchange (false))
+    // Plain loads first: most blocks find nothing posted and skip the locked exchanges.
+    if (gateOpenRequested.load (std::memory_order_relaxed) && gateOpenRequested.exchange (false))
         gateGain.setTargetValue (1.0f);
-    if (readResetRequested.exchange (false))
+    if (readResetRequested.load (std::memory_order_relaxed) && readResetRequested.exchange (false))
         readPosition = 0.0f;
-    if (const int position = requestedGrainStart.exchange (noRequest); position != noRequest)
-        startGrain (position);
+    if (requestedGrainStart.load (std::memory_order_relaxed) != noRequest)
+        if (const int position = requestedGrainStart.exchange (noRequest); position != noRequest)
+            startGrain (position);
 }
 
 bool StutterProcessor::followBarSet (int wantedLength) noexcept
