@@ -743,30 +743,6 @@ void StutterProcessor::filterIntoPairs (int first, int last) noexcept
     }
 
     const auto& src = grainSource;
-    const auto& c = grainFilter.coefficients;
-    if (resampler.filterEnabled && c[2] == 0.0f)
-    {
-        // No feedback (the octave's design): each output is its input and the one before, so
-        // four at a time straight from the unfiltered source.
-        auto& s = grainFilter.state;
-        out[2 * first + 2] = c[0] * src[0][first] + s[0];
-        out[2 * first + 3] = c[0] * src[1][first] + s[1];
-        const __m128 c0 = _mm_set1_ps (c[0]), c1 = _mm_set1_ps (c[1]);
-        int k = first + 1;
-        for (; k + 4 <= last + 1; k += 4)
-        {
-            const __m128 l = _mm_add_ps (_mm_mul_ps (c0, _mm_loadu_ps (src[0] + k)), _mm_mul_ps (c1, _mm_loadu_ps (src[0] + k - 1)));
-            const __m128 r = _mm_add_ps (_mm_mul_ps (c0, _mm_loadu_ps (src[1] + k)), _mm_mul_ps (c1, _mm_loadu_ps (src[1] + k - 1)));
-            _mm_storeu_ps (out + 2 * k + 2, _mm_unpacklo_ps (l, r));
-            _mm_storeu_ps (out + 2 * k + 6, _mm_unpackhi_ps (l, r));
-        }
-        for (; k <= last; ++k)
-            for (int ch = 0; ch < 2; ++ch)
-                out[2 * k + 2 + ch] = c[0] * src[ch][k] + c[1] * src[ch][k - 1];
-        s = { c[1] * src[0][last], c[1] * src[1][last] };
-        return;
-    }
-
     for (int k = first; k <= last; ++k)
     {
         out[2 * k + 2] = src[0][k];

@@ -144,7 +144,7 @@ private:
         float process (int channel, float x) noexcept;
         static float step (const std::array<float, 3>& c, float& s, float x) noexcept;
         /** Filters samples from..to of both channels in place, channels interleaved (sample k
-            2k on from its channel's pointer); a design with no feedback is the callers' own. */
+            2k on from its channel's pointer). */
         void runPair (float* left, float* right, int from, int to) noexcept;
     };
 
