@@ -237,7 +237,7 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 //==============================================================================
 void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    // The shared block callback has already turned denormals off around this call.
     const auto info = sharedData->playHead.getPositionInfo();
     const int total = juce::jmin (buffer.getNumSamples(), ratesCapacity);
     const int channels = juce::jmin (2, buffer.getNumChannels());
