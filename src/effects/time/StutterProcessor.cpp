@@ -245,14 +245,15 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
         return;
 
     // The half-bar bookkeeping assumes pieces shorter than half a bar.
-    const int piece = juce::jmax (1, juce::jmin (total, barLengthFor (info, rate) / 2));
+    const int bar = barLengthFor (info, rate);
+    const int piece = juce::jmax (1, juce::jmin (total, bar / 2));
     juce::AudioBuffer<float> view;
     for (int start = 0; start < total; start += piece)
     {
         const int n = juce::jmin (piece, total - start);
         float* chans[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
         view.setDataToReferTo (chans, channels, n);
-        processPiece (view, info);
+        processPiece (view, info, bar);
     }
 }
 
@@ -290,10 +291,10 @@ bool StutterProcessor::followBarSet (int wantedLength) noexcept
     return true;
 }
 
-void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info) noexcept
+void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, int bar) noexcept
 {
     const int n = block.getNumSamples();
-    const bool barReady = followBarSet (barLengthFor (info, rate));
+    const bool barReady = followBarSet (bar);
 
     takeRequests();
 

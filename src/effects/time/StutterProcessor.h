@@ -105,7 +105,8 @@ private:
     static constexpr int noRequest = INT_MIN;
 
     BarBufferSet::Ptr makeSet (int bars) const;
-    void processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info) noexcept;
+    /** One piece of the block; bar: the bar's length in samples at this block's tempo. */
+    void processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, int bar) noexcept;
     void takeRequests() noexcept;
     bool followBarSet (int wantedLength) noexcept;
     void writeInput (const juce::AudioBuffer<float>& block, double barPos) noexcept;
