@@ -86,23 +86,33 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
     const double fall = std::pow (10.0, (double) silenceDb / 20.0 / (double) tailLength);
     double shortGain = 1.0;
 
-    for (int i = 0; (float) i < tailLength; ++i, shortGain *= fall)
+    const float* src[2] = { source.getReadPointer (0), source.getReadPointer (numChannels - 1) };
+    float* ring[2] = { fadeBuffer.getWritePointer (0), fadeBuffer.getWritePointer (1) };
+    const float last = (float) (sourceLength - 1);
+    const int count = (int) std::ceil (tailLength);
+
+    // The tail lands in the ring in at most two runs: up to the ring's end, then from its start.
+    int k = (int) (((juce::int64) offset + fadePosition) % ringLength);
+    if (k < 0)
+        k += ringLength;
+
+    for (int i = 0; i < count; k = 0)
     {
-        p += rate;
-        // Within two samples of either end there is nothing safe to interpolate.
-        if (p <= 1.0f || p + 1.0f >= (float) (sourceLength - 1))
-            continue;
-
-        const float gain = wholeTail ? tailGains[(size_t) i] : (float) shortGain;
-        const int k = (int) (((juce::int64) i + offset + fadePosition + ringLength) % ringLength);
-        const int lower = (int) std::floor (p);
-        const int upper = (int) std::ceil (p);
-        const float t = p - std::trunc (p);
-
-        for (int c = 0; c < numChannels; ++c)
+        for (const int end = juce::jmin (count, i + ringLength - k); i < end; ++i, ++k, shortGain *= fall)
         {
-            const float* src = source.getReadPointer (c);
-            fadeBuffer.setSample (c, k, exactLerp (src[lower], src[upper], t) * gain);
+            p += rate;
+            // Within two samples of either end there is nothing safe to interpolate.
+            if (p <= 1.0f || p + 1.0f >= last)
+                continue;
+
+            const float gain = wholeTail ? tailGains[(size_t) i] : (float) shortGain;
+            // p is above 1 here, so truncation is the floor.
+            const int lower = (int) p;
+            const float t = p - (float) lower;
+            const int upper = t > 0.0f ? lower + 1 : lower;
+
+            for (int c = 0; c < numChannels; ++c)
+                ring[c][k] = exactLerp (src[c][lower], src[c][upper], t) * gain;
         }
     }
 }

@@ -120,7 +120,7 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (! sl.isLocked())
         return false;
 
-    bool rebuildWanted = false;
+    bool rebuildWanted = false, anyDrives = false;
     for (auto* mod : mods)
     {
         if (mod == nullptr)
@@ -132,11 +132,16 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         }
         mod->processAutomation (buffer, midi);
         mod->pushOutput();
+        anyDrives = anyDrives || (mod->active.load() && mod->modType.load() != AutoMod::plainMod);
     }
 
     for (auto* param : params)
     {
         auto* vo = param->getValueObject();
+        // With no modulator driving, every sum is 0 or the offset itself: only an offset left
+        // from earlier blocks can change.
+        if (! anyDrives && vo->modOffset.load() == 0.0f)
+            continue;
         if (vo->modSuspended.load() || ! param->isEnabled())
         {
             if (vo->modOffset.load() != 0.0f)

@@ -204,6 +204,7 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     resampler.prepareToPlay ((int) rate);
     grainFilter = { resampler.getCoefficients(), {} };
     fader.setFadeLength ((int) (rate / 20.0), preparedBlock);
+    tailSamplesLeft = 0;
 
     barLength = barLengthFor (sharedData->playHead.getPositionInfo(), rate);
     exchange.prepare (barLength.load());
@@ -215,9 +216,8 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
     ratesCapacity = preparedBlock;
     rates.allocate ((size_t) ratesCapacity, true);
-    readIndices.allocate ((size_t) ratesCapacity, true);
-    readFractions.allocate ((size_t) ratesCapacity, true);
     blockSource.setSize (2, (int) std::ceil (longestRatio * (float) preparedBlock) + 4, false, true, false);
+    stereoSource.allocate ((size_t) (2 * (blockSource.getNumSamples() + 2)), true);
     blockSource.clear();
     stutterBuffer.setSize (2, preparedBlock, false, true, false);
     stutterBuffer.clear();
@@ -237,7 +237,7 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 //==============================================================================
 void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    // The shared block callback has already turned denormals off around this call.
     const auto info = sharedData->playHead.getPositionInfo();
     const int total = juce::jmin (buffer.getNumSamples(), ratesCapacity);
     const int channels = juce::jmin (2, buffer.getNumChannels());
@@ -245,25 +245,28 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
         return;
 
     // The half-bar bookkeeping assumes pieces shorter than half a bar.
-    const int piece = juce::jmax (1, juce::jmin (total, barLengthFor (info, rate) / 2));
+    const int bar = barLengthFor (info, rate);
+    const int piece = juce::jmax (1, juce::jmin (total, bar / 2));
     juce::AudioBuffer<float> view;
     for (int start = 0; start < total; start += piece)
     {
         const int n = juce::jmin (piece, total - start);
         float* chans[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
         view.setDataToReferTo (chans, channels, n);
-        processPiece (view, info);
+        processPiece (view, info, bar);
     }
 }
 
 void StutterProcessor::takeRequests() noexcept
 {
-    if (gateOpenRequested.exchange (false))
+    // Plain loads first: most blocks find nothing posted and skip the locked exchanges.
+    if (gateOpenRequested.load (std::memory_order_relaxed) && gateOpenRequested.exchange (false))
         gateGain.setTargetValue (1.0f);
-    if (readResetRequested.exchange (false))
+    if (readResetRequested.load (std::memory_order_relaxed) && readResetRequested.exchange (false))
         readPosition = 0.0f;
-    if (const int position = requestedGrainStart.exchange (noRequest); position != noRequest)
-        startGrain (position);
+    if (requestedGrainStart.load (std::memory_order_relaxed) != noRequest)
+        if (const int position = requestedGrainStart.exchange (noRequest); position != noRequest)
+            startGrain (position);
 }
 
 bool StutterProcessor::followBarSet (int wantedLength) noexcept
@@ -288,10 +291,10 @@ bool StutterProcessor::followBarSet (int wantedLength) noexcept
     return true;
 }
 
-void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info) noexcept
+void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, int bar) noexcept
 {
     const int n = block.getNumSamples();
-    const bool barReady = followBarSet (barLengthFor (info, rate));
+    const bool barReady = followBarSet (bar);
 
     takeRequests();
 
@@ -351,7 +354,12 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
         stutterView.clear();
     }
 
-    fader.processFades (stutterView);
+    // An empty ring adds nothing, and where it stands in the ring matters only to tails to come.
+    if (tailSamplesLeft > 0)
+    {
+        fader.processFades (stutterView);
+        tailSamplesLeft -= n;
+    }
 
     if (gateOn.load())
         gateGain.applyGain (stutterView, n);
@@ -446,6 +454,7 @@ void StutterProcessor::rebuildGrain() noexcept
     {
         grainView.setDataToReferTo (grain.getArrayOfWritePointers(), 2, grainLength);
         fader.addFade (readPosition.load(), grainView, lastRate, 0.0f, 0);
+        tailSamplesLeft = fader.getFadeLength();
     }
     readPosition = 0.0f;
 
@@ -484,6 +493,15 @@ bool StutterProcessor::fillBlockSource (int need) noexcept
     bool rebuilt = false;
     auto& grain = bars->buffers[grainBufferIndex];
     int p = (int) std::fmod (readPosition.load(), (float) grainLength);
+    if (p + need <= grainLength)
+    {
+        // The block reads within one pass of the grain: it reads the grain where it lies.
+        grainSource[0] = grain.getReadPointer (0, p);
+        grainSource[1] = grain.getReadPointer (1, p);
+        return false;
+    }
+    grainSource[0] = blockSource.getReadPointer (0);
+    grainSource[1] = blockSource.getReadPointer (1);
     const auto& move = *params[moveIndex];
     for (int i = 0; i < need;)
     {
@@ -538,43 +556,28 @@ void StutterProcessor::GrainFilter::runPair (float* left, float* right, int from
     // Two samples per turn: the state two samples on comes straight from the state now, so the
     // chain of dependent steps is one multiply and one add per pair instead of three steps per
     // sample; the odd sample's state branches off it. Local copies keep the states out of memory.
+    // The channels are interleaved: sample k of either lies 2k on from its pointer.
     const auto c = coefficients;
     float* io[2] = { left, right };
     auto s = state;
     if (to < from)
         return;
 
-    if (c[2] == 0.0f)
-    {
-        // No feedback (the octave's design): each output is its input and the one before, with
-        // no chain between outputs. Backwards, so every input is read before it is replaced.
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            float* x = io[ch];
-            const float newest = x[to];
-            for (int k = to; k > from; --k)
-                x[k] = c[0] * x[k] + c[1] * x[k - 1];
-            x[from] = c[0] * x[from] + s[ch];
-            s[ch] = c[1] * newest;
-        }
-        state = s;
-        return;
-    }
-
     const float g = c[1] - c[2] * c[0], p = -c[2], pg = p * g, pp = p * p;
     int k = from;
     for (; k < to; k += 2)
         for (size_t ch = 0; ch < 2; ++ch)
         {
-            const float x0 = io[ch][k], x1 = io[ch][k + 1];
+            float* x = io[ch] + 2 * k;
+            const float x0 = x[0], x1 = x[2];
             const float s1 = g * x0 + p * s[ch];
-            io[ch][k] = c[0] * x0 + s[ch];
-            io[ch][k + 1] = c[0] * x1 + s1;
+            x[0] = c[0] * x0 + s[ch];
+            x[2] = c[0] * x1 + s1;
             s[ch] = (g * x1 + pg * x0) + pp * s[ch];
         }
     if (k == to)
         for (size_t ch = 0; ch < 2; ++ch)
-            io[ch][k] = step (c, s[ch], io[ch][k]);
+            io[ch][2 * k] = step (c, s[ch], io[ch][2 * k]);
     state = s;
 }
 
@@ -627,7 +630,7 @@ void StutterProcessor::readGrain (int n, float frac, bool steady) noexcept
         for (int c = 0; c < 2; ++c)
         {
             auto& pair = resampler.channelPairs[(size_t) c];
-            const float* src = blockSource.getReadPointer (c);
+            const float* src = grainSource[c];
             if (decimating)
             {
                 for (int k = nextUnused; k <= feedTo && k < sourceLength; ++k)
@@ -700,7 +703,7 @@ void StutterProcessor::readAtUnity (int n, float frac) noexcept
 {
     // Output i reads between source samples i and i + 1 at the fraction the stepping read
     // would take: the position i + frac rounded to float, less i.
-    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
+    const auto& src = grainSource;
     const int hi = frac > 0.0f ? n : n - 1;
     for (int c = 0; c < 2; ++c)
     {
@@ -726,61 +729,175 @@ void StutterProcessor::readAtUnity (int n, float frac) noexcept
     resampler.readFraction = (frac + last) - last;
 }
 
+void StutterProcessor::filterIntoPairs (int first, int last) noexcept
+{
+    // Slot k + 1 of the interleaved run holds source sample k, filtered: a read pair is then one
+    // four-float load. Before the first unused sample stand the last pair of the block before.
+    const auto& before = resampler.channelPairs;
+    float* out = stereoSource.get();
+    out[2 * first] = before[0][1];
+    out[2 * first + 1] = before[1][1];
+    if (first > 0)
+    {
+        out[2 * first - 2] = before[0][0];
+        out[2 * first - 1] = before[1][0];
+    }
+
+    const auto& src = grainSource;
+    for (int k = first; k <= last; ++k)
+    {
+        out[2 * k + 2] = src[0][k];
+        out[2 * k + 3] = src[1][k];
+    }
+    if (resampler.filterEnabled)
+        grainFilter.runPair (out + 2, out + 3, first, last);
+}
+
 void StutterProcessor::readDecimating (int n, float frac) noexcept
 {
     const int sourceLength = blockSource.getNumSamples();
     const double r = rates[0];
+    if (r == 2.0 && resampler.filterEnabled && grainFilter.coefficients[2] == 0.0f && 2 * n <= sourceLength - 1)
+    {
+        readOctave (n, frac);
+        return;
+    }
 
     // Where each output reads: the newest source sample it needs and the fraction between it
     // and the one before. Each position straight from the block's start (the stepped sums are
     // exact, so these are the same), which leaves no chain from one output to the next.
-    for (int i = 0; i < n; ++i)
-    {
+    const auto readAt = [&] (int i, int& fed) {
         const double q = (double) frac + (double) i * r;
         const int whole = (int) q;   // q >= 0
-        readFractions[i] = (float) q - (float) whole;
-        readIndices[i] = juce::jmin (whole + 1, sourceLength - 1);
-    }
+        fed = juce::jmin (whole + 1, sourceLength - 1);
+        return (float) q - (float) whole;
+    };
 
     // Every source sample from the first unused one to the newest needed goes through the
     // low-pass once, in order.
     const int first = (int) std::ceil (frac);
-    const int last = readIndices[n - 1];
-    float* src[2] = { blockSource.getWritePointer (0), blockSource.getWritePointer (1) };
-    if (resampler.filterEnabled)
-        grainFilter.runPair (src[0], src[1], first, last);
+    int last = 0;
+    const float lastFraction = readAt (n - 1, last);
+    filterIntoPairs (first, last);
 
-    // The pair at each read is the newest two of what the filter has given so far: before the
-    // block's first, the last pair of the block before.
-    auto& pairs = resampler.channelPairs;
-    for (int c = 0; c < 2; ++c)
+    const float* pairs = stereoSource.get();
+    float* out[2] = { stutterView.getWritePointer (0), stutterView.getWritePointer (1) };
+    const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto refused = [&] (__m128 y) { return _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)); };
+
+    // Positions are monotonic, so the last read's index bounds every other: the clamp is then
+    // never needed in the four-at-a-time run, which works the same sums in double lanes.
+    int i = 0;
+    if ((int) ((double) frac + (double) (n - 1) * r) + 1 <= sourceLength - 1)
     {
-        const float* s = src[c];
-        float* out = stutterView.getWritePointer (c);
-        const auto before = pairs[(size_t) c];
-        const auto pairAt = [&] (int fed) {
-            if (fed > first)
-                return std::array<float, 2> { s[fed - 1], s[fed] };
-            if (fed == first)
-                return std::array<float, 2> { before[1], s[fed] };
-            return before;
-        };
-        int i = 0;
-        for (; i < n && readIndices[i] <= first; ++i)
+        const __m128d rate2 = _mm_set1_pd (r), start2 = _mm_set1_pd ((double) frac), four = _mm_set1_pd (4.0);
+        __m128d ia = _mm_set_pd (1.0, 0.0), ib = _mm_set_pd (3.0, 2.0);
+        alignas (16) int fed[4];
+        for (; i + 4 <= n; i += 4)
         {
-            const auto [p0, p1] = pairAt (readIndices[i]);
-            out[i] = refusedToSilence (p0 + readFractions[i] * (p1 - p0));
+            const __m128d qa = _mm_add_pd (start2, _mm_mul_pd (ia, rate2)), qb = _mm_add_pd (start2, _mm_mul_pd (ib, rate2));
+            const __m128i whole = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (qa), _mm_cvttpd_epi32 (qb));
+            const __m128 f = _mm_sub_ps (_mm_movelh_ps (_mm_cvtpd_ps (qa), _mm_cvtpd_ps (qb)), _mm_cvtepi32_ps (whole));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (fed), _mm_add_epi32 (whole, _mm_set1_epi32 (1)));
+            ia = _mm_add_pd (ia, four);
+            ib = _mm_add_pd (ib, four);
+
+            // Each load is one read's pair, both channels: { L[k-1], R[k-1], L[k], R[k] }.
+            const __m128 a0 = _mm_loadu_ps (pairs + 2 * fed[0]), a1 = _mm_loadu_ps (pairs + 2 * fed[1]);
+            const __m128 a2 = _mm_loadu_ps (pairs + 2 * fed[2]), a3 = _mm_loadu_ps (pairs + 2 * fed[3]);
+            const __m128 lo01 = _mm_movelh_ps (a0, a1), hi01 = _mm_movehl_ps (a1, a0);
+            const __m128 lo23 = _mm_movelh_ps (a2, a3), hi23 = _mm_movehl_ps (a3, a2);
+            const __m128 y01 = _mm_add_ps (lo01, _mm_mul_ps (_mm_unpacklo_ps (f, f), _mm_sub_ps (hi01, lo01)));
+            const __m128 y23 = _mm_add_ps (lo23, _mm_mul_ps (_mm_unpackhi_ps (f, f), _mm_sub_ps (hi23, lo23)));
+            _mm_storeu_ps (out[0] + i, refused (_mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0))));
+            _mm_storeu_ps (out[1] + i, refused (_mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1))));
         }
-        for (; i < n; ++i)
-        {
-            const int fed = readIndices[i];
-            const float p0 = s[fed - 1], p1 = s[fed];
-            out[i] = p0 + readFractions[i] * (p1 - p0);
-        }
-        refuseToSilence (out, n);
-        pairs[(size_t) c] = pairAt (last);
     }
-    resampler.readFraction = readFractions[n - 1];
+    for (; i < n; ++i)
+    {
+        int fed = 0;
+        const float f = readAt (i, fed);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float p0 = pairs[2 * fed + c], p1 = pairs[2 * fed + 2 + c];
+            out[c][i] = refusedToSilence (p0 + f * (p1 - p0));
+        }
+    }
+
+    for (int c = 0; c < 2; ++c)
+        resampler.channelPairs[(size_t) c] = { pairs[2 * last + c], pairs[2 * last + 2 + c] };
+    resampler.readFraction = lastFraction;
+}
+
+void StutterProcessor::readOctave (int n, float frac) noexcept
+{
+    // Output i reads between source samples 2i and 2i + 1 (frac < 1), each low-passed from its
+    // input and the one before: no position sums, no gathers, and the filtered source is never
+    // stored. The first output's pair may reach back to the block before, so it goes alone.
+    const auto& c = grainFilter.coefficients;
+    auto& s = grainFilter.state;
+    const int first = (int) std::ceil (frac);
+    const int last = 2 * n - 1;
+    const auto& x = grainSource;
+    float* out[2] = { stutterView.getWritePointer (0), stutterView.getWritePointer (1) };
+    auto& pairs = resampler.channelPairs;
+
+    const auto filtered = [&] (int ch, int k) {
+        if (k == first - 1)
+            return pairs[(size_t) ch][1];
+        return c[0] * x[ch][k] + (k == first ? s[(size_t) ch] : c[1] * x[ch][k - 1]);
+    };
+    // The stepping read's fraction: the position rounded to float, less its whole part.
+    const auto fractionAt = [frac] (int i) { return (frac + (float) (2 * i)) - (float) (2 * i); };
+
+    const __m128 c0 = _mm_set1_ps (c[0]), c1 = _mm_set1_ps (c[1]), start = _mm_set1_ps (frac);
+    const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    float newest[2][2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        newest[ch][0] = filtered (ch, last - 1);
+        newest[ch][1] = filtered (ch, last);
+        const float r0 = filtered (ch, 0), r1 = filtered (ch, 1), g = fractionAt (0);
+        out[ch][0] = refusedToSilence (r0 + g * (r1 - r0));
+    }
+
+    // Whole positions as floats, exact far beyond any block.
+    __m128 whole = _mm_set_ps (8.0f, 6.0f, 4.0f, 2.0f);
+    const __m128 eight = _mm_set1_ps (8.0f);
+    int i = 1;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 f = _mm_sub_ps (_mm_add_ps (start, whole), whole);
+        whole = _mm_add_ps (whole, eight);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* src = x[ch] + 2 * i;
+            const __m128 a = _mm_loadu_ps (src), b = _mm_loadu_ps (src + 4);
+            const __m128 before = _mm_shuffle_ps (_mm_loadu_ps (src - 1), _mm_loadu_ps (src + 3), _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 even = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)), odd = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m128 p0 = _mm_add_ps (_mm_mul_ps (c0, even), _mm_mul_ps (c1, before));
+            const __m128 p1 = _mm_add_ps (_mm_mul_ps (c0, odd), _mm_mul_ps (c1, even));
+            const __m128 y = _mm_add_ps (p0, _mm_mul_ps (f, _mm_sub_ps (p1, p0)));
+            _mm_storeu_ps (out[ch] + i, _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)));
+        }
+    }
+    for (; i < n; ++i)
+    {
+        const float f = fractionAt (i);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* src = x[ch];
+            const float q0 = c[0] * src[2 * i] + c[1] * src[2 * i - 1], q1 = c[0] * src[2 * i + 1] + c[1] * src[2 * i];
+            out[ch][i] = refusedToSilence (q0 + f * (q1 - q0));
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        pairs[(size_t) ch] = { newest[ch][0], newest[ch][1] };
+        s[(size_t) ch] = c[1] * x[ch][last];
+    }
+    resampler.readFraction = fractionAt (n - 1);
 }
 
 void StutterProcessor::resetResampler() noexcept

@@ -105,18 +105,24 @@ private:
     static constexpr int noRequest = INT_MIN;
 
     BarBufferSet::Ptr makeSet (int bars) const;
-    void processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info) noexcept;
+    /** One piece of the block; bar: the bar's length in samples at this block's tempo. */
+    void processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, int bar) noexcept;
     void takeRequests() noexcept;
     bool followBarSet (int wantedLength) noexcept;
     void writeInput (const juce::AudioBuffer<float>& block, double barPos) noexcept;
     void startGrain (int position) noexcept;
     void rebuildGrain() noexcept;
-    /** Copies the grain samples the block reads; true when the grain was captured again meanwhile. */
+    /** Points grainSource at the grain samples the block reads, copying them into blockSource where they
+        wrap or the grain moves; true when the grain was captured again meanwhile. */
     bool fillBlockSource (int need) noexcept;
     /** Reads n outputs from blockSource at rates[], which hold one rate throughout when steady. */
     void readGrain (int n, float frac, bool steady) noexcept;
     /** readGrain at one rate above 1 for the whole block. */
     void readDecimating (int n, float frac) noexcept;
+    /** readDecimating at the rate of 2 through the octave's low-pass, which has no feedback. */
+    void readOctave (int n, float frac) noexcept;
+    /** Low-passes blockSource samples first..last into stereoSource, after the last pair read. */
+    void filterIntoPairs (int first, int last) noexcept;
     /** readGrain at the rate of 1 when the low-pass passes everything: interpolation alone. */
     void readAtUnity (int n, float frac) noexcept;
     /** True when the low-pass is off or would leave every sample as it is. */
@@ -138,7 +144,8 @@ private:
         std::array<float, 2> state {};
         float process (int channel, float x) noexcept;
         static float step (const std::array<float, 3>& c, float& s, float x) noexcept;
-        /** Filters samples from..to of both channels in place. */
+        /** Filters samples from..to of both channels in place, channels interleaved (sample k
+            2k on from its channel's pointer). */
         void runPair (float* left, float* right, int from, int to) noexcept;
     };
 
@@ -146,9 +153,13 @@ private:
     BarBufferExchange exchange;
     BarBufferSet* bars = nullptr;
     juce::AudioBuffer<float> grainView, blockSource, stutterBuffer, stutterView;
-    juce::HeapBlock<float> rates, readFractions;
-    juce::HeapBlock<int> readIndices;
+    // What the block reads: the grain itself, or blockSource where the read wraps or moves.
+    const float* grainSource[2] {};
+    // rates: one per output; stereoSource: the filtered block source, channels interleaved.
+    juce::HeapBlock<float> rates, stereoSource;
     int ratesCapacity = 0, grainLength = 0, preparedBlock = 0;
+    // Samples until the fader's ring holds no tail of the last grain change.
+    int tailSamplesLeft = 0;
     double rate = 44100.0;
     float lastRate = 1.0f;
     ValueCache<float> semitoneRatio;
