@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "parameters/DeferredNotifier.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -41,6 +42,21 @@ inline bool runPostedMessages (int timeoutMs = 5000)
     if (! juce::MessageManager::callAsync ([ran] { ran->store (true); }))
         return false;
     return runMessageLoopUntil ([&] { return ran->load(); }, timeoutMs);
+}
+
+/** Runs the message loop until the deferred notifier has made a pass that began after this
+    call, so every deferred request made before it has been handled; false on time-out. One
+    pass handles every waiting client, so a request of our own marks it. */
+inline bool runDeferredWork (int timeoutMs = 5000)
+{
+    struct Marker : DeferredNotifier::Client
+    {
+        ~Marker() override { stopDeferredWork(); }
+        void handleDeferredWork() override { handled = true; }
+        bool handled = false;
+    } marker;
+    marker.requestDeferredWork();
+    return runMessageLoopUntil ([&] { return marker.handled; }, timeoutMs);
 }
 
 /** Runs the message loop for a fixed time, so posted calls and timers get their turn. Use it

@@ -206,8 +206,11 @@ TEST_F (Hosting, AFailedLoadLeavesThePreviousPluginPlayingAndSaysSoOnce)
         SCOPED_TRACE (c.what);
         alerts.clear();
         chain.getSlot (0)->loadPlugin (c.description, false);
-        runMessageLoopUntil ([&] { return ! alerts.isEmpty(); }, 500);
-        runMessageLoopFor (100);
+        if (c.alert.isNotEmpty())
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return ! alerts.isEmpty(); }));
+        else
+            runMessageLoopFor (500 * testing_helpers::slowdown);
+        runMessageLoopFor (100);   // time for an alert that must not come, or a second one
 
         if (c.alert.isEmpty())
             EXPECT_TRUE (alerts.isEmpty());
@@ -314,7 +317,7 @@ TEST_F (Hosting, ProductStateBringsBackTheFixtureInTheMasterChainAndZamCompInAPl
         playerChain->prepareToPlay (48000.0, 256);
         runChain (*playerChain, 4);
         runMessageLoopFor (100);
-        runMessageLoopUntil ([&] { return a.chain().getPlugin (0)->getParameters()[0]->getValue() > 0.7f; });
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return a.chain().getPlugin (0)->getParameters()[0]->getValue() > 0.7f; }));
         a.get().getStateInformation (state);
     }
 
@@ -334,7 +337,10 @@ TEST_F (Hosting, ProductStateBringsBackTheFixtureInTheMasterChainAndZamCompInAPl
     auto& playerChain = *looper->players[0]->getEffectsHost();
     playerChain.prepareToPlay (48000.0, 256);
     EXPECT_GT (runChain (playerChain, 8).getMagnitude (1, 0, 256), 0.01f) << "ZamComp sounds on both sides";
-    runMessageLoopFor (100);
+    EXPECT_TRUE (runMessageLoopUntil ([&] {
+        auto* z = playerChain.getPlugin (0);
+        return z != nullptr && std::abs (z->getParameters()[0]->getValue() - 0.3f) < 1.0e-3f;
+    }));
     auto* zc = playerChain.getPlugin (0);
     ASSERT_NE (zc, nullptr);
     EXPECT_TRUE (zc->getName().containsIgnoreCase ("ZamComp"));

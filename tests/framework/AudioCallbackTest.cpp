@@ -272,7 +272,7 @@ TEST (AudioCallback, ProductPostsTheDefaultPresetLoadOnce)
         p.setPlayHead (&host);
         run (p, 3, 256);
         EXPECT_EQ (p.presetLoads, 0);   // posted, not run on the audio thread
-        testing_helpers::runMessageLoopUntil ([&] { return p.presetLoads > 0; }, 2000);
+        EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return p.presetLoads > 0; }));
         testing_helpers::runMessageLoopFor (50);
         EXPECT_EQ (p.presetLoads, 1);
         EXPECT_EQ (p.lastPreset, "Default");

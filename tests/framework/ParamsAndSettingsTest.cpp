@@ -103,7 +103,8 @@ TEST (ParamsAndHost, FocusSendsOneChangeAndAChainlessObjectClearsIt)
     product->addChangeListener (&listener);
     product->focus();
     product->focus();
-    testing_helpers::runMessageLoopFor (50);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return listener.count >= 1; }));
+    testing_helpers::runMessageLoopFor (50);   // time for a second message, which must not come
     EXPECT_EQ (listener.count, 1);
     EXPECT_TRUE (product->isFocused());
 

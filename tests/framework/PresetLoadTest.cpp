@@ -132,7 +132,8 @@ TEST_F (PresetLoad, AStateWithoutHexDigitsDeletesTheFileAndAppliesNothing)
     ProbePlugin p;
     const auto file = writePreset (userFolderOf (p).getChildFile ("User/Empty.fx"), "Empty", "zz yy ! gh");
     p.loadPreset ("Empty", false);
-    testing_helpers::runMessageLoopFor (100);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! file.exists(); }));
+    testing_helpers::runMessageLoopFor (100);   // nothing is applied later either
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (p.getNumStatesApplied(), 0);
     EXPECT_EQ (p.getCurrentPresetName(), "Empty") << "the metadata written before the state stays";

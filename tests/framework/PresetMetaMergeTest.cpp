@@ -10,13 +10,17 @@ class PresetMetaMerge : public PresetFolders
 {
 };
 
-/** Flushes pending change messages, then counts from zero. */
-int changesDuring (InternalPlugin& p, const std::function<void()>& action)
+/** Flushes pending change messages, then counts from zero the messages the action brings:
+    an expected one is waited for, an unexpected one is given a fixed time to show. */
+int changesDuring (InternalPlugin& p, bool expected, const std::function<void()>& action)
 {
     runMessageLoopFor (20);
     ChangeCounter changes (p);
     action();
-    runMessageLoopFor (50);
+    if (expected)
+        runMessageLoopUntil ([&] { return changes.count > 0; });
+    else
+        runMessageLoopFor (50);
     return changes.count;
 }
 }   // namespace
@@ -80,7 +84,7 @@ TEST_F (PresetMetaMerge, RecordsMergeByTheirRules)
         HookedPlugin p;
         auto node = p.getMetaForPreset ("Warm Pad");
         c.local (node);
-        const int announced = changesDuring (p, [&] { p.updateLibraryMeta (c.incoming); });
+        const int announced = changesDuring (p, c.announced, [&] { p.updateLibraryMeta (c.incoming); });
         c.check (node);
         EXPECT_EQ (announced > 0, c.announced);
     }

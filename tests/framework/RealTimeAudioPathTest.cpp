@@ -113,6 +113,6 @@ TEST (RealTimeAudioPath, EffectsInTheChainFollowTheSharedTransportNotTheHostsPla
     ASSERT_NE (gain, nullptr);
 
     h.chain().sendChangeMessage();
-    testing_helpers::runMessageLoopFor (30);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return gain->getPlayHead() == &h.get().sharedData->playHead; }));
     EXPECT_EQ (gain->getPlayHead(), &h.get().sharedData->playHead);
 }

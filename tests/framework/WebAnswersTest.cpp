@@ -180,7 +180,8 @@ TEST_F (WebAnswers, EachUploadAnswerShowsPresetSavedOnce)
                  R"({"preset": {"name": "A", "product_name": "Probe Plug 5", "id": 11}})");
     storeAnswer (p.apiAdaptor, API_Adaptor::endpoint ("presets/update/").withParameter ("name", "B"), "{}");
     p.APIAdaptorFinished();
-    runMessageLoopFor (100);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return windows.shown.size() >= 2; }));
+    runMessageLoopFor (100);   // time for a third window, which must not come
     EXPECT_EQ (windows.shown, juce::StringArray ({ "Preset Saved", "Preset Saved" }));
     EXPECT_EQ ((int) p.getMetaForPreset ("A")["id"], 11);
 }

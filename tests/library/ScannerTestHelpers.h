@@ -52,8 +52,8 @@ protected:
         scanner().mode = command;
         scanner().startThread();
         ASSERT_TRUE (runMessageLoopUntil ([this] { return ! scanner().isThreadRunning(); }, timeoutMs));
-        // Texts posted at the end still wait for the message thread.
-        testing_helpers::runMessageLoopFor (100);
+        // Texts shown at the end still wait for the message thread.
+        ASSERT_TRUE (testing_helpers::runDeferredWork());
     }
 
     /** A preset file of the probe that loads (its state is a real chunk of the probe). */

@@ -134,7 +134,8 @@ TEST_F (ImageBoxTest, AFailedPictureDownloadIsFetchedAgain)
 
     UserImageBox box;
     ASSERT_TRUE (runMessageLoopUntil ([&] { return server.requestsTo ("pics/face.png").size() == 1; }, testing_helpers::networkWaitMs));
-    testing_helpers::runMessageLoopFor (300);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return box.picture.getWidth() == 200; }, testing_helpers::networkWaitMs));
+    testing_helpers::runMessageLoopFor (300);   // time for a local copy, which must not be kept
     EXPECT_FALSE (local.exists());
     EXPECT_EQ (box.picture.getWidth(), 200);
     EXPECT_EQ (box.picture.getPixelAt (5, 5), juce::Colours::darkgrey);

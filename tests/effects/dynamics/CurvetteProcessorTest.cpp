@@ -2,6 +2,7 @@
 #include "ProductHarness.h"
 #include "effects/dynamics/CurvetteTestHelpers.h"
 #include "framework/StateTestHelpers.h"
+#include "parameters/ParamTestHelpers.h"
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -158,15 +159,21 @@ TEST (CurvetteModel, ACrossoverMovedOntoTheOtherIsPushedBack)
     CurvetteRig rig;
     auto& lo = rig.fx().param (C::loCrossoverIndex);
     auto& hi = rig.fx().param (C::hiCrossoverIndex);
+    param_test::HostRecorder heard;
+    rig.fx().addListener (&heard);
+    const auto near = [] (float value, float target) { return std::abs (value - target) < 1.0e-4f; };
+
     hi.updateValue (0.6f, true, 0.0);
     lo.updateValue (0.6f, true, 0.0);
-    testing_helpers::runMessageLoopFor (50);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return near (lo.getValue(), 0.59f); }));
     EXPECT_NEAR (lo.getValue(), 0.59f, 1.0e-4f);
     lo.updateValue (0.3f, true, 0.0);
-    testing_helpers::runMessageLoopFor (50);
+    // The push-back runs when the change is announced; the next move must come after it.
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { auto last = heard.last ('v'); return last && last->value == lo.getValue(); }));
     hi.updateValue (0.2f, true, 0.0);
-    testing_helpers::runMessageLoopFor (50);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return near (hi.getValue(), 0.31f); }));
     EXPECT_NEAR (hi.getValue(), 0.31f, 1.0e-4f);
+    rig.fx().removeListener (&heard);
 }
 
 TEST (CurvetteModel, MeasuresConvertToMillisecondsByTheTransport)

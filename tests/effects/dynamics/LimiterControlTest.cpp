@@ -54,8 +54,8 @@ TEST_F (LimiterStripFixture, TheUsersMovesWriteTheLimiterAndARefreshNeverDoes)
     EXPECT_FLOAT_EQ (limiter.releaseLength.load(), 4410.0f);
     strip->thresholdSlider.setValue (-9.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (limiter.threshold.load(), -9.0f);
-    strip->enableButton.triggerClick();
-    testing_helpers::runMessageLoopFor (50);
+    strip->enableButton.triggerClick();   // a posted click
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! limiter.enabled.load(); }));
     EXPECT_FALSE (limiter.enabled.load());
 
     // A scene's values outside the controls' ranges are shown clamped and kept as loaded.

@@ -291,7 +291,7 @@ TEST (HallmothUI, ChosenFilesAndPictures)
     ui.refreshUI();
     // The editor's refresh and its browser's may both ask; one answer is enough.
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! server.requestsTo ("clip/get_audio_info/").empty(); }, 15000));
-    testing_helpers::runMessageLoopFor (300);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ui.spaceImage.image.getWidth() == 8; }, 15000));
     EXPECT_EQ (ui.spaceImage.image.getWidth(), 8);
 
     // A 25 MB picture is shown but stays on the machine.
