@@ -258,6 +258,10 @@ TEST_F (ChainViews, DeleteOnTheFocusedRowRemovesThePluginButNotWithCommand)
     runMessageLoopUntil ([] { return false; }, 100);
     EXPECT_NE (chain.getPlugin (0), nullptr);
 
+    // Tests running side by side share the display, and another's window can take the focus
+    // while the loop runs.
+    row->grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return row->hasKeyboardFocus (false); }));
     EXPECT_TRUE (row->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), row.get()));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return chain.getPlugin (0) == nullptr; }));
     EXPECT_FALSE (row->loadButton.getToggleState());
