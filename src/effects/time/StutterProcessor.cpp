@@ -684,16 +684,19 @@ float refusedToSilence (float y) noexcept
     return std::abs (y) <= refusedSample ? y : 0.0f;
 }
 
-/** refusedToSilence over a run, four samples at a time with a mask instead of a branch. */
-void refuseToSilence (float* d, int n) noexcept
+/** refusedToSilence on four samples, with a mask instead of a branch. */
+__m128 refusedToSilence (__m128 y) noexcept
 {
     const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    return _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit));
+}
+
+/** refusedToSilence over a run, four samples at a time. */
+void refuseToSilence (float* d, int n) noexcept
+{
     int i = 0;
     for (; i + 4 <= n; i += 4)
-    {
-        const __m128 y = _mm_loadu_ps (d + i);
-        _mm_storeu_ps (d + i, _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)));
-    }
+        _mm_storeu_ps (d + i, refusedToSilence (_mm_loadu_ps (d + i)));
     for (; i < n; ++i)
         d[i] = refusedToSilence (d[i]);
 }
@@ -782,8 +785,6 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
 
     const float* pairs = stereoSource.get();
     float* out[2] = { stutterView.getWritePointer (0), stutterView.getWritePointer (1) };
-    const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto refused = [&] (__m128 y) { return _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)); };
 
     // Positions are monotonic, so the last read's index bounds every other: the clamp is then
     // never needed in the four-at-a-time run, which works the same sums in double lanes.
@@ -809,8 +810,8 @@ void StutterProcessor::readDecimating (int n, float frac) noexcept
             const __m128 lo23 = _mm_movelh_ps (a2, a3), hi23 = _mm_movehl_ps (a3, a2);
             const __m128 y01 = _mm_add_ps (lo01, _mm_mul_ps (_mm_unpacklo_ps (f, f), _mm_sub_ps (hi01, lo01)));
             const __m128 y23 = _mm_add_ps (lo23, _mm_mul_ps (_mm_unpackhi_ps (f, f), _mm_sub_ps (hi23, lo23)));
-            _mm_storeu_ps (out[0] + i, refused (_mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0))));
-            _mm_storeu_ps (out[1] + i, refused (_mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1))));
+            _mm_storeu_ps (out[0] + i, refusedToSilence (_mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0))));
+            _mm_storeu_ps (out[1] + i, refusedToSilence (_mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1))));
         }
     }
     for (; i < n; ++i)
@@ -851,7 +852,6 @@ void StutterProcessor::readOctave (int n, float frac) noexcept
     const auto fractionAt = [frac] (int i) { return (frac + (float) (2 * i)) - (float) (2 * i); };
 
     const __m128 c0 = _mm_set1_ps (c[0]), c1 = _mm_set1_ps (c[1]), start = _mm_set1_ps (frac);
-    const __m128 limit = _mm_set1_ps (refusedSample), magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     float newest[2][2];
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -878,7 +878,7 @@ void StutterProcessor::readOctave (int n, float frac) noexcept
             const __m128 p0 = _mm_add_ps (_mm_mul_ps (c0, even), _mm_mul_ps (c1, before));
             const __m128 p1 = _mm_add_ps (_mm_mul_ps (c0, odd), _mm_mul_ps (c1, even));
             const __m128 y = _mm_add_ps (p0, _mm_mul_ps (f, _mm_sub_ps (p1, p0)));
-            _mm_storeu_ps (out[ch] + i, _mm_and_ps (y, _mm_cmple_ps (_mm_and_ps (y, magnitude), limit)));
+            _mm_storeu_ps (out[ch] + i, refusedToSilence (y));
         }
     }
     for (; i < n; ++i)
