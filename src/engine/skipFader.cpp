@@ -101,9 +101,14 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
         for (const int end = juce::jmin (count, i + ringLength - k); i < end; ++i, ++k, shortGain *= fall)
         {
             p += rate;
-            // Within two samples of either end there is nothing safe to interpolate.
+            // Within two samples of either end there is nothing safe to interpolate; once the
+            // read has run past the end it is moving away from, nothing later lands either.
             if (p <= 1.0f || p + 1.0f >= last)
+            {
+                if ((rate > 0.0f && p + 1.0f >= last) || (rate < 0.0f && p <= 1.0f))
+                    return;
                 continue;
+            }
 
             const float gain = wholeTail ? tailGains[(size_t) i] : (float) shortGain;
             // p is above 1 here, so truncation is the floor.
@@ -183,27 +188,39 @@ void SkipFader::mixTails (juce::AudioBuffer<float>& buffer, int startSample, int
 
     if (! fadeBuffer.hasBeenCleared())
     {
-        const int numChannels = juce::jmin (2, buffer.getNumChannels());
-        for (int c = 0; c < numChannels; ++c)
-        {
-            buffer.addFrom (c, startSample, fadeBuffer, c, fadePosition, firstRun);
-            if (secondRun > 0)
-                buffer.addFrom (c, startSample + firstRun, fadeBuffer, c, 0, secondRun);
-        }
-
-        if (fadePosition == 0 && numSamples == ringLength)
-        {
-            fadeBuffer.clear();
-        }
-        else
-        {
-            for (int c = 0; c < 2; ++c)
+        // Each ring sample is mixed and cleared in the one pass; a buffer marked clear takes it as it is.
+        const bool intoSilence = buffer.hasBeenCleared();
+        const auto mixAndClear = [intoSilence] (float* __restrict out, float* __restrict tail, int n) noexcept {
+            if (intoSilence)
             {
-                fadeBuffer.clear (c, fadePosition, firstRun);
-                if (secondRun > 0)
-                    fadeBuffer.clear (c, 0, secondRun);
+                std::copy (tail, tail + n, out);
+                std::fill (tail, tail + n, 0.0f);
+                return;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                out[i] += tail[i];
+                tail[i] = 0.0f;
+            }
+        };
+        const int numChannels = juce::jmin (2, buffer.getNumChannels());
+        for (int c = 0; c < 2; ++c)
+        {
+            float* ring = fadeBuffer.getWritePointer (c);
+            if (c < numChannels)
+            {
+                float* out = buffer.getWritePointer (c, startSample);
+                mixAndClear (out, ring + fadePosition, firstRun);
+                mixAndClear (out + firstRun, ring, secondRun);
+            }
+            else
+            {
+                std::fill (ring + fadePosition, ring + fadePosition + firstRun, 0.0f);
+                std::fill (ring, ring + secondRun, 0.0f);
             }
         }
+        if (fadePosition == 0 && numSamples == ringLength)
+            fadeBuffer.clear();
     }
 
     fadePosition = (fadePosition + numSamples) % ringLength;

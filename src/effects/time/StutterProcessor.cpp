@@ -1,6 +1,7 @@
 #include "effects/time/StutterProcessor.h"
 #include "effects/time/CopyFromCircularBuffer.h"
 #include "effects/time/CopyToCircularBuffer.h"
+#include "effects/time/OctaveRead.h"
 #include "effects/time/StutterUI.h"
 #include "parameters/BarPosition.h"
 #include "parameters/ParameterSetup.h"
@@ -851,7 +852,6 @@ void StutterProcessor::readOctave (int n, float frac) noexcept
     // The stepping read's fraction: the position rounded to float, less its whole part.
     const auto fractionAt = [frac] (int i) { return (frac + (float) (2 * i)) - (float) (2 * i); };
 
-    const __m128 c0 = _mm_set1_ps (c[0]), c1 = _mm_set1_ps (c[1]), start = _mm_set1_ps (frac);
     float newest[2][2];
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -859,37 +859,7 @@ void StutterProcessor::readOctave (int n, float frac) noexcept
         newest[ch][1] = filtered (ch, last);
         const float r0 = filtered (ch, 0), r1 = filtered (ch, 1), g = fractionAt (0);
         out[ch][0] = refusedToSilence (r0 + g * (r1 - r0));
-    }
-
-    // Whole positions as floats, exact far beyond any block.
-    __m128 whole = _mm_set_ps (8.0f, 6.0f, 4.0f, 2.0f);
-    const __m128 eight = _mm_set1_ps (8.0f);
-    int i = 1;
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 f = _mm_sub_ps (_mm_add_ps (start, whole), whole);
-        whole = _mm_add_ps (whole, eight);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float* src = x[ch] + 2 * i;
-            const __m128 a = _mm_loadu_ps (src), b = _mm_loadu_ps (src + 4);
-            const __m128 before = _mm_shuffle_ps (_mm_loadu_ps (src - 1), _mm_loadu_ps (src + 3), _MM_SHUFFLE (2, 0, 2, 0));
-            const __m128 even = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)), odd = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-            const __m128 p0 = _mm_add_ps (_mm_mul_ps (c0, even), _mm_mul_ps (c1, before));
-            const __m128 p1 = _mm_add_ps (_mm_mul_ps (c0, odd), _mm_mul_ps (c1, even));
-            const __m128 y = _mm_add_ps (p0, _mm_mul_ps (f, _mm_sub_ps (p1, p0)));
-            _mm_storeu_ps (out[ch] + i, refusedToSilence (y));
-        }
-    }
-    for (; i < n; ++i)
-    {
-        const float f = fractionAt (i);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float* src = x[ch];
-            const float q0 = c[0] * src[2 * i] + c[1] * src[2 * i - 1], q1 = c[0] * src[2 * i + 1] + c[1] * src[2 * i];
-            out[ch][i] = refusedToSilence (q0 + f * (q1 - q0));
-        }
+        OctaveRead::run (x[ch], out[ch], 1, n, c[0], c[1], frac);
     }
 
     for (int ch = 0; ch < 2; ++ch)
