@@ -1,4 +1,5 @@
 #include "engine/skipFader.h"
+#include "effects/WideMix.h"
 
 namespace
 {
@@ -197,11 +198,7 @@ void SkipFader::mixTails (juce::AudioBuffer<float>& buffer, int startSample, int
                 std::fill (tail, tail + n, 0.0f);
                 return;
             }
-            for (int i = 0; i < n; ++i)
-            {
-                out[i] += tail[i];
-                tail[i] = 0.0f;
-            }
+            WideMix::addAndClear (out, tail, n);
         };
         const int numChannels = juce::jmin (2, buffer.getNumChannels());
         for (int c = 0; c < 2; ++c)

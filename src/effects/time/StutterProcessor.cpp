@@ -1,4 +1,5 @@
 #include "effects/time/StutterProcessor.h"
+#include "effects/WideMix.h"
 #include "effects/time/CopyFromCircularBuffer.h"
 #include "effects/time/CopyToCircularBuffer.h"
 #include "effects/time/OctaveRead.h"
@@ -17,6 +18,18 @@ constexpr float longestRatio = 4.0f;
 constexpr float refusedSample = 100.0f;
 
 bool isBeatKind (const MidiParam& p) noexcept { return p.getValueObject()->qType.load() == beatQuantized; }
+
+/** fmod (x, length) for x >= 0: below a few lengths by subtraction, which is exact here (an
+    integer from a double below 2^52), so it gives the same value without the library's loop. */
+double wrapInto (double x, int length) noexcept
+{
+    const double l = (double) length;
+    if (x < 0.0 || x >= 4.0 * l)
+        return std::fmod (x, l);
+    while (x >= l)
+        x -= l;
+    return x;
+}
 }   // namespace
 
 StutterProcessor::StutterProcessor()
@@ -288,7 +301,8 @@ bool StutterProcessor::followBarSet (int wantedLength) noexcept
         exchange.request (wantedLength);
         return false;
     }
-    barLength = wantedLength;
+    // Views read these; they need no fence of their own, and a full one per block costs.
+    barLength.store (wantedLength, std::memory_order_release);
     return true;
 }
 
@@ -303,7 +317,7 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
     const float ratio = blockRatio();
     if (std::abs (pitchRatio.getTargetValue() - ratio) > 1.0e-6f)
         pitchRatio.setTargetValue (ratio);
-    pitchTarget = ratio;
+    pitchTarget.store (ratio, std::memory_order_release);
 
     // The input's level is needed only to match the grains' level to it.
     const bool dynamics = dynamicsOn.load();
@@ -347,7 +361,7 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
         readGrain (n, frac, steady);
         lastRate = rates[n - 1];
         // A grain captured again during the copy is read from its beginning.
-        readPosition = grainLength > 0 ? (float) std::fmod ((rebuilt ? 0.0 : (double) base) + sum, (double) grainLength) : 0.0f;
+        readPosition.store (grainLength > 0 ? (float) wrapInto ((rebuilt ? 0.0 : (double) base) + sum, grainLength) : 0.0f, std::memory_order_release);
     }
     else
     {
@@ -373,7 +387,13 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
     stutterNode.processAudio (stutterView);
 
     for (int c = 0; c < block.getNumChannels(); ++c)
-        block.addFrom (c, 0, stutterView, juce::jmin (c, 1), 0, n);
+    {
+        const int from = juce::jmin (c, 1);
+        if (block.hasBeenCleared() || stutterView.hasBeenCleared())
+            block.addFrom (c, 0, stutterView, from, 0, n);
+        else
+            WideMix::add (block.getWritePointer (c), stutterView.getReadPointer (from), n);
+    }
 }
 
 float StutterProcessor::blockLevel (const juce::AudioBuffer<float>& b, int n) noexcept
@@ -401,7 +421,7 @@ void StutterProcessor::writeInput (const juce::AudioBuffer<float>& block, double
     if (n > 0 && block.getNumChannels() > 0)
         CopyToCircularBuffer (&history, start % l, &block, 1.0f, 1.0f, juce::jmin (n, l));
     const int write = (start + n) % l;
-    writePosition = write;
+    writePosition.store (write, std::memory_order_release);
 
     const int half = l / 2;
     if (l > 1 && half > 0 && write % half < n)
@@ -493,7 +513,8 @@ bool StutterProcessor::fillBlockSource (int need) noexcept
 {
     bool rebuilt = false;
     auto& grain = bars->buffers[grainBufferIndex];
-    int p = (int) std::fmod (readPosition.load(), (float) grainLength);
+    const float read = readPosition.load();
+    int p = (int) (read < (float) grainLength ? read : std::fmod (read, (float) grainLength));
     if (p + need <= grainLength)
     {
         // The block reads within one pass of the grain: it reads the grain where it lies.
