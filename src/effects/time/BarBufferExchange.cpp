@@ -17,6 +17,10 @@ BarBufferSet* BarBufferExchange::acquire() noexcept
     // Publishing the pointer before checking it again means the message thread either sees it
     // as active, or we see its newer offer and switch: it never frees a set we then read.
     auto* set = offered.load();
+    // Already published, and published before any later offer: the set stays alive, so the
+    // fenced store need not be made again each block.
+    if (active.load (std::memory_order_relaxed) == set)
+        return set;
     for (;;)
     {
         active.store (set);
