@@ -69,6 +69,14 @@ void CustomPlayHead::modify (Fn&& fn) noexcept
     publish (position);
 }
 
+void CustomPlayHead::takeRequestedTempo (PositionInfo& position) noexcept
+{
+    // A plain load first: most blocks find no request, and the exchange is a locked instruction.
+    if (requestedTempo.load (std::memory_order_relaxed) > 0.0)
+        if (const auto asked = requestedTempo.exchange (0.0, std::memory_order_relaxed); asked > 0.0)
+            position.setBpm (asked);
+}
+
 void CustomPlayHead::setPositionInfo (const PositionInfo& newPosition) noexcept
 {
     modify ([&] (PositionInfo& position) { position = newPosition; });
@@ -83,8 +91,7 @@ void CustomPlayHead::requestTempo (double bpm) noexcept
 void CustomPlayHead::moveMarkers (int numSamples, float sampleRate) noexcept
 {
     modify ([&] (PositionInfo& position) {
-        if (const auto asked = requestedTempo.exchange (0.0, std::memory_order_relaxed); asked > 0.0)
-            position.setBpm (asked);
+        takeRequestedTempo (position);
         const auto samples = (juce::int64) ((float) position.getTimeInSamples().orFallback (0) + (float) numSamples);
         const double last = position.getPpqPosition().orFallback (0.0);
         lastPpqPosition.store (last, std::memory_order_relaxed);
@@ -112,8 +119,7 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host) noexcept
         return;
 
     modify ([&] (PositionInfo& position) {
-        if (const auto asked = requestedTempo.exchange (0.0, std::memory_order_relaxed); asked > 0.0)
-            position.setBpm (asked);
+        takeRequestedTempo (position);
         if (const auto sig = hostPosition->getTimeSignature())
             position.setTimeSignature (*sig);
 

@@ -47,6 +47,8 @@ private:
     template <typename Fn>
     void modify (Fn&& fn) noexcept;
     void publish (const PositionInfo& newPosition) noexcept;
+    /** Sets the tempo a request left since the last write, and clears the request. */
+    void takeRequestedTempo (PositionInfo& position) noexcept;
 
     std::array<std::atomic<std::uint64_t>, numWords> words {};
     std::atomic<std::uint32_t> sequence { 0 };
