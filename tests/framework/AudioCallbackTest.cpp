@@ -400,7 +400,7 @@ TEST (AudioCallback, TheHostsStereoPairWorkedInPlaceSoundsAsTheCopiedPair)
         { 2, 256, 100.0f, false, false, false, false }, { 2, 256, 50.0f, false, false, false, false }, { 1, 256, 50.0f, false, false, false, false },
         { 3, 256, 100.0f, false, false, false, false }, { 2, 100, 100.0f, false, false, false, false }, { 2, 256, 100.0f, true, false, false, false },
         { 2, 256, 60.0f, true, false, false, false },   { 2, 700, 70.0f, false, false, false, false },  { 1, 700, 100.0f, false, false, false, false },
-        { 3, 600, 40.0f, true, false, false, false },   { 2, 256, 100.0f, false, false, false, false },
+        { 3, 600, 40.0f, true, false, false, false },   { 2, 256, 100.0f, false, false, false, false }, { 2, 256, 100.0f, false, false, false, false },
         // A copied block ends marked clear; after stereo blocks in place, a marked host block is
         // copied again and must find the mark those blocks left: none, so the tail goes on.
         { 2, 256, 100.0f, false, true, true, true },   { 2, 256, 100.0f, false, false, false, false }, { 2, 256, 100.0f, false, true, false, false },
