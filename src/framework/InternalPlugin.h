@@ -447,8 +447,14 @@ private:
 
     /** One block of at most the prepared length, as the steps below. */
     void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    /** Whether the block can be worked on in the host's own memory: the copies in and out would be identities. */
+    static bool canWorkInPlace (const juce::AudioBuffer<float>& buffer, int numWork) noexcept;
+    /** After an in-place block: gives workBuffer the clear mark the block ended with. */
+    void keepClearMark() noexcept;
     /** Copies the host's first channels into the working buffer. */
     void copyIntoWorkBuffer (const juce::AudioBuffer<float>& buffer, int numWork) noexcept;
+    /** The block being worked on: workBuffer's own storage, or hostView over the host's channels. */
+    juce::AudioBuffer<float>& work() noexcept { return *workTarget; }
     /** Product only: asks for the default preset when due and moves the shared play head on. */
     void followTransport (int numSamples) noexcept;
     /** The subclass's processing and dry/wet mix, or silence (the dry copy fades in) while loading. */
@@ -478,6 +484,10 @@ private:
     int blocksUntilTimed = 0;
     ValueCache<float> loadingFadeGain;
     int preparedChannels = 2;
+    /** Refers to the host's channels and owns no storage: it is pointed again, never resized,
+        so it never allocates, and workBuffer's own storage stays as prepared. */
+    juce::AudioBuffer<float> hostView;
+    juce::AudioBuffer<float>* workTarget = &workBuffer;
 
     /** Applies the "Live" switch to the enable parameter (colour, trigger mode, range). */
     void applyLiveSwitch();

@@ -104,7 +104,17 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const int n = buffer.getNumSamples();
     const int numWork = juce::jmin (buffer.getNumChannels(), preparedChannels);
-    copyIntoWorkBuffer (buffer, numWork);
+    const bool inPlace = canWorkInPlace (buffer, numWork);
+    if (inPlace)
+    {
+        hostView.setDataToReferTo (buffer.getArrayOfWritePointers(), numWork, n);
+        workTarget = &hostView;
+    }
+    else
+    {
+        workTarget = &workBuffer;
+        copyIntoWorkBuffer (buffer, numWork);
+    }
 
     if (n == 0 || numWork == 0)
         return;
@@ -118,20 +128,20 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     blockMidi.clear();
     blockMidi.addEvents (midi, 0, -1, 0);
-    processMods (workBuffer, blockMidi);
+    processMods (work(), blockMidi);
 
     // Read once: the dry copy is skipped only when this block's fade and mix leave it unheard.
     const bool loading = isLoading();
     blockWet = wetTarget();
     if (needsDryCopy (loading))
-        dryBuffer.makeCopyOf (workBuffer, true);
+        dryBuffer.makeCopyOf (work(), true);
     runSubclassOrDry (midi, n, loading);
     applyLoadingFade (n);
 
     if (effectsHost != nullptr)
-        effectsHost->processBlock (workBuffer, midi);
+        effectsHost->processBlock (work(), midi);
 
-    outNode.processAudio (workBuffer);
+    outNode.processAudio (work());
 
     if (isProductProcessor)
         limitAndSendMidi (midi, n);
@@ -141,7 +151,38 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
         blocksUntilTimed = cpuLoadInterval;
         measureCpuLoad (startTicks, n);
     }
-    copyToHostChannels (buffer, numWork);
+    if (inPlace)
+        keepClearMark();
+    else
+        copyToHostChannels (buffer, numWork);
+}
+
+void InternalPlugin::keepClearMark() noexcept
+{
+    // A later block copied from a host block marked clear keeps workBuffer's mark, as if this
+    // block had been worked on there: effects that skip cleared input must see the same mark.
+    if (hostView.hasBeenCleared())
+    {
+        if (! workBuffer.hasBeenCleared())
+            workBuffer.clear();
+    }
+    else
+    {
+        workBuffer.setNotClear();
+    }
+}
+
+bool InternalPlugin::canWorkInPlace (const juce::AudioBuffer<float>& buffer, int numWork) noexcept
+{
+    // The host's own stereo pair is the working pair: copying it in and writing it back would
+    // be identities. Other shapes keep the copy; so does a host block marked clear, whose mark
+    // the copy carries to the effects, and a pair sharing memory, which the copy keeps apart.
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() != 2 || numWork != 2 || n == 0 || buffer.hasBeenCleared())
+        return false;
+    const float* a = buffer.getReadPointer (0);
+    const float* b = buffer.getReadPointer (1);
+    return b + n <= a || a + n <= b;
 }
 
 void InternalPlugin::copyIntoWorkBuffer (const juce::AudioBuffer<float>& buffer, int numWork) noexcept
@@ -182,8 +223,8 @@ void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamp
     if (loading)
     {
         loadingFade.setTargetValue (-100.0f);
-        if (! workBuffer.hasBeenCleared())
-            workBuffer.clear();
+        if (! work().hasBeenCleared())
+            work().clear();
         return;
     }
 
@@ -191,21 +232,21 @@ void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamp
     blockMidi.clear();
     blockMidi.addEvents (midi, 0, -1, 0);
 
-    processBlock_internal (workBuffer, blockMidi);
+    processBlock_internal (work(), blockMidi);
 
     if (usesBaseMix || isProductProcessor)
-        mixToBuffer (workBuffer);
+        mixToBuffer (work());
 
     if (isProductProcessor)
         if (auto* preview = sharedData->getPreviewPlayer())
-            preview->getNextAudioBlock (juce::AudioSourceChannelInfo (&workBuffer, 0, numSamples), this);
+            preview->getNextAudioBlock (juce::AudioSourceChannelInfo (&work(), 0, numSamples), this);
 }
 
 void InternalPlugin::limitAndSendMidi (juce::MidiBuffer& midi, int numSamples) noexcept
 {
-    for (int c = 0; c < workBuffer.getNumChannels(); ++c)
+    for (int c = 0; c < work().getNumChannels(); ++c)
     {
-        auto* data = workBuffer.getWritePointer (c);
+        auto* data = work().getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
             data[i] = softClip (data[i]);
     }
@@ -239,7 +280,7 @@ void InternalPlugin::applyLoadingFade (int n) noexcept
     // The load-save worker writes state only once the processed signal is faded out.
     loadingFadeState.blockDone (loadingFade.getCurrentValue() <= -100.0f, n, currentSampleRate);
 
-    mixWithDry (workBuffer, dryBuffer, n, g0, g1);
+    mixWithDry (work(), dryBuffer, n, g0, g1);
 }
 
 void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept

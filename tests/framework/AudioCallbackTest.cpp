@@ -351,3 +351,114 @@ TEST (AudioCallback, DiagnosticMuteSilencesBlockAndMidi)
     EXPECT_EQ (b.getMagnitude (0, 256), 0.0f);
     EXPECT_TRUE (m.isEmpty());
 }
+
+namespace
+{
+/** Per channel, a gain and an offset that go on only while its block is not marked clear, as a
+    ringing tail does; or it clears its block, as a closing gate does. Notes where it worked. */
+class TailProcessor : public InternalPlugin
+{
+public:
+    TailProcessor()
+        : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+        usesBaseMix = true;
+    }
+    void prepareToPlay_internal (double, int) override {}
+    void processBlock_internal (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
+    {
+        workedAt = b.getReadPointer (0);
+        if (clearsOutput)
+        {
+            b.clear();
+            return;
+        }
+        if (b.hasBeenCleared())
+            return;
+        for (int c = 0; c < b.getNumChannels(); ++c)
+        {
+            b.applyGain (c, 0, b.getNumSamples(), c == 0 ? -0.5f : 0.75f);
+            juce::FloatVectorOperations::add (b.getWritePointer (c), 0.01f * (float) (c + 1), b.getNumSamples());
+        }
+    }
+    juce::Component* createNativeUI() override { return nullptr; }
+    bool isLoading() override { return loading; }
+
+    bool loading = false, clearsOutput = false;
+    const float* workedAt = nullptr;
+};
+} // namespace
+
+// A stereo host block is worked on in the host's own memory; every other shape is copied. Both
+// must sound alike: the reference gets each block inside a four-channel host block, which is
+// always copied, and both processors live through the same steps, clear marks included.
+TEST (AudioCallback, TheHostsStereoPairWorkedInPlaceSoundsAsTheCopiedPair)
+{
+    struct Step { int channels, length; float mixPercent; bool loading, hostMarkedClear, clearsOutput, silent; };
+    const Step steps[] = {
+        { 2, 256, 100.0f, false, false, false, false }, { 2, 256, 50.0f, false, false, false, false }, { 1, 256, 50.0f, false, false, false, false },
+        { 3, 256, 100.0f, false, false, false, false }, { 2, 100, 100.0f, false, false, false, false }, { 2, 256, 100.0f, true, false, false, false },
+        { 2, 256, 60.0f, true, false, false, false },   { 2, 700, 70.0f, false, false, false, false },  { 1, 700, 100.0f, false, false, false, false },
+        { 3, 600, 40.0f, true, false, false, false },   { 2, 256, 100.0f, false, false, false, false }, { 2, 256, 100.0f, false, false, false, false },
+        // A copied block ends marked clear; after stereo blocks in place, a marked host block is
+        // copied again and must find the mark those blocks left: none, so the tail goes on.
+        { 2, 256, 100.0f, false, true, true, true },   { 2, 256, 100.0f, false, false, false, false }, { 2, 256, 100.0f, false, true, false, false },
+        // And the other way: a block in place ends marked clear, the next marked host block keeps it.
+        { 2, 256, 100.0f, false, false, true, true },  { 2, 256, 100.0f, false, true, false, true },  { 2, 256, 100.0f, false, false, false, false },
+    };
+
+    TailProcessor subject, reference;
+    for (auto* p : { &subject, &reference })
+        p->prepareToPlay (44100.0, 256);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> hostBlock (3, 700), referenceBlock (4, 700);
+    int offset = 0;
+    const auto fill = [&offset] (juce::AudioBuffer<float>& b, int channels, int n) {
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                b.setSample (c, i, c < 2 ? 0.3f * std::sin (0.01f * (float) ((offset + i) * (c + 1))) + 0.1f * (float) c : 9.0f);
+    };
+
+    for (size_t k = 0; k < std::size (steps); ++k)
+    {
+        const auto& s = steps[k];
+        juce::AudioBuffer<float> host (hostBlock.getArrayOfWritePointers(), s.channels, s.length);
+        juce::AudioBuffer<float> ref (referenceBlock.getArrayOfWritePointers(), 4, s.length);
+        fill (host, s.channels, s.length);
+        fill (ref, 4, s.length);
+        if (s.hostMarkedClear)
+        {
+            host.clear();
+            ref.clear();
+        }
+        for (auto* p : { &subject, &reference })
+        {
+            p->mixParam.setParamValue (s.mixPercent);
+            p->loading = s.loading;
+            p->clearsOutput = s.clearsOutput;
+            p->workedAt = nullptr;
+        }
+
+        {
+            ScopedAllocationCounter counter;
+            subject.processBlock (host, midi);
+            EXPECT_EQ (counter.getCount(), 0u) << "step " << k;
+        }
+        reference.processBlock (ref, midi);
+
+        const bool inPlace = s.channels == 2 && ! s.hostMarkedClear && ! s.loading;
+        const float* lastPiece = host.getReadPointer (0) + (s.length - 1) / 256 * 256;
+        EXPECT_EQ (subject.workedAt == lastPiece, inPlace) << "step " << k;
+
+        int mismatches = 0;
+        for (int c = 0; c < s.channels; ++c)
+            for (int i = 0; i < s.length; ++i)
+                if (host.getSample (c, i) != ref.getSample (c % 2, i) && mismatches++ == 0)
+                    ADD_FAILURE() << "step " << k << " channel " << c << " sample " << i << ": "
+                                  << host.getSample (c, i) << " vs " << ref.getSample (c % 2, i);
+        EXPECT_EQ (mismatches, 0) << "step " << k;
+        EXPECT_EQ (host.getMagnitude (0, s.length) == 0.0f, s.silent) << "step " << k;
+        offset += s.length;
+    }
+}
