@@ -189,11 +189,16 @@ void SkipFader::mixTails (juce::AudioBuffer<float>& buffer, int startSample, int
 
     if (! fadeBuffer.hasBeenCleared())
     {
-        // Each ring sample is mixed and cleared in the one pass; a buffer marked clear takes it as it is.
-        const bool intoSilence = buffer.hasBeenCleared();
-        const auto mixAndClear = [intoSilence] (float* __restrict out, float* __restrict tail, int n) noexcept {
-            if (intoSilence)
+        // Each ring sample is mixed and cleared in the one pass. Into a buffer marked clear the
+        // first run is copied, which takes the mark off, and every later run is added, as
+        // addFrom does: a -0 tail then comes out as 0 + -0 wherever addFrom would have added.
+        bool copyFirst = buffer.hasBeenCleared();
+        const auto mixAndClear = [&copyFirst] (float* __restrict out, float* __restrict tail, int n) noexcept {
+            if (n <= 0)
+                return;
+            if (copyFirst)
             {
+                copyFirst = false;
                 std::copy (tail, tail + n, out);
                 std::fill (tail, tail + n, 0.0f);
                 return;

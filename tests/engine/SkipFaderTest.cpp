@@ -159,3 +159,36 @@ TEST (SkipFader, AJumpDuringAFadeInStartsItAgain)
         }
     }
 }
+
+// Tails mixed into a block marked clear come out exactly as the buffer's own add would give them:
+// the first run copied, every later run (the ring's wrap, the other channel) added to silence, so
+// a -0 tail sample leaves as +0 there. Mixing in one pass must not change a bit of that.
+TEST (SkipFader, TailsIntoABlockMarkedClearComeOutAsTheBuffersOwnAdd)
+{
+    juce::AudioBuffer<float> source (2, 1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        source.setSample (0, i, 1.0f);
+        source.setSample (1, i, -0.0f);
+    }
+    for (const bool markedClear : { true, false })
+    {
+        SkipFader fader;
+        fader.setFadeLength (50);   // a ring of 500
+        juce::AudioBuffer<float> block (2, 480);
+        block.clear();
+        fader.processFades (block);   // the ring now stands at 480
+        fader.addFade (100.0, source, 1.0f, 0.0f, 0);   // lands on 480..499 and wraps onto 0..29
+
+        juce::AudioBuffer<float> out (2, 60);
+        out.clear();
+        if (! markedClear)
+            out.getWritePointer (0);   // the same silence, no longer marked
+        fader.processFades (out);
+        for (int i = 0; i < 60; ++i)
+        {
+            EXPECT_EQ (out.getSample (0, i) > 0.0f, i < 50) << "sample " << i;
+            EXPECT_FALSE (std::signbit (out.getSample (1, i))) << "sample " << i << (markedClear ? ", marked clear" : "");
+        }
+    }
+}
