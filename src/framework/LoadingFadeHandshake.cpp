@@ -22,10 +22,7 @@ void LoadingFadeHandshake::prepare (int rampLengthSamples, double sampleRate) no
 
 void LoadingFadeHandshake::blockDone (bool fadeAtBottom, int numSamples, double sampleRate) noexcept
 {
-    // Written only when it changes: a store that orders against the worker costs a locked
-    // instruction every block, and an unchanged value tells the worker nothing new.
-    if (atBottom.load (std::memory_order_relaxed) != fadeAtBottom)
-        atBottom = fadeAtBottom;
+    atBottom = fadeAtBottom;
     if (numSamples != lastSamples || sampleRate != lastRate)
     {
         lastSamples = numSamples;
@@ -36,9 +33,7 @@ void LoadingFadeHandshake::blockDone (bool fadeAtBottom, int numSamples, double 
     // its request and the last block), so the clock is read only while a worker waits.
     if (waiters.load() > 0)
         lastBlockMs = juce::Time::getMillisecondCounter();
-    // Only the audio callback counts, so a plain increment is whole; the release lets a worker
-    // that sees the count see the block time written before it.
-    blocksDone.store (blocksDone.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    blocksDone.fetch_add (1);
 }
 
 int LoadingFadeHandshake::getStallLimitMs() const noexcept
