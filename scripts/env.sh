@@ -4,7 +4,7 @@ jobs=${VARNOCK_JOBS:-$(nproc)}
 # Lets clones and worktrees share one ccache for JUCE's long compile.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime,pch_defines
 
 # Runs a command on a virtual display when there is no real one.
 with_display() {
