@@ -56,6 +56,7 @@ MySharedData::MySharedData()
     installCrashHandler();
 
     readUserData();
+    applyWebServiceRoot();
 
     getProductNode().setProperty ("version", (double) productVersion, nullptr);
 

@@ -67,6 +67,8 @@ public:
 
     /** The identity used in place of an e-mail when nobody has signed in. */
     static const juce::String noAccountEmail;
+    /** The product settings' key for the web service's root address ("https://host/"). */
+    static const juce::Identifier webServiceRootKey;
 
     /** The user data file. */
     static juce::File getUserDataFile();
@@ -80,6 +82,8 @@ public:
     static bool isLocalOnlyKey (const juce::Identifier& key);
     /** Keys that never reach the user data file. */
     static bool isSecretKey (const juce::Identifier& key);
+    /** True for an address the web client may use as its root: http or https with a host. */
+    static bool isUsableWebServiceRoot (const juce::String& address);
     /** Drops every secret key from a user data tree. */
     static void removeSecrets (juce::ValueTree& tree);
 
@@ -130,6 +134,7 @@ private:
     void readKnownPluginList();
     void writeKnownPluginList();
     void readUserData();
+    void applyWebServiceRoot();
     void emptyUpdateFolder();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MySharedData)

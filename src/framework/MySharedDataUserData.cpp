@@ -3,8 +3,10 @@
 #include "framework/TreeFile.h"
 #include "framework/globals.h"
 #include "library/AudioPlayer.h"
+#include "online/API_Adaptor.h"
 
 const juce::String MySharedData::noAccountEmail { "guest@accounts.tarnwick.invalid" };
+const juce::Identifier MySharedData::webServiceRootKey { "webServiceRoot" };
 
 juce::File MySharedData::getUserDataFile()
 {
@@ -51,6 +53,27 @@ void MySharedData::saveUserData()
         return;
 
     writeTreeToFile (toWrite, file);
+}
+
+bool MySharedData::isUsableWebServiceRoot (const juce::String& address)
+{
+    const juce::URL url (address);
+    const auto scheme = url.getScheme();
+    return (scheme == "https" || scheme == "http") && url.getDomain().isNotEmpty();
+}
+
+void MySharedData::applyWebServiceRoot()
+{
+    // The built-in address is only a stand-in; the product's settings file names the real
+    // service. Anything that is not a web address is ignored, so a damaged setting can never
+    // send requests, or the account's credentials, somewhere else than a web server.
+    juce::String root;
+    {
+        const juce::ScopedLock sl (settingsLock);
+        root = getSettingsFor (productName).getProperty (webServiceRootKey).toString().trim();
+    }
+    if (isUsableWebServiceRoot (root))
+        API_Adaptor::setRootAddress (root);
 }
 
 juce::String MySharedData::getCurrentProductName() const

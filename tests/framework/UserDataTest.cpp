@@ -1,6 +1,9 @@
 #include "framework/MySharedData.h"
 #include "framework/globals.h"
+#include "framework/ProductInfo.h"
+#include "framework/TreeFile.h"
 #include "library/AudioPlayer.h"
+#include "online/API_Adaptor.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -157,4 +160,40 @@ TEST (UserData, EffectsListLeavesInstrumentsOutInReverseOrder)
     ASSERT_EQ (effects.size(), 2);
     EXPECT_EQ (effects[0].name, "A");
     EXPECT_EQ (effects[1].name, "C");
+}
+
+TEST (UserData, TheWebServiceRootComesFromTheProductSettingsWhenItIsAWebAddress)
+{
+    const auto builtIn = API_Adaptor::getRootAddress();
+    const struct
+    {
+        const char* stored;
+        juce::String expected;
+    } cases[] = {
+        { nullptr, builtIn },
+        { "https://service.example.org/api", "https://service.example.org/api/" },
+        { "  http://127.0.0.1:8080/  ", "http://127.0.0.1:8080/" },
+        { "file:///etc/passwd", builtIn },
+        { "javascript:alert(1)", builtIn },
+        { "https://", builtIn },
+        { "", builtIn },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored == nullptr ? "no setting" : c.stored);
+        API_Adaptor::setRootAddress (builtIn);
+        settingsDir.createDirectory();
+        const auto file = MySharedData::getSettingsFile (productName);
+        file.deleteFile();
+        if (c.stored != nullptr)
+        {
+            juce::ValueTree settings (productName);
+            settings.setProperty (MySharedData::webServiceRootKey, c.stored, nullptr);
+            ASSERT_TRUE (writeTreeToFile (settings, file));
+        }
+
+        juce::SharedResourcePointer<MySharedData> shared;
+        EXPECT_EQ (API_Adaptor::getRootAddress(), c.expected);
+    }
 }
