@@ -46,6 +46,7 @@ LoginLayout::LoginLayout()
         field->addListener (this);
     }
 
+    submitButton.addMouseListener (this, false);
     for (auto* button : { &signUpTab, &loginTab, &submitButton })
     {
         button->setToggleState (button == &signUpTab, juce::dontSendNotification);
@@ -68,6 +69,7 @@ LoginLayout::LoginLayout()
 
 LoginLayout::~LoginLayout()
 {
+    submitButton.removeMouseListener (this);
     for (auto* field : { &emailLabel, &userLabel, &passwordLabel, &confirmLabel })
         field->removeListener (this);
     for (auto* button : { &signUpTab, &loginTab, &submitButton })
@@ -106,6 +108,7 @@ void LoginLayout::setButtonText (juce::TextButton& button, const juce::String& t
 void LoginLayout::checkLayout()
 {
     const bool signUpMode = sharedData->getUserId() != -1 || signUpTab.getToggleState();
+    registerShown = signUpMode;
     emailLabel.setVisible (signUpMode);
     confirmLabel.setVisible (signUpMode);
 
@@ -170,13 +173,46 @@ void LoginLayout::buttonClicked (juce::Button* button)
         loginTab.setToggleState (button == &loginTab, juce::dontSendNotification);
         checkLayout();
     }
-    else if (button == &submitButton)
+    else if (button == &submitButton && ! attemptInFlight && ! pressBeganInFlight)
     {
-        if (signUpTab.getToggleState())
-            signUp();
-        else
-            login();
+        attempt();
     }
+}
+
+void LoginLayout::mouseDown (const juce::MouseEvent& e)
+{
+    // The event carries the time of the press itself, not of its late delivery.
+    if (e.eventComponent == &submitButton)
+        pressBeganInFlight = attemptInFlight || e.eventTime < lastAttemptEnd;
+}
+
+void LoginLayout::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &submitButton)
+        pressBeganInFlight = false;
+}
+
+void LoginLayout::attempt()
+{
+    const juce::Component::SafePointer<LoginLayout> alive (this);
+    attemptInFlight = true;
+    if (registerShown)
+        signUp();
+    else
+        login();
+    if (alive == nullptr)
+        return;
+
+    forgetPasswords();
+    attemptInFlight = false;
+    lastAttemptEnd = juce::Time::getCurrentTime();
+}
+
+void LoginLayout::forgetPasswords()
+{
+    passwordLabel.setText (passwordPrompt, juce::dontSendNotification);
+    confirmLabel.setText (confirmPrompt, juce::dontSendNotification);
+    refreshUI();
 }
 
 void LoginLayout::login()
@@ -267,4 +303,22 @@ void LoginLayout::fetchProfile()
     }
     checkLayout();
     refreshUI();
+}
+
+//==============================================================================
+LoginLayout::SignOutWatch::SignOutWatch (juce::ValueTree userData, std::function<void()> onSignOut)
+    : tree (std::move (userData)), signedOut (std::move (onSignOut))
+{
+    tree.addListener (this);
+}
+
+LoginLayout::SignOutWatch::~SignOutWatch()
+{
+    tree.removeListener (this);
+}
+
+void LoginLayout::SignOutWatch::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+{
+    if (changed == tree && property == juce::Identifier ("id") && ! tree.hasProperty (property))
+        signedOut();
 }

@@ -9,8 +9,13 @@
     anything is sent; both modes talk to the web service inside the click and, once an answer is
     accepted, fill the shared user data and send one change message.
 
+    The action button does what it reads, "Login" or "Register", whatever the tabs say. A press
+    of it that began while a sign-in or registration was in flight is dropped: the request blocks
+    the message thread, so such presses only arrive once it is over.
+
     The typed password only ever travels in the request: it is never put into the user data,
-    so it can reach no file. Message thread only; the requests block it for their time-outs. */
+    so it can reach no file, and both password fields forget it when an attempt ends and when
+    the user is signed out. Message thread only; the requests block it for their time-outs. */
 class LoginLayout : public juce::Component,
                     public juce::ChangeBroadcaster,
                     public juce::Button::Listener,
@@ -28,8 +33,12 @@ public:
     void editorShown (juce::Label*, juce::TextEditor&) override;
     /** An emptied field gets its prompt back. */
     void labelTextChanged (juce::Label*) override;
-    /** The tabs switch the mode; the action button logs in or signs up. */
+    /** The tabs switch the mode; the action button logs in or signs up, as it reads. */
     void buttonClicked (juce::Button*) override;
+    /** Notes whether a press on the action button began during an attempt. */
+    void mouseDown (const juce::MouseEvent&) override;
+    /** Ends a press on the action button; it comes after the button's click. */
+    void mouseUp (const juce::MouseEvent&) override;
 
     /** Arranges the fields for the mode, then lays them out. */
     void checkLayout();
@@ -46,6 +55,20 @@ public:
     juce::TextButton signUpTab { "Sign Up" }, loginTab { "Login" }, submitButton { "Login" };
 
 private:
+    /** Calls back when the "id" that marks a signed-in user leaves the shared user data,
+        whichever screen signed the user out. */
+    struct SignOutWatch : private juce::ValueTree::Listener
+    {
+        SignOutWatch (juce::ValueTree userData, std::function<void()> onSignOut);
+        ~SignOutWatch() override;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+        juce::ValueTree tree;
+        std::function<void()> signedOut;
+    };
+
+    /** A sign-in or a registration, then the passwords are forgotten whatever its outcome. */
+    void attempt();
     void login();
     void signUp();
     /** The checks of a new account, in order; the first failure's message, or empty. */
@@ -56,8 +79,19 @@ private:
     /** Fetches the signed-in user's profile into the shared user data. */
     void fetchProfile();
     void setButtonText (juce::TextButton& button, const juce::String& text);
+    /** Puts the prompts back into both password fields. */
+    void forgetPasswords();
 
     juce::SharedResourcePointer<MySharedData> sharedData;
+    /** What the action button reads: "Register" when true, "Login" otherwise. */
+    bool registerShown = false;
+    /** True from the start of a sign-in or registration to its end. */
+    bool attemptInFlight = false;
+    /** When the last attempt ended: a press that began before was held up behind it. */
+    juce::Time lastAttemptEnd;
+    /** Whether the press now on the action button began while an attempt was in flight. */
+    bool pressBeganInFlight = false;
+    SignOutWatch signOutWatch { sharedData->userData, [this] { forgetPasswords(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginLayout)
 };

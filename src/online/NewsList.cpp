@@ -5,15 +5,16 @@
 
 namespace
 {
-/** An archive is fetched only from the web service itself: anything else an answer names could
-    put any archive into the content folders. */
+/** An archive is fetched only from the web service itself, and over the service's own scheme:
+    anything else an answer names could put any archive into the content folders, and a plain
+    http link beside an https service would let anyone on the way swap the archive. */
 bool isServiceArchive (const juce::URL& target)
 {
     const juce::URL root (API_Adaptor::getRootAddress());
     const auto scheme = target.getScheme().toLowerCase();
     return juce::URL::isProbablyAWebsiteURL (target.toString (false)) && (scheme == "http" || scheme == "https")
-           && root.getDomain().isNotEmpty() && target.getDomain().equalsIgnoreCase (root.getDomain())
-           && target.getPort() == root.getPort();
+           && scheme == root.getScheme().toLowerCase() && root.getDomain().isNotEmpty()
+           && target.getDomain().equalsIgnoreCase (root.getDomain()) && target.getPort() == root.getPort();
 }
 }   // namespace
 

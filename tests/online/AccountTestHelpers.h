@@ -76,6 +76,19 @@ inline juce::Image paintOf (juce::Component& c)
     return image;
 }
 
+/** A press and release on the middle of a component that is on screen, delivered through its
+    window as the system delivers them and stamped with the time the user pressed. */
+inline void clickThroughWindow (juce::Component& part, juce::Time pressed = juce::Time::getCurrentTime())
+{
+    auto* window = part.getPeer();
+    ASSERT_NE (window, nullptr);
+    const auto where = window->getComponent().getLocalPoint (&part, part.getLocalBounds().getCentre()).toFloat();
+    for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+        window->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys (buttons),
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  pressed.toMilliseconds());
+}
+
 /** A PNG picture of a given size, its left half red and its right half blue. */
 inline juce::File writePicture (const juce::File& file, int w, int h)
 {

@@ -3,6 +3,8 @@
 #include "online/AccountUI.h"
 #include "online/NewsList.h"
 #include "online/UserProfileLayout.h"
+#include "ui/frame/Screen.h"
+#include "ui/style/SettingsWindow.h"
 #include "ui/style/ControlTestHelpers.h"
 
 using testing_helpers::runMessageLoopUntil;
@@ -101,4 +103,39 @@ TEST_F (AccountPanel, ClosingDeletesThePagesLastFirstOnceEvenAfterTheShutdownLis
         panel.reset();
         EXPECT_EQ (log.order, (std::vector<int> { 2, 1, 0 })) << shutdownListRan;
     }
+}
+
+TEST_F (AccountPanel, ASingleClickOnEachFieldOfTheShownFormStartsEditingAndLeavingKeepsTheEdit)
+{
+    StandInServer server;
+    auto* panel = new AccountUI (nullptr);
+    Screen::showPanel (panel, "My Account");
+    juce::Component::SafePointer<SettingsWindow> window (dynamic_cast<SettingsWindow*> (panel->getParentComponent()));
+    ASSERT_NE (window.getComponent(), nullptr);
+
+    auto& form = panel->loginForm;
+    ASSERT_TRUE (form.isShowing());
+    const std::pair<juce::Label*, const char*> fields[] = {
+        { &form.emailLabel, "new@example.com" }, { &form.userLabel, "new_name" }, { &form.passwordLabel, "pw1" }, { &form.confirmLabel, "pw1" }
+    };
+    juce::Label* previous = nullptr;
+    juce::String previousText;
+    for (auto [field, text] : fields)
+    {
+        testing_helpers::clickThroughWindow (*field);
+        // The window may float off the editor on its own meanwhile; the edit must outlive that.
+        testing_helpers::runMessageLoopFor (300);
+        ASSERT_TRUE (field->isBeingEdited()) << text;
+        if (previous != nullptr)
+            EXPECT_EQ (previous->getText(), previousText) << "the edit of the field before was lost";
+        field->getCurrentTextEditor()->setText (text, true);
+        previous = field;
+        previousText = text;
+    }
+    testing_helpers::clickThroughWindow (form.signUpTab);
+    EXPECT_FALSE (form.confirmLabel.isBeingEdited());
+    EXPECT_EQ (form.confirmLabel.getText(), "pw1");
+
+    if (auto* w = window.getComponent())
+        w->closeButton.onClick();
 }

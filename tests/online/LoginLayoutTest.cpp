@@ -1,9 +1,11 @@
 #include "AccountTestHelpers.h"
 #include "online/LoginLayout.h"
+#include "online/UserProfileLayout.h"
 #include "ui/style/DisplayWindow.h"
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 using testing_helpers::runMessageLoopUntil;
 using testing_helpers::StandInServer;
@@ -24,6 +26,7 @@ protected:
     }
 
     static void type (juce::Label& field, const juce::String& text) { field.setText (text, juce::dontSendNotification); }
+
 };
 }   // namespace
 
@@ -93,11 +96,13 @@ TEST_F (LoginForm, LoginAnswersDecideWhoIsSignedIn)
             server->answerJson ("customer/login/", c.answer);
         }
         emptyUserData();
-        signIn (7, "before@example.com");
         shown.clear();
 
+        // Somebody signs in elsewhere while this form reads "Login".
         LoginLayout form;
         form.buttonClicked (&form.loginTab);
+        signIn (7, "before@example.com");
+        ASSERT_EQ (form.submitButton.getButtonText(), "Login");
         form.userLabel.setText ("me@example.com", juce::dontSendNotification);
         form.passwordLabel.setText ("mypassword1", juce::dontSendNotification);
         form.buttonClicked (&form.submitButton);
@@ -215,5 +220,96 @@ TEST_F (LoginForm, APasswordFieldPaintsOneAsteriskPerCharacterButItsPrompt)
             for (int x = 0; x < masked.getWidth(); ++x)
                 same = same && masked.getPixelAt (x, y) == expected.getPixelAt (x, y);
         EXPECT_TRUE (same) << typed;
+    }
+}
+
+TEST_F (LoginForm, ThePasswordGoesOutOnceAndNoFieldKeepsIt)
+{
+    const juce::String password ("mypassword1");
+    struct Case
+    {
+        const char* name;
+        int answerDelayMs;
+        const char* answer;
+        int pressesDuring, pressesAfter;
+        bool signedIn;
+    };
+    const Case cases[] = {
+        { "sign-in, then presses", 0, R"({"id": 42, "token": "t1"})", 0, 3, true },
+        { "presses during a slow sign-in", 1500, R"({"id": 42, "token": "t1"})", 3, 0, true },
+        { "presses during and after a slow sign-in", 1500, R"({"id": 42, "token": "t1"})", 2, 2, true },
+        { "presses during a slow refused sign-in", 1500, R"({"error_message": "Bad"})", 3, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        emptyUserData();
+        StandInServer server;
+        StandInServer::Reply login;
+        login.delayMs = c.answerDelayMs;
+        login.body = juce::MemoryBlock (c.answer, std::strlen (c.answer));
+        server.answer ("customer/login/", login);
+        server.answerJson ("registration/get_user_info/", R"({"userId": 42, "name": "someone"})");
+
+        LoginLayout form;
+        form.setSize (200, 322);
+        form.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        form.setVisible (true);
+        testing_helpers::clickThroughWindow (form.loginTab);
+        type (form.userLabel, "me@example.com");
+        type (form.passwordLabel, password);
+
+        // The user presses on while the message thread waits for the answer; the presses reach
+        // the form only once it is free again, as queued system events do.
+        std::atomic<int> delivered { 0 };
+        std::thread impatientUser ([&] {
+            if (c.pressesDuring == 0)
+                return;
+            const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) testing_helpers::networkWaitMs;
+            while (server.requestsTo ("customer/login/").empty() && juce::Time::getMillisecondCounter() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            for (int i = 0; i < c.pressesDuring; ++i)
+                juce::MessageManager::callAsync ([&, pressed = juce::Time::getCurrentTime()] {
+                    testing_helpers::clickThroughWindow (form.submitButton, pressed);
+                    ++delivered;
+                });
+        });
+        testing_helpers::clickThroughWindow (form.submitButton);
+        impatientUser.join();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return delivered == c.pressesDuring; })) << c.name;
+        for (int i = 0; i < c.pressesAfter; ++i)
+            testing_helpers::clickThroughWindow (form.submitButton);
+        deliverNotices();
+
+        EXPECT_EQ (shared->getUserId() != -1, c.signedIn) << c.name;
+        EXPECT_EQ (form.submitButton.getButtonText(), c.signedIn ? "Register" : "Login") << c.name;
+        EXPECT_EQ (form.passwordLabel.getText(), "password") << c.name;
+        EXPECT_EQ (form.confirmLabel.getText(), "password (confirm)") << c.name;
+
+        // Typed again while signed in, it goes with the sign-out.
+        if (c.signedIn)
+        {
+            type (form.passwordLabel, password);
+            type (form.confirmLabel, password);
+            UserProfileLayout profile;
+            profile.buttonClicked (&profile.signButton);
+            EXPECT_EQ (shared->getUserId(), -1) << c.name;
+            EXPECT_EQ (form.passwordLabel.getText(), "password") << c.name;
+            EXPECT_EQ (form.confirmLabel.getText(), "password (confirm)") << c.name;
+        }
+
+        const auto logins = server.requestsTo ("customer/login/");
+        EXPECT_EQ (logins.size(), 1u) << c.name;
+        int carryingPassword = 0;
+        for (const auto& request : server.allRequests())
+        {
+            carryingPassword += request.bodyText().contains (password) ? 1 : 0;
+            for (const auto& field : request.fieldOrder)
+                EXPECT_FALSE (field.containsIgnoreCase ("email") && request.field (field) == "username") << c.name << ": " << request.path;
+        }
+        EXPECT_EQ (carryingPassword, 1) << c.name;
+        ASSERT_FALSE (logins.empty());
+        EXPECT_EQ (logins[0].field ("password"), password) << c.name;
+        EXPECT_TRUE (server.requestsTo ("customer/register/").empty()) << c.name;
     }
 }

@@ -16,6 +16,16 @@ juce::String newsOf (const juce::StringArray& targets)
                      + targets[i] + "\"}");
     return "[" + entries.joinIntoString (",") + "]";
 }
+
+/** A news list whose entries' actions lead to the targets, in order, once it shows them all. */
+std::unique_ptr<NewsList> listLeadingTo (StandInServer& server, const juce::StringArray& targets)
+{
+    server.answerJson ("marketing/get_news/", newsOf (targets));
+    auto list = std::make_unique<NewsList>();
+    list->setBounds (0, 0, 380, 100);
+    runMessageLoopUntil ([&] { return list->items.size() == targets.size(); }, testing_helpers::networkWaitMs);
+    return list;
+}
 }   // namespace
 
 TEST_F (NewsListTest, ThreeEntriesFillAListOf460AtTheAccountPanelsWidth)
@@ -76,16 +86,13 @@ TEST_F (NewsListTest, ActionsOpenOnlyWebPagesAndFetchArchivesOnlyFromTheService)
     juce::StringArray targets;
     for (const auto& c : cases)
         targets.add (c.target);
-    server.answerJson ("marketing/get_news/", newsOf (targets));
-
-    NewsList list;
-    list.setBounds (0, 0, 380, 100);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return list.items.size() == (int) targets.size(); }, testing_helpers::networkWaitMs));
+    const auto list = listLeadingTo (server, targets);
+    ASSERT_EQ (list->items.size(), targets.size());
 
     for (int i = 0; i < (int) std::size (cases); ++i)
     {
         launched.clear();
-        list.items[i]->buttonClicked (&list.items[i]->actionButton);
+        list->items[i]->buttonClicked (&list->items[i]->actionButton);
         EXPECT_EQ (launched.joinIntoString ("|"), cases[i].launched) << cases[i].target;
         if (cases[i].downloaded)
             EXPECT_TRUE (runMessageLoopUntil ([&] { return server.requestsTo ("packs/new.zip").size() == 1; }, testing_helpers::networkWaitMs));
@@ -93,4 +100,47 @@ TEST_F (NewsListTest, ActionsOpenOnlyWebPagesAndFetchArchivesOnlyFromTheService)
     testing_helpers::runMessageLoopFor (200);
     EXPECT_EQ (server.requestsTo ("packs/new.zip").size(), 1u);
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("p").exists());
+}
+
+TEST_F (NewsListTest, AnArchiveIsFetchedOnlyOverTheServicesOwnSchemeHostAndPort)
+{
+    // Every link names the archive "packs/new.zip" on one of two stand-ins, so a fetch that should
+    // not happen lands on a server that records it. The service itself is the last one made.
+    StandInServer elsewhere;
+    StandInServer server;
+    const auto port = server.address ("").fromLastOccurrenceOf (":", false, false).upToFirstOccurrenceOf ("/", false, false);
+    const auto plainRoot = server.address ("");
+    server.answer ("packs/new.zip", 200, juce::MemoryBlock ("not a zip", 9));
+    elsewhere.answer ("packs/new.zip", 200, juce::MemoryBlock ("not a zip", 9));
+
+    struct Case
+    {
+        const char* what;
+        juce::String serviceRoot, link;
+        bool fetched;
+    };
+    // The fetched link comes last: once it has arrived, the others had their chance.
+    const Case cases[] = {
+        { "only the scheme differs", "https://127.0.0.1:" + port + "/", server.address ("packs/new.zip"), false },
+        { "only the host differs", plainRoot, "http://localhost:" + port + "/packs/new.zip", false },
+        { "only the port differs", plainRoot, elsewhere.address ("packs/new.zip"), false },
+        { "same scheme, host and port", plainRoot, server.address ("packs/new.zip"), true },
+    };
+    juce::StringArray links;
+    for (const auto& c : cases)
+        links.add (c.link);
+    const auto list = listLeadingTo (server, links);
+    ASSERT_EQ (list->items.size(), links.size());
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        API_Adaptor::setRootAddress (cases[i].serviceRoot);
+        list->items[i]->buttonClicked (&list->items[i]->actionButton);
+        API_Adaptor::setRootAddress (plainRoot);
+        EXPECT_TRUE (launched.isEmpty()) << cases[i].what;
+    }
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! server.requestsTo ("packs/new.zip").empty(); }, testing_helpers::networkWaitMs));
+    testing_helpers::runMessageLoopFor (300);
+    EXPECT_EQ (server.requestsTo ("packs/new.zip").size(), 1u);
+    EXPECT_TRUE (elsewhere.allRequests().empty());
 }
