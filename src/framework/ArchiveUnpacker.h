@@ -2,26 +2,72 @@
 
 #include <juce_core/juce_core.h>
 
-/** Unpacks the ".zip" content packs dropped into a folder, each exactly once.
-    Entries that would land outside the folder, link entries, and entries that
-    would replace a protected file or anything inside a protected folder are
-    skipped. Each archive is renamed afterwards (name + ".unpacked"), so it is
-    not unpacked again at the next start. */
+/** Unpacks ".zip" content packs into one folder: the downloaded packs the library installs and
+    the archives dropped into the application folder, which are unpacked once at start-up.
+
+    juce::ZipFile reads the archive, but the entries are written here: juce 7's own extraction
+    deletes an existing target before it looks for a linked folder on the way, so a pack could
+    remove a file outside the folder. Here an entry is refused when any existing part of its
+    target path is a link, when it is a link entry, an absolute or ".." path, or aims at a
+    protected file or folder or at a user's own preset folder ("User"). Each entry is written
+    to a hidden file beside its target and renamed over the target only once it has exactly its
+    declared size and checksum; nothing is ever deleted first. An archive whose declared sizes
+    exceed the free space (less a margin) is refused before anything is written. */
 class ArchiveUnpacker
 {
 public:
-    /** Unpacks every "*.zip" file directly in folder (extension compared case-sensitively);
-        returns how many entries were written. */
-    static int unpackAll (const juce::File& folder, const juce::Array<juce::File>& protectedFiles);
+    /** What one or more archives did. */
+    struct Report
+    {
+        int written = 0;              ///< entries now in place (folders included)
+        int refused = 0;              ///< entries skipped by the path rules, those below counted too
+        int refusedUserEntries = 0;   ///< entries that aimed at a user's own preset folder
+        bool failed = false;          ///< unreadable, empty or too big, or an entry failed its check
+        juce::int64 bytesWritten = 0; ///< bytes written to disk, partly written entries included
 
-    /** Unpacks one archive into folder with the same rules; returns how many entries were written.
-        When `refused` is given, it receives how many entries were skipped or failed. */
-    static int unpack (const juce::File& archive, const juce::File& folder, const juce::Array<juce::File>& protectedFiles,
-                       int* refused = nullptr);
+        /** True when everything in the archives was installed. */
+        bool succeeded() const noexcept { return ! failed && refused == 0; }
+        Report& operator+= (const Report& other) noexcept;
+    };
+
+    /** Unpacks into folder. Nothing may replace the protected files or anything inside the
+        protected folders, nor anything in userPresetRoot / any product / "User". */
+    ArchiveUnpacker (juce::File folder, juce::Array<juce::File> protectedFiles, juce::File userPresetRoot = {});
+
+    /** Unpacks into the application folder, keeping its settings, library index, plug-in list
+        and the user's own presets out of reach. */
+    static ArchiveUnpacker forApplicationFolder();
+
+    /** Unpacks one archive. Any thread; the archive is left where it is. */
+    Report unpack (const juce::File& archive) const;
+
+    /** Unpacks every "*.zip" file directly in the folder (extension compared case-sensitively),
+        then renames each to its name + doneSuffix whatever happened, so it is not unpacked at
+        the next start. Any thread. */
+    Report unpackAll() const;
 
     /** The suffix an archive gets once it has been unpacked. */
     static constexpr const char* doneSuffix = ".unpacked";
+    /** What must stay free on the volume after an archive's declared sizes. */
+    static constexpr juce::int64 freeSpaceMargin = (juce::int64) 64 * 1024 * 1024;
+    /** The name of the users' own preset folder inside each product's preset folder. */
+    static constexpr const char* userFolderName = "User";
+
+    /** Test-only: the free space every unpacker sees from now on; a negative value goes back to
+        the volume's real free space. Any thread. */
+    static void setFreeSpaceForTests (juce::int64 bytes) noexcept;
 
 private:
-    static bool isProtected (const juce::File& target, const juce::Array<juce::File>& protectedFiles);
+    enum class Verdict { write, refuse, refuseUser };
+
+    juce::File targetFor (const juce::String& entryName) const;
+    Verdict judge (const juce::File& target, bool isLinkEntry) const;
+    bool hasLinkOnTheWay (const juce::File& target) const;
+    bool isProtected (const juce::File& target) const;
+    bool isInUserPresetFolder (const juce::File& target) const;
+    juce::int64 freeSpace() const;
+
+    juce::File folder;
+    juce::Array<juce::File> protectedFiles;
+    juce::File userPresetRoot;
 };

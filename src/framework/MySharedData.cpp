@@ -9,6 +9,7 @@
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
 #include "online/API_Adaptor.h"
+#include "ui/style/MessageWindows.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -60,7 +61,9 @@ MySharedData::MySharedData()
 
     getProductNode().setProperty ("version", (double) productVersion, nullptr);
 
-    ArchiveUnpacker::unpackAll (appDir, { settingsDir, libraryDir, getKnownPluginListFile() });
+    // Only a failure is told: a pack that unpacked cleanly at start-up needs no notice.
+    if (! ArchiveUnpacker::forApplicationFolder().unpackAll().succeeded())
+        displayMessageWindow ("Install Failed");
 
     emptyUpdateFolder();
 }

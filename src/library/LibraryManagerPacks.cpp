@@ -1,7 +1,6 @@
 // The library's pack records and the answers of its web client: pack lists, pack records and
 // downloaded archives.
 #include "framework/ArchiveUnpacker.h"
-#include "framework/MySharedData.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "online/ProperName.h"
@@ -144,9 +143,8 @@ bool LibraryManager::installArchive (const API_Adaptor::Response& answer)
     if (archive.getFileExtension() != ".zip" || ! archive.existsAsFile() || ! archive.isAChildOf (downloadDirectory))
         return false;
 
-    int refused = 0;
-    ArchiveUnpacker::unpack (archive, appDir, { settingsDir, libraryDir, MySharedData::getKnownPluginListFile() }, &refused);
-    displayMessageWindow (refused > 0 ? "Install Failed" : "New Presets Installed");
+    const auto report = ArchiveUnpacker::forApplicationFolder().unpack (archive);
+    displayMessageWindow (report.succeeded() ? "New Presets Installed" : "Install Failed");
 
     archive.deleteFile();
     api.removeResponse (answer);

@@ -1,5 +1,4 @@
 #include "framework/MySharedData.h"
-#include "framework/ArchiveUnpacker.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "ui/style/StyleSheet.h"
@@ -124,33 +123,6 @@ TEST (MySharedData, UnpacksArchivesOnceAndOnlyInsideTheFolder)
     appDir.getChildFile ("pack/readme.txt").replaceWithText ("edited");
     juce::SharedResourcePointer<MySharedData> again;
     EXPECT_EQ (appDir.getChildFile ("pack/readme.txt").loadFileAsString(), "edited");
-}
-
-TEST (ArchiveUnpacker, SkipsLinkEntries)
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("unpack", "");
-    folder.createDirectory();
-    const auto source = folder.getSiblingFile (folder.getFileName() + "-src");
-    source.createDirectory();
-    ASSERT_TRUE (juce::File ("/etc/passwd").createSymbolicLink (source.getChildFile ("link"), true));
-    source.getChildFile ("plain.txt").replaceWithText ("ok");
-
-    juce::ZipFile::Builder builder;
-    builder.addFile (source.getChildFile ("link"), 0, "link");
-    builder.addFile (source.getChildFile ("plain.txt"), 0, "plain.txt");
-    const auto zip = folder.getChildFile ("links.zip");
-    {
-        juce::FileOutputStream out (zip);
-        builder.writeToStream (out, nullptr);
-    }
-
-    EXPECT_EQ (ArchiveUnpacker::unpack (zip, folder, {}), 1);
-    EXPECT_TRUE (folder.getChildFile ("plain.txt").existsAsFile());
-    EXPECT_FALSE (folder.getChildFile ("link").exists());
-    EXPECT_FALSE (folder.getChildFile ("link").isSymbolicLink());
-
-    folder.deleteRecursively();
-    source.deleteRecursively();
 }
 
 TEST (MySharedData, StartsOnAHostThreadWithoutWaitingForTheMessageThread)

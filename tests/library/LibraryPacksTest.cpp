@@ -1,7 +1,7 @@
 #include "LibraryTestHelpers.h"
 #include "../online/StandInServer.h"
 #include "framework/MySharedData.h"
-#include "ui/style/MessageWindows.h"
+#include "../ui/style/PresentedNotices.h"
 
 using namespace library_testing;
 using testing_helpers::StandInServer;
@@ -37,17 +37,6 @@ juce::String namesOf (const juce::ValueTree& productPacks)
     }
     return out.joinIntoString (" ");
 }
-
-/** Collects the message windows the message thread shows. */
-struct Notices
-{
-    Notices()
-    {
-        MessageWindows::setPresenter ([this] (const juce::String& text) { shown.add (text); });
-    }
-    ~Notices() { MessageWindows::setPresenter (nullptr); }
-    juce::StringArray shown;
-};
 }   // namespace
 
 using LibraryPacks = LibraryFixture;
@@ -121,7 +110,7 @@ TEST_F (LibraryPacks, AnswersOfTheLibrarysClientFillThePacks)
 
 TEST_F (LibraryPacks, ArchivesOfTheLibrarysClientInstallOnlyIntoTheirPlaces)
 {
-    Notices notices;
+    testing_helpers::PresentedNotices notices;
     auto& lib = makeLibrary();
 
     const auto makeZip = [] (const juce::File& target, const juce::StringArray& entries, bool linkEntry) {

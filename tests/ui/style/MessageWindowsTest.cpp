@@ -2,6 +2,7 @@
 
 #include "ui/style/MessageWindows.h"
 #include "TestHelpers.h"
+#include "PresentedNotices.h"
 #include "AllocationCounter.h"
 #include "ProductHarness.h"
 #include "ui/style/DisplayWindow.h"
@@ -35,16 +36,7 @@ TEST (MessageWindows, TextFromAnyThreadIsShownOnTheMessageThread)
 
 namespace
 {
-/** Collects what the message thread presents, for the length of one test. */
-struct PresentedNotices
-{
-    PresentedNotices()
-    {
-        MessageWindows::setPresenter ([this] (const juce::String& text) { shown.add (text); });
-    }
-    ~PresentedNotices() { MessageWindows::setPresenter (nullptr); }
-    juce::StringArray shown;
-};
+using testing_helpers::PresentedNotices;
 }   // namespace
 
 TEST (MessageWindows, TheAudioThreadQueuesWithoutAllocatingOrWaiting)
