@@ -2,9 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "parameters/DeferredNotifier.h"
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <malloc.h>
+#include <unistd.h>
 
 namespace testing_helpers
 {
@@ -136,5 +142,57 @@ public:
         const double barLength = numerator * 4.0 / denominator;
         ppqPositionOfLastBarStart = std::floor (ppqPosition / barLength) * barLength;
     }
+};
+
+/** Watches the process's resident memory from its own thread, every millisecond while it
+    lives, so that a test can bound how much memory one action took at its peak. Memory
+    freed again before the next look is missed; what a load holds while it works is not. */
+class PeakMemoryProbe
+{
+public:
+    PeakMemoryProbe() : baseline ((releaseFreedPages(), residentBytes())), peak (baseline)
+    {
+        watcher = std::thread ([this] {
+            while (! stopped.load())
+            {
+                peak.store (std::max (peak.load(), residentBytes()));
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+    }
+    ~PeakMemoryProbe() { stop(); }
+
+    /** Stops watching; the figures then stay as they are. */
+    void stop()
+    {
+        if (stopped.exchange (true))
+            return;
+        watcher.join();
+        peak.store (std::max (peak.load(), residentBytes()));
+    }
+
+    /** The largest resident size seen, less the size when the probe was made. */
+    long long peakGrowthBytes() const { return std::max (0LL, peak.load() - baseline); }
+
+    static long long residentBytes()
+    {
+        long long pages = 0, resident = 0;
+        std::ifstream ("/proc/self/statm") >> pages >> resident;
+        return resident * (long long) sysconf (_SC_PAGESIZE);
+    }
+
+private:
+    /** Hands the pages of freed blocks back, so that memory the action reuses counts again. */
+    static void releaseFreedPages()
+    {
+#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        malloc_trim (0);
+#endif
+    }
+
+    const long long baseline;
+    std::atomic<long long> peak;
+    std::atomic<bool> stopped { false };
+    std::thread watcher;
 };
 } // namespace testing_helpers

@@ -7,11 +7,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
-// Longer files (about 6 hours of 48 kHz audio) are refused rather than half-allocated.
-constexpr juce::int64 maxClipSamples = (juce::int64) 1 << 30;
+// Longer audio (2 GiB of stereo float, about 93 minutes at 48 kHz) is refused rather than
+// allocated inside the host.
+constexpr juce::int64 maxClipSamples = (juce::int64) 1 << 28;
 constexpr double normaliseBelowSeconds = 60.0;
 constexpr double normaliseTarget = 0.707;
 constexpr double maxNormaliseGain = 100.0;
@@ -21,6 +23,25 @@ constexpr double fallbackSampleRate = 44100.0;
 bool isOwnDownload (const juce::File& f)
 {
     return f.isAChildOf (downloadDirectory) || f.isAChildOf (mediaDirectory);
+}
+
+/** The frames a file can really hold. An uncompressed file cannot hold more than its bytes on
+    disk allow, whatever its header claims; a compressed one is taken at its stream's word, and
+    the clip's length limit bounds it. */
+juce::int64 framesHeldBy (const juce::AudioFormatReader& reader, const juce::File& source)
+{
+    const auto format = reader.getFormatName();
+    if (format != "WAV file" && format != "AIFF file")
+        return reader.lengthInSamples;
+
+    const auto bytesPerFrame = (juce::int64) juce::jmax (1u, reader.numChannels) * (juce::int64) juce::jmax (1u, reader.bitsPerSample / 8);
+    return juce::jmin (reader.lengthInSamples, (source.getSize() + bytesPerFrame - 1) / bytesPerFrame);
+}
+
+juce::String tooLongProblem (double rate)
+{
+    return "The file is too long to load: a clip holds at most "
+           + juce::String (juce::roundToInt ((double) maxClipSamples / rate / 60.0)) + " minutes of audio.";
 }
 
 bool isMessageThread() noexcept
@@ -173,6 +194,7 @@ void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool asRecorded)
         const juce::ScopedLock sl (lock);
         applyPendingClear();
         file = fileToLoad;
+        loadProblem.clear();
         pendingSave = juce::File();   // the audio it was meant for is being replaced
         loadAsRecorded = asRecorded;
         ownRecording = asRecorded;
@@ -257,7 +279,7 @@ void AudioClip::run()
     sendChangeMessage();
 }
 
-void AudioClip::failLoad (int requestId)
+void AudioClip::failLoad (int requestId, const juce::String& problem)
 {
     const juce::ScopedLock sl (lock);
     if (! stillWanted (requestId))
@@ -265,7 +287,14 @@ void AudioClip::failLoad (int requestId)
 
     isLoading = false;
     emptyUnderLock();
+    loadProblem = problem;
     sendChangeMessage();
+}
+
+juce::String AudioClip::takeLoadProblem()
+{
+    const juce::ScopedLock sl (lock);
+    return std::exchange (loadProblem, {});
 }
 
 bool AudioClip::loadPass (const juce::File& source, int id, bool asRecorded)
@@ -274,22 +303,29 @@ bool AudioClip::loadPass (const juce::File& source, int id, bool asRecorded)
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0
-        || reader->lengthInSamples > maxClipSamples)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
     {
-        failLoad (id);
+        failLoad (id, {});
         return false;
     }
 
-    const int length = (int) reader->lengthInSamples;
     const double fileRate = reader->sampleRate;
     const double targetRate = (double) sampleRate.load();
     const double rate = targetRate > 0.0 ? targetRate : fileRate;
 
+    // The header only claims a length; the clip is sized from what the file can hold.
+    const auto held = framesHeldBy (*reader, source);
+    if (held > maxClipSamples)
+    {
+        failLoad (id, tooLongProblem (fileRate));
+        return false;
+    }
+
+    const int length = (int) held;
     juce::AudioBuffer<float> audio;
     if (! allocateSilence (audio, length))
     {
-        failLoad (id);
+        failLoad (id, "There is not enough memory to load the file.");
         return false;
     }
 
@@ -306,7 +342,7 @@ bool AudioClip::loadPass (const juce::File& source, int id, bool asRecorded)
     {
         const auto step = convertToRate (audio, fileRate, targetRate, id);
         if (step == PassStep::failed)
-            failLoad (id);
+            failLoad (id, tooLongProblem (targetRate));
         if (step != PassStep::done)
             return false;
     }

@@ -62,6 +62,11 @@ public:
     /** The clip's file, read under the lock. */
     juce::File getFile() const;
 
+    /** Why the last load was refused, in words for the user, once: the text is forgotten as it
+        is taken. Empty after a load that worked, while one runs, and for a file that is simply
+        no audio. Any thread but the audio one. */
+    juce::String takeLoadProblem();
+
     std::atomic<bool> isLoading { false };
     /** The audio is a recording made here, or its file was written from the buffer: reloading
         the file must give the same samples. */
@@ -97,7 +102,7 @@ private:
 
     bool loadPass (const juce::File& source, int requestId, bool asRecorded);
     PassStep convertToRate (juce::AudioBuffer<float>& audio, double fileRate, double targetRate, int requestId);
-    void failLoad (int requestId);
+    void failLoad (int requestId, const juce::String& problem);
     /** Starts the loader thread for the requests just made; when it cannot start, they are
         withdrawn and false is returned. */
     bool startLoader();
@@ -115,6 +120,7 @@ private:
     bool loaderAccepting = false; // guarded by lock: the running loader will still look for requests
     bool loadAsRecorded = false;  // guarded by lock: how the requested file is to be taken
     juce::File pendingSave;       // guarded by lock: where the loader thread is to save
+    juce::String loadProblem;     // guarded by lock: why the last load failed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioClip)
 };

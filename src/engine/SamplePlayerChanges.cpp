@@ -4,6 +4,7 @@
 #include "engine/SamplePlayer.h"
 #include "effectshost/EffectsHost.h"
 #include "library/LibraryManager.h"
+#include "ui/style/MessageWindows.h"
 
 void SamplePlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
@@ -81,6 +82,8 @@ void SamplePlayer::clipRead()
         });
         return;
     }
+    if (const auto problem = clip->takeLoadProblem(); problem.isNotEmpty())
+        displayMessageWindow (problem);
     const int length = clip->getNumSamples();
     if (length <= 0 || ! clip->getFile().existsAsFile())
         return;

@@ -261,15 +261,29 @@ public:
         else of its factory folder; an empty file when there is none. Older user copies of the
         name are deleted. Caller's thread (message, searcher, scanner, load-save). */
     juce::File getPresetFile (juce::String name);
-    /** A preset file as a tree; an invalid tree when it is not a preset, in which case a file of
-        this plug-in's user folder is deleted. Caller's thread. */
+    /** A preset file as a tree; an invalid tree when it is not a preset (unreadable, no
+        attributes on its root, or larger than maxPresetFileBytes), in which case a file of this
+        plug-in's user folder is set aside as damaged. Caller's thread. */
     juce::ValueTree loadPresetXml (juce::File file);
+    /** A preset file's XML document; null when it does not parse or the file is larger than
+        maxPresetFileBytes, which is refused before any of it is read. Pure; any thread. */
+    static std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file);
+    /** Moves a damaged preset file of this plug-in's user folder, byte for byte, into
+        damagedPresetFolder() / plug-in name / its place below the user folder, under a new
+        name when that is taken. Nothing is deleted: the user may still want what it holds.
+        True when it moved. Caller's thread. */
+    bool setAsideDamagedPreset (const juce::File& file) const;
+    /** Where damaged preset files are kept: beside the preset folder, never walked for presets. */
+    static juce::File damagedPresetFolder();
+    /** No preset comes near this size; a larger file is refused unread, so that no read of a
+        huge file stalls the thread that loads. */
+    static constexpr juce::int64 maxPresetFileBytes = 16 * 1024 * 1024;
     /** Takes a freshly written file of that name into the preset list and tells the listeners.
         Message thread. */
     void refreshPresetFromFile (juce::String name);
     /** Takes a preset file into presetsTree and presetNames; a loose file of the user folder
         moves into its pack folder ("User" without pack). An unparsable file is forgotten and,
-        inside the user folder, deleted. Message thread or a scanner's thread. */
+        inside the user folder, set aside as damaged. Message thread or a scanner's thread. */
     void addPreset (juce::File file);
     /** Writes the current state and metadata as the preset file of metaTree's name, in the
         pack folder of the account, then deletes other copies of that name in the user folder.
@@ -437,6 +451,13 @@ private:
 
     /** presetDir / the legal form of getName(); an empty file when the name is not legal. */
     juce::File getUserPresetFolder() const;
+    /** The lock of presetsTree's children: a refresh makes presetsTree the library's own list,
+        which the library's workers change under the library's lock, so every change or walk of
+        it here takes that same lock (after stateLock, where both are held). Any thread. */
+    juce::CriticalSection& presetsLock() const;
+    /** Stands in for the library's lock while the process has no library: the tree is then
+        this object's own. */
+    mutable juce::CriticalSection ownPresetsLock;
     /** Deletes file when it lies inside getUserPresetFolder() without passing a link; true when deleted. */
     bool deleteOwnPresetFile (const juce::File& file) const;
     /** True when file lies inside getUserPresetFolder() without passing a link. */

@@ -41,7 +41,10 @@ void InternalPlugin::refreshPreset()
 
     const auto nodeName = name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
     if (nodeName.isNotEmpty())
+    {
+        const juce::ScopedLock sl (presetsLock());
         presetsTree.removeChild (presetsTree.getChildWithName (nodeName), nullptr);
+    }
 
     // Only a user copy goes; a factory preset found instead is only ever read.
     deleteOwnPresetFile (getPresetFile (name));

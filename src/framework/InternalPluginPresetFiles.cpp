@@ -117,13 +117,40 @@ juce::ValueTree InternalPlugin::loadPresetXml (juce::File file)
     if (! file.existsAsFile())
         return {};
 
-    if (auto xml = juce::XmlDocument::parse (file); xml != nullptr && xml->getNumAttributes() > 0)
+    if (auto xml = parsePresetFile (file); xml != nullptr && xml->getNumAttributes() > 0)
         return juce::ValueTree::fromXml (*xml);
 
     // No writer of ours leaves a half-written ".fx" behind (they write under another name and
-    // rename), so what does not read is damaged for good.
-    deleteOwnPresetFile (file);
+    // rename), so what does not read is damaged for good; it goes out of the list, not away.
+    setAsideDamagedPreset (file);
     return {};
+}
+
+std::unique_ptr<juce::XmlElement> InternalPlugin::parsePresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+        return {};
+    return juce::XmlDocument::parse (file);
+}
+
+juce::File InternalPlugin::damagedPresetFolder()
+{
+    return presetDir.getSiblingFile ("Damaged");
+}
+
+bool InternalPlugin::setAsideDamagedPreset (const juce::File& file) const
+{
+    const auto userFolder = getUserPresetFolder();
+    if (! file.existsAsFile() || ! liesPhysicallyInside (file, userFolder))
+        return false;
+
+    auto target = damagedPresetFolder().getChildFile (userFolder.getFileName())
+                      .getChildFile (file.getRelativePathFrom (userFolder));
+    if (! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+    if (target.exists())
+        target = target.getNonexistentSibling (false);
+    return file.moveFileTo (target);
 }
 
 void InternalPlugin::refreshPresetFromFile (juce::String name)
@@ -138,13 +165,16 @@ void InternalPlugin::refreshPresetFromFile (juce::String name)
 
 void InternalPlugin::addPreset (juce::File file)
 {
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = parsePresetFile (file);
     if (xml == nullptr)
     {
-        const auto node = presetsTree.getChildWithProperty ("name", file.getFileNameWithoutExtension());
-        if (node.isValid())
-            presetsTree.removeChild (node, nullptr);
-        deleteOwnPresetFile (file);
+        {
+            const juce::ScopedLock sl (presetsLock());
+            const auto node = presetsTree.getChildWithProperty ("name", file.getFileNameWithoutExtension());
+            if (node.isValid())
+                presetsTree.removeChild (node, nullptr);
+        }
+        setAsideDamagedPreset (file);
         return;
     }
 

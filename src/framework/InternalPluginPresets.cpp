@@ -46,6 +46,7 @@ juce::ValueTree InternalPlugin::getMetaForPreset (juce::String name)
     if (current.equalsIgnoreCase (name) && current != name)
         name = toProperName (current);
 
+    const juce::ScopedLock sl (presetsLock());
     for (const auto& node : presetsTree)
         if (node["name"].toString() == name)
             return node;
@@ -54,6 +55,13 @@ juce::ValueTree InternalPlugin::getMetaForPreset (juce::String name)
     node.setProperty ("name", name, nullptr);
     presetsTree.appendChild (node, nullptr);
     return node;
+}
+
+juce::CriticalSection& InternalPlugin::presetsLock() const
+{
+    if (auto* library = sharedData->library.get())
+        return library->lock;
+    return ownPresetsLock;
 }
 
 juce::MemoryBlock InternalPlugin::decodePresetState (const juce::String& text)
@@ -125,6 +133,19 @@ void InternalPlugin::loadPreset (const juce::String& presetName, bool force)
         return;
     }
 
+    // The file is read before anything of the current preset changes: a damaged one is set
+    // aside and the preset in use stays the one shown.
+    auto preset = loadPresetXml (file);
+    if (! preset.isValid())
+        return;
+
+    const auto bytes = decodePresetState (preset["state"].toString());
+    if (bytes.isEmpty())
+    {
+        setAsideDamagedPreset (file);
+        return;
+    }
+
     auto meta = getMetaForPreset (name);
     {
         const juce::ScopedLock sl (stateLock);
@@ -136,10 +157,6 @@ void InternalPlugin::loadPreset (const juce::String& presetName, bool force)
         setStateTree (juce::ValueTree ("state"));
     }
 
-    auto preset = loadPresetXml (file);
-    if (! preset.isValid())
-        return;
-
     const float fileVersion = preset.hasProperty ("product_version") ? (float) (double) preset["product_version"] : -1.0f;
     if (fileVersion == -1.0f || fileVersion < currentPresetVersion)
         refreshPresetMeta (false);
@@ -148,13 +165,6 @@ void InternalPlugin::loadPreset (const juce::String& presetName, bool force)
     const float metaVersion = (float) (double) meta.getProperty ("product_version", 0.0);
     if (metaVersion != 0.0f && metaVersion > fileVersion)
         downloadPreset (name);
-
-    const auto bytes = decodePresetState (preset["state"].toString());
-    if (bytes.isEmpty())
-    {
-        deleteOwnPresetFile (file);
-        return;
-    }
 
     setStateFromData (bytes.getData(), (int) bytes.getSize(), false);
 
@@ -253,9 +263,15 @@ juce::ValueTree InternalPlugin::getPackTree (bool)
         return packsTree;
 
     const auto product = getName();
-    for (const auto& entry : presetsTree)
+    juce::StringArray packs;
     {
-        auto node = library->getPackMeta (product, entry["pack"].toString());
+        const juce::ScopedLock sl (presetsLock());
+        for (const auto& entry : presetsTree)
+            packs.add (entry["pack"].toString());
+    }
+    for (const auto& pack : packs)
+    {
+        auto node = library->getPackMeta (product, pack);
         const juce::ScopedLock sl (library->lock);
         node.getOrCreateChildWithName ("presets", nullptr);
     }

@@ -199,6 +199,7 @@ void InternalPlugin::Preset_Scanner::refreshTree()
     juce::Array<juce::ValueTree> entries;
     if (! onOwner ([&entries] (InternalPlugin& p) {
             MyVersionSorter sorter;
+            const juce::ScopedLock sl (p.presetsLock());
             p.presetsTree.sort (sorter, nullptr, false);
             for (const auto& child : p.presetsTree)
                 entries.add (child);
@@ -231,6 +232,7 @@ void InternalPlugin::Preset_Scanner::refreshTree()
         bool matches = false;
         if (! onOwner ([&name, &matches] (InternalPlugin& p) {
                 const auto current = p.getCurrentMetadata();
+                const juce::ScopedLock sl (p.presetsLock());
                 const auto match = p.presetsTree.getChildWithProperty ("preset_name", name);
                 matches = match.isValid() && (current == match || current["preset_name"].toString().equalsIgnoreCase (match["preset_name"].toString()));
             }))

@@ -179,10 +179,10 @@ void InternalPlugin::PresetSearcher::addPresetFromDir (const juce::File& folder)
                 continue;
         }
 
-        if (juce::XmlDocument::parse (file) == nullptr)
+        if (InternalPlugin::parsePresetFile (file) == nullptr)
         {
             if (! owner->apiAdaptor.isDownloading (file))
-                owner->deleteOwnPresetFile (file);
+                owner->setAsideDamagedPreset (file);
             continue;
         }
 
@@ -245,7 +245,7 @@ void InternalPlugin::PresetSearcher::deepRefresh()
         const auto file = owner->getPresetFile (entryName);
         std::unique_ptr<juce::XmlElement> xml;
         if (file != juce::File())
-            xml = juce::XmlDocument::parse (file);
+            xml = InternalPlugin::parsePresetFile (file);
         if (xml == nullptr)
             continue;
 
@@ -314,7 +314,7 @@ bool InternalPlugin::PresetSearcher::settleLoosePreset (InternalPlugin& owner, j
     if (! file.existsAsFile())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = InternalPlugin::parsePresetFile (file);
     const auto target = owner.packFolderFileFor (file, xml != nullptr ? xml->getStringAttribute ("pack") : juce::String());
     // Only the user's own loose files move; factory files stay where they were installed.
     if (target == juce::File())

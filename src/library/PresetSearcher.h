@@ -36,8 +36,8 @@ public:
     void run() override;
 
     /** The folder walk of a refresh: registers every preset file below folder in the library's
-        list for the owner, renaming files not in proper case and deleting broken ones of the
-        owner's user folder. Searcher's thread. */
+        list for the owner, renaming files not in proper case and setting broken ones of the
+        owner's user folder aside as damaged. Searcher's thread. */
     void addPresetFromDir (const juce::File& folder);
     /** The deep refresh: fills local entries from their files, then consolidates the list.
         Searcher's thread. */

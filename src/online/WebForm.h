@@ -5,10 +5,14 @@
 #include <memory>
 
 // How the web client talks HTTP: every request is a form POST (multipart when it carries file
-// parts) that follows up to 5 redirections, sends no extra header and is read whole. The
-// status is not looked at: whatever body arrives is the service's answer.
+// parts) that follows up to 5 redirections, sends no extra header and is read whole, up to
+// maxAnswerBytes. The status is not looked at: whatever body arrives is the service's answer.
 namespace webform
 {
+/** Every answer is held and parsed whole as JSON; none of the service's comes near this size,
+    so a larger one is a failed request, refused as soon as it is declared or read that far. */
+constexpr juce::int64 maxAnswerBytes = 8 * 1024 * 1024;
+
 /** A POST connection, not yet opened. */
 inline std::unique_ptr<juce::WebInputStream> makePost (const juce::URL& url, int connectionTimeoutMs)
 {
@@ -17,10 +21,25 @@ inline std::unique_ptr<juce::WebInputStream> makePost (const juce::URL& url, int
     return stream;
 }
 
-/** Opens the connection and reads the whole answer; empty when no connection was made. */
+/** Opens the connection and reads the whole answer; empty when no connection was made or the
+    answer is longer than maxAnswerBytes. */
 inline juce::String exchange (juce::WebInputStream& stream)
 {
-    return stream.connect (nullptr) ? stream.readEntireStreamAsString() : juce::String();
+    if (! stream.connect (nullptr) || stream.getTotalLength() > maxAnswerBytes)
+        return {};
+
+    juce::MemoryOutputStream answer;
+    juce::HeapBlock<char> chunk (0x8000);
+    for (;;)
+    {
+        const int got = stream.read (chunk.get(), 0x8000);
+        if (got <= 0)
+            break;
+        if ((juce::int64) answer.getDataSize() + got > maxAnswerBytes)
+            return {};
+        answer.write (chunk.get(), (size_t) got);
+    }
+    return answer.toString();
 }
 
 /** Sends a form at once on the calling thread. */

@@ -3,10 +3,12 @@
 #include "engine/SignalTestHelpers.h"
 #include "framework/globals.h"
 #include "TestHelpers.h"
+#include "engine/HostileAudioFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <iostream>
 #include <unistd.h>
 
 using namespace signal_helpers;
@@ -812,3 +814,64 @@ TEST (AudioClip, ARecordingReloadsSampleForSampleAnOrdinaryFileIsLevelledAndFade
         EXPECT_EQ (worst == 0.0f, c.same) << worst;
     }
 }
+
+TEST (AudioClip, AHeaderThatClaimsMoreThanTheFileHoldsNeverSizesTheClip)
+{
+    constexpr double rate = 48000.0;
+    constexpr int realFrames = 480000;   // 10 s of 16-bit stereo: 1.92 MB on disk
+    struct Case
+    {
+        const char* what;
+        juce::uint32 claimedDataBytes;   // 0: a sparse file whose real length is over the limit
+        bool loads;
+    };
+    const Case cases[] = {
+        { "claims 400 MB", 400000000u, true },
+        { "claims 4 GB", 0xfffffff0u, true },
+        { "really holds 300 MB of frames, over the limit", 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto f = scratchDir().getChildFile ("lying.wav");
+        if (c.claimedDataBytes > 0)
+        {
+            writeFixture (f, toneBuffer (realFrames, 440.0, rate, 0.5f), rate, 16);
+            hostile_audio::claimDataLength (f, c.claimedDataBytes);
+        }
+        else
+        {
+            hostile_audio::writeSparseWav (f, 300000000u);
+        }
+
+        AudioClip clip;
+        testing_helpers::PeakMemoryProbe memory;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (loadInto (clip, f, rate));
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+        memory.stop();
+
+        const auto onDisk = juce::jmin (f.getSize(), (juce::int64) 4 * realFrames);
+        std::cout << "[ figures  ] " << c.what << ": " << f.getSize() << " bytes on disk, clip of "
+                  << clip.getNumSamples() << " frames, peak memory growth " << memory.peakGrowthBytes()
+                  << " bytes, " << tookMs << " ms\n";
+        EXPECT_LE (memory.peakGrowthBytes(), 4 * onDisk) << "the clip holds 2 float channels: twice a 16-bit stereo file";
+        if (c.loads)
+        {
+            EXPECT_GE (clip.getNumSamples(), realFrames);
+            EXPECT_LE (clip.getNumSamples(), realFrames + 64) << "only the header's own bytes may be counted in";
+            EXPECT_NEAR (clip.buffer.getMagnitude (0, 48000, 4800), 0.707f, 0.01f) << "the real audio, normalised";
+            EXPECT_EQ (clip.takeLoadProblem(), "");
+        }
+        else
+        {
+            EXPECT_EQ (clip.getNumSamples(), 0);
+            const auto problem = clip.takeLoadProblem();
+            EXPECT_TRUE (problem.startsWith ("The file is too long to load")) << problem;
+            EXPECT_EQ (clip.takeLoadProblem(), "") << "told once";
+        }
+        f.deleteFile();
+    }
+}
+

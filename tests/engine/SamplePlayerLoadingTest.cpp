@@ -3,6 +3,8 @@
 #include "library/LibraryManager.h"
 #include "../online/StandInServer.h"
 #include "PlayerRig.h"
+#include "HostileAudioFiles.h"
+#include "ui/style/MessageWindows.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -440,3 +442,22 @@ TEST (SamplePlayerLoading, TheServiceIsAskedForTheClipByIdOrElseByFileName)
         EXPECT_TRUE (runMessageLoopUntil (asked)) << c.field;
     }
 }
+
+TEST (SamplePlayerLoading, AudioBeyondTheClipLimitIsRefusedWithOneClearMessage)
+{
+    PlayerRig rig;
+    // After the rig: its look and feel installs the real windows.
+    juce::StringArray shown;
+    MessageWindows::setPresenter ([&shown] (const juce::String& text) { shown.add (text); });
+    const auto file = testFolder().getChildFile ("too long.wav");
+    hostile_audio::writeSparseWav (file, 300000000u);
+    rig.player.loadAudio (file);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! shown.isEmpty(); }, 20000));
+    runMessageLoopFor (100);
+    MessageWindows::setPresenter (nullptr);
+
+    EXPECT_EQ (shown, juce::StringArray ("The file is too long to load: a clip holds at most 93 minutes of audio."));
+    EXPECT_EQ (rig.player.getClipLength(), 0);
+    file.getParentDirectory().deleteRecursively();
+}
+

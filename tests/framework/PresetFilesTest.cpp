@@ -37,7 +37,7 @@ TEST_F (PresetFiles, FactoryPresetsAreFoundAndShadowedByUserCopies)
     EXPECT_TRUE (factory.exists());
 }
 
-TEST_F (PresetFiles, UnreadableFilesAreDeletedOnlyInsideTheUserFolder)
+TEST_F (PresetFiles, UnreadableFilesAreSetAsideOnlyInsideTheUserFolder)
 {
     ProbePlugin p;
     const auto user = userFolderOf (p);
@@ -61,10 +61,13 @@ TEST_F (PresetFiles, UnreadableFilesAreDeletedOnlyInsideTheUserFolder)
             file.getParentDirectory().createDirectory();
             file.replaceWithText (c.text);
         }
+        const auto setAside = InternalPlugin::damagedPresetFolder().getChildFile (p.getName()).getChildFile ("User/X.fx");
         EXPECT_EQ (p.loadPresetXml (mine).isValid(), c.readable) << c.what;
         EXPECT_EQ (mine.exists(), c.readable) << c.what;
+        EXPECT_EQ (setAside.loadFileAsString(), c.readable ? juce::String() : c.text) << c.what;
         EXPECT_EQ (p.loadPresetXml (elsewhere).isValid(), c.readable) << c.what;
         EXPECT_TRUE (elsewhere.exists()) << c.what;
+        InternalPlugin::damagedPresetFolder().deleteRecursively();
     }
 }
 
@@ -117,13 +120,15 @@ TEST_F (PresetFiles, AddPresetFilesLoosePresetsIntoTheirPackFolders)
     EXPECT_EQ (p.getMetaForPreset ("Kick")["state"].toString(), "01") << "the node carries the file's state text";
     EXPECT_TRUE (p.getMetaForPreset ("Kick").getChildWithName ("asset").isValid());
 
-    // An unreadable file is forgotten and deleted.
+    // An unreadable file is forgotten and set aside.
     const auto broken = user.getChildFile ("Drums/Kick.fx");
     broken.replaceWithText ("not a preset");
     const auto nodes = p.presetsTree.getNumChildren();
     p.addPreset (broken);
     EXPECT_FALSE (broken.exists());
+    EXPECT_EQ (InternalPlugin::damagedPresetFolder().getChildFile (p.getName()).getChildFile ("Drums/Kick.fx").loadFileAsString(), "not a preset");
     EXPECT_EQ (p.presetsTree.getNumChildren(), nodes - 1);
+    InternalPlugin::damagedPresetFolder().deleteRecursively();
 }
 
 TEST_F (PresetFiles, RefreshTakesAnArrivedFileIntoTheListAndTellsTheListeners)

@@ -3,11 +3,22 @@
 #include "../engine/LooperRig.h"
 #include "online/StandInServer.h"
 
+#include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
+
 using namespace preset_testing;
 using testing_helpers::runMessageLoopUntil;
 
 namespace
 {
+/** The file's identity on disk: a move keeps it, a copy does not. */
+std::uintmax_t fileId (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (std::uintmax_t) info.st_ino : 0;
+}
+
 class PresetLoad : public PresetFolders
 {
 protected:
@@ -127,17 +138,74 @@ TEST_F (PresetLoad, AnUnrelatedDownloadDoesNotDropTheRequestOfAMissingPreset)
     EXPECT_EQ (server.requestsTo ("presets/download_preset/").size(), 1u);
 }
 
-TEST_F (PresetLoad, AStateWithoutHexDigitsDeletesTheFileAndAppliesNothing)
+TEST_F (PresetLoad, DamagedPresetsAreSetAsideUnreadWhileThePresetInUseStaysShown)
 {
     ProbePlugin p;
-    const auto file = writePreset (userFolderOf (p).getChildFile ("User/Empty.fx"), "Empty", "zz yy ! gh");
-    p.loadPreset ("Empty", false);
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! file.exists(); }));
-    testing_helpers::runMessageLoopFor (100);   // nothing is applied later either
-    EXPECT_FALSE (file.exists());
-    EXPECT_EQ (p.getNumStatesApplied(), 0);
-    EXPECT_EQ (p.getCurrentPresetName(), "Empty") << "the metadata written before the state stays";
-    EXPECT_EQ (p.getStateTree().getNumProperties(), 0);
+    const auto user = userFolderOf (p);
+    writeProbePreset (user.getChildFile ("User/In Use.fx"), "In Use", 0.3f);
+    p.loadPreset ("In Use", false);
+    ASSERT_TRUE (state_testing::waitForApplied (p, 1));
+
+    const auto whole = writeProbePreset (user.getChildFile ("Scratch/Whole.fx"), "Whole", 0.9f).loadFileAsString();
+    user.getChildFile ("Scratch").deleteRecursively();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> write;
+    };
+    const Case cases[] = {
+        { "Truncated", [&] (const juce::File& f) { f.replaceWithText (whole.substring (0, whole.length() / 2)); } },
+        { "Junk", [] (const juce::File& f) {
+             juce::MemoryBlock junk (4096);
+             juce::Random (55).fillBitsRandomly (junk.getData(), junk.getSize());
+             f.replaceWithData (junk.getData(), junk.getSize());
+         } },
+        { "Empty", [] (const juce::File& f) { f.create(); } },
+        { "No Hex State", [] (const juce::File& f) { writePreset (f, "No Hex State", "zz yy ! gh"); } },
+        { "Bare Root", [] (const juce::File& f) { f.replaceWithText ("<Preset/>"); } },
+        { "Huge", [&] (const juce::File& f) {
+             // A whole preset up front, then 200 MB that cost no disk: only its size says it is
+             // no preset.
+             f.replaceWithText (whole);
+             std::filesystem::resize_file (f.getFullPathName().toStdString(), 200u << 20);
+         } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = user.getChildFile ("Pack A").getChildFile (juce::String (c.name) + ".fx");
+        file.getParentDirectory().createDirectory();
+        c.write (file);
+        const auto size = file.getSize();
+        const auto inode = fileId (file);
+        juce::MemoryBlock head;
+        file.createInputStream()->readIntoMemoryBlock (head, 65536);
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        p.loadPreset (c.name, false);
+        const auto blockedMs = juce::Time::getMillisecondCounterHiRes() - started;
+        testing_helpers::runMessageLoopFor (100);   // nothing is applied later either
+
+        std::cout << "[ figures  ] " << c.name << " (" << size << " bytes): loadPreset held the message thread "
+                  << blockedMs << " ms\n";
+        EXPECT_LT (blockedMs, 100.0);
+        EXPECT_EQ (p.getNumStatesApplied(), 1) << "nothing loads";
+        EXPECT_EQ (p.getCurrentPresetName(), "In Use");
+        EXPECT_NEAR (p.param (0).getValue(), 0.3f, 1e-6f);
+
+        const auto kept = InternalPlugin::damagedPresetFolder().getChildFile (p.getName()).getChildFile ("Pack A").getChildFile (file.getFileName());
+        EXPECT_FALSE (file.exists());
+        ASSERT_TRUE (kept.existsAsFile());
+        EXPECT_EQ (kept.getSize(), size);
+        EXPECT_EQ (fileId (kept), inode) << "moved, not copied";
+        juce::MemoryBlock keptHead;
+        kept.createInputStream()->readIntoMemoryBlock (keptHead, 65536);
+        EXPECT_EQ (keptHead, head) << "the whole of a small file, the start of the huge one";
+    }
+
+    InternalPlugin::damagedPresetFolder().deleteRecursively();
 }
 
 TEST_F (PresetLoad, ANewerKnownVersionIsDownloadedWhileTheFileAtHandPlays)

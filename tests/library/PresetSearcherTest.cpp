@@ -4,6 +4,10 @@
 #include "library/LibraryManager.h"
 #include "library/PresetSearcher.h"
 
+#include <filesystem>
+#include <iostream>
+#include <map>
+
 using preset_testing::ProbePlugin;
 using preset_testing::writePreset;
 using testing_helpers::runMessageLoopUntil;
@@ -67,40 +71,54 @@ protected:
     ProbePlugin plugin;
 };
 
+enum class Content
+{
+    preset,
+    junk,
+    huge   // a preset followed by 200 MB that cost no disk
+};
+
 struct FileCase
 {
     const char* label;
-    std::vector<std::pair<const char*, bool>> files;   // relative path, written as a preset (else junk)
+    std::vector<std::pair<const char*, Content>> files;   // relative path, what it holds
     const char* filesAfterFirst;
     juce::StringArray namesAfterFirst, namesAfterSecond;
+    const char* setAside = "";   // what the first refresh moved into the damaged folder
 };
 }   // namespace
 
 TEST_F (Searcher, FilesAreRenamedDeletedAndListedAsTheRefreshesFindThem)
 {
     const std::vector<FileCase> cases {
-        { "not proper case: moved, listed next time", { { "User/my_bass.fx", true } }, "User/My Bass.fx", {}, { "My Bass" } },
-        { "proper name exists: deleted", { { "User/my_bass.fx", true }, { "User/My Bass.fx", true } }, "User/My Bass.fx", { "My Bass" }, { "My Bass" } },
-        { "not XML: deleted", { { "User/Broken.fx", false }, { "Pack/Fine.fx", true } }, "Pack/Fine.fx", { "Fine" }, { "Fine" } },
+        { "not proper case: moved, listed next time", { { "User/my_bass.fx", Content::preset } }, "User/My Bass.fx", {}, { "My Bass" } },
+        { "proper name exists: deleted", { { "User/my_bass.fx", Content::preset }, { "User/My Bass.fx", Content::preset } }, "User/My Bass.fx", { "My Bass" }, { "My Bass" } },
+        { "not XML: set aside", { { "User/Broken.fx", Content::junk }, { "Pack/Fine.fx", Content::preset } }, "Pack/Fine.fx", { "Fine" }, { "Fine" }, "User/Broken.fx" },
+        { "over 16 MB: set aside unread", { { "User/Huge.fx", Content::huge }, { "Pack/Fine.fx", Content::preset } }, "Pack/Fine.fx", { "Fine" }, { "Fine" }, "User/Huge.fx" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
         clearAll();
-        for (const auto& [rel, valid] : c.files)
+        for (const auto& [rel, content] : c.files)
         {
-            if (valid)
-                writePreset (user (rel), juce::File (rel).getFileNameWithoutExtension());
-            else
+            if (content == Content::junk)
             {
                 user (rel).getParentDirectory().createDirectory();
                 user (rel).replaceWithText ("not a preset");
+                continue;
             }
+            writePreset (user (rel), juce::File (rel).getFileNameWithoutExtension());
+            if (content == Content::huge)
+                std::filesystem::resize_file (user (rel).getFullPathName().toStdString(), 200u << 20);
         }
 
         refresh();
         EXPECT_EQ (filesBelow (userFolderOf (plugin)), c.filesAfterFirst);
+        const auto damaged = InternalPlugin::damagedPresetFolder().getChildFile (plugin.getName());
+        EXPECT_EQ (filesBelow (damaged), c.setAside);
+        damaged.deleteRecursively();
         EXPECT_EQ (plugin.presetNames, c.namesAfterFirst);
         EXPECT_EQ (plugin.presetsTree, list());
         refresh();
@@ -224,4 +242,54 @@ TEST_F (Searcher, OnlyTheProductProcessorDeepRefreshesAndABusySearcherDropsReque
     }
     ASSERT_TRUE (runMessageLoopUntil ([this] { return searcher().deepRefreshDone.load() && ! searcher().isTimerRunning(); }));
     plugin.isProductProcessor = false;
+}
+
+TEST_F (Searcher, ThePluginsPresetsAreTheLibrarysListAndChangeUnderItsLockOnly)
+{
+    // Meaningful under ThreadSanitizer: the refresh appends entries on its thread while the
+    // message thread appends nodes for names it is asked about, to the one shared tree.
+    constexpr int walked = 300;
+    for (int i = 0; i < walked; ++i)
+        writePreset (user ("Walked/Walked " + juce::String (i) + ".fx"), "Walked " + juce::String (i));
+    refresh();
+    ASSERT_EQ (plugin.presetsTree, list()) << "one tree, not a copy";
+    list().removeAllChildren (nullptr);
+
+    searcher().requestRefresh();
+    int asked = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 20000u;
+    while (searcher().isThreadRunning() && juce::Time::getMillisecondCounter() < end)
+    {
+        plugin.getMetaForPreset ("Asked " + juce::String (asked++));
+        if (asked % 16 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);   // the hand-over's turn
+    }
+    waitIdle();
+
+    std::map<juce::String, int> seen;
+    for (const auto& entry : list())
+        ++seen[entry["name"].toString()];
+    EXPECT_EQ (list().getNumChildren(), walked + asked) << "no append was lost";
+    for (int i = 0; i < walked; ++i)
+        EXPECT_EQ (seen["Walked " + juce::String (i)], 1);
+    for (int i = 0; i < asked; ++i)
+        EXPECT_EQ (seen["Asked " + juce::String (i)], 1);
+    std::cout << "[ figures  ] " << asked << " nodes appended on the message thread during a walk of " << walked << " files\n";
+}
+
+TEST_F (Searcher, ASaveUnderALowerCaseNameIsTheCopyThatSurvivesTheNextRefresh)
+{
+    // The walk renames every file to its name's proper spelling and deletes a file whose
+    // proper-spelled sibling exists; a save must therefore write that spelling itself, or the
+    // refresh after it would delete the new save and keep the old copy.
+    const auto old = writePreset (user ("User/Abc.fx"), "Abc", "01", {}, 60000);
+    plugin.metaTree.setProperty ("name", "abc", nullptr);
+    const auto written = plugin.saveCurrentPreset();
+    EXPECT_EQ (written, old);
+    const auto saved = written.loadFileAsString();
+    EXPECT_TRUE (saved.contains ("name=\"abc\"")) << "the name itself is kept as typed";
+
+    refresh();
+    EXPECT_EQ (filesBelow (userFolderOf (plugin)), "User/Abc.fx");
+    EXPECT_EQ (old.loadFileAsString(), saved);
 }

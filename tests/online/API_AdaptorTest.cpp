@@ -5,6 +5,7 @@
 #include "online/API_Adaptor.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 
 using testing_helpers::ClientListener;
 using testing_helpers::runMessageLoopFor;
@@ -214,4 +215,44 @@ TEST (API_Adaptor, AFolderNamedCrashLogIsNeverSent)
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_FALSE (uploadingCrash.load());
     folder.deleteRecursively();
+}
+
+TEST (API_Adaptor, AnAnswerOverTheSizeLimitIsAFailedRequestReadNoFurther)
+{
+    struct Case
+    {
+        const char* what;
+        juce::int64 padding;   // blanks after a valid answer, which JSON readers skip
+        bool undeclared;
+        bool answered;
+    };
+    const Case cases[] = {
+        { "1 MB, declared", 1 << 20, false, true },
+        { "100 MB, declared", 100 << 20, false, false },
+        { "100 MB, length not declared", 100 << 20, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StandInServer server;
+        StandInServer::Reply reply;
+        const juce::String json (R"({"name": "Ada"})");
+        reply.body = juce::MemoryBlock (json.toRawUTF8(), json.getNumBytesAsUTF8());
+        reply.paddingBytes = c.padding;
+        reply.undeclaredLength = c.undeclared;
+        server.answer ("registration/get_user_info/", reply);
+
+        API_Adaptor client;
+        testing_helpers::PeakMemoryProbe memory;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto tree = client.get_TW_UserInfo ("ada@example.com", true);
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+        memory.stop();
+
+        std::cout << "[ figures  ] " << c.what << ": peak memory growth " << memory.peakGrowthBytes()
+                  << " bytes, " << tookMs << " ms\n";
+        EXPECT_EQ (tree["name"].toString(), c.answered ? "Ada" : "");
+        EXPECT_LT (memory.peakGrowthBytes(), 48ll << 20) << "the answer is held at most up to the limit";
+    }
 }

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
@@ -30,6 +31,11 @@ public:
         bool hang = false;
         /** Announces this many bytes more than it sends, then closes: a cut body. */
         int missingBytes = 0;
+        /** Sends this many blanks after the body, made as they go out, so that a huge answer
+            costs the server no memory. */
+        juce::int64 paddingBytes = 0;
+        /** Sends no length: the body ends when the server closes. */
+        bool undeclaredLength = false;
     };
 
     /** One file part of a multipart request. */
@@ -278,12 +284,23 @@ private:
             return;
 
         juce::String head;
-        head << "HTTP/1.1 " << reply.status << (reply.status == 200 ? " OK" : " Error") << "\r\n"
-             << "Content-Length: " << (int) reply.body.getSize() + reply.missingBytes << "\r\n"
-             << "Connection: close\r\n\r\n";
+        head << "HTTP/1.1 " << reply.status << (reply.status == 200 ? " OK" : " Error") << "\r\n";
+        if (! reply.undeclaredLength)
+            head << "Content-Length: " << (juce::int64) reply.body.getSize() + reply.paddingBytes + reply.missingBytes << "\r\n";
+        head << "Connection: close\r\n\r\n";
         socket.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
         if (reply.body.getSize() > 0)
             socket.write (reply.body.getData(), (int) reply.body.getSize());
+
+        juce::HeapBlock<char> blanks (65536);
+        std::memset (blanks.get(), ' ', 65536);
+        for (juce::int64 sent = 0; sent < reply.paddingBytes && ! threadShouldExit();)
+        {
+            const int n = (int) juce::jmin ((juce::int64) 65536, reply.paddingBytes - sent);
+            if (socket.write (blanks.get(), n) != n)
+                break;   // the client hung up
+            sent += n;
+        }
     }
 
     juce::StreamingSocket listener;
