@@ -47,17 +47,14 @@ public:
     EffectsHost& chain() { return *product->getEffectsHost(); }
 
     /** Fills the buffer from the signal, processes one block and returns the output. */
-    juce::AudioBuffer<float>& processBlock (const Signal& input = silence)
+    juce::AudioBuffer<float>& processBlock (const Signal& input = silence) { return process (buffer, input); }
+
+    /** Processes a block of the first n samples of the buffer (n at most its size), as a host
+        whose block size changes from call to call does, and returns the output. */
+    juce::AudioBuffer<float>& processSamples (int n, const Signal& input = silence)
     {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, input (c, samplesProcessed + i));
-        product->setPlayHead (&host);
-        product->processBlock (buffer, midi);
-        samplesProcessed += buffer.getNumSamples();
-        host.advance (buffer.getNumSamples(), rate);
-        midi.clear();
-        return buffer;
+        view.setDataToReferTo (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), juce::jmin (n, buffer.getNumSamples()));
+        return process (view, input);
     }
 
     /** Runs fn on a thread of its own, standing in for the host's audio thread, while this
@@ -134,5 +131,21 @@ public:
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     juce::int64 samplesProcessed = 0;
+
+private:
+    juce::AudioBuffer<float>& process (juce::AudioBuffer<float>& block, const Signal& input)
+    {
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (c, i, input (c, samplesProcessed + i));
+        product->setPlayHead (&host);
+        product->processBlock (block, midi);
+        samplesProcessed += block.getNumSamples();
+        host.advance (block.getNumSamples(), rate);
+        midi.clear();
+        return block;
+    }
+
+    juce::AudioBuffer<float> view;
 };
 }   // namespace testing_helpers

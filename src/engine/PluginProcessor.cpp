@@ -144,6 +144,8 @@ void VarnockProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
         for (int i = 0; i < players.size(); ++i)
             players[i]->prepareToPlay (sampleRate, n);
     }
+    // Sized once for the longest block; each block works on a view of its length, since
+    // resizing a buffer that keeps its content reallocates whenever it grows.
     thruBuffer.setSize (2, n, false, true, true);
     loopsBus.setSize (2, n, false, true, true);
 }
@@ -153,17 +155,21 @@ void VarnockProcessor::processBlock_internal (juce::AudioBuffer<float>& block, j
     const int n = block.getNumSamples();
     const int channels = juce::jmin (2, block.getNumChannels());
 
-    // A host may send a longer block than it prepared; only then do these grow.
-    if (thruBuffer.getNumSamples() != n)
-        thruBuffer.setSize (2, n, true, true, true);
-    if (loopsBus.getNumSamples() != n)
-        loopsBus.setSize (2, n, true, true, true);
+    // The shared block callback cuts longer host blocks into prepared-size pieces, so this
+    // only grows for a caller that skips it: allocating here is the lesser harm than overrunning.
+    if (thruBuffer.getNumSamples() < n || loopsBus.getNumSamples() < n)
+    {
+        thruBuffer.setSize (2, n, false, true, false);
+        loopsBus.setSize (2, n, false, true, false);
+    }
     if (playerBlock.getNumSamples() < n || playerBlock.getNumChannels() < block.getNumChannels())
         playerBlock.setSize (block.getNumChannels(), n, false, false, true);
 
+    juce::AudioBuffer<float> thru (thruBuffer.getArrayOfWritePointers(), 2, n);
+    juce::AudioBuffer<float> loops (loopsBus.getArrayOfWritePointers(), 2, n);
     for (int c = 0; c < channels && n > 0; ++c)
-        thruBuffer.copyFrom (c, 0, block, c, 0, n);
-    loopsBus.clear();
+        thru.copyFrom (c, 0, block, c, 0, n);
+    loops.clear();
 
     players.forEachPlayer ([&] (SamplePlayer& player) {
         // A player that loads a state would cross-fade to its input, the live signal the thru
@@ -175,15 +181,15 @@ void VarnockProcessor::processBlock_internal (juce::AudioBuffer<float>& block, j
             copy.copyFrom (c, 0, block, c, 0, n);
         player.processBlock (copy, midi);
         for (int c = 0; c < channels; ++c)
-            loopsBus.addFrom (c, 0, copy, c, 0, n);
+            loops.addFrom (c, 0, copy, c, 0, n);
     });
 
     block.clear();
-    loopsNode.processAudio (loopsBus);
-    thruNode.processAudio (thruBuffer);
+    loopsNode.processAudio (loops);
+    thruNode.processAudio (thru);
     for (int c = 0; c < channels && n > 0; ++c)
     {
-        block.addFrom (c, 0, thruBuffer, c, 0, n);
-        block.addFrom (c, 0, loopsBus, c, 0, n);
+        block.addFrom (c, 0, thru, c, 0, n);
+        block.addFrom (c, 0, loops, c, 0, n);
     }
 }

@@ -165,14 +165,23 @@ void VarnockProcessor::adoptPlayer (SamplePlayer& player, int index)
 
 SamplePlayer* VarnockProcessor::appendPlayer()
 {
-    auto* player = players.add (std::make_unique<SamplePlayer>());
-    if (player == nullptr)
+    if (players.size() >= PlayerList::maxPlayers)
         return nullptr;
 
+    // The audio thread may run the player from the moment the list publishes it, so it is
+    // prepared and set up whole before that: after it, the audio thread alone touches its audio side.
+    auto made = std::make_unique<SamplePlayer>();
     const double rate = sharedData->currentSampleRate.load();
-    player->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
-    player->setPlayHead (&sharedData->playHead);
-    adoptPlayer (*player, players.indexOf (player));
+    made->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
+    made->setPlayHead (&sharedData->playHead);
+    adoptPlayer (*made, players.size());
+
+    auto* player = players.add (std::move (made));
+    if (player == nullptr)
+        return nullptr;
+    // Only a writer on another thread appending at the same time moves it from the end.
+    if (const int at = players.indexOf (player); at != player->index)
+        player->setIndex (at);
     return player;
 }
 

@@ -14,6 +14,8 @@ constexpr int bar = 96000;   // 120 bpm, 4/4, 48 kHz
 
 struct Looper
 {
+    explicit Looper (double rate = 48000.0, int blockSize = 256) : h (rate, blockSize) {}
+
     ProductHarness h;
     VarnockProcessor& looper = dynamic_cast<VarnockProcessor&> (h.get());
 

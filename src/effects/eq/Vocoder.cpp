@@ -60,7 +60,9 @@ void Vocoder::prepareToPlay_internal (double sampleRate, int blockSize)
     spectrum.assign ((size_t) fftSize, {});
     shiftedSpectrum.assign ((size_t) fftSize, {});
 
-    setLatencySamples (hop);
+    // The frame begins two hops before the hop that completes it, and its sample i is heard i
+    // samples after that hop: every input sample leaves two hops after it came in.
+    setLatencySamples (2 * hop);
 }
 
 void Vocoder::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -12,9 +12,10 @@
     accumulated phases and overlap-adds a mono signal onto both outputs.
 
     Hops are counted across blocks through an input FIFO, so every block length is analysed whole
-    and the output is the same whatever the host's block sizes; this costs one hop of latency,
-    which the effect reports. N is the next power of two at or above the prepared block, at
-    least 512. The transform is the embedded analyser's juce FFT engine, which no view of this
+    and the output is the same whatever the host's block sizes. An input sample comes out two
+    hops later: one hop waiting in the FIFO, and one more because the frame it lands in is
+    overlap-added from its own start, which lies two hops back. The effect reports those two
+    hops. N is the next power of two at or above the prepared block, at least 512. The transform is the embedded analyser's juce FFT engine, which no view of this
     effect ever attaches to, so the audio thread uses it without the analyser's readers' lock. */
 class Vocoder : public InternalPlugin
 {
@@ -38,7 +39,7 @@ public:
     bool hasEditor() const override { return true; }
     /** The analyser gets the play head too. */
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
-    /** Chooses N, sizes every array and reports one hop of latency. Not while a block runs. */
+    /** Chooses N, sizes every array and reports the two hops of latency. Not while a block runs. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     /** Shifts the left input; both outputs get the result. Audio thread; allocates nothing. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

@@ -267,7 +267,7 @@ void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
         const int n = juce::jmin (piece, total - start);
         float* chans[2] = { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
         view.setDataToReferTo (chans, channels, n);
-        processPiece (view, info, bar);
+        processPiece (view, info, bar, start);
     }
 }
 
@@ -306,7 +306,7 @@ bool StutterProcessor::followBarSet (int wantedLength) noexcept
     return true;
 }
 
-void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, int bar) noexcept
+void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, int bar, int offset) noexcept
 {
     const int n = block.getNumSamples();
     const bool barReady = followBarSet (bar);
@@ -327,7 +327,7 @@ void StutterProcessor::processPiece (juce::AudioBuffer<float>& block, const juce
     {
         if ((int) std::ceil (getRelGrainLength() * pitchRatio.getTargetValue()) + 1 != grainLength || rebuildRequested.load())
             rebuildGrain();
-        writeInput (block, barPositionOf (info));
+        writeInput (block, barPositionOf (info), offset);
     }
 
     thruNode.processAudio (block);
@@ -410,14 +410,17 @@ float StutterProcessor::blockLevel (const juce::AudioBuffer<float>& b, int n) no
     return b.getNumChannels() > 1 ? 0.5f * rms (0) + 0.5f * rms (1) : rms (0);
 }
 
-void StutterProcessor::writeInput (const juce::AudioBuffer<float>& block, double barPos) noexcept
+void StutterProcessor::writeInput (const juce::AudioBuffer<float>& block, double barPos, int offset) noexcept
 {
     auto& history = bars->buffers[barHistoryBuffer];
     auto& halves = bars->buffers[lastHalvesBuffer];
     const int l = bars->barLength;
     const int n = block.getNumSamples();
 
-    const int start = (int) (barPos * l);
+    // The play head gives the block's start; a piece lies `offset` samples further into the bar.
+    // A host's position is a running sum of block lengths in beats, which lands a hair below a
+    // whole sample as often as on it: a millionth of a sample keeps such a block on its sample.
+    const int start = (int) (barPos * l + 1.0e-6) + offset % l;
     if (n > 0 && block.getNumChannels() > 0)
         CopyToCircularBuffer (&history, start % l, &block, 1.0f, 1.0f, juce::jmin (n, l));
     const int write = (start + n) % l;

@@ -105,11 +105,13 @@ private:
     static constexpr int noRequest = INT_MIN;
 
     BarBufferSet::Ptr makeSet (int bars) const;
-    /** One piece of the block; bar: the bar's length in samples at this block's tempo. */
-    void processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, int bar) noexcept;
+    /** One piece of the block, starting `offset` samples into it; bar: the bar's length in
+        samples at this block's tempo. */
+    void processPiece (juce::AudioBuffer<float>& block, const juce::AudioPlayHead::PositionInfo& info, int bar, int offset) noexcept;
     void takeRequests() noexcept;
     bool followBarSet (int wantedLength) noexcept;
-    void writeInput (const juce::AudioBuffer<float>& block, double barPos) noexcept;
+    /** Writes the piece into the bar at the block's bar position moved on by offset samples. */
+    void writeInput (const juce::AudioBuffer<float>& block, double barPos, int offset) noexcept;
     void startGrain (int position) noexcept;
     void rebuildGrain() noexcept;
     /** Points grainSource at the grain samples the block reads, copying them into blockSource where they

@@ -64,10 +64,58 @@ TEST (Vocoder, ShiftsABinCentredToneByTheRatio)
     {
         Rig r (48000.0, 512);
         ASSERT_EQ (r.effect->getFFTSize(), 512);
-        EXPECT_EQ (r.effect->getLatencySamples(), 128) << "one hop";
+        EXPECT_EQ (r.effect->getLatencySamples(), 256) << "two hops";
         setValue (*r.effect->params[Vocoder::shiftIndex], semis);
         EXPECT_NEAR (frequencyOf (r, tone1500), expected, 10.0) << semis;
     }
+}
+
+// A host delays every other track by the reported latency, so it must be the delay the effect
+// really adds: the lag at which the unshifted output best matches the input.
+TEST (Vocoder, ReportsTheDelayItAddsAtEveryRateAndFrameSize)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (int block : { 256, 1024 })
+        {
+            Rig r (rate, block);
+            setValue (*r.effect->params[Vocoder::shiftIndex], 0.0f);
+            juce::Random random (11);
+            std::vector<float> noise ((size_t) rate);
+            for (auto& v : noise)
+                v = random.nextFloat() - 0.5f;
+            const auto input = [&noise] (int, juce::int64 i) { return noise[(size_t) i % noise.size()]; };
+
+            // A quarter of a second lets the start-up fade and the first frames pass.
+            const auto settled = (juce::int64) (rate / 4);
+            std::vector<float> out;
+            r.runFor ((juce::int64) rate, input, [&] (juce::int64 i, const juce::AudioBuffer<float>& b, int k) {
+                if (i >= settled)
+                    out.push_back (b.getSample (0, k));
+            });
+
+            const int maxLag = 4 * r.effect->getFFTSize();
+            const int span = juce::jmin (16384, (int) out.size() - maxLag);
+            int bestLag = -1;
+            double best = -1.0;
+            for (int lag = 0; lag <= maxLag; ++lag)
+            {
+                double xy = 0.0, xx = 0.0, yy = 0.0;
+                for (int t = 0; t < span; ++t)
+                {
+                    const double x = input (0, settled + t - lag), y = out[(size_t) t];
+                    xy += x * y;
+                    xx += x * x;
+                    yy += y * y;
+                }
+                if (const double c = xy / std::sqrt (xx * yy + 1.0e-30); c > best)
+                {
+                    best = c;
+                    bestLag = lag;
+                }
+            }
+            EXPECT_GT (best, 0.9) << rate << " Hz, block " << block;
+            EXPECT_EQ (r.effect->getLatencySamples(), bestLag) << rate << " Hz, block " << block << ", correlation " << best;
+        }
 }
 
 TEST (Vocoder, BothOutputsCarryTheLeftInputAlone)

@@ -200,6 +200,49 @@ TEST (Stutter, CopyFromCircularBufferWrapsAndRampsAcrossTheSplit)
     EXPECT_NEAR (dest.getSample (0, 2), 3.0f * 0.5f, 1e-6f);
 }
 
+// Blocks longer than half a bar are run in pieces; every piece must land in the bar where the
+// host's transport puts its samples. The input is the host's own bar position, so each bar
+// index must end up holding its own position.
+TEST (Stutter, EveryPieceOfALongBlockIsWrittenWhereTheHostsBarPutsIt)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+        double bpm;
+        int numerator, barSamples;
+    };
+    for (const auto& c : { Case { 48000.0, 4096, 960.0, 2, 6000 }, Case { 48000.0, 4096, 1152.0, 3, 7500 },
+                           Case { 44100.0, 4096, 1050.0, 2, 5040 }, Case { 48000.0, 1000, 120.0, 4, 96000 } })
+    {
+        const auto name = std::to_string (c.bpm) + " bpm " + std::to_string (c.numerator) + "/4, blocks of " + std::to_string (c.block);
+        Rig r (c.rate, c.block);
+        auto& host = r.rig->host;
+        host.bpm = c.bpm;
+        host.numerator = c.numerator;
+        r.shareTransport (host);
+        r.effect().prepareToPlay (c.rate, c.block);   // the bar's buffers at this tempo, at once
+        ASSERT_EQ (r.effect().barLength.load(), c.barSamples) << name;
+
+        const auto hostBarPosition = [&c] (int, juce::int64 i) {
+            return (float) (std::fmod ((double) i * c.bpm / 60.0 / c.rate, (double) c.numerator) / c.numerator);
+        };
+        while (r.rig->processed < 3 * c.barSamples)
+            r.run (hostBarPosition);
+
+        const auto bars = r.effect().getBarsForView();
+        ASSERT_NE (bars, nullptr);
+        const auto& history = bars->buffers[StutterProcessor::barHistoryBuffer];
+        ASSERT_EQ (bars->barLength, c.barSamples);
+        int wrong = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < c.barSamples; ++k)
+                if (std::abs (history.getSample (ch, k) - (float) k / (float) c.barSamples) > 0.25f / (float) c.barSamples)
+                    ++wrong;
+        EXPECT_EQ (wrong, 0) << name << ": of " << 2 * c.barSamples << " samples";
+    }
+}
+
 TEST (Stutter, NothingAllocatesWhileGrainsTempoAndPitchMove)
 {
     testing_helpers::ProductHarness h (48000.0, 256);
