@@ -1,4 +1,5 @@
 #include "ProductHarness.h"
+#include "ui/style/MessageWindows.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -108,6 +109,9 @@ TEST (HeadlessEditors, BuildAndGoInAProcessWithoutDisplay)
     {
         testing_helpers::ProductHarness product;
         buildAndDropEditor (product.get());
+        // A notice, such as a load reports, has no screen to appear on either.
+        EXPECT_TRUE (MessageWindows::show (juce::String ("no display here")));
+        testing_helpers::runMessageLoopFor (300);
     }
 
     for (int type : effectTypes())
