@@ -22,6 +22,7 @@ void makeButton (MidiParam& p, const juce::Path& icon, juce::Colour colour, int 
     vo->getProps (unquantized).defaultValue = 0.0f;
     vo->setColor (colour, false);
     p.metaParameter = true;
+    p.isCommand = true;
     p.triggerMode = triggerMode;
 }
 
@@ -108,6 +109,7 @@ void VarnockProcessor::buildParameters()
         step.getValueObject()->setColor (Colours::lightgrey, false);
         step.getValueObject()->integersOnly = true;
         step.triggerMode = 2;
+        step.isCommand = true;
     }
 }
 

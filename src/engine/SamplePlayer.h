@@ -426,6 +426,9 @@ private:
     int numBlockTriggers = 0;
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> resyncRunning { false };
+    /** Set while a scene is being restored: the restored speed, pitch and tempo stay as saved
+        rather than being resynced in the middle of the restore. */
+    std::atomic<bool> restoringScene { false };
     std::atomic<bool> realignRequested { false };
     std::atomic<bool> volumeDirty { false };
     /** The next block starts the loop at the host's place in its bars. */

@@ -113,6 +113,9 @@ void SamplePlayer::saveScene (juce::ValueTree tree)
 
 void SamplePlayer::loadScene (juce::ValueTree tree)
 {
+    restoringScene = true;
+    const struct Restored { std::atomic<bool>& flag; ~Restored() { flag = false; } } restored { restoringScene };
+
     clip->clear();
     if (juce::Thread::currentThreadShouldExit())
         return;

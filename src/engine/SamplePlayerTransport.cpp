@@ -215,7 +215,7 @@ double SamplePlayer::calculateSyncTempo() const noexcept
 void SamplePlayer::resync() noexcept
 {
     // The message thread and the audio thread may both ask; one resync at a time is enough.
-    if (isLoading() || isSaving() || resyncRunning.exchange (true))
+    if (isLoading() || isSaving() || restoringScene.load() || resyncRunning.exchange (true))
         return;
     struct Done
     {

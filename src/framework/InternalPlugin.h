@@ -514,6 +514,9 @@ private:
     void applyLiveSwitch();
     /** Job 2 of the worker: fades out, then applies the tree; false when it was abandoned. */
     bool applyState (juce::ValueTree tree, juce::Thread& worker);
+    /** Loads the parameters' scenes from a state tree by their save scope; commands come back
+        released. With a "session" child (a host's chunk) meta parameters load too. */
+    void loadParameterScenes (juce::ValueTree tree);
     /** Makes the first numMods modulators match the tree's "mod<i>" nodes; false when the worker is asked to stop. */
     bool applyModulatorScenes (juce::ValueTree tree, int numMods, juce::Thread& worker);
     /** Marks a state tree as waiting for the worker and asks the message thread to start it. */

@@ -90,10 +90,7 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
     if (! applyModulatorScenes (tree, numMods, worker))
         return false;
 
-    for (int i = 0; i < getNumParams(); ++i)
-        if (auto* p = getControlParameter (i))
-            if (p->settingsScope == 0 || (p->settingsScope == 1 && hasSession))
-                p->loadScene (tree);
+    loadParameterScenes (tree);
 
     if (worker.threadShouldExit())
         return false;

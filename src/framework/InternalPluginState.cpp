@@ -113,7 +113,36 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
+    const auto before = getStateTree();
     setStateFromData (data, sizeInBytes, true);
+    const auto restored = getStateTree();
+    if (restored == before || restored.getNumChildren() == 0)
+        return;
+
+    // The worker applies the chunk later, behind its fade. A host reads the parameters, and may
+    // save again, as soon as this returns: the values it can see come in now. A job still
+    // running for an older state would write its values over them, so it ends first.
+    if (plugLoadSave != nullptr)
+        plugLoadSave->stopJob (stopJobMs);
+    loadParameterScenes (restored);
+}
+
+void InternalPlugin::loadParameterScenes (juce::ValueTree tree)
+{
+    // A host's chunk carries the session: it gets back every value the host can set. A preset
+    // has none and leaves the meta parameters (the product's own switches) as they are.
+    const bool sessionPresent = tree.getChildWithName ("session").isValid();
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* p = getControlParameter (i);
+        if (p == nullptr)
+            continue;
+        if (p->isCommand)
+            p->releaseCommand();
+        else if (p->settingsScope == 0 || (p->settingsScope == 1 && sessionPresent))
+            sessionPresent ? p->restoreScene (tree) : p->loadScene (tree);
+    }
 }
 
 void InternalPlugin::setStateFromData (const void* data, int size, bool keepSession)

@@ -126,8 +126,14 @@ public:
 
     /** Writes the value, current ranges, units, quantisation and modulation depths into the scene. */
     void saveScene (juce::ValueTree scene);
-    /** Restores what saveScene wrote; a node without "value" resets to the default. */
+    /** Restores what saveScene wrote; a node without "value" resets to the default. A meta
+        parameter ignores its node. */
     void loadScene (juce::ValueTree scene);
+    /** loadScene for a meta parameter too: a host restoring its project gets back every value
+        it can set, the ones the product moves by itself included. */
+    void restoreScene (juce::ValueTree scene);
+    /** Brings a command back to its released value, so that a restored state never presses it. */
+    void releaseCommand();
     /** Writes "inverted" (and the scene when settingsScope is 1 or 2) into the settings tree. */
     void saveSettings (juce::ValueTree settingsTree);
     /** Reads "inverted" and the learned MIDI map (and the scene when settingsScope is 1 or 2). */
@@ -159,6 +165,9 @@ public:
     std::atomic<int>& midiButtonMode = triggerMode;
     /** Where the scene is kept: 0 state only, 1 state and settings, 2 settings only. */
     int settingsScope = 0;
+    /** A command: a value of it acts (records, stacks, steps to another loop) rather than
+        holds a setting. A restored state brings it back released, whatever was saved. */
+    bool isCommand = false;
 
 private:
     class MessageThreadDrain;

@@ -83,7 +83,20 @@ void MidiParam::saveScene (juce::ValueTree scene)
 
 void MidiParam::loadScene (juce::ValueTree scene)
 {
-    if (! scene.isValid() || isMetaParameter() || juce::Thread::currentThreadShouldExit())
+    if (! isMetaParameter())
+        restoreScene (scene);
+}
+
+void MidiParam::releaseCommand()
+{
+    const float rest = juce::jlimit (0.0f, 1.0f, getDefaultValue());
+    if (getValue() != rest)
+        updateValue (rest, true, 0.0);
+}
+
+void MidiParam::restoreScene (juce::ValueTree scene)
+{
+    if (! scene.isValid() || juce::Thread::currentThreadShouldExit())
         return;
 
     auto node = scene.getOrCreateChildWithName (nodeTypeFor (id), nullptr);

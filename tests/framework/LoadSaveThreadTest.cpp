@@ -64,7 +64,9 @@ TEST (LoadSaveThread, StateIsWrittenOnlyOnceTheFadeIsAtTheBottom)
     FakeCallback callback (probe, 10, 0.2f);
     callback.startThread();
     waitForFirstBlock (probe);
-    probe.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    // Through the reader the worker's job starts from (a preset load takes it too); the host's
+    // own entry also shows the chunk's values at once, for a host that reads them right back.
+    probe.setStateFromData (chunk.getData(), (int) chunk.getSize(), true);
     ASSERT_TRUE (waitForApplied (probe, 1));
     callback.stopThread (2000);
 

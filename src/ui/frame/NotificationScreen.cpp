@@ -1,5 +1,6 @@
 #include "ui/frame/NotificationScreen.h"
 #include "framework/InternalPlugin.h"
+#include "ui/style/PanelPainting.h"
 
 NotificationScreen::NotificationScreen (InternalPlugin* p)
     : processor (p)
@@ -15,11 +16,8 @@ NotificationScreen::~NotificationScreen() = default;
 
 void NotificationScreen::resized()
 {
-    juce::Rectangle<int> area;
-    if (auto* parent = getParentComponent())
-        area = parent->getLocalBounds();
-    else
-        area = getParentMonitorArea();
+    // Without a parent it covers its monitor; a headless host has none, and then it keeps its size.
+    const auto area = getParentComponent() != nullptr ? getParentComponent()->getLocalBounds() : monitorAreaOf (*this);
     if (area.getWidth() != getWidth() || area.getHeight() != getHeight())
         setSize (area.getWidth(), area.getHeight());
 }

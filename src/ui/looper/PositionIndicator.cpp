@@ -1,6 +1,7 @@
 #include "ui/looper/PositionIndicator.h"
 #include "engine/SamplePlayer.h"
 #include "ui/looper/WaveformViewer.h"
+#include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 
 void PositionIndicator::checkLocation (float start, float length)
@@ -15,8 +16,7 @@ void PositionIndicator::checkLocation (float start, float length)
         return;
     }
 
-    auto area = getParentComponent() != nullptr ? getParentComponent()->getLocalBounds()
-                                                : juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto area = getParentComponent() != nullptr ? getParentComponent()->getLocalBounds() : monitorAreaOf (*this);
     const int W = area.getWidth(), H = area.getHeight();
     setBounds ((int) ((float) (W - 8) * (v - start) / length + 4.0f - 10.0f), 5, 20, H - 10);
     setVisible (true);

@@ -58,7 +58,11 @@ StyleSheet& StyleSheet::installIfMissing()
     juce::Typeface::clearTypefaceCache();
     recolourStockWindows (stockWindowColour, styleSheet->findColour (juce::ResizableWindow::backgroundColourId));
     // Notices need the palette, so the windows that show them arrive with it. Each window owns itself.
-    MessageWindows::setPresenter ([] (const juce::String& text) { new DisplayWindow (text, false); });
+    // A headless host has no screen to centre a window on, nor a desktop to put it on.
+    MessageWindows::setPresenter ([] (const juce::String& text) {
+        if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            new DisplayWindow (text, false);
+    });
     return *styleSheet;
 }
 
