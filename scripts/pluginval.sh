@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Validates the VST3 that scripts/test.sh built, the way a strict host would: pluginval at
+# strictness 10, editor included, under a virtual display when there is no real one.
+# The validator is built once from its source beside the project and kept in the user's cache,
+# keyed by that source, so clean clones share it.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$root/scripts/setup.sh"
+
+bundle="$root/build/test/Varnock_artefacts/Debug/VST3/Varnock.vst3"
+if [ ! -d "$bundle" ]; then
+    echo "pluginval.sh: $bundle is not built; run scripts/test.sh first" >&2
+    exit 2
+fi
+
+tools="$root/../shared/tools"
+key=$(cd "$tools" && find pluginval build-pluginval.sh -type f -print0 | sort -z | xargs -0 sha1sum | sha1sum | cut -c1-12)
+out="${XDG_CACHE_HOME:-$HOME/.cache}/varnock/pluginval-$key"
+validator="$out/pluginval_artefacts/Release/pluginval"
+if [ ! -x "$validator" ]; then
+    mkdir -p "$(dirname "$out")"
+    validator=$(bash "$tools/build-pluginval.sh" "$out" | tail -n 1)
+fi
+
+# A home of its own keeps the product's and the validator's settings out of the user's.
+with_display "$root/tests/with_temp_home.sh" "$validator" --strictness-level 10 --validate-in-process --validate "$bundle"
