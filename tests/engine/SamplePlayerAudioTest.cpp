@@ -121,6 +121,7 @@ TEST (SamplePlayerAudio, ClearingAPlayingLoopFadesOutThenEmpties)
         rig.processSamples (bar + bar / 4);
         ASSERT_TRUE (rig.player.isPlaying());
         const size_t stopAt = rig.out.size();
+        const float slope = clipSlope (rig);   // before the clip goes
 
         rig.player.clear();
         if (blocksGoOn)
@@ -128,7 +129,12 @@ TEST (SamplePlayerAudio, ClearingAPlayingLoopFadesOutThenEmpties)
             rig.processSamples (PlayerRig::block * 8);
             rig.settle();
             rig.processSamples (PlayerRig::block * 4);
-            expectFadeOutWithoutAClick (rig, stopAt);
+            // The fade starts and ends flat: no step larger than the loop's own, and silence
+            // once its 10 ms are over.
+            for (size_t i = stopAt - 10; i < rig.out.size(); ++i)
+                ASSERT_LE (std::abs (rig.out[i] - rig.out[i - 1]), slope * 1.01f) << i;
+            for (size_t i = stopAt + (size_t) (PlayerRig::rate / 100.0); i < rig.out.size(); ++i)
+                ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
         }
         else
         {
