@@ -57,6 +57,15 @@ public:
         return process (view, input);
     }
 
+    /** Fills the buffer's first `numSamples` samples from the signal and processes a block of
+        that size, as a host whose block size changes from call to call; up to the size the
+        harness was made with, the buffer is not reallocated. */
+    juce::AudioBuffer<float>& processBlockOfSize (int numSamples, const Signal& input = silence)
+    {
+        buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+        return processBlock (input);
+    }
+
     /** Runs fn on a thread of its own, standing in for the host's audio thread, while this
         (message) thread keeps dispatching messages; returns once fn has returned. */
     static void onAudioThread (const std::function<void()>& fn)

@@ -42,13 +42,14 @@ void LoopRecordHelper::assemble (const RecordBuffer& source, const Take& take, j
     if (N <= 0)
         return;
 
-    for (int c = 0; c < 2; ++c)
-        source.read (c, 0, juce::jmin (L, N), dest.getWritePointer (c));
-    for (int c = 0; c < 2 && L < N; ++c)
-        dest.clear (c, juce::jmax (0, L), N - juce::jmax (0, L));
-
     if (! take.loop)
+    {
+        for (int c = 0; c < 2; ++c)
+            source.read (c, 0, juce::jmin (L, N), dest.getWritePointer (c));
+        for (int c = 0; c < 2 && L < N; ++c)
+            dest.clear (c, juce::jmax (0, L), N - juce::jmax (0, L));
         return;
+    }
 
     // The take's ends are ramped so that neither its first sample nor the overhang's last
     // one steps out of silence; the last gain is 1/F, not 0, as that sample is still music.
@@ -63,33 +64,33 @@ void LoopRecordHelper::assemble (const RecordBuffer& source, const Take& take, j
         return g;
     };
 
-    for (int c = 0; c < 2; ++c)
-    {
-        auto* d = dest.getWritePointer (c);
-        for (int i = S; i < juce::jmin (N, S + F); ++i)
-            d[i] *= gainAt (i);
-        for (int i = juce::jmax (S + F, L - F); i < juce::jmin (N, L); ++i)
-            d[i] *= gainAt (i);
-    }
-
-    // The overhang: index N is where the loop's bar position 0 was played again, so it lands
-    // on index 0 and the seam from N - 1 to 0 carries on what was played across it.
-    const int overhang = juce::jmin (L - N, N);
-    if (overhang <= 0)
-        return;
-
+    // Every recorded sample lands on the loop index of its place in the host's bars, counted
+    // in loops of N: what was recorded past the loop's length (the overhang, and for a take
+    // that began late in its bar some of its body) adds onto the start, so the seam carries
+    // on what was played across it, and the loop replays each sample where it was played.
     constexpr int piece = 4096;
     float scratch[piece];
+    const int rotation = ((take.rotation % N) + N) % N;
     for (int c = 0; c < 2; ++c)
     {
         auto* d = dest.getWritePointer (c);
-        for (int done = 0; done < overhang; done += piece)
+        juce::FloatVectorOperations::clear (d, N);
+        for (int done = S; done < L; done += piece)
         {
-            const int num = juce::jmin (piece, overhang - done);
-            source.read (c, N + done, num, scratch);
+            const int num = juce::jmin (piece, L - done);
+            source.read (c, done, num, scratch);
             for (int k = 0; k < num; ++k)
-                scratch[k] *= gainAt (N + done + k);
-            juce::FloatVectorOperations::add (d + done, scratch, num);
+                if (const int i = done + k; i < S + F || i >= L - F)
+                    scratch[k] *= gainAt (i);
+
+            int at = (int) (((juce::int64) done + rotation) % N);
+            for (int from = 0; from < num;)
+            {
+                const int run = juce::jmin (num - from, N - at);
+                juce::FloatVectorOperations::add (d + at, scratch + from, run);
+                from += run;
+                at = 0;
+            }
         }
     }
 }

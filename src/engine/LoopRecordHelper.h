@@ -23,7 +23,11 @@ public:
         int recordedLength = 0;   // the record position when the take closed
         int loopLength = 0;       // samples the clip is cut to
         int barLength = 0;        // fixed when the take closed
+        int rotation = 0;         // loop index of the take's bar 0: the host's bars count the loop from its own bar 0
         bool loop = true;         // fold the seam; otherwise only cut
+
+        /** The loop index at which the take's continuation lies: where its recording ended. */
+        int continuation() const noexcept { return loopLength > 0 ? (int) (((juce::int64) rotation + recordedLength) % loopLength) : 0; }
     };
 
     explicit LoopRecordHelper (SamplePlayer& owner);

@@ -133,9 +133,13 @@ void VarnockProcessor::runCommand (int parameterIndex, float value)
             break;
 
         default:
-            // The current-loop and rate parameters act through the player parameters they follow.
+            // The current-loop and rate parameters act through the player parameters they
+            // follow: a value set on them reaches the focused player's own listeners.
             break;
     }
+    // A command that moved the focus, or made a player, hands the current-loop parameters on
+    // now, so a host's next value already reaches the newly focused player.
+    repointCurrentLoopParameters();
     sendChangeMessage();
 }
 

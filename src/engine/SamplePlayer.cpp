@@ -320,6 +320,9 @@ void SamplePlayer::MessageThreadWork::handleDeferredWork()
 {
     if (clearAsked.exchange (false))
         player.clear();
+    // Unless new audio or a new take came in meanwhile, which called the clear off.
+    if (fadedForClear.exchange (false) && player.fadeBeforeClearDone.load())
+        player.clear();
     if (growAsked.exchange (false))
         player.reserveTakeRoom ((int) player.recordPosition.load());
     if (foldAsked.exchange (false) && player.takeClosing.load())

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 class SamplePlayerMidiAdaptor;
 class ScannerPresetUploader;
@@ -276,6 +277,13 @@ public:
 
         /** Clips over a minute play as long tracks: not stretched to bars, not synced. */
         bool isLongClip (double clipLength) const noexcept { return clipLength > 60.0 * sampleRate; }
+        /** The block's first sample, counted in samples of whole bars from the host's bar 0.
+            A hair below a whole sample, which the host's beat arithmetic leaves, counts as it. */
+        juce::int64 barSample() const noexcept { return (juce::int64) std::floor (juce::jmax (0.0, ppq) / quartersPerBar * barLength + 1.0e-3); }
+        /** The block's first sample as a sample of its bar. */
+        int barPosition() const noexcept { return (int) (barSample() % juce::jmax ((juce::int64) 1, (juce::int64) barLength)); }
+        /** The bar the block starts in, counted from the host's bar 0. */
+        juce::int64 barIndex() const noexcept { return barSample() / juce::jmax ((juce::int64) 1, (juce::int64) barLength); }
     };
     /** "Measure Length Base" in bars, snapped to a 64th of a bar when it lies that close. Any thread. */
     double getLoopMeasures() const noexcept;
@@ -370,6 +378,9 @@ private:
     void applyStopRequest (BlockContext& ctx) noexcept;
     void recordTake (BlockContext& ctx, const juce::AudioBuffer<float>& input) noexcept;
     void closeTake (BlockContext& ctx) noexcept;
+    /** Samples from `elapsed` (samples into the take) to where a loop take asked to end
+        closes: a sixteenth of a bar past the first whole bar, at least one bar in. */
+    static int samplesToBarClose (int elapsed, int bar) noexcept;
     void stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>& input, double from, double advance) noexcept;
     void queueTrigger (float position, int offset, float gain) noexcept;
     float loopStart() const noexcept;
@@ -384,7 +395,8 @@ private:
         ~MessageThreadWork() override { stopDeferredWork(); }
         void handleDeferredWork() override;
         std::atomic<bool> changed { false }, focusAsked { false }, clearAsked { false }, takeAsked { false },
-            growAsked { false }, foldAsked { false }, stackOnAsked { false }, stackRestartAsked { false };
+            growAsked { false }, foldAsked { false }, stackOnAsked { false }, stackRestartAsked { false },
+            fadedForClear { false };
 
     private:
         SamplePlayer& player;
@@ -445,19 +457,38 @@ private:
     int lastMeasuresShown = 0;
     /** The take's write position; recordPosition is its shared copy, exact only to 2^24. */
     int takePosition = 0;
+    /** The host's bar the take began in. Audio thread only. */
+    juce::int64 recordStartBar = 0;
     std::atomic<juce::AudioPlayHead*> playHeadGiven { nullptr };
     mutable std::atomic<double> lastValidBpm { 120.0 };
     juce::uint32 lastPressTime = 0;
     float sliceAnchor = -1.0f;
     /** The audio thread's own play position; playPosition is its rounded, shared copy. */
     double exactPosition = 0.0;
-    /** The last block ended with clip audio sounding. Audio thread only. */
-    bool soundedLastBlock = false;
+    /** The last block ended with clip audio sounding. Written by the audio thread; a clear
+        on the message thread reads it to know whether a fade must go first. */
+    std::atomic<bool> soundedLastBlock { false };
+    /** A clear waits for the audio thread to capture the fade-out of what sounds. */
+    std::atomic<bool> clearAfterFade { false };
+    /** The audio thread has captured that fade (or it waited too long): the clear goes on. */
+    std::atomic<bool> fadeBeforeClearDone { false };
+    /** True when the clear must wait for the fade; asks the audio thread for its hand-over,
+        with a timed fallback for a host that stops calling blocks. Message thread. */
+    bool holdClearForFade();
+    /** Hands a waiting clear back to the message thread once no clip audio sounds. Audio thread. */
+    void releaseClearAfterFade (const BlockContext& ctx) noexcept;
+    /** New audio or a new take calls off a clear that waits for its fade. Message thread. */
+    void cancelPendingClear() noexcept;
+    /** What a clear does once nothing sounds: parameters neutral, flags off, clip and take
+        gone. Message thread. */
+    void emptyPlayer();
     double readExactPosition() noexcept;
     /** Gives rates n entries within its prepared storage. */
     void sizeRates (int n) noexcept;
     int preparedBlock = 0;
     int fadeLength = 441;
+    /** The gain of a fade to silence, sample by sample over the fade; sized in prepare. */
+    std::vector<float> stopGains;
     std::unique_ptr<MessageThreadWork> messageThreadWork;
     /** The file whose upload is on its way, until the service answers. Guarded by stateLock. */
     juce::File uploadingFile;

@@ -40,6 +40,7 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
         handlePadEvents (ctx);
         numBlockTriggers = 0; // a loop enters on the host's bar once it plays, not before
         applyStopRequest (ctx);
+        releaseClearAfterFade (ctx);
         recordTake (ctx, buffer);
         fadeOutWhileHostStopped (ctx, buffer);
         return;
@@ -55,6 +56,7 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     applyTriggerGain();
     ctx.sounding = isPlaying();
     applyStopRequest (ctx);
+    releaseClearAfterFade (ctx);
     openGateOnEntrance (ctx);
     recordTake (ctx, buffer);
 
@@ -62,6 +64,12 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     {
         fillRates (ctx);
         render (ctx);
+    }
+    else
+    {
+        // An emptied clip still owes the tail of what it played before it went.
+        juce::AudioBuffer<float> rendered (renderBuffer.getArrayOfWritePointers(), 2, ctx.n);
+        fader.processFades (rendered);
     }
     // The samples the block just played end at the play position.
     stackOnto (ctx, buffer, exactPosition - ctx.advance, ctx.advance);
@@ -78,7 +86,7 @@ void SamplePlayer::fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer
     renderBuffer.clear (0, 0, ctx.n);
     renderBuffer.clear (1, 0, ctx.n);
 
-    if (std::exchange (soundedLastBlock, false) && ctx.clipLength > 0)
+    if (soundedLastBlock.exchange (false) && ctx.clipLength > 0)
     {
         const double pos = readExactPosition();
         sizeRates (juce::jmax (1, ctx.n));
@@ -367,6 +375,18 @@ void SamplePlayer::applyStopRequest (BlockContext& ctx) noexcept
     envelope.releaseFromCurrentLevel();
 }
 
+void SamplePlayer::releaseClearAfterFade (const BlockContext& ctx) noexcept
+{
+    // The clear set its stop before this flag, so seeing the flag means the stop has been
+    // taken, now or in an earlier block: the fade's tail is in the fader's ring, which plays
+    // it out whatever becomes of the clip.
+    if (ctx.sounding || ! clearAfterFade.exchange (false))
+        return;
+    fadeBeforeClearDone = true;
+    messageThreadWork->fadedForClear = true;
+    messageThreadWork->requestDeferredWork();
+}
+
 void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
 {
     if (! ctx.looping || ctx.clipLength <= 0)
@@ -588,6 +608,22 @@ void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos,
         return src[i0] + t * (src[i1] - src[i0]);
     };
 
+    if (toSilence)
+    {
+        // A fade to silence starts flat and ends flat (a raised cosine over the fade), so it
+        // never steps faster than the music it ends; the fader's own tails fall in decibels,
+        // steepest at their start.
+        const int count = juce::jmin (fadeLength, (int) stopGains.size(), jumpScratch.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* tail = jumpScratch.getWritePointer (c);
+            for (int k = 0; k < count; ++k)
+                tail[k] = oldPos >= 0.0 ? readAt (c, oldPos + (double) k * rate) * stopGains[(size_t) k] : 0.0f;
+        }
+        fader.addShapedTail (jumpScratch, count, offset);
+        return;
+    }
+
     for (int c = 0; c < 2; ++c)
     {
         auto* tail = jumpScratch.getWritePointer (c);
@@ -595,15 +631,10 @@ void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos,
         {
             const double step = (double) k * rate;
             const float oldValue = oldPos >= 0.0 ? readAt (c, oldPos + step) : 0.0f;
-            float newValue = 0.0f;
-            if (! toSilence)
-            {
-                double q = newPos + step;
-                if (ctx.looping && loopLength >= 1.0 && q >= ctx.loopEnd)
-                    q -= loopLength;
-                newValue = readAt (c, q);
-            }
-            tail[k + 2] = oldValue - newValue;
+            double q = newPos + step;
+            if (ctx.looping && loopLength >= 1.0 && q >= ctx.loopEnd)
+                q -= loopLength;
+            tail[k + 2] = oldValue - readAt (c, q);
         }
         tail[0] = tail[1] = tail[2];
         tail[fadeLength + 2] = tail[fadeLength + 3] = tail[fadeLength + 1];

@@ -43,8 +43,7 @@ void SamplePlayer::takeFolded()
         if (take.loop)
         {
             // Where the take's continuation lies in the loop: the place its last bar closed.
-            const int overhang = take.recordedLength - take.loopLength;
-            const float point = (float) overhang / (float) take.loopLength;
+            const float point = (float) take.continuation() / (float) take.loopLength;
             for (auto* p : loopPointParams)
                 p->updateValue (point, true, 0.0);
         }

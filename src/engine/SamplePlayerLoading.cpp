@@ -40,7 +40,12 @@ void SamplePlayer::loadAudio (juce::File file)
     if (currentName.isEmpty())
         currentName = getAssetFile().getFullPathName();
     if (currentName.isNotEmpty() && currentName != file.getFileNameWithoutExtension())
-        clear();
+    {
+        // At once: the new audio replaces what plays, so no fade waits for the old.
+        stop();
+        emptyPlayer();
+    }
+    cancelPendingClear();
 
     file = withFullQualitySibling (file);
 

@@ -39,6 +39,7 @@ void SamplePlayer::recordNewClip()
         return;
     }
 
+    cancelPendingClear();
     haltTakeWriter();
     recordHelper->cancelFold();
     takeClosing = false;
@@ -194,38 +195,43 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
     if (isRecording.load())
     {
         const int bar = juce::jmax (1, (int) ctx.bar.barLength);
-        const int P = (int) (ctx.bar.barFraction * ctx.bar.barLength);
 
         if (recordStartPending.exchange (false))
         {
             // The take's sample k lies at index start + k: the index is the bar position, so
             // the loop it becomes plays in step with the host's bars.
-            const int start = ctx.looping ? P % bar : 0;
+            const int start = ctx.looping ? ctx.bar.barPosition() % bar : 0;
             recordStartOffset = start;
+            recordStartBar = ctx.looping ? ctx.bar.barIndex() : 0;
             takePosition = start;
             recordPosition = (float) start;
             lastMeasuresShown = 0;
         }
 
-        if (finishRequested.load() && ctx.looping && ctx.hostRolling)
+        const bool writes = ctx.hostRolling || ! ctx.looping;
+        int toWrite = writes ? ctx.n : 0;
+        bool close = closeRequested.exchange (false);
+        if (close)
+            toWrite = 0;   // a stop from outside ends the take where it stands
+        else if (finishRequested.load() && ctx.looping && ctx.hostRolling)
         {
-            const double lo = recordStartOffset.load() + bar / 16;
-            const double hi = lo + (double) valueOf (freqParam) * ctx.n;
-            const double candidate = hi < bar ? (double) P : (double) (P + bar);
-            if (lo <= candidate && candidate <= hi)
-                closeRequested = true;
+            // A loop take ends a sixteenth of a bar past a whole number of its bars, on that
+            // very sample, whatever the blocks are: a block that spans the place writes up to
+            // it, so no block size can step over it.
+            const int toClose = samplesToBarClose (takePosition - recordStartOffset.load(), bar);
+            if (toClose < ctx.n)
+            {
+                toWrite = toClose;
+                close = true;
+            }
         }
 
-        if (closeRequested.exchange (false))
+        if (toWrite > 0)
         {
-            closeTake (ctx);
-        }
-        else if (ctx.hostRolling || ! ctx.looping)
-        {
-            recordBuffer.write (input, takePosition, ctx.n);
+            recordBuffer.write (input, takePosition, toWrite);
 
             const int measures = (takePosition - recordStartOffset.load()) / bar + 1;
-            takePosition += ctx.n;
+            takePosition += toWrite;
             recordPosition = (float) takePosition;
 
             if ((double) (takePosition + ctx.n) + ctx.bar.sampleRate * recordLeadSeconds * 0.5 > (double) recordBuffer.getCapacity())
@@ -240,8 +246,21 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
                 param (measureLengthParam).setParamValue ((float) measures);
             }
         }
+
+        if (close)
+            closeTake (ctx);
     }
     writingTake = false;
+}
+
+int SamplePlayer::samplesToBarClose (int elapsed, int bar) noexcept
+{
+    // The first place at least a bar in that lies a sixteenth of a bar past a whole bar.
+    const int lead = bar / 16;
+    if (elapsed <= bar + lead)
+        return bar + lead - elapsed;
+    const int bars = (elapsed - lead + bar - 1) / bar;
+    return bars * bar + lead - elapsed;
 }
 
 void SamplePlayer::closeTake (BlockContext& ctx) noexcept
@@ -257,11 +276,18 @@ void SamplePlayer::closeTake (BlockContext& ctx) noexcept
 
     if (ctx.looping)
     {
-        const int overhang = take.recordedLength % take.barLength;
-        const int whole = take.recordedLength - overhang;
+        // Whole bars counted from the take's own start: a take that began late in its bar
+        // runs past the next bar line of the buffer without being a bar longer.
+        const int elapsed = juce::jmax (0, take.recordedLength - take.startOffset);
+        const int whole = elapsed - elapsed % take.barLength;
         // A take shorter than a bar stays the one bar it was recorded into, unfolded.
         take.loopLength = whole > 0 ? whole : take.barLength;
         take.loop = whole > 0;
+        if (take.loop)
+        {
+            const juce::int64 bars = whole / take.barLength;
+            take.rotation = (int) (((recordStartBar % bars) + bars) % bars) * take.barLength;
+        }
     }
     else
     {

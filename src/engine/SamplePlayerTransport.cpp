@@ -7,6 +7,8 @@ namespace
 constexpr double defaultRate = 44100.0;
 constexpr double defaultBpm = 120.0;
 constexpr int defaultBeatsPerBar = 4;
+/** How long a clear waits for the audio thread to take its fade: a few blocks of any host. */
+constexpr int clearFadeWaitMs = 250;
 }   // namespace
 
 SamplePlayer::HostBar SamplePlayer::readHostBar() const noexcept
@@ -31,7 +33,8 @@ SamplePlayer::HostBar SamplePlayer::readHostBar() const noexcept
 
     bar.barLength = std::floor (bar.sampleRate * 60.0 / bar.bpm * bar.quartersPerBar);
 
-    const double ppq = info.getPpqPosition().orFallback (0.0);
+    // Where this block begins: a clock that runs by itself has counted the block already.
+    const double ppq = info.getPpqPosition().hasValue() ? sharedData->playHead.getBlockStartPpq() : 0.0;
     bar.ppq = std::isfinite (ppq) ? ppq : 0.0;
     double f = std::fmod (bar.ppq, bar.quartersPerBar) / bar.quartersPerBar;
     bar.barFraction = f < 0.0 || f >= 1.0 ? 0.0 : f;
@@ -101,6 +104,9 @@ void SamplePlayer::prepareToPlay_internal (double sampleRate, int samplesPerBloc
 
     fadeLength = juce::jmax (1, (int) (rate / 100.0));
     fader.setFadeLength (fadeLength, block);
+    stopGains.resize ((size_t) fadeLength);
+    for (int k = 0; k < fadeLength; ++k)
+        stopGains[(size_t) k] = 0.5f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) k / (float) fadeLength));
     // Two leading samples: the fader skips the first two of a source.
     jumpScratch.setSize (2, fadeLength + 4, false, true, false);
 
@@ -277,6 +283,20 @@ void SamplePlayer::clear() noexcept
         return;
     }
 
+    if (holdClearForFade())
+        return;
+    emptyPlayer();
+}
+
+void SamplePlayer::cancelPendingClear() noexcept
+{
+    clearAfterFade = false;
+    fadeBeforeClearDone = false;
+}
+
+void SamplePlayer::emptyPlayer()
+{
+    cancelPendingClear();
     if (metaTree.isValid())
         sendChangeMessage();
     param (launchParam).updateValue (0.0f, true, 0.0);
@@ -305,8 +325,35 @@ void SamplePlayer::clear() noexcept
     recordBuffer.release();
     clip->clear();
     playPosition = 0.0f;
+    // The emptied player has nothing left to stop: its state is idle, not stopped.
+    stopRequested = false;
     if (playState.exchange (Idle) != Idle)
         sendChangeMessage();
+}
+
+bool SamplePlayer::holdClearForFade()
+{
+    if (fadeBeforeClearDone.exchange (false) || ! soundedLastBlock.load() || playHeadGiven.load() == nullptr)
+    {
+        clearAfterFade = false;
+        return false;
+    }
+
+    // What sounds fades out before the clip goes: stop() has asked the audio thread for the
+    // fade, and that thread hands the clear back once it holds the tail. A host that stops
+    // calling blocks meanwhile gets its clear after a short wait all the same.
+    if (! clearAfterFade.exchange (true))
+    {
+        juce::WeakReference<SamplePlayer> self (this);
+        juce::Timer::callAfterDelay (clearFadeWaitMs, [self] {
+            if (auto* player = self.get(); player != nullptr && player->clearAfterFade.exchange (false))
+            {
+                player->fadeBeforeClearDone = true;
+                player->clear();
+            }
+        });
+    }
+    return true;
 }
 
 void SamplePlayer::refreshState()

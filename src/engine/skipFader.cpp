@@ -123,6 +123,33 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
     }
 }
 
+void SkipFader::addShapedTail (const juce::AudioBuffer<float>& tail, int numSamples, int offset) noexcept
+{
+    fadeInGain.setCurrentAndTargetValue (-80.0f);
+    fadeInGain.setTargetValue (0.0f);
+    fadeInStep = 0;
+
+    const int ringLength = fadeBuffer.getNumSamples();
+    const int numChannels = juce::jmin (2, tail.getNumChannels());
+    const int count = juce::jmin (numSamples, tail.getNumSamples(), ringLength);
+    if (numChannels == 0 || count <= 0)
+        return;
+
+    int k = (int) (((juce::int64) offset + fadePosition) % ringLength);
+    if (k < 0)
+        k += ringLength;
+
+    // Like addFade's tails, it replaces what the ring held there, in at most two runs.
+    const int firstRun = juce::jmin (count, ringLength - k);
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* src = tail.getReadPointer (juce::jmin (c, numChannels - 1));
+        float* ring = fadeBuffer.getWritePointer (c);
+        juce::FloatVectorOperations::copy (ring + k, src, firstRun);
+        juce::FloatVectorOperations::copy (ring, src + firstRun, count - firstRun);
+    }
+}
+
 void SkipFader::processFades (juce::dsp::AudioBlock<float> block) noexcept
 {
     const int ringLength = fadeBuffer.getNumSamples();

@@ -80,6 +80,7 @@ void CustomPlayHead::takeRequestedTempo (PositionInfo& position) noexcept
 void CustomPlayHead::setPositionInfo (const PositionInfo& newPosition) noexcept
 {
     modify ([&] (PositionInfo& position) { position = newPosition; });
+    blockStartPpq.store (newPosition.getPpqPosition().orFallback (0.0), std::memory_order_relaxed);
 }
 
 void CustomPlayHead::requestTempo (double bpm) noexcept
@@ -92,20 +93,22 @@ void CustomPlayHead::moveMarkers (int numSamples, float sampleRate) noexcept
 {
     modify ([&] (PositionInfo& position) {
         takeRequestedTempo (position);
-        const auto samples = (juce::int64) ((float) position.getTimeInSamples().orFallback (0) + (float) numSamples);
+        const auto samples = position.getTimeInSamples().orFallback (0) + (juce::int64) numSamples;
         const double last = position.getPpqPosition().orFallback (0.0);
         lastPpqPosition.store (last, std::memory_order_relaxed);
+        blockStartPpq.store (last, std::memory_order_relaxed);
 
-        const float beatsPerSecond = position.getBpm().hasValue() ? (float) *position.getBpm() * 0.016666668f : 2.0f;
+        // In double precision: a clock that runs for an hour must not drift off its own bars.
+        const double beatsPerSecond = position.getBpm().hasValue() ? *position.getBpm() / 60.0 : 2.0;
         // A rate of 0 would divide: the beat position then stays where it was.
-        const float increment = sampleRate > 0.0f ? (1.0f / sampleRate) * beatsPerSecond * (float) numSamples : 0.0f;
+        const double increment = sampleRate > 0.0f ? (double) numSamples / (double) sampleRate * beatsPerSecond : 0.0;
 
-        position.setPpqPosition (last + (double) increment);
+        position.setPpqPosition (last + increment);
         position.setTimeInSamples (samples);
         position.setIsPlaying (true);
 
         if (sampleRate > 0.0f)
-            position.setTimeInSeconds ((double) ((float) samples / sampleRate));
+            position.setTimeInSeconds ((double) samples / (double) sampleRate);
     });
 }
 
@@ -127,6 +130,7 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host) noexcept
 
         const double last = hostPosition->getPpqPosition().orFallback (lastPpqPosition.load (std::memory_order_relaxed));
         lastPpqPosition.store (last, std::memory_order_relaxed);
+        blockStartPpq.store (last, std::memory_order_relaxed);
         position.setPpqPosition (last);
         position.setPpqPositionOfLastBarStart (hostPosition->getPpqPositionOfLastBarStart().orFallback (0.0));
 

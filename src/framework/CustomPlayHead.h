@@ -22,6 +22,10 @@ public:
     PositionInfo getPositionInfo() const noexcept;
     /** The beat position before the last write. Any thread. */
     double getLastPpqPosition() const noexcept { return lastPpqPosition.load (std::memory_order_relaxed); }
+    /** The beat position at the first sample of the block the last write stands for: the
+        host's position as copied, or where a clock that advances by itself started the block
+        (its position already counts the whole block). Any thread. */
+    double getBlockStartPpq() const noexcept { return blockStartPpq.load (std::memory_order_relaxed); }
 
     /** Advances the position by one block, at the stored tempo. Audio thread. */
     void moveMarkers (int numSamples, float sampleRate) noexcept;
@@ -53,6 +57,7 @@ private:
     std::array<std::atomic<std::uint64_t>, numWords> words {};
     std::atomic<std::uint32_t> sequence { 0 };
     std::atomic<double> lastPpqPosition { 0.0 };
+    std::atomic<double> blockStartPpq { 0.0 };
     std::atomic<double> requestedTempo { 0.0 };
     juce::SpinLock writerLock;
 

@@ -199,8 +199,10 @@ float MidiParam::getValue() const
 
 void MidiParam::setValue (float newValue)
 {
+    // The host already knows; every other parameter sharing the value must still hear of it,
+    // as the loop player's own "Stop" does when the looper's "Stop Current Loop" is set.
     if (newValue != getValue())
-        updateValue (newValue, false, 0.0);
+        applyValue (newValue, false, true, 0.0);
 }
 
 float MidiParam::toNormalised (float userValue) const noexcept
@@ -219,6 +221,11 @@ float MidiParam::toUserUnits (const ParameterValueObject& vo, float normalised) 
 }
 
 void MidiParam::updateValue (float normalisedValue, bool notify, double time)
+{
+    applyValue (normalisedValue, notify, notify, time);
+}
+
+void MidiParam::applyValue (float normalisedValue, bool notify, bool tellSharers, double time)
 {
     auto& vo = *valueObject;
 
@@ -246,7 +253,8 @@ void MidiParam::updateValue (float normalisedValue, bool notify, double time)
         e = std::abs (e - nearest) < 1.0e-4f ? nearest : std::trunc (e);
     }
 
-    vo.setValue (e, notify);
+    vo.lastWriter = this;
+    vo.setValue (e, tellSharers);
 
     if (vo.recordRealTime.load())
         vo.addRealTimePoint (e, (float) time);
@@ -316,19 +324,17 @@ void MidiParam::notifyHost()
 void MidiParam::PVO_Changed (ParameterValueObject& object)
 {
     auto& vo = *valueObject;
-    if (&object != &vo)
+    // The writer has told its own host and listeners already, or, for a host's write, chose
+    // not to echo it; every other face of the value tells its own.
+    if (&object != &vo || vo.lastWriter.load() == this)
         return;
-
-    const auto& current = vo.getActiveProps().currentRange;
-    const float pos = (vo.value.load() - current.start) / (current.end - current.start);
-    const float input = lastUpdateInput.load();
 
     float depthSum = 0.0f;
     for (auto depth : vo.mod_scalars)
         depthSum += depth;
 
     // While modulation depths are set the host would see every modulated step: keep it out.
-    if ((input != pos || std::isnan (pos)) && depthSum == 0.0f && isRegistered())
+    if (depthSum == 0.0f && isRegistered())
         notifyHost();
 
     announceChange();

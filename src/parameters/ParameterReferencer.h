@@ -56,7 +56,8 @@ public:
     bool isOrientationInverted() const override;
     /** The host-visible normalised value (inverted when `inverted` is set), modulation excluded. */
     float getValue() const override;
-    /** From the host: applies a different value without echoing it to the host. */
+    /** From the host: applies a different value without echoing it to the host; parameters
+        sharing the value tell their own listeners. */
     void setValue (float newValue) override;
 
     //==============================================================================
@@ -172,6 +173,9 @@ public:
 private:
     class MessageThreadDrain;
 
+    /** The value path: `notify` tells this parameter's host and listeners, `tellSharers` the
+        listeners of the value object, through which every parameter sharing it tells its own. */
+    void applyValue (float normalisedValue, bool notify, bool tellSharers, double time);
     float toUserUnits (const ParameterValueObject& vo, float normalised) const noexcept;
     /** Makes min..max the current range, keeps the value inside it and announces the change. */
     void applyCurrentRange (float min, float max);

@@ -86,7 +86,10 @@ void ParameterValueObject::clampIntoActiveRange()
     const float clamped = v < range.start ? range.start : (v > range.end ? range.end : v);
 
     if (clamped != v)
+    {
+        lastWriter = nullptr;
         setValue (clamped, true);
+    }
 }
 
 void ParameterValueObject::setBeatQuant (BeatQuantizations::Beat beat)

@@ -164,6 +164,10 @@ public:
     /** The parameter is enabled; listeners hear of changes on the message thread. */
     juce::Value enabled { juce::var (true) };
     std::atomic<juce::uint32> lastChangeMs { 0 };
+    /** The parameter whose write made the current value, or null for the object's own
+        clamping. Listeners that share the object tell their own listeners of a change unless
+        they made it themselves: the writer has told its own already, or chose not to. */
+    std::atomic<const void*> lastWriter { nullptr };
     juce::CriticalSection realTimeLock;
     juce::Array<RealTimeCurve> realTimePoints;
 

@@ -107,6 +107,45 @@ TEST (SamplePlayerAudio, StopFadesOutWithoutAClick)
     EXPECT_EQ (rig.player.playState.load(), SamplePlayer::Stopped);
 }
 
+// A clear on the message thread while the loop plays: the audio thread fades what sounds,
+// then the player is emptied; a host that stops calling blocks still gets its clear.
+TEST (SamplePlayerAudio, ClearingAPlayingLoopFadesOutThenEmpties)
+{
+    for (const bool blocksGoOn : { true, false })
+    {
+        SCOPED_TRACE (blocksGoOn ? "blocks go on" : "no more blocks");
+        PlayerRig rig;
+        rig.loadBarOfSine();
+        rig.player.setLooping (true);
+        launch (rig);
+        rig.processSamples (bar + bar / 4);
+        ASSERT_TRUE (rig.player.isPlaying());
+        const size_t stopAt = rig.out.size();
+        const float slope = clipSlope (rig);   // before the clip goes
+
+        rig.player.clear();
+        if (blocksGoOn)
+        {
+            rig.processSamples (PlayerRig::block * 8);
+            rig.settle();
+            rig.processSamples (PlayerRig::block * 4);
+            // The fade starts and ends flat: no step larger than the loop's own, and silence
+            // once its 10 ms are over.
+            for (size_t i = stopAt - 10; i < rig.out.size(); ++i)
+                ASSERT_LE (std::abs (rig.out[i] - rig.out[i - 1]), slope * 1.01f) << i;
+            for (size_t i = stopAt + (size_t) (PlayerRig::rate / 100.0); i < rig.out.size(); ++i)
+                ASSERT_LT (std::abs (rig.out[i]), 1.0e-4f) << i;
+        }
+        else
+        {
+            ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return rig.player.getClipLength() == 0; }, 5000));
+        }
+        EXPECT_EQ (rig.player.getClipLength(), 0);
+        EXPECT_EQ (rig.player.playState.load(), SamplePlayer::Idle);
+        EXPECT_FALSE (rig.player.isPlaying());
+    }
+}
+
 // A host that stops takes a looping player's sound away with a tail, not a cut, and the loop
 // carries on when the host plays again.
 TEST (SamplePlayerAudio, HostStopFadesALoopOutWithoutAClick)
