@@ -187,9 +187,8 @@ TEST (EffectEdges, EveryListedEffectRecoversFromBadSamples)
 {
     for (const auto& listed : listedEffects())
     {
-        // Known and reported: Zestro's equaliser keeps a NaN in its filters for good, and the
-        // flanger's feedback keeps one going round its line.
-        if (listed.name == "Zestro" || listed.name == "Flanger")
+        // Known and reported: Zestro's equaliser keeps a NaN in its filters for good.
+        if (listed.name == "Zestro")
             continue;
         SCOPED_TRACE (listed.name.toStdString());
         Driven d (listed.type);

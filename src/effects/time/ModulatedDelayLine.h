@@ -38,6 +38,9 @@ public:
         just before it. */
     void read (juce::AudioBuffer<float>& wet, int n) noexcept;
 
+    /** Audio thread: silences the line; positions, depth and fades carry on. */
+    void clear() noexcept { line.clear(); }
+
     /** The line's length in samples. Any thread. */
     int getLength() const noexcept { return lineLength.load (std::memory_order_relaxed); }
     /** How far the read trailed the write at the end of the last block, in samples. Any thread. */
