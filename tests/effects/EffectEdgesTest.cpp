@@ -82,6 +82,20 @@ struct Driven
 
 float noise (int c, juce::int64 i) { return output_pins::noise (c, i); }
 
+/** Runs the check on each listed effect but the skipped ones, freshly made, switched on and prepared. */
+void forEachListedEffect (std::initializer_list<const char*> skipped, const std::function<void (const Listed&, Driven&)>& check)
+{
+    for (const auto& listed : listedEffects())
+    {
+        if (juce::StringArray (skipped).contains (listed.name))
+            continue;
+        SCOPED_TRACE (listed.name.toStdString());
+        Driven d (listed.type);
+        ASSERT_NE (d.effect, nullptr);
+        check (listed, d);
+    }
+}
+
 /** Every parameter of the effect whose shown name or id holds one of the words, without repeats. */
 std::vector<MidiParam*> knobsNamed (InternalPlugin& effect, std::initializer_list<const char*> words)
 {
@@ -185,14 +199,8 @@ int measuredDelay (const std::vector<float>& in, const std::vector<float>& out, 
 
 TEST (EffectEdges, EveryListedEffectRecoversFromBadSamples)
 {
-    for (const auto& listed : listedEffects())
-    {
-        // Known and reported: Zestro's equaliser keeps a NaN in its filters for good.
-        if (listed.name == "Zestro")
-            continue;
-        SCOPED_TRACE (listed.name.toStdString());
-        Driven d (listed.type);
-        ASSERT_NE (d.effect, nullptr);
+    // Known and reported: Zestro's equaliser keeps a NaN in its filters for good.
+    forEachListedEffect ({ "Zestro" }, [] (const Listed&, Driven& d) {
         d.run (second / 4, noise);
 
         const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
@@ -213,20 +221,14 @@ TEST (EffectEdges, EveryListedEffectRecoversFromBadSamples)
         });
         EXPECT_EQ (nonFinite, 0);
         EXPECT_GT (energy, 0.0);
-    }
+    });
 }
 
 TEST (EffectEdges, EnabledOffPassesTheInputDelayedOnlyByTheReportedLatency)
 {
-    for (const auto& listed : listedEffects())
-    {
-        // Zestro starts with its switch off and never reads it: honouring it now would silence
-        // every stored Zestro, whose switch was saved off.
-        if (listed.name == "Zestro")
-            continue;
-        SCOPED_TRACE (listed.name.toStdString());
-        Driven d (listed.type);
-        ASSERT_NE (d.effect, nullptr);
+    // Zestro starts with its switch off and never reads it: honouring it now would silence
+    // every stored Zestro, whose switch was saved off.
+    forEachListedEffect ({ "Zestro" }, [] (const Listed&, Driven& d) {
         d.effect->enabledParam.updateValue (0.0f, true, 0.0);
         const int latency = d.effect->getLatencySamples();
 
@@ -244,16 +246,13 @@ TEST (EffectEdges, EnabledOffPassesTheInputDelayedOnlyByTheReportedLatency)
             }
         });
         EXPECT_EQ (differing, 0) << "worst difference " << worst << " at latency " << latency;
-    }
+    });
 }
 
 TEST (EffectEdges, ReportedLatencyIsTheDelayHeardAtFullMix)
 {
-    for (const auto& listed : listedEffects())
-    {
-        SCOPED_TRACE (listed.name.toStdString());
-        Driven d (listed.type);
-        ASSERT_NE (d.effect, nullptr);
+    // A flanger's sound is a delayed copy fed back: its delay is the effect, not latency.
+    forEachListedEffect ({ "Flanger" }, [] (const Listed& listed, Driven& d) {
         setMixToFull (*d.effect);
         // At "Depth" 0 a modulated delay has nothing to sweep: what is left is its hidden delay.
         for (auto* depth : knobsNamed (*d.effect, { "Depth" }))
@@ -268,14 +267,11 @@ TEST (EffectEdges, ReportedLatencyIsTheDelayHeardAtFullMix)
         });
         const int latency = d.effect->getLatencySamples();
         const int measured = measuredDelay (in, out, second / 2, 4096, 2048);
-        // A flanger's sound is a delayed copy fed back: its delay is the effect, not latency.
-        if (listed.name == "Flanger")
-            continue;
         // Filters and shapers smear the signal over a few samples, where their correlation peaks.
         const bool smears = juce::StringArray { "AutoFilter", "Multi Band EQ", "Overdrive 5", "Zestro", "Hallmoth" }.contains (listed.name);
         EXPECT_GE (measured, latency);
         EXPECT_LE (measured, latency + (smears ? 3 : 0));
-    }
+    });
 }
 
 //==============================================================================
