@@ -192,7 +192,7 @@ void PluginReferencer::loadExternal (const juce::PluginDescription& wanted)
     if (auto* format = TW_PluginFormatManager::findFormatFor (sharedData->formatManager, *known))
         instance = format->createInstanceFromDescription (*known, rate, blockSize, error);
     else
-        error = TW_PluginFormatManager::noFormatError;
+        error = TW_PluginFormatManager::noFormatReason (sharedData->formatManager, *known);
 
     if (error.isNotEmpty() || instance == nullptr)
     {

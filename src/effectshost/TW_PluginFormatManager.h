@@ -16,4 +16,9 @@ struct TW_PluginFormatManager
 
     /** The error text when no registered format can hold the plug-in. */
     static constexpr const char* noFormatError = "No compatible plug-in format exists for this plug-in";
+
+    /** Why findFormatFor found nothing: a registered format of the description's name whose
+        file has gone since the scan is named with that file; otherwise noFormatError. */
+    static juce::String noFormatReason (const juce::AudioPluginFormatManager& manager,
+                                        const juce::PluginDescription& description);
 };

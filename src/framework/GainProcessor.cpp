@@ -34,6 +34,9 @@ double GainProcessor::targetGainFor (float dB) noexcept
 
 void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+        return;
     auto* gain = getControlParameter (0);
     const float dB = gain != nullptr ? gain->getValueObject()->value.load() : 0.0f;
     const double target = targetGainFor (dB);

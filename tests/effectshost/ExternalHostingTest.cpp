@@ -199,6 +199,8 @@ TEST_F (Hosting, AFailedLoadLeavesThePreviousPluginPlayingAndSaysSoOnce)
         { "unknown identifier", described ("VST3", "/nowhere/Unknown.vst3", false), {} },
         { "Audio Unit", described ("AudioUnit", "AudioUnit:Effects/aufx,Brkn,Tarn", true),
           "Sorry, Plugin cannot load.\n\nNo compatible plug-in format exists for this plug-in" },
+        { "file gone since the scan", described ("VST3", "/nowhere/Gone.vst3", true),
+          "Sorry, Plugin cannot load.\n\nThe plug-in file \"/nowhere/Gone.vst3\" is missing" },
     };
 
     for (const auto& c : cases)

@@ -2,7 +2,6 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/DynamicsScale.h"
 #include "parameters/ParameterSetup.h"
-#include "ui/style/IconPaths.h"
 #include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 
@@ -25,7 +24,7 @@ LevelHistoryView::Style compressorStyle()
     style.levelBottomMargin = 4.0f;
     style.minBatch = 4;
     style.zoomPerPixel = 200.0f;
-    style.zoomIcon = IconPaths::zoomIn();
+    style.zoomIconFromLookAndFeel = true;
     return style;
 }
 }   // namespace
@@ -39,6 +38,13 @@ CompHistGraph::CompHistGraph (CompressorProcessor* compressorToShow)
 }
 
 CompHistGraph::~CompHistGraph() = default;
+
+float CompHistGraph::strongestGainChange (const CompressorProcessor::GainCurve& curve) noexcept
+{
+    // The upward modes act most on the quietest level shown; every other mode on full scale.
+    const bool quietest = curve.mode == 1 || curve.mode == 2;
+    return juce::jlimit (1.0f, 60.0f, std::abs (CompressorProcessor::gainChangeFor (curve, quietest ? 0.001f : 1.0f)));
+}
 
 //==============================================================================
 float CompHistGraph::yOfGain (float gainDb) const noexcept
@@ -102,7 +108,7 @@ void CompHistGraph::paintBackground (juce::Graphics& g)
     const float T = curve.threshold;
     const bool upper = curve.mode == 0 || curve.mode == 3;
     const float gT = juce::jlimit (1.0f, 6.0f, std::abs (CompressorProcessor::gainChangeFor (curve, std::pow (10.0f, T / 20.0f))));
-    const float gM = juce::jlimit (1.0f, 60.0f, std::abs (CompressorProcessor::gainChangeFor (curve, upper ? 1.0f : 0.001f)));
+    const float gM = strongestGainChange (curve);
 
     juce::ColourGradient tint (shadow.withAlpha (0.0f), 0.0f, sepY, shadow.withAlpha (0.0f), 0.0f, h, false);
     for (float y = sepY; y < h; y += 5.0f)

@@ -26,6 +26,10 @@ public:
     float yOfGain (float gainDb) const noexcept override;
     /** The threshold in dB. */
     float thresholdDb() const noexcept;
+    /** The gain change the tint measures against: the curve's at 0 dBFS, or at -60 dBFS (the
+        level 0.001) for the upward compressor and the downward expander (modes 1 and 2), in
+        magnitude within 1..60 dB. */
+    static float strongestGainChange (const CompressorProcessor::GainCurve& curve) noexcept;
 
     CompressorProcessor* compressor;
     /** Keeps the compressor feeding the queues this view reads. */

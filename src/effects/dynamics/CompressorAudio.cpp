@@ -41,8 +41,13 @@ void CompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBloc
     {
         lookaheadBuffer.setSize (2, ringLength);
         lookaheadBuffer.clear();
+        lookaheadGains.setSize (1, ringLength);
+        juce::FloatVectorOperations::fill (lookaheadGains.getWritePointer (0), lastPreGain, ringLength);
+        samplesAtLastPreGain = ringLength;
         lookaheadWritePos = 0;
     }
+    delayedPreGains.assign ((size_t) maxBlockSize, 1.0f);
+    sidechainFed = false;
 
     detectorEQ.prepareToPlay (sampleRate, maxBlockSize);
     // The equaliser's strips start at their level: a detector fading in from silence would let
@@ -115,15 +120,15 @@ void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
         return;
     }
 
-    auto settings = readBlockSettings();
+    auto settings = readBlockSettings (buffer);
     if (settings.autoMakeup)
-        measureBlockInput (buffer);
+        measureBlockInput (buffer, settings.detectorChannel);
 
     const float g = decibelsToGain (ParameterSetup::valueOf (param (preGainIndex)));
     preGain.setCurrentAndTargetValue (g);
 
-    writeLookahead (buffer);
-    buildDetectorSignal (buffer, g, settings.midSide);
+    writeLookahead (buffer, g);
+    buildDetectorSignal (buffer, settings.detectorChannel, g, settings.midSide);
     runDetectorEQ (midi);
     runDetectors (n, settings);
     const bool metered = settings.playing && settings.watched;
@@ -131,7 +136,7 @@ void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     applyGains (buffer, settings.midSide);
     if (metered)
         feedMeters (buffer, settings);
-    applyOutputGain (buffer, settings.autoMakeup);
+    applyOutputGain (buffer, settings.detectorChannel, settings.autoMakeup);
     applyAudition (buffer);
     advanceLookahead (n);
 }
@@ -153,9 +158,19 @@ void CompressorProcessor::processEmbedded (juce::AudioBuffer<float>& buffer, juc
         mixWithDry (buffer, dryBuffer, n, g0, g1);
 }
 
-CompressorProcessor::BlockSettings CompressorProcessor::readBlockSettings() noexcept
+int CompressorProcessor::detectorChannelFor (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.getNumChannels() < 4 || param (sidechainIndex).getValue() == 0.0f)
+        return 0;
+    if (! sidechainFed && ! buffer.hasBeenCleared())
+        sidechainFed = buffer.getMagnitude (2, 0, buffer.getNumSamples()) > 0.0f || buffer.getMagnitude (3, 0, buffer.getNumSamples()) > 0.0f;
+    return sidechainFed ? 2 : 0;
+}
+
+CompressorProcessor::BlockSettings CompressorProcessor::readBlockSettings (const juce::AudioBuffer<float>& buffer) noexcept
 {
     BlockSettings s;
+    s.detectorChannel = detectorChannelFor (buffer);
     s.curve = readGainCurve();
     // This processor's own rate: another rate prepared elsewhere in the process never retimes it.
     s.sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
@@ -186,29 +201,45 @@ float CompressorProcessor::channelRMS (const juce::AudioBuffer<float>& buffer, i
     return (float) std::sqrt (sum / n);
 }
 
-void CompressorProcessor::measureBlockInput (const juce::AudioBuffer<float>& buffer) noexcept
+void CompressorProcessor::measureBlockInput (const juce::AudioBuffer<float>& buffer, int detectorChannel) noexcept
 {
-    // No path feeds a side-chain yet (slots clear channels 2 and 3): the main pair is the
-    // detector's input whatever "Sidechain" says, as for a two-channel block.
-    blockInLevel[0] = channelRMS (buffer, 0);
-    blockInLevel[1] = channelRMS (buffer, rightOf (buffer));
+    // The detector's input pair: the main pair, or a fed side-chain.
+    blockInLevel[0] = channelRMS (buffer, detectorChannel);
+    blockInLevel[1] = channelRMS (buffer, partnerOf (buffer, detectorChannel));
 }
 
-void CompressorProcessor::writeLookahead (const juce::AudioBuffer<float>& buffer) noexcept
+void CompressorProcessor::writeLookahead (const juce::AudioBuffer<float>& buffer, float gain) noexcept
 {
-    // The ring keeps the input as it came: read back, it is the main pair before the pre-gain
-    // and the dry copy that "Mix" blends.
+    // The ring keeps the input as it came: read back, it is the dry copy that "Mix" blends, and
+    // the pre-gain kept beside it turns it into the main pair as the pre-gain was at its time.
     const int n = buffer.getNumSamples();
-    lookaheadWritePos %= lookaheadBuffer.getNumSamples();
+    const int length = lookaheadBuffer.getNumSamples();
+    lookaheadWritePos %= length;
     copyToRing (lookaheadBuffer, 0, lookaheadWritePos, buffer.getReadPointer (0), n);
     copyToRing (lookaheadBuffer, 1, lookaheadWritePos, buffer.getReadPointer (rightOf (buffer)), n);
+
+    if (gain != lastPreGain)
+    {
+        lastPreGain = gain;
+        samplesAtLastPreGain = 0;
+    }
+    // Once the whole ring holds one gain, writing it again changes nothing.
+    if (samplesAtLastPreGain < length)
+    {
+        float* gains = lookaheadGains.getWritePointer (0);
+        const int first = juce::jmin (n, length - lookaheadWritePos);
+        juce::FloatVectorOperations::fill (gains + lookaheadWritePos, gain, first);
+        if (first < n)
+            juce::FloatVectorOperations::fill (gains, gain, n - first);
+        samplesAtLastPreGain = juce::jmin (length, samplesAtLastPreGain + n);
+    }
 }
 
-void CompressorProcessor::buildDetectorSignal (const juce::AudioBuffer<float>& buffer, float gain, bool midSide) noexcept
+void CompressorProcessor::buildDetectorSignal (const juce::AudioBuffer<float>& buffer, int detectorChannel, float gain, bool midSide) noexcept
 {
     const int n = buffer.getNumSamples();
-    const float* L = buffer.getReadPointer (0);
-    const float* R = buffer.getReadPointer (rightOf (buffer));
+    const float* L = buffer.getReadPointer (detectorChannel);
+    const float* R = buffer.getReadPointer (partnerOf (buffer, detectorChannel));
     float* d0 = detectorBuffer.getWritePointer (0);
     float* d1 = detectorBuffer.getWritePointer (1);
 
@@ -406,15 +437,14 @@ void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, float
     const int pair = juce::jmin (2, buffer.getNumChannels());
 
     // The ring gives the delayed input, which is also the dry copy that "Mix" blends; the main
-    // pair is then pre-gained in place (a gain of 1 changes nothing).
+    // pair is then pre-gained in place by the gains it came in with.
     for (int c = 0; c < pair; ++c)
     {
         float* out = buffer.getWritePointer (c);
         copyFromRing (lookaheadBuffer, c, pos, out, n);
         if (c < dryBuffer.getNumChannels() && dryBuffer.getNumSamples() >= n)
             juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), out, n);
-        if (gain != 1.0f)
-            juce::FloatVectorOperations::multiply (out, gain, n);
+        applyDelayedPreGain (out, pos, n);
     }
     // The meters read the pre-gained delayed pair beside the output.
     if (metered)
@@ -422,12 +452,28 @@ void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, float
         {
             float* delayed = delayedBuffer.getWritePointer (c);
             copyFromRing (lookaheadBuffer, c, pos, delayed, n);
-            if (gain != 1.0f)
-                juce::FloatVectorOperations::multiply (delayed, gain, n);
+            applyDelayedPreGain (delayed, pos, n);
         }
     // Side-chain channels stay where they are, pre-gained in place.
     for (int c = 2; c < buffer.getNumChannels(); ++c)
         buffer.applyGain (c, 0, n, gain);
+}
+
+void CompressorProcessor::applyDelayedPreGain (float* samples, int pos, int n) noexcept
+{
+    // The span read lies within the samples written since the last change when those reach
+    // back past the delay: one gain throughout (a gain of 1 changes nothing).
+    const int length = lookaheadBuffer.getNumSamples();
+    const int delay = (lookaheadWritePos - pos + length) % length;
+    if (samplesAtLastPreGain >= delay + n || samplesAtLastPreGain >= length)
+    {
+        if (lastPreGain != 1.0f)
+            juce::FloatVectorOperations::multiply (samples, lastPreGain, n);
+        return;
+    }
+    n = juce::jmin (n, (int) delayedPreGains.size());
+    copyFromRing (lookaheadGains, 0, pos, delayedPreGains.data(), n);
+    juce::FloatVectorOperations::multiply (samples, delayedPreGains.data(), n);
 }
 
 void CompressorProcessor::applyGains (juce::AudioBuffer<float>& buffer, bool midSide) noexcept
@@ -485,12 +531,12 @@ void CompressorProcessor::feedMeters (const juce::AudioBuffer<float>& buffer, co
     }
 }
 
-void CompressorProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, bool autoMakeup) noexcept
+void CompressorProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, int detectorChannel, bool autoMakeup) noexcept
 {
     const int n = buffer.getNumSamples();
     if (autoMakeup)
     {
-        const float outA = channelRMS (buffer, 0), outB = channelRMS (buffer, rightOf (buffer));
+        const float outA = channelRMS (buffer, detectorChannel), outB = channelRMS (buffer, partnerOf (buffer, detectorChannel));
         // A silent output says nothing about the makeup: the targets stay.
         if (outA != 0.0f)
             outGainA.setTargetValue (std::sqrt (blockInLevel[0] / outA));
@@ -530,7 +576,7 @@ void CompressorProcessor::advanceLookahead (int n) noexcept
 void CompressorProcessor::passDelayed (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
-    writeLookahead (buffer);
+    writeLookahead (buffer, decibelsToGain (ParameterSetup::valueOf (param (preGainIndex))));
     const int pos = lookaheadReadPos (getSampleRate());
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
     {

@@ -123,6 +123,9 @@ public:
     //==============================================================================
     /** The main pair as it came in, read back behind the lookahead. */
     juce::AudioBuffer<float> lookaheadBuffer { 2, 441 };
+    /** Beside the ring, the pre-gain each of its samples came in under: the delayed pair takes
+        the gain of its own time, so a change reaches the output with the audio it applied to. */
+    juce::AudioBuffer<float> lookaheadGains { 1, 441 };
     int lookaheadWritePos = 0;
     LumethEQAP detectorEQ;
     int meterCounter = 0;
@@ -159,6 +162,10 @@ public:
     std::atomic<int> sideCompBy { 2 };
     /** Each side's input RMS over the block, measured while "AutoMakeup" is on. */
     std::array<float, 2> blockInLevel { 0.0f, 0.0f };
+    /** Set once "Sidechain" is on and channels 2 and 3 carried signal since the last prepare:
+        from then on they are the detector's input. Until then a slot's cleared side-chain
+        channels would leave the detector silent. Audio thread. */
+    bool sidechainFed = false;
 
     /** The history rate's limits, steps per second. */
     static constexpr float minHistoryRate = 20.0f, maxHistoryRate = 2000.0f;
@@ -173,6 +180,8 @@ private:
         double sampleRate = 44100.0;
         double attackCoeff = 0.0, releaseCoeff = 0.0;
         bool usePeak = false, autoRelease = false, autoMakeup = false, midSide = false, playing = false, watched = false;
+        /** The first detector input channel: 2 for a fed side-chain, else 0. */
+        int detectorChannel = 0;
         float historyStep = 441.0f;
     };
 
@@ -183,10 +192,13 @@ private:
 
     // The steps of one block, in order.
     void requestLatencyIfChanged() noexcept;
-    BlockSettings readBlockSettings() noexcept;
-    void measureBlockInput (const juce::AudioBuffer<float>& buffer) noexcept;
-    void writeLookahead (const juce::AudioBuffer<float>& buffer) noexcept;
-    void buildDetectorSignal (const juce::AudioBuffer<float>& buffer, float gain, bool midSide) noexcept;
+    BlockSettings readBlockSettings (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** 2 once "Sidechain" is on and channels 2 and 3 of a block of four carry (or carried) signal, else 0. */
+    int detectorChannelFor (const juce::AudioBuffer<float>& buffer) noexcept;
+    void measureBlockInput (const juce::AudioBuffer<float>& buffer, int detectorChannel) noexcept;
+    /** The main pair into the ring, with the pre-gain it is to take once read back. */
+    void writeLookahead (const juce::AudioBuffer<float>& buffer, float gain) noexcept;
+    void buildDetectorSignal (const juce::AudioBuffer<float>& buffer, int detectorChannel, float gain, bool midSide) noexcept;
     void runDetectorEQ (juce::MidiBuffer& midi) noexcept;
     /** Both channels' envelopes and gains for the block. */
     void runDetectors (int n, BlockSettings& settings) noexcept;
@@ -199,12 +211,15 @@ private:
     void followEnvelopes (int n, const BlockSettings& settings) noexcept;
     /** Channel 0's held gain and the history and curve queues, from the block's gains. */
     void followHistory (int n, const BlockSettings& settings) noexcept;
-    /** The delayed, pre-gained main pair into the block and the delayed input into the dry copy;
-        for the meters also the delayed pair into delayedBuffer. */
+    /** The delayed main pair, under the pre-gain it came in with, into the block and the delayed
+        input into the dry copy; for the meters also the delayed pair into delayedBuffer. The
+        side-chain channels take the block's own pre-gain, undelayed. */
     void readLookahead (juce::AudioBuffer<float>& buffer, float gain, bool metered) noexcept;
+    /** Multiplies n delayed samples by the pre-gains they came in with, read from pos on. */
+    void applyDelayedPreGain (float* samples, int pos, int n) noexcept;
     void applyGains (juce::AudioBuffer<float>& buffer, bool midSide) noexcept;
     void feedMeters (const juce::AudioBuffer<float>& buffer, const BlockSettings& settings) noexcept;
-    void applyOutputGain (juce::AudioBuffer<float>& buffer, bool autoMakeup) noexcept;
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, int detectorChannel, bool autoMakeup) noexcept;
     void applyAudition (juce::AudioBuffer<float>& buffer) noexcept;
     void advanceLookahead (int n) noexcept;
     /** "Enabled" 0: only the delay, for main pair and dry copy alike. */
@@ -214,6 +229,16 @@ private:
     int lookaheadReadPos (double sampleRate) noexcept;
     /** Channel 0 and 1 of a block, or channel 0 twice for a mono one. */
     static int rightOf (const juce::AudioBuffer<float>& buffer) noexcept { return buffer.getNumChannels() > 1 ? 1 : 0; }
+    /** The partner of a detector input channel: channel + 1 where the block has it. */
+    static int partnerOf (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+    {
+        return channel + 1 < buffer.getNumChannels() ? channel + 1 : channel;
+    }
+    /** Samples written into the ring since the pre-gain last changed, up to the ring's length:
+        a read span within them takes one gain throughout. */
+    int samplesAtLastPreGain = 0;
+    float lastPreGain = 1.0f;
+    std::vector<float> delayedPreGains;
     static float channelRMS (const juce::AudioBuffer<float>& buffer, int channel) noexcept;
     void makeParameters();
     void startOutputGainsAtTarget() noexcept;

@@ -171,9 +171,9 @@ const juce::String CurvetteAP::getName() const { return "Curvette"; }
 
 void CurvetteAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
-    // Hosts hand a play head per block and then null: the last real one is kept.
-    if (newPlayHead == nullptr)
-        return;
+    // Hosts hand a play head per block and then null; a kept pointer would dangle once the
+    // host's play head is gone, so null is taken too. The transport is read from the shared
+    // play head, not from this one.
     if (getPlayHead() != newPlayHead)
         InternalPlugin::setPlayHead (newPlayHead);
     if (fft.getPlayHead() != newPlayHead)

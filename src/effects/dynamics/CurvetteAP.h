@@ -134,7 +134,7 @@ public:
     /** "Curvette". */
     const juce::String getName() const override;
     bool hasEditor() const override { return true; }
-    /** Keeps a play head and hands it to the analyser; null is ignored. */
+    /** Takes the host's play head, null included, and hands it to the analyser. */
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     /** Sizes every buffer, window and queue for the rate and block, settles the ramps and
         designs the crossovers. Preparing thread. */

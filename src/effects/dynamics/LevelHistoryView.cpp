@@ -15,7 +15,7 @@ LevelHistoryView::LevelHistoryView (juce::ValueTree& effectSettings, std::atomic
       gainQueue (gain),
       outQueue (out),
       style (std::move (viewStyle)),
-      zoomButton (historyRate, style.zoomPerPixel, style.zoomIcon)
+      zoomButton (historyRate, style.zoomPerPixel, style.zoomIcon, style.zoomIconFromLookAndFeel)
 {
     addAndMakeVisible (infoButton);
     infoButton.setClickingTogglesState (true);
@@ -255,8 +255,8 @@ void LevelHistoryView::mouseDrag (const juce::MouseEvent& e)
 void LevelHistoryView::mouseUp (const juce::MouseEvent&) { draggingSeparator = false; }
 
 //==============================================================================
-LevelHistoryView::ZoomButton::ZoomButton (std::atomic<float>& historyRate, float step, juce::Path zoomIcon)
-    : rate (historyRate), perPixel (step), icon (std::move (zoomIcon))
+LevelHistoryView::ZoomButton::ZoomButton (std::atomic<float>& historyRate, float step, juce::Path zoomIcon, bool fromLookAndFeel)
+    : rate (historyRate), perPixel (step), icon (std::move (zoomIcon)), iconFromLookAndFeel (fromLookAndFeel)
 {
 }
 
@@ -269,12 +269,23 @@ void LevelHistoryView::ZoomButton::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void LevelHistoryView::ZoomButton::paint (juce::Graphics& g)
+juce::Rectangle<float> LevelHistoryView::ZoomButton::iconBox() const noexcept
 {
     // The icon grows with the rate.
     const float w = (float) getWidth();
     const float half = w * (0.25f + 0.23f * ((rate.load() - 100.0f) / 2000.0f));
-    const juce::Rectangle<float> box (w / 2.0f - half, w / 2.0f - half, 2.0f * half, 2.0f * half);
+    return { w / 2.0f - half, w / 2.0f - half, 2.0f * half, 2.0f * half };
+}
+
+void LevelHistoryView::ZoomButton::paint (juce::Graphics& g)
+{
+    const auto box = iconBox();
+    if (iconFromLookAndFeel)
+    {
+        if (auto* style = StyleSheet::getDefault())
+            style->zoomInIcon.drawWithin (g, box, juce::RectanglePlacement::stretchToFit, 1.0f);
+        return;
+    }
     g.setColour (juce::Colours::white);
     g.strokePath (icon, juce::PathStrokeType (1.0f), icon.getTransformToScaleToFit (box, false));
 }

@@ -32,6 +32,8 @@ public:
         float zoomPerPixel = 200.0f;
         /** The zoom button's icon, stretched with the rate. */
         juce::Path zoomIcon;
+        /** Draws the look and feel's own zoom icon instead of zoomIcon. */
+        bool zoomIconFromLookAndFeel = false;
         /** Readout markers as dots (else small squares). */
         bool roundMarkers = false;
     };
@@ -56,7 +58,7 @@ public:
     class ZoomButton : public juce::Component
     {
     public:
-        ZoomButton (std::atomic<float>& historyRate, float perPixel, juce::Path icon);
+        ZoomButton (std::atomic<float>& historyRate, float perPixel, juce::Path icon, bool iconFromLookAndFeel);
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
@@ -64,7 +66,10 @@ public:
         std::atomic<float>& rate;
         float perPixel;
         juce::Path icon;
+        bool iconFromLookAndFeel;
         float dragStartRate = 0.0f;
+        /** The square the icon is stretched into at the current rate. */
+        juce::Rectangle<float> iconBox() const noexcept;
     };
 
     // Geometry, for a view of the current size.

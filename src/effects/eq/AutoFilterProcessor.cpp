@@ -116,6 +116,13 @@ void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     const int n = buffer.getNumSamples();
     if (n <= 0)
         return;
+    // No Mix stage of the base honours "Enabled" for a filter on its own: off, the block passes
+    // as it came (and neither it nor the dry copy is filtered).
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    {
+        analyser.processBlock_internal (buffer, midi);
+        return;
+    }
     followParameters (n);
     band.process (buffer);
     phaseAlignDry();

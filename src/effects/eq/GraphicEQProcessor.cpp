@@ -129,6 +129,12 @@ void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
 {
     if (buffer.getNumSamples() == 0 || pieceLength <= 0 || buffer.getNumChannels() == 0)
         return;
+    // No Mix stage of the base runs here to honour the switch: off, the block passes as it came.
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    {
+        analyser.processBlock_internal (buffer, midi);
+        return;
+    }
     takePendingDesign();
     // Gains ramp linearly across each piece of at most the prepared length, as they always have.
     const int total = buffer.getNumSamples(), channels = juce::jmin (2, buffer.getNumChannels());

@@ -38,7 +38,7 @@ public:
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     /** Preparing thread: designs the bands and sizes the buffers. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
-    /** Audio thread: the filter bank; allocates nothing, never waits. */
+    /** Audio thread: the filter bank, or the block untouched while "Enabled" is off; allocates nothing, never waits. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** "Q" asks the message thread for a rebuild. Any thread; lock-free. */
     void parameterValueChanged (int index, float value) override;

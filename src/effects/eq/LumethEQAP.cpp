@@ -147,6 +147,10 @@ void LumethEQAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::
     const int piece = inputCopy.getNumSamples();
     if (total <= 0 || piece <= 0)
         return;
+    // Off, the block and the dry copy stay as they came: aligning the dry copy's phase to bands
+    // that are not heard would colour what the base's Mix stage lets through.
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+        return;
     const int channels = juce::jmin (buffer.getNumChannels(), inputCopy.getNumChannels());
     for (int start = 0; start < total; start += piece)
     {

@@ -165,6 +165,12 @@ void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
 {
     if (! prepared || buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
         return;
+    // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    {
+        analyser.processBlock_internal (buffer, midi);
+        return;
+    }
     bool changed = false;
     // A stereo block with settled crossovers runs every band in one loop; otherwise (a mono block
     // is split and summed on channel 0 alone) band by band, each filter in turn.

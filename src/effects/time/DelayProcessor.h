@@ -21,7 +21,7 @@ public:
 
         AutoFilterProcessor filter;
         float previousFeedback = 0.0f;
-        double delaySamples = 1000.0, offsetSamples = 0.0, previousDelaySamples = 1000.0;
+        double delaySamples = 1000.0, offsetSamples = 0.0, previousDelaySamples = 1000.0, previousOffsetSamples = 0.0;
         juce::AudioBuffer<float> delayBuffer { 1, 10240 };
         juce::AudioBuffer<float> scratchBuffer { 1, 512 };
         double writePosition = 0.0;

@@ -1,4 +1,5 @@
 #include "effects/time/DelayProcessor.h"
+#include "effects/time/InvalidSamples.h"
 
 double DelayProcessor::toSamples (float value, const juce::String& units, const juce::AudioPlayHead::PositionInfo& transport,
                                   double sampleRate) noexcept
@@ -157,6 +158,7 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
     if (! line.timeKnown)
     {
         line.previousDelaySamples = d;
+        line.previousOffsetSamples = line.offsetSamples;
         line.timeKnown = true;
     }
 
@@ -166,16 +168,19 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
     const int r = ((int) (2.0 * length + w - d - line.offsetSamples)) % length;
     line.writePosition = (double) (((int) (w + n)) % length);
 
-    const float startGain = d == line.previousDelaySamples ? 1.0f : 0.0f;
+    // A new time or offset (a tempo change moves both) crossfades over the block from the read
+    // the last block used, at its own time and offset, to the new one.
+    const bool moved = d != line.previousDelaySamples || line.offsetSamples != line.previousOffsetSamples;
     if (r >= 0)
-        readCircular (line.delayBuffer, r, scratch, n, startGain, 1.0f, false);
+        readCircular (line.delayBuffer, r, scratch, n, moved ? 0.0f : 1.0f, 1.0f, false);
 
-    if (d != line.previousDelaySamples)
+    if (moved)
     {
-        const int o = ((int) (length + w - line.previousDelaySamples - line.offsetSamples)) % length;
+        const int o = ((int) (2.0 * length + w - line.previousDelaySamples - line.previousOffsetSamples)) % length;
         if (o >= 0)
             readCircular (line.delayBuffer, o, scratch, n, 1.0f, 0.0f, true);
         line.previousDelaySamples = d;
+        line.previousOffsetSamples = line.offsetSamples;
     }
 
     const float fb = juce::jmin (0.97f, valueOf (lineParam (index, feedbackK)) / 100.0f);
@@ -204,12 +209,23 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
 
 void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+        return;
     const int n = buffer.getNumSamples();
     if (n == 0 || lines.isEmpty() || lines[0]->delayBuffer.getNumSamples() == 0)
         return;
     // The base hands at most the prepared block; a caller that does not is refused rather than overrun.
     if (n > preparedBlock)
         return;
+    // Fed back, one bad sample would come round for ever: the lines start again from silence.
+    if (holdsInvalidSamples (buffer, 2, n))
+    {
+        for (auto* line : lines)
+            line->delayBuffer.clear();
+        buffer.clear();
+        return;
+    }
 
     computeTimes (n);
     clearAfterPause();

@@ -1,4 +1,5 @@
 #include "effects/time/FlangerProcessor.h"
+#include "effects/time/InvalidSamples.h"
 #include "effects/time/CopyToCircularBuffer.h"
 #include "effects/time/FlangerUI.h"
 #include "parameters/BarPosition.h"
@@ -95,6 +96,14 @@ void FlangerProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     const int n = juce::jmin (buffer.getNumSamples(), maxBlockSize);
     if (n <= 0)
         return;
+    // Fed back, one bad sample would go round the lines for ever: both start again from silence.
+    if (holdsInvalidSamples (buffer, 2, n))
+    {
+        line.clear();
+        feedbackLine.clear();
+        buffer.clear();
+        return;
+    }
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> transport;
     if (auto* head = getPlayHead())

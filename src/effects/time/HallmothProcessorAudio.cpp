@@ -1,4 +1,5 @@
 #include "effects/time/HallmothProcessor.h"
+#include "effects/time/InvalidSamples.h"
 
 int HallmothProcessor::getPreDelaySamples() const noexcept
 {
@@ -66,14 +67,7 @@ void HallmothProcessor::followLevels (const juce::AudioBuffer<float>& buffer, in
 
 bool HallmothProcessor::guardAgainstInvalidSamples (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    bool finite = true;
-    for (int c = 0; c < buffer.getNumChannels() && finite; ++c)
-    {
-        const auto* data = buffer.getReadPointer (c);
-        for (int i = 0; i < n && finite; ++i)
-            finite = std::isfinite (data[i]);
-    }
-    if (finite)
+    if (! holdsInvalidSamples (buffer, buffer.getNumChannels(), n))
         return false;
 
     // One bad sample poisons every stage's memory: all of them start again from silence.
@@ -90,6 +84,9 @@ bool HallmothProcessor::guardAgainstInvalidSamples (juce::AudioBuffer<float>& bu
 
 void HallmothProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
+    if (enabledParam.getValueObject()->value.load() == 0.0f)
+        return;
     const int n = buffer.getNumSamples();
     if (feedbackDetected.load())
     {

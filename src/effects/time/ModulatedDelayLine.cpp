@@ -48,7 +48,8 @@ void ModulatedDelayLine::sweep (const float* lfo, int n, float offset, float dep
         const float d = depthStep == 0.0f ? previousDepth : previousDepth + depthStep * (float) i / (float) n;
         // A band-limited square overshoots 1: the read must never pass the sample written with
         // it, or it would play what the line held a whole length ago.
-        const float next = w - juce::jmax (0.0f, offset + d - lfo[i] * d);
+        // With the lead, the position set here is played at the next sample, once w + 1 is written.
+        const float next = w + readLead - juce::jmax (0.0f, offset + d - lfo[i] * d);
         increments[i] = next - r;
         r = next;
         w += 1.0f;
@@ -59,7 +60,7 @@ void ModulatedDelayLine::sweep (const float* lfo, int n, float offset, float dep
     previousDepth = depth;
 
     // The last sample was read this far behind the one written with it.
-    float delay = writePosition - 1.0f - readPosition;
+    float delay = writePosition - 1.0f + readLead - readPosition;
     if (delay < 0.0f)
         delay += length;
     currentDelay.store (delay, std::memory_order_relaxed);

@@ -23,6 +23,11 @@ public:
         position with a gain ramp from startGain towards endGain. */
     void write (const juce::AudioBuffer<float>& block, int n, float startGain = 1.0f, float endGain = 1.0f) noexcept;
 
+    /** With exact delays the read lands offset + d - lfo x d behind the sample written with it,
+        so a delay of 0 is the input itself; without (the default) every read trails one sample
+        more, which the chorus and the flanger keep as part of their sound. Not the audio thread. */
+    void setExactDelay (bool exact) noexcept { readLead = exact ? 1.0f : 0.0f; }
+
     /** Audio thread: turns n LFO values into read increments for a read that trails the write by
         offset + d - lfo x d samples, d ramping linearly from the last block's depth to depth, and
         moves both positions on by the block. */
@@ -32,6 +37,9 @@ public:
         (its first two channels), muting each jump and crossfading it out from the position read
         just before it. */
     void read (juce::AudioBuffer<float>& wet, int n) noexcept;
+
+    /** Audio thread: silences the line; positions, depth and fades carry on. */
+    void clear() noexcept { line.clear(); }
 
     /** The line's length in samples. Any thread. */
     int getLength() const noexcept { return lineLength.load (std::memory_order_relaxed); }
@@ -53,6 +61,9 @@ private:
     /** The last read step of the previous block: the rate before a jump at a block's first sample. */
     float lastIncrement = 1.0f;
     bool lastWasJump = false;
+    /** How far ahead of the written sample each read position is set: the resampler plays a
+        position one sample after it is set, so 1 makes the delays exact. */
+    float readLead = 0.0f;
     std::atomic<int> lineLength { 0 };
     std::atomic<float> currentDelay { 0.0f };
     LiveResampler resampler;

@@ -1,5 +1,6 @@
 #include "effects/time/ReverbProcessor.h"
 #include "effects/time/EmbeddedScene.h"
+#include "effects/time/InvalidSamples.h"
 #include "effects/time/LfoDrivenEffect.h"
 #include "effects/time/Reverb_Editor.h"
 #include "parameters/ParameterSetup.h"
@@ -127,6 +128,20 @@ void ReverbProcessor::takeEngineParameters() noexcept
     reverb.setParameters (p);
 }
 
+bool ReverbProcessor::restartOnInvalidSamples (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    if (! holdsInvalidSamples (buffer, 2, n))
+        return false;
+
+    // The network's feedback would carry one bad sample round for ever: every line starts
+    // again from silence, and so does the pre-delay that holds its output.
+    buffer.clear();
+    reverb.reset();
+    preDelayBuffer.clear();
+    wetBuffer.clear();
+    return true;
+}
+
 int ReverbProcessor::getPreDelaySamples() const noexcept
 {
     const float d = (float) getSampleRate() / 1000.0f * ParameterSetup::valueOf (*params[preDelayIndex]);
@@ -137,6 +152,9 @@ void ReverbProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, j
 {
     const int n = juce::jmin (buffer.getNumSamples(), maxBlockSize);
     if (n < 1 || buffer.getNumChannels() < 1)
+        return;
+
+    if (restartOnInvalidSamples (buffer, n))
         return;
 
     takeEngineParameters();

@@ -9,7 +9,8 @@ class WaveGenAutomator;
 /** "Reverb" (type 10): the reverb engine (ReverbEngine: juce::Reverb's network, sample for sample
     the same output at a fraction of its cost; fully wet, tuned for the prepared rate), then the
     embedded auto-filter (blended by its own "Mix", its cutoff swept by the reverb's LFO), then a
-    pre-delay; half of that is added to the input, and "Mix" blends the result with the dry input. */
+    pre-delay; half of that is added to the input, and "Mix" blends the result with the dry input.
+    A block holding a non-finite sample plays silence and clears the reverb's state. */
 class ReverbProcessor : public InternalPlugin
 {
 public:
@@ -66,6 +67,9 @@ public:
 
 private:
     void takeEngineParameters() noexcept;
+    /** A block holding a NaN or an infinity becomes silence and the reverb's state is cleared,
+        so the next good block plays; true when that happened. Audio thread. */
+    bool restartOnInvalidSamples (juce::AudioBuffer<float>& buffer, int n) noexcept;
 
     ReverbEngine reverb;
     juce::AudioBuffer<float> wetBuffer { 2, 512 };

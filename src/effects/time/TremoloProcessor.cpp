@@ -39,16 +39,27 @@ void TremoloProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     if (n <= 0)
         return;
 
+    // The LFO ramps its amplitude (the depth) linearly across the block from its last block's;
+    // the offset follows the very same ramp, or a jump of "Depth" would step the gain at once.
+    const float depthBefore = lfo.lastGain;
     auto& gains = runLfo (n, midi);
-    const float depth = params[depthIndex]->getValue();
+    const float depthStep = (lfo.lastGain - depthBefore) / (float) n;
 
     // The LFO already holds depth x wave; 1 - depth x (1 - wave) / 2 keeps unity at depth 0.
     const int channels = juce::jmin (2, buffer.getNumChannels());
     for (int c = 0; c < channels; ++c)
     {
         auto* g = gains.getWritePointer (c);
-        juce::FloatVectorOperations::add (g, 2.0f - depth, n);
-        juce::FloatVectorOperations::multiply (g, 0.5f, n);
+        if (depthStep == 0.0f)
+        {
+            juce::FloatVectorOperations::add (g, 2.0f - depthBefore, n);
+            juce::FloatVectorOperations::multiply (g, 0.5f, n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                g[i] = 0.5f * (g[i] + 2.0f - (depthBefore + depthStep * (float) i));
+        }
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), g, n);
     }
 }

@@ -7,6 +7,8 @@ VibratoProcessor::VibratoProcessor()
     pluginType = typeCode;
     enabledParam.updateValue (1.0f, true, 0.0);
     work.clear();
+    // At "Depth" 0 the output is the input itself, so the line may add no delay of its own.
+    line.setExactDelay (true);
     lfo.generator->setWaveType (WaveGenerator::Sine);
 
     params.add (new MidiParam ("Mix", mixParam));

@@ -361,6 +361,55 @@ TEST (CompressorProcessor, SidechainDetectsFromTheMainPairWhileNothingFeedsIt)
     EXPECT_NEAR (std::abs (b.getSample (0, 10)), 0.2236f, 0.003f);
 }
 
+TEST (CompressorProcessor, AFedSidechainDrivesTheDetector)
+{
+    // Main pair quiet (-20 dB), side-chain loud (-6 dB), threshold -20 dB, ratio 0.5, hard knee:
+    // with the side-chain as detector the main pair drops by (14 dB x 0.5) = 7 dB; without it,
+    // it sits at the threshold and passes.
+    struct Case
+    {
+        float sidechain;
+        float expectedDb;
+    };
+    for (const auto& k : { Case { 1.0f, -27.0f }, Case { 0.0f, -20.0f } })
+    {
+        CompressorRig rig (48000.0, 256, 4);
+        rig.set (P::thresholdIndex, -20.0f);
+        rig.set (P::ratioIndex, 0.5f);
+        rig.comp->param (P::kneeIndex).updateValue (0.0f, false, 0.0);
+        rig.comp->param (P::sidechainIndex).updateValue (k.sidechain, false, 0.0);
+        const auto fed = [] (int ch, juce::int64 i) { return square (i, ch < 2 ? level (-20.0f) : level (-6.0f)); };
+        rig.run (rig.boundaryAfter (settleSeconds), fed);
+        auto& b = rig.processBlock (fed);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR (20.0f * std::log10 (std::abs (b.getSample (c, 10))), k.expectedDb, 0.2f) << "Sidechain " << k.sidechain << ", channel " << c;
+    }
+}
+
+TEST (CompressorProcessor, APreGainChangeReachesTheOutputWithTheAudioItAppliedTo)
+{
+    // A 10 ms lookahead delays the main pair by D samples: a new "PreGain" must reach the output
+    // D samples after the block it was set in, not at once.
+    for (const auto& rb : { RateAndBlock { 48000.0, 256 }, RateAndBlock { 44100.0, 64 }, RateAndBlock { 96000.0, 4096 } })
+    {
+        CompressorRig rig (rb.rate, rb.block);
+        rig.set (P::thresholdIndex, 0.0f);
+        rig.set (P::lookaheadIndex, 10.0f);
+        const auto quiet = [] (int, juce::int64 i) { return square (i, 0.1f); };
+        rig.run (rig.boundaryAfter (settleSeconds), quiet);
+        const int latency = juce::jlimit (0, 100000, (int) (rb.rate / 100.0));
+        const auto changedAt = rig.processed;
+        rig.set (P::preGainIndex, 6.0f);
+        std::vector<float> out;
+        rig.run (latency + 2 * rb.block, quiet, &out);
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const float want = (juce::int64) i < latency ? 0.1f : 0.1f * level (6.0f);
+            ASSERT_NEAR (std::abs (out[i]), want, 1.0e-4f) << nameOf (rb) << ", " << i << " samples after the change at " << changedAt;
+        }
+    }
+}
+
 //==============================================================================
 TEST (CompressorQueues, AStoppedTransportSendsCurvePairsOnlyAStepHas23AndNoViewNothing)
 {

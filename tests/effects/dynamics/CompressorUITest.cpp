@@ -1,4 +1,5 @@
 #include "CompressorTestHelpers.h"
+#include "effects/dynamics/CompHistGraph.h"
 #include "effects/dynamics/CompressorUI.h"
 #include "parameters/ParameterSetup.h"
 #include "ui/style/ControlTestHelpers.h"
@@ -266,6 +267,48 @@ TEST (CompHistGraph, ZoomsByTwoHundredPerPixelWithinItsRange)
     }
     EXPECT_EQ (zoom.getBounds(), R (475, 3, 22, 22));
     EXPECT_EQ (graph.infoButton.getBounds(), R (450, 4, 22, 22));
+}
+
+TEST (CompHistGraph, TheTintMeasuresAgainstFullScaleExceptInTheUpwardModes)
+{
+    // Threshold -20 dB, ratio 0.5, hard knee: the gain change at 0 dBFS and at -60 dBFS.
+    for (int mode = 0; mode <= 5; ++mode)
+    {
+        const P::GainCurve curve { mode, -20.0f, 0.5f, 0.0f };
+        const float atLevel = mode == 1 || mode == 2 ? 0.001f : 1.0f;
+        const float want = juce::jlimit (1.0f, 60.0f, std::abs (P::gainChangeFor (curve, atLevel)));
+        EXPECT_EQ (CompHistGraph::strongestGainChange (curve), want) << "mode " << mode;
+    }
+}
+
+TEST (CompHistGraph, TheZoomButtonDrawsTheLookAndFeelsZoomIconGrowingWithTheRate)
+{
+    StyleSheet::installIfMissing();
+    CompressorRig rig;
+    CompHistGraph graph (rig.comp.get());
+    graph.setSize (500, 300);
+    auto& zoom = graph.zoomButton;
+    for (const float rate : { 100.0f, 2000.0f })
+    {
+        rig.comp->historyRate = rate;
+        juce::Image want (juce::Image::ARGB, zoom.getWidth(), zoom.getHeight(), true);
+        {
+            juce::Graphics g (want);
+            const float w = (float) zoom.getWidth(), half = w * (0.25f + 0.23f * ((rate - 100.0f) / 2000.0f));
+            StyleSheet::getDefault()->zoomInIcon.drawWithin (g, { w / 2.0f - half, w / 2.0f - half, 2.0f * half, 2.0f * half },
+                                                            juce::RectanglePlacement::stretchToFit, 1.0f);
+        }
+        const auto got = paintOf (zoom);
+        int differing = 0, lit = 0;
+        for (int y = 0; y < want.getHeight(); ++y)
+            for (int x = 0; x < want.getWidth(); ++x)
+            {
+                differing += got.getPixelAt (x, y) != want.getPixelAt (x, y) ? 1 : 0;
+                lit += want.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << "rate " << rate;
+        EXPECT_GT (lit, 10) << "rate " << rate;
+    }
 }
 
 TEST (CompHistGraph, AStoppedTransportFreezesTheHistoryAndShowsTheReadouts)

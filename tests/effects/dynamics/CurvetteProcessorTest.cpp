@@ -603,14 +603,31 @@ TEST (CurvetteAudio, NoAllocationOrLockWhileCrossoversSweepAndPointsMove)
     EXPECT_EQ (locks, 0u);
 }
 
-TEST (CurvetteAudio, SetPlayHeadKeepsTheLastRealOneAndPassesItToTheAnalyser)
+TEST (CurvetteAudio, SetPlayHeadTakesNullAndPassesItToTheAnalyser)
 {
     CurvetteRig rig;
     testing_helpers::FakePlayHead other;
     rig.fx().setPlayHead (&other);
     EXPECT_EQ (rig.fx().getPlayHead(), &other);
     EXPECT_EQ (rig.fx().fft.getPlayHead(), &other);
+
+    // The host's play head may be gone after its block: nothing of it may be kept.
     rig.fx().setPlayHead (nullptr);
-    EXPECT_EQ (rig.fx().getPlayHead(), &other);
-    EXPECT_EQ (rig.fx().fft.getPlayHead(), &other);
+    EXPECT_EQ (rig.fx().getPlayHead(), nullptr);
+    EXPECT_EQ (rig.fx().fft.getPlayHead(), nullptr);
+
+    // Blocks without a play head still play.
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                block.setSample (c, i, 0.5f * (float) std::sin (0.05 * (b * 256 + i)));
+        rig.fx().processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i)));
+    }
+    EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
 }

@@ -46,17 +46,26 @@ TEST (Tremolo, StartsAtEightPercentAndATenthOfAMeasure)
 }
 
 //==============================================================================
-TEST (Vibrato, DepthZeroGivesTheInputOnceTheRampSettles)
+TEST (Vibrato, DepthZeroGivesTheInputWithoutDelayOnceTheRampSettles)
 {
-    EffectRig<VibratoProcessor> rig (44100.0, 256);
-    setValue (*rig.effect->getControlParameter (VibratoProcessor::depthIndex), 0.0f);
-    float worst = 0.0f;
-    rig.runFor (8192, EffectRig<VibratoProcessor>::constant (0.5f), [&] (juce::int64 t, const juce::AudioBuffer<float>& b, int i) {
-        if (t >= 1024)
-            worst = std::max (worst, std::abs (b.getSample (0, i) - 0.5f));
-    });
-    EXPECT_LT (worst, 1.0e-5f);
-    EXPECT_EQ (rig.effect->line.getCurrentDelay(), 0.0f);
+    // A signal that changes every sample: a constant cannot show a delay, and at "Mix" 50 % a
+    // hidden sample of delay would comb-filter it.
+    const auto wiggle = [] (int c, juce::int64 t) { return 0.4f * std::sin (0.7f * (float) t + (float) c); };
+    for (const float mix : { 100.0f, 50.0f })
+    {
+        EffectRig<VibratoProcessor> rig (44100.0, 256);
+        setValue (*rig.effect->getControlParameter (VibratoProcessor::mixIndex), mix);
+        setValue (*rig.effect->getControlParameter (VibratoProcessor::depthIndex), 0.0f);
+        float worst = 0.0f;
+        rig.runFor (8192, wiggle, [&] (juce::int64 t, const juce::AudioBuffer<float>& b, int i) {
+            if (t >= 1024)
+                for (int c = 0; c < 2; ++c)
+                    worst = std::max (worst, std::abs (b.getSample (c, i) - wiggle (c, t)));
+        });
+        EXPECT_LT (worst, 1.0e-5f) << "Mix " << mix;
+        EXPECT_EQ (rig.effect->getLatencySamples(), 0);
+        EXPECT_EQ (rig.effect->line.getCurrentDelay(), 0.0f);
+    }
 }
 
 // Like every internal effect, a start of playback crosses from the dry input over 10 ms (the
