@@ -60,6 +60,7 @@ void MetronomeWidget::colourTap (juce::Colour body, juce::Colour text)
         tapButton.setColour (id, body);
     for (auto id : { TB::textColourOffId, TB::textColourOnId })
         tapButton.setColour (id, text);
+    repaint();
 }
 
 void MetronomeWidget::lookAndFeelChanged()
@@ -114,6 +115,14 @@ void MetronomeWidget::timerCallback()
 void MetronomeWidget::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (10000));
+    if (tapStartTime != 0.0)
+    {
+        // The button's body fades towards its rim and would let a dark palette darken the
+        // gold; armed, it sits on a plate of its own colour, so its black text reads on gold.
+        const auto body = tapButton.getBounds().toFloat().reduced (1.0f);
+        g.setColour (tapButton.findColour (juce::TextButton::buttonColourId));
+        g.fillRoundedRectangle (body, (float) (tapButton.getHeight() / 3 - 2));
+    }
     g.setColour (findColour (10001));
     g.drawRect (getLocalBounds(), 1);
     g.setFont (juce::Font (11.0f, juce::Font::italic));

@@ -2,7 +2,9 @@
 #include "framework/GainProcessor.h"
 #include "platform/StandaloneNotice.h"
 #include "ui/frame/AP_Editor.h"
+#include "ui/frame/AP_Layout.h"
 #include "ui/frame/ControlsContainer.h"
+#include "ui/looper/AudioNodeUI.h"
 #include "ui/looper/SamplePlayerUI.h"
 #include "ui/looper/Varnock_Editor.h"
 #include "ui/style/StyleSheet.h"
@@ -141,10 +143,11 @@ struct Element
 // The looper's product window with a player in focus, its details row open and a chain row (a
 // gain effect in the player's chain), under juce's input-muted notice: in the product's dark
 // palette, with a white seed and with a black seed, the selector's "mode", the empty waveform's
-// "drop audio here", the launch button's play triangle, "Tap", the notice's "Settings..." and
-// the "Control" tile's buttons stand out from their own backgrounds by at least 3 : 1, measured
-// on the rendered pixels. The three renders are written as looper-dark.png, looper-white.png
-// and looper-black.png.
+// "drop audio here", the launch button's play triangle, the header's Live and menu icons, "Tap"
+// idle and armed, the mixing tile's "Pan", the notice's "Settings..." and the "Control" tile's
+// buttons stand out from their own backgrounds by at least 3 : 1, measured on the rendered
+// pixels. The three renders are written as looper-dark.png, looper-white.png and
+// looper-black.png; the armed Tap's as looper-armed-dark.png and so on.
 TEST (LooperLegibility, EveryListedTextAndIconReadsInDarkAndLightPalettes)
 {
     PlayerControls rig;
@@ -165,19 +168,28 @@ TEST (LooperLegibility, EveryListedTextAndIconReadsInDarkAndLightPalettes)
     auto& header = editor->header;
     auto* strip = findFirst<SamplePlayerUI> (detailsRow);
     auto* container = findFirst<ControlsContainer> (detailsRow);
+    auto* mixing = findFirst<AudioNodeUI> (detailsRow);
     ASSERT_NE (strip, nullptr);
     ASSERT_NE (container, nullptr);
+    ASSERT_NE (mixing, nullptr);
+    auto& panLabel = mixing->pan->label;
 
     const auto inset = [] (juce::Component& c) {
         const int m = juce::jmin (c.getWidth() / 5, c.getHeight() / 5);
         return c.getLocalBounds().reduced (m);
     };
     auto& wave = strip->waveform;
+    auto& tap = header.metronome.tapButton;
+    const Element armedTap { "armed Tap", &tap, tap.getLocalBounds().reduced (4) };
     std::vector<Element> elements = {
         { "mode", &strip->modeToggle, { 0, 0, strip->modeToggle.getWidth(), 20 } },
         { "drop audio here", &wave, { 0, wave.getHeight() / 2 + 2, wave.getWidth(), wave.getHeight() / 2 - 4 } },
         { "play triangle", &strip->launchButton, inset (strip->launchButton) },
-        { "Tap", &header.metronome.tapButton, header.metronome.tapButton.getLocalBounds().reduced (4) },
+        { "Live icon", header.liveButton.get(), inset (*header.liveButton) },
+        // The bars fill much of their small box: the whole button shows the header around them.
+        { "menu icon", &header.menuButton, header.menuButton.getLocalBounds() },
+        { "Tap", &tap, tap.getLocalBounds().reduced (4) },
+        { "Pan", &panLabel, panLabel.getLocalBounds() },
         { "Settings...", &window.notice.settings, window.notice.settings.getLocalBounds().reduced (4) },
     };
     for (auto* button : container->getControlButtons())
@@ -186,6 +198,8 @@ TEST (LooperLegibility, EveryListedTextAndIconReadsInDarkAndLightPalettes)
     const auto render = [&] {
         window.sendLookAndFeelChange();
         testing_helpers::runMessageLoopFor (150);
+        // The knob's caption shows its value for a while after a hover or change, then its name.
+        EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return panLabel.getText() == "Pan"; }, 2000));
         return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
     };
     const auto check = [&] (const juce::Image& image, const Element& e, const juce::String& palette) {
@@ -205,5 +219,13 @@ TEST (LooperLegibility, EveryListedTextAndIconReadsInDarkAndLightPalettes)
         writePng (image, outputFolder().getChildFile (juce::String ("looper-") + name + ".png"));
         for (const auto& e : elements)
             check (image, e, name);
+
+        // The first tap arms: gold with black text until the second tap or the time-out.
+        header.metronome.tapAt (juce::Time::getMillisecondCounterHiRes());
+        const auto armed = render();
+        EXPECT_NE (header.metronome.tapStartTime, 0.0) << "the tap timed out before the render";
+        writePng (armed, outputFolder().getChildFile (juce::String ("looper-armed-") + name + ".png"));
+        check (armed, armedTap, name);
+        header.metronome.dropStaleTap (juce::Time::getMillisecondCounterHiRes() + 5000.0);
     }
 }
