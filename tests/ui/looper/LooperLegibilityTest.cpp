@@ -228,4 +228,6 @@ TEST (LooperLegibility, EveryListedTextAndIconReadsInDarkAndLightPalettes)
         check (armed, armedTap, name);
         header.metronome.dropStaleTap (juce::Time::getMillisecondCounterHiRes() + 5000.0);
     }
+    // The palette is the process's: leave it as the product window made it.
+    style.buildColors (VarnockProcessor::productSeed());
 }
