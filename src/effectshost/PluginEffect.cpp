@@ -54,7 +54,7 @@ PluginEffect::PluginEffect (EffectsHost* owner)
     mix.updateValue (1.0f, true, 0.0);
 
     live.midiButtonMode = 1;
-    ParameterSetup::makeSwitch (live, IconPaths::lightningBolt(), juce::Colours::lightblue);
+    ParameterSetup::makeLiveSwitch (live, IconPaths::lightningBolt());
     live.updateValue (0.0f, true, 0.0);
 
     for (int i = 0; i < initialMirrors; ++i)

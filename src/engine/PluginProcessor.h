@@ -66,9 +66,12 @@ public:
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** The looper's own editor component; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
-    /** The looper's component in the editor frame, with the palette tinted for the looper; the
-        first editor of the process also sends the usage record. Message thread. */
+    /** The looper's component in the editor frame, with the palette tinted for the looper
+        unless the user's own colours were stored; the first editor of the process also sends
+        the usage record. Message thread. */
     juce::AudioProcessorEditor* createEditor() override;
+    /** The looper's own palette seed: a dim, half-saturated dark blue. */
+    static juce::Colour productSeed() { return juce::Colours::darkblue.withBrightness (0.25f).withMultipliedSaturation (0.5f); }
     /** The usage record: who, which product and version, on which system, host and locale. */
     juce::URL makeUsageRecord() const;
     /** Hands the looper editor's header-row controls (children with the component ids "in",

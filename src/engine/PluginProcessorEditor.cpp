@@ -52,8 +52,11 @@ juce::AudioProcessorEditor* VarnockProcessor::createEditor()
     // The layout places the metronome only while it is visible.
     header.resized();
 
-    if (auto* style = StyleSheet::getDefault())
-        style->buildColors (juce::Colours::darkblue.withBrightness (0.25f).withMultipliedSaturation (0.5f));
+    // The product's own colours only until the user has chosen some: a seed the window
+    // restored from the settings is the user's choice and stays.
+    auto* style = StyleSheet::getDefault();
+    if (style != nullptr && ! frame->restoredStoredSeed())
+        style->buildColors (productSeed());
 
     addLooperHeaderItems (header, ui);
     return frame;

@@ -203,6 +203,9 @@ void SamplePlayer::buildParameters()
     sliceLength.setRange (0.015625f, 16.0f);
     sliceLength.setParamValue (0.25f);
     sliceLength.getValueObject()->setBeatQuant (BeatQuantizations::straight);
+    // The beat kind ends at 4 measures for every other parameter; the loop roller offers rolls
+    // of up to 16. Scenes store the plain length, so lengths saved before still load as saved.
+    sliceLength.setRange (0.015625f, 16.0f);
     sliceLength.getValueObject()->getActiveProps().fullRange.skew = 0.2f;
     sliceLength.getValueObject()->getActiveProps().currentRange.skew = 0.2f;
     sliceLength.setUnits ("meas");

@@ -31,7 +31,12 @@ juce::Component* SamplePlayerEffectsHost::createCustomControl (int id)
         case effectsRackControl:
             return new EffectsRack (this);
         case automationControl:
-            return new AutoModLayout (&player, SamplePlayer::launchParam);
+        {
+            // Named by its entry, so a container showing it says what it shows.
+            auto* automation = new AutoModLayout (&player, SamplePlayer::launchParam);
+            automation->setName (getListOfControls()[automationControl]);
+            return automation;
+        }
         case adsrControl:
             return new ADSR_ControlUI (&player.envelope);
         default:

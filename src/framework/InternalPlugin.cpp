@@ -47,7 +47,7 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     liveParam.updateValue (0.0f, false, 0.0);
     liveParam.midiButtonMode = 1;
     liveParam.setRange (0.0f, 1.0f);
-    ParameterSetup::makeSwitch (liveParam, IconPaths::lightningBolt(), juce::Colours::lightblue);
+    ParameterSetup::makeLiveSwitch (liveParam, IconPaths::lightningBolt());
     liveParam.addChangeListener (this);
 
     enabledParam.setName ("Enabled");

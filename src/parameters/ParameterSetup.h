@@ -96,4 +96,12 @@ inline void makeSwitch (MidiParam& param, const juce::Path& icon, juce::Colour c
     setIcon (param, icon);
     param.getValueObject()->setColor (colour, false);
 }
+/** The "Live" switch of a plug-in: a light-blue lightning bolt with a translucent body, which
+    gives the small bolt enough ink to read on light palettes as on dark ones. */
+inline void makeLiveSwitch (MidiParam& param, const juce::Path& bolt)
+{
+    makeSwitch (param, bolt, juce::Colours::lightblue);
+    auto* vo = param.getValueObject();
+    vo->iconFill = vo->onIconFill = juce::FillType (juce::Colours::lightblue.withAlpha (0.3f));
+}
 } // namespace ParameterSetup

@@ -1,7 +1,9 @@
 #include "engine/PluginProcessor.h"
+#include "ui/style/StyleSheet.h"
 #include "../TestHelpers.h"
 #include "../online/StandInServer.h"
 #include <gtest/gtest.h>
+#include <array>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -61,4 +63,68 @@ TEST (LooperEditor, TheFirstEditorOfTheProcessSendsOneUsageRecord)
     for (const auto& c : cases)
         expected.add (c.field);
     EXPECT_EQ (sent, expected);
+}
+
+// The product's own seed tints the first window; once the user picks colours, closing the
+// window keeps them, and every later window opens in them, whatever the palette was meanwhile.
+TEST (LooperEditor, TheChosenColoursSurviveClosingAndReopeningTheWindow)
+{
+    StandInServer server;   // the first window's usage record goes here
+    server.answerJson ("usage/start_session/", "{}");
+    auto looper = makeLooper();
+    ASSERT_NE (looper, nullptr);
+    auto& style = StyleSheet::installIfMissing();
+
+    const auto paletteOf = [] (juce::LookAndFeel& lf) {
+        return std::array<juce::Colour, 3> { lf.findColour (StyleSheet::backgroundColourId), lf.findColour (StyleSheet::textColourId),
+                                             lf.findColour (StyleSheet::seedColourId) };
+    };
+    const auto near = [] (const std::array<juce::Colour, 3>& a, const std::array<juce::Colour, 3>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs (a[i].getRed() - b[i].getRed()) > 2 || std::abs (a[i].getGreen() - b[i].getGreen()) > 2
+                || std::abs (a[i].getBlue() - b[i].getBlue()) > 2)
+                return false;
+        return true;
+    };
+    const auto openWindow = [&] { return std::unique_ptr<juce::AudioProcessorEditor> (looper->createEditor()); };
+    const auto forgetStoredSeed = [&] {
+        const juce::ScopedLock sl (looper->sharedData->settingsLock);
+        looper->sharedData->getSettingsFor (looper->getName()).removeProperty ("UISeedColor", nullptr);
+    };
+
+    StyleSheet product;
+    product.buildColors (VarnockProcessor::productSeed());
+
+    struct Case
+    {
+        juce::Colour chosen;
+        const char* what;
+    };
+    const Case cases[] = {
+        { juce::Colours::white, "white" },
+        { juce::Colours::black, "black" },
+        { juce::Colour::fromHSV (0.55f, 0.5f, 0.3f, 1.0f), "dark teal, as the colour panel makes it" },
+        { juce::Colour (0xffc8c8c8), "light grey" },
+    };
+    for (const auto& c : cases)
+    {
+        forgetStoredSeed();
+        style.buildColors (juce::Colours::darkgreen);
+        openWindow();
+        EXPECT_TRUE (near (paletteOf (style), paletteOf (product))) << "nothing stored: the product's seed, " << c.what;
+
+        {
+            auto window = openWindow();
+            style.buildColors (c.chosen);   // what the colour panel does while the window is open
+        }
+        StyleSheet chosen;
+        chosen.buildColors (c.chosen);
+
+        for (int reopening = 0; reopening < 2; ++reopening)
+        {
+            style.buildColors (juce::Colours::darkgreen);   // another window's palette meanwhile
+            auto window = openWindow();
+            EXPECT_TRUE (near (paletteOf (style), paletteOf (chosen))) << c.what << ", reopening " << reopening;
+        }
+    }
 }

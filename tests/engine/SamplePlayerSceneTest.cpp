@@ -192,6 +192,43 @@ TEST (SamplePlayerScene, ValuesFromTheSceneAreClampedAndTheTransportComesBackIdl
     EXPECT_EQ (rig.player.getEffectsHost()->getNumSlots(), 1);
 }
 
+// "Slice Length" as scenes have always stored it (the plain length in measures, no range keys)
+// loads as the same length; the longer rolls of 8 and 16 measures come back from a save too.
+TEST (SamplePlayerScene, TheSliceLengthLoadsAsTheLengthItWasSavedWith)
+{
+    const auto storedScene = [] (double measures) {
+        juce::ValueTree tree ("player0");
+        auto node = tree.getOrCreateChildWithName ("samplePlayer", nullptr).getOrCreateChildWithName ("SliceLength", nullptr);
+        node.setProperty ("units", "meas", nullptr);
+        node.setProperty ("QIndex", 3, nullptr);
+        node.setProperty ("pitch_QIndex", 1, nullptr);
+        node.setProperty ("value", measures, nullptr);
+        node.getOrCreateChildWithName ("Automator", nullptr);
+        return tree;
+    };
+
+    for (const double measures : { 0.015625, 0.125, 0.25, 1.0, 2.0, 4.0 })
+    {
+        PlayerRig rig;
+        rig.player.loadScene (storedScene (measures));
+        EXPECT_FLOAT_EQ (rig.player.valueOf (SamplePlayer::sliceLengthParam), (float) measures) << "stored " << measures;
+    }
+
+    for (const float measures : { 4.0f, 8.0f, 16.0f })
+    {
+        PlayerRig source, restored;
+        auto& length = source.player.param (SamplePlayer::sliceLengthParam);
+        length.setParamValue (measures);
+        juce::ValueTree tree ("player0");
+        source.player.saveScene (tree);
+        const auto node = tree.getChildWithName ("samplePlayer").getChildWithName ("SliceLength");
+        EXPECT_FLOAT_EQ ((float) (double) node["value"], measures);
+        EXPECT_FALSE (node.hasProperty ("Beat_Prop_CurrentRange_max")) << "the format is the one stored before";
+        restored.player.loadScene (tree);
+        EXPECT_FLOAT_EQ (restored.player.valueOf (SamplePlayer::sliceLengthParam), measures);
+    }
+}
+
 TEST (SamplePlayerScene, FindsItsClipByPathOlderNodeOrNotAtAll)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);

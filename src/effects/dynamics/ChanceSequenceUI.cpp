@@ -107,6 +107,7 @@ void ChanceSequenceUI::paint (juce::Graphics& g)
         g.fillRect (playLineX (w, position, beats), 2, 1, h - 4);
     }
 
+    paintFade (g, this);
     paintShine (g, this);
 
     g.setColour (findColour (StyleSheet::textColourId).withAlpha ((juce::uint8) 0x99));

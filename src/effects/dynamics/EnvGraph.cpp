@@ -82,5 +82,6 @@ void EnvGraph::paint (juce::Graphics& g)
         g.setColour (juce::Colours::lightgrey.withAlpha ((juce::uint8) 0xc4));
         g.fillRect (0, h / 3 + 2 * h / 3, w, 1);
     }
+    paintFade (g, this);
     paintShine (g, this);
 }

@@ -1,5 +1,6 @@
 #include "ui/frame/AP_Editor.h"
 #include "framework/InternalPlugin.h"
+#include "platform/StandaloneNotice.h"
 #include "ui/style/StyleSheet.h"
 
 AP_Editor::AP_Editor (juce::Component* nativeEditor, juce::AudioPluginInstance* owner)
@@ -16,12 +17,15 @@ AP_Editor::AP_Editor (juce::Component* nativeEditor, juce::AudioPluginInstance* 
     if (processor->isProductProcessor)
     {
         juce::String seed;
+        bool stored = false;
         {
             const juce::ScopedLock sl (sharedData->settingsLock);
+            stored = tree.hasProperty ("UISeedColor");
             seed = tree.getProperty ("UISeedColor", seedText (findColour (10021))).toString();
         }
         if (seed.isNotEmpty())
             style.buildColors (juce::Colour (parseSeed (seed)));
+        storedSeedApplied = stored && seed.isNotEmpty();
         if (auto* top = getTopLevelComponent())
             top->sendLookAndFeelChange();
 
@@ -205,6 +209,7 @@ void AP_Editor::parentHierarchyChanged()
     // The renderer choice: Linux peers offer one engine, so there is nothing to choose here.
     if (auto* peer = getPeer(); peer != nullptr && peer->getAvailableRenderingEngines().size() > 1)
         peer->setCurrentRenderingEngine (1);
+    fitStandaloneNoticeButton (*this);
 }
 
 //==============================================================================

@@ -37,6 +37,9 @@ public:
     static juce::uint32 parseSeed (const juce::String& text) noexcept;
     /** A colour as the settings keep it: lower-case hexadecimal ARGB without leading zeros. */
     static juce::String seedText (juce::Colour colour);
+    /** Whether this window rebuilt the palette from a seed the settings held (the user's choice,
+        saved when a window closed); a product that brings its own seed applies it only without one. */
+    bool restoredStoredSeed() const noexcept { return storedSeedApplied; }
 
     AP_Layout header;
     InternalPlugin* processor;
@@ -51,6 +54,8 @@ private:
     juce::ValueTree settings();
     /** While Live is on, a press anywhere in the window holds Enabled at 1 and the release sets 0. */
     void followPress (bool pressed);
+
+    bool storedSeedApplied = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

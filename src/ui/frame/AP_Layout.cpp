@@ -196,8 +196,7 @@ void AP_Layout::resized()
 
     enableButton->setBounds (4, rowY, rowSize, rowSize);
     liveButton->setBounds (25, rowY, rowSize, rowSize);
-    enableButton->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    liveButton->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    clearSwitchBodies();
 
     presetsCombo->setBounds (W / 2 - 50, rowY, 100, rowSize);
     prevPresetButton.setBounds (presetsCombo->getX() - rowSize, rowY, rowSize, rowSize);
@@ -256,6 +255,12 @@ void AP_Layout::resized()
         setBounds (getX(), getY(), wantedW, wantedH);
 }
 
+void AP_Layout::lookAndFeelChanged()
+{
+    // The button keeps a copy of the picture; the style sheet redraws its own in each new palette.
+    setIcon (menuButton, style().menuIcon, true);
+}
+
 void AP_Layout::childBoundsChanged (juce::Component* child)
 {
     if (child != nullptr && (child == content.get() || child == quickLaunch.get()))
@@ -263,8 +268,17 @@ void AP_Layout::childBoundsChanged (juce::Component* child)
 }
 
 //==============================================================================
+void AP_Layout::clearSwitchBodies()
+{
+    for (auto* button : { enableButton.get(), liveButton.get() })
+        button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+}
+
 void AP_Layout::paint (juce::Graphics& g)
 {
+    // A switch recolours its resting body whenever its parameter announces a change; here it
+    // has none, so its icon reads against the header in every palette.
+    clearSwitchBodies();
     refreshColors();
     const auto bottom = findColour (10000);
     const auto top = bottom.interpolatedWith (findColour (10001), 0.66f);

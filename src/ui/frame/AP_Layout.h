@@ -34,6 +34,8 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void childBoundsChanged (juce::Component*) override;
+    /** Takes the frame menu's picture again, redrawn in the new palette. */
+    void lookAndFeelChanged() override;
     void buttonClicked (juce::Button*) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -87,6 +89,8 @@ public:
 
 private:
     void showMenu();
+    /** The Enabled and Live switches rest on the header itself: no body colour when off. */
+    void clearSwitchBodies();
     /** The colour of a parameter's value object, opaque. */
     static juce::Colour paramColour (MidiParam& param);
 

@@ -29,23 +29,40 @@ ControlsContainer::ControlsContainer (EffectsHost* host)
     if (host != nullptr)
     {
         const auto names = host->getListOfControls();
-        auto* lookup = getParentComponent() != nullptr ? getParentComponent() : static_cast<juce::Component*> (this);
-        const auto base = lookup->findColour (StyleSheet::outlineColourId).withSaturation (0.2f);
         for (int i = 0; i < names.size(); ++i)
         {
             auto* button = controlButtons.add (new juce::TextButton (names[i]));
             button->setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
             button->addListener (this);
             button->setWantsKeyboardFocus (false);
-            const auto ci = base.withRotatedHue ((float) i * 0.02f);
-            button->setColour (juce::TextButton::buttonColourId, ci.withMultipliedBrightness (0.8f));
-            button->setColour (juce::TextButton::buttonOnColourId, ci);
+            // These buttons open a control; they toggle nothing. Shown "on", their text is drawn
+            // as given instead of faded into the body, as the look and feel does for toggles at rest.
+            button->setToggleState (true, juce::dontSendNotification);
             addAndMakeVisible (button);
         }
+        colourControlButtons();
     }
 
     referencer->addChangeListener (this);
     setSize (120, 150);
+}
+
+void ControlsContainer::colourControlButtons()
+{
+    // From the palette itself: parents' shifted copies catch up only when they paint next.
+    const auto base = getLookAndFeel().findColour (StyleSheet::outlineColourId).withSaturation (0.2f);
+    for (int i = 0; i < controlButtons.size(); ++i)
+    {
+        const auto ci = base.withRotatedHue ((float) i * 0.02f);
+        controlButtons[i]->setColour (juce::TextButton::buttonColourId, ci.withMultipliedBrightness (0.8f));
+        controlButtons[i]->setColour (juce::TextButton::buttonOnColourId, ci);
+    }
+}
+
+void ControlsContainer::lookAndFeelChanged()
+{
+    DynamicControl::lookAndFeelChanged();
+    colourControlButtons();
 }
 
 ControlsContainer::~ControlsContainer()
@@ -152,7 +169,10 @@ void ControlsContainer::setControlToView (juce::Component* control)
     setComponentID (control->getName());
     control->setWantsKeyboardFocus (true);
     control->setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
-    setName (control->getName());
+    // A control without a name of its own leaves the tile's name as it was: an empty name
+    // would make the collapsed tile read as an unknown item.
+    if (control->getName().isNotEmpty())
+        setName (control->getName());
 
     if (viewedControl != nullptr)
         removeChildComponent (viewedControl.get());

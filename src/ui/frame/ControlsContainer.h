@@ -20,6 +20,8 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override {}
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Recolours the grid's buttons from the new palette. */
+    void lookAndFeelChanged() override;
     /** The shown control's tooltip when it has one, else the tile's. */
     juce::String getTooltip() override;
     /** Delete or Backspace without a modifier on the container itself: clears a shown control;
@@ -41,6 +43,8 @@ public:
     juce::DrawableButton& getClearButton() noexcept { return clearButton; }
 
 private:
+    /** The grid's buttons in shades of the palette's outline colour, one hue step apart. */
+    void colourControlButtons();
     void layOutGrid();
     void layOutViewedControl();
     /** Deletes this floating container and closes the window it is the content of. */

@@ -5,8 +5,9 @@ MetronomeWidget::MetronomeWidget()
     addAndMakeVisible (tapButton);
     tapButton.setButtonText ("Tap");
     tapButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
-    tapButton.setColour (juce::TextButton::buttonColourId, findColour (10000));
-    tapButton.setColour (juce::TextButton::textColourOffId, findColour (10006));
+    // Tap is no toggle: shown "on", its text keeps the colour given instead of fading into the body.
+    tapButton.setToggleState (true, juce::dontSendNotification);
+    colourTap (findColour (idleBodyId), findColour (10006));
     tapButton.addListener (this);
 
     addAndMakeVisible (display);
@@ -48,8 +49,24 @@ void MetronomeWidget::setTempo (float bpm)
 void MetronomeWidget::disarm()
 {
     tapStartTime = 0.0;
-    tapButton.setColour (juce::TextButton::buttonColourId, findColour (10001));
-    tapButton.setColour (juce::TextButton::textColourOffId, findColour (10006));
+    idleBodyId = 10001;
+    colourTap (findColour (idleBodyId), findColour (10006));
+}
+
+void MetronomeWidget::colourTap (juce::Colour body, juce::Colour text)
+{
+    using TB = juce::TextButton;
+    for (auto id : { TB::buttonColourId, TB::buttonOnColourId })
+        tapButton.setColour (id, body);
+    for (auto id : { TB::textColourOffId, TB::textColourOnId })
+        tapButton.setColour (id, text);
+    repaint();
+}
+
+void MetronomeWidget::lookAndFeelChanged()
+{
+    if (tapStartTime == 0.0)
+        colourTap (findColour (idleBodyId), findColour (10006));
 }
 
 void MetronomeWidget::tapAt (double now)
@@ -57,8 +74,7 @@ void MetronomeWidget::tapAt (double now)
     if (tapStartTime == 0.0)
     {
         tapStartTime = now;
-        tapButton.setColour (juce::TextButton::buttonColourId, juce::Colours::gold);
-        tapButton.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
+        colourTap (juce::Colours::gold, juce::Colours::black);
         return;
     }
     setTempo (tempoForTapInterval (now - tapStartTime));
@@ -99,6 +115,14 @@ void MetronomeWidget::timerCallback()
 void MetronomeWidget::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (10000));
+    if (tapStartTime != 0.0)
+    {
+        // The button's body fades towards its rim and would let a dark palette darken the
+        // gold; armed, it sits on a plate of its own colour, so its black text reads on gold.
+        const auto body = tapButton.getBounds().toFloat().reduced (1.0f);
+        g.setColour (tapButton.findColour (juce::TextButton::buttonColourId));
+        g.fillRoundedRectangle (body, (float) (tapButton.getHeight() / 3 - 2));
+    }
     g.setColour (findColour (10001));
     g.drawRect (getLocalBounds(), 1);
     g.setFont (juce::Font (11.0f, juce::Font::italic));

@@ -20,6 +20,8 @@ public:
     void buttonClicked (juce::Button*) override;
     void labelTextChanged (juce::Label*) override;
     void timerCallback() override;
+    /** Re-reads the idle tap button's colours from the new palette. */
+    void lookAndFeelChanged() override;
 
     /** A tap at a time of the millisecond counter: the first arms, the second sets the tempo. */
     void tapAt (double nowMs);
@@ -43,9 +45,13 @@ public:
 private:
     /** Shows the tap button as idle again. */
     void disarm();
+    /** Gives the tap button its body and text colours, whether pressed or not. */
+    void colourTap (juce::Colour body, juce::Colour text);
     void setTempo (float bpm);
 
     juce::SharedResourcePointer<MySharedData> sharedData;
+    /** The palette colour of the idle tap button: 10000 until the first tap is done, then 10001. */
+    int idleBodyId = 10000;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetronomeWidget)
 };

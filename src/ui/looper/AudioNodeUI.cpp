@@ -114,6 +114,16 @@ void AudioNodeUI::resized()
     pan->setBounds (L, (int) (0.5f * a + T + 4.0f), A, A);
 }
 
+void AudioNodeUI::lookAndFeelChanged()
+{
+    // The eased colour belongs to the palette it was eased from: kept, a light palette would
+    // show the knob's and header's texts in the old light shade, light on light.
+    removeColour (10006);
+    if (stripAlive())
+        startTimer (100);
+    repaint();
+}
+
 void AudioNodeUI::timerCallback()
 {
     if (! stripAlive())

@@ -22,6 +22,8 @@ public:
     void resized() override;
     /** Eases colour 10006 towards the look and feel's, darkened; stops once the hue is close. */
     void timerCallback() override;
+    /** A new palette: colour 10006 starts again from the palette's, as after construction. */
+    void lookAndFeelChanged() override;
     juce::String getTooltip() override;
 
     /** A colour with red, green and blue taken to 5/7, alpha kept. */

@@ -46,6 +46,7 @@ LaunchButton::LaunchButton (SamplePlayer* p) : TW_Button (&p->param (SamplePlaye
     darkRedLoopIcon = style.loopIcon.createCopy();
     if (auto* loop = dynamic_cast<juce::DrawablePath*> (darkRedLoopIcon.get()))
         loop->setStrokeFill (juce::Colours::darkred);
+    outlineIcon = style.playOutlineIcon.createCopy();
 }
 
 LaunchButton::~LaunchButton()
@@ -94,7 +95,15 @@ const juce::Drawable& LaunchButton::getStateIcon()
 
     const bool recording = player->isRecording.load(), stacking = player->isStacking.load();
     if (player->playState.load() == SamplePlayer::Idle)
-        return player->armed.load() ? *ringIcon : style.playOutlineIcon;
+    {
+        if (player->armToRec)
+            return *ringIcon;
+        // The outline sits on the palette's own surface, so it takes the palette's text colour:
+        // a fixed light grey would vanish on a light palette.
+        if (auto* outline = dynamic_cast<juce::DrawablePath*> (outlineIcon.get()))
+            outline->setStrokeFill (findColour (StyleSheet::textColourId));
+        return *outlineIcon;
+    }
 
     const bool playing = player->isPlaying();
     if (player->playMode.load() == 0)

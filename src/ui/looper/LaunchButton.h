@@ -27,7 +27,7 @@ private:
     juce::WeakReference<SamplePlayer> player;
     juce::uint32 blinkStart = 0;
     juce::SharedResourcePointer<MySharedData> sharedData;
-    std::unique_ptr<juce::Drawable> ringIcon, darkRedLoopIcon;
+    std::unique_ptr<juce::Drawable> ringIcon, darkRedLoopIcon, outlineIcon;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchButton)
 };

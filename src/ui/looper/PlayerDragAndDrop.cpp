@@ -37,7 +37,7 @@ PlayerDragAndDrop::Outcome PlayerDragAndDrop::dropDescription (SamplePlayer& pla
 
 bool PlayerDragAndDrop::dropFiles (SamplePlayer& player, const juce::StringArray& files)
 {
-    if (! acceptsFiles (files))
+    if (files.isEmpty())
         return false;
     player.loadAudio (juce::File (files[0]));
     return true;

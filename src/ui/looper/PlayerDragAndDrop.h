@@ -25,9 +25,10 @@ struct PlayerDragAndDrop
         else is looked up as a plug-in identifier and loaded into the first free slot. */
     static Outcome dropDescription (SamplePlayer& player, const juce::String& text, MySharedData& shared);
 
-    /** Exactly one file may be dropped, of any kind: the player decides what it can read. */
+    /** A pad takes exactly one file, of any kind: the player decides what it can read. */
     static bool acceptsFiles (const juce::StringArray& files) noexcept { return files.size() == 1; }
-    /** Hands the one dropped file to the player; false (nothing loaded) for any other count. */
+    /** Hands the first dropped file to the player (the waveform views take any number and load
+        the first); false when nothing was dropped. */
     static bool dropFiles (SamplePlayer& player, const juce::StringArray& files);
 
     /** The clip file a drag out carries: an existing file that is no folder, else none. */

@@ -77,11 +77,9 @@ void SamplePlayerUI::buttonClicked (juce::Button* button)
 
 void SamplePlayerUI::paint (juce::Graphics& g)
 {
+    // The selector reads "mode" itself; a caption above it would say it twice.
+    juce::ignoreUnused (g);
     refreshColors();
-    g.setColour (findColour (StyleSheet::textColourId).withAlpha ((juce::uint8) 0x99));
-    g.setFont (juce::Font (12.0f, juce::Font::italic));
-    const auto mode = modeToggle.getBounds();
-    g.drawText ("mode", mode.getX(), mode.getY() - 12, mode.getWidth(), 12, juce::Justification::centred, true);
 }
 
 void SamplePlayerUI::resized()

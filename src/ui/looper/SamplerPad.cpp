@@ -175,7 +175,7 @@ void SamplerPad::fileDragExit (const juce::StringArray&) { dragHover = false; }
 
 void SamplerPad::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (auto* p = player.get())
+    if (auto* p = player.get(); p != nullptr && PlayerDragAndDrop::acceptsFiles (files))
         PlayerDragAndDrop::dropFiles (*p, files);
     dragHover = false;
 }

@@ -134,7 +134,8 @@ void WaveformViewer::paintNotLoaded (juce::Graphics& g)
         return;
     }
 
-    g.setColour (text.withAlpha ((juce::uint8) 0x80));
+    // The dark graph surface takes the palette's bright text, in light palettes as in dark ones.
+    g.setColour (findColour (StyleSheet::brightTextColourId));
     g.setFont (juce::Font (11.0f, juce::Font::italic));
     const bool busy = player->isLoading() || player->isSaving();
     g.drawText (busy ? "... loading ..." : "drop audio here", 0, h / 2, w, h / 2, juce::Justification::centred, true);

@@ -16,8 +16,12 @@ CustomMenuItem::~CustomMenuItem() = default;
 
 void CustomMenuItem::getIdealSize (int& width, int& height)
 {
-    width = 100;
     height = 25;
+    // The text starts one row height in; a long one widens the entry so that it keeps a
+    // margin from the menu's right border instead of running into it.
+    width = 100;
+    if (text.isNotEmpty())
+        width = juce::jmax (width, height + juce::Font().getStringWidth (text) + rightMargin);
 }
 
 void CustomMenuItem::paint (juce::Graphics& g)

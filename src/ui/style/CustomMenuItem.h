@@ -11,8 +11,10 @@ public:
     ~CustomMenuItem() override;
 
     void paint (juce::Graphics&) override;
-    /** Always 100 x 25. */
+    /** 25 high; 100 wide, or wider when the text needs it. */
     void getIdealSize (int& width, int& height) override;
+    /** Space kept between the text's end and the entry's right edge. */
+    static constexpr int rightMargin = 12;
 
     juce::DrawablePath icon;
     juce::String text;

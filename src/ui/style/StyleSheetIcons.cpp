@@ -109,7 +109,9 @@ void StyleSheet::buildIcons()
     const auto list = shape::list();
     applyIcon (listIcon, list, { C::grey, none, 4.0f });
     applyIcon (listGoldIcon, list, { C::gold, none, 4.0f });
-    applyIcon (menuIcon, shape::menu(), { C::lightblue, none, 1.5f });
+    // The frame menu's bars, solid in the palette's text colour: drawn small, outlines alone
+    // would blur into the header of a light palette.
+    applyIcon (menuIcon, shape::menu(), { text, text, 1.5f });
 
     const auto copy = shape::copy();
     applyIcon (copyIcon, copy, { C::grey, C::grey.withAlpha (0.33f), 2.0f });

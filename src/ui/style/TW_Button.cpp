@@ -16,11 +16,6 @@ float saturationOf (juce::Colour c)
     return top == 0 ? 0.0f : (float) (top - bottom) / (float) top;
 }
 
-float lightnessOf (juce::Colour c)
-{
-    return (float) (juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) + juce::jmin (c.getRed(), c.getGreen(), c.getBlue())) / 2.0f / 255.0f;
-}
-
 juce::Colour withLightness (juce::Colour c, float lightness)
 {
     return juce::Colour::fromHSL (c.getHue(), c.getSaturationHSL(), lightness, c.getFloatAlpha());
@@ -215,10 +210,12 @@ void TW_Button::drawContent (juce::Graphics& g, float v)
     const auto m = juce::jmin (w / 5, h / 5);
     if (hasIcon)
     {
-        auto stroke = c.interpolatedWith (icon->getStrokeFill().colour, 0.5f);
-        if (lightnessOf (stroke) > 0.66f)
-            stroke = withLightness (stroke, 0.66f);
-        icon->setStrokeFill (stroke);
+        // The thin outline is the icon: it keeps the hue of the parameter and of its icon, but
+        // takes the brightness of the palette's text colour, opaque, as the text of a button
+        // without icon does. The icon's own fixed light (and, when off, faded) shade would
+        // vanish on a light palette, and a dimmed one on a dark palette.
+        const auto own = icon->getStrokeFill().colour.withAlpha (1.0f);
+        icon->setStrokeFill (c.interpolatedWith (own, 0.5f).withBrightness (brightnessOf (findColour (10006))));
         if (! icon->getFill().colour.isTransparent())
             icon->setFill (c.interpolatedWith (icon->getFill().colour, 0.5f));
         icon->setStrokeType (juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));

@@ -5,6 +5,7 @@
 #include "effects/dynamics/GaterProcessor.h"
 #include "effectshost/PluginWindow.h"
 #include "ui/style/ControlTestHelpers.h"
+#include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
 
@@ -239,6 +240,47 @@ TEST (EnvelopeFollowerEditor, TheGraphDrawsFlatTracesThenTheHistoryOldestFirst)
     const auto threshold = follower->getControlParameter (1)->getValue();
     graph.mouseDown (mouseEvent (graph, { 10.0f, 10.0f }, { 10.0f, 10.0f }));
     EXPECT_EQ (follower->getControlParameter (1)->getValue(), threshold);
+}
+
+// Both graphs end with the darkened 4-pixel borders under the shine: the pixel at each border
+// takes the fade's edge colour, while the inside keeps the graph's own background.
+TEST (DynamicsGraphs, DrawTheFadeBeforeTheShine)
+{
+    StyleSheet::installIfMissing();
+    auto follower = make<EnvFollowerProcessor> (EnvFollowerProcessor::envFollowerType);
+    EnvGraph envelopeGraph (*follower);
+    ProbabilitySequencer sequence (1);
+    ChanceSequenceUI stepView (&sequence);
+    setTransport (1.0e6 + 3.9, 4);   // the play line far to the right, off the borders
+
+    const auto distance = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    };
+    const std::pair<juce::Component*, const char*> views[] = { { &envelopeGraph, "envelope graph" }, { &stepView, "chance steps" } };
+    for (auto [view, what] : views)
+    {
+        view->setSize (450, 150);
+        const auto image = paintOf (*view);
+        const auto fade = computeFade (view->findColour (StyleSheet::widgetColourId), view->getScreenBounds(), monitorAreaOf (*view));
+        const int mid = 75;
+        // Without the fade a border pixel would match the pixel 8 inside it, up to the shine's
+        // gentle slope; with it, the border has moved well towards the fade's colour.
+        struct Edge
+        {
+            juce::Point<int> border, inside;
+            juce::Colour fadeColour;
+        };
+        const Edge edges[] = { { { 0, mid }, { 8, mid }, fade.edge },
+                               { { 449, mid }, { 441, mid }, fade.edge },
+                               { { 225, 0 }, { 225, 8 }, fade.edge },
+                               { { 225, 149 }, { 225, 141 }, fade.bottom } };
+        for (const auto& e : edges)
+        {
+            const auto border = image.getPixelAt (e.border.x, e.border.y), inside = image.getPixelAt (e.inside.x, e.inside.y);
+            EXPECT_GT (distance (inside, e.fadeColour), distance (border, e.fadeColour) + 40) << what << " at " << e.border.toString();
+        }
+    }
+    setTransport (0.0, 4);
 }
 
 // A master chain saves a chance gate with its chances; another product's master chain restored

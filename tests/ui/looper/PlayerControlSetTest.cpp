@@ -9,6 +9,7 @@
 #include "ui/looper/SyncControl.h"
 #include "ui/modulation/ADSR_ControlUI.h"
 #include "ui/modulation/AutoModLayout.h"
+#include "../style/StyleTestHelpers.h"
 
 using namespace player_controls_testing;
 
@@ -47,7 +48,7 @@ TEST (PlayerControlSet, EachIdBuildsItsControlWithItsNameAndSize)
         { 3, is<CueControl>, "Sampler Cues", 350, 150 },
         { 4, is<LoopRoller>, "Loop Roll", 350, 200 },
         { 5, is<EffectsRack>, "Effects Rack", 400, 200 },
-        { 6, is<AutoModLayout>, {}, 0, 0 },
+        { 6, is<AutoModLayout>, "Automation", 0, 0 },
         { 7, is<ADSR_ControlUI>, "Envelope", 150, 200 },
     };
     for (const auto& c : cases)
@@ -67,6 +68,32 @@ TEST (PlayerControlSet, EachIdBuildsItsControlWithItsNameAndSize)
     std::unique_ptr<juce::Component> a (chain.createCustomControl (4)), b (chain.createCustomControl (4));
     EXPECT_NE (a.get(), b.get());
     EXPECT_EQ (dynamic_cast<LoopRoller&> (*a).lengthSlider.getParam(), dynamic_cast<LoopRoller&> (*b).lengthSlider.getParam());
+}
+
+// Whichever control a container was shown, the collapsed tile reads a name, never the
+// fallback of a tile without one; a control without a name leaves the tile's name alone.
+TEST (PlayerControlSet, ACollapsedContainerKeepsTheNameOfWhatItShows)
+{
+    PlayerControls rig;
+    auto& chain = rig.chain();
+    const auto entries = chain.getListOfControls();
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        ControlsContainer container (&chain);
+        container.buttonClicked (container.getControlButtons()[i]);
+        ASSERT_NE (container.getViewedControl(), nullptr) << entries[i];
+        const auto shown = container.getViewedControl()->getName();
+        EXPECT_TRUE (shown.isNotEmpty()) << entries[i];
+        EXPECT_EQ (container.getName(), shown) << entries[i];
+        container.setSize (20, 150);
+        EXPECT_FALSE (style_testing::isBlank (style_testing::snapshot (container))) << entries[i];
+        EXPECT_NE (container.getName(), "dynamic item") << entries[i];
+    }
+
+    ControlsContainer container (&chain);
+    container.buttonClicked (container.getControlButtons()[2]);
+    container.setControlToView (new juce::Component());
+    EXPECT_EQ (container.getName(), "Tempo & Key");
 }
 
 TEST (PlayerControlSet, TheDefaultRowHoldsStripTransportAContainerAndOneTilePerSlot)

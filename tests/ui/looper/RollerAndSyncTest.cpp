@@ -82,6 +82,32 @@ TEST (LoopRoller, HoldingACellRollsThatLengthUntilTheRelease)
     EXPECT_EQ (player.valueOf (SamplePlayer::sliceTriggerParam), 0.0f);
 }
 
+// A strip wide enough for all eleven cells: a press on each rolls the length its label shows,
+// up to the 8 and 16 measures beyond the beat range's usual end.
+TEST (LoopRoller, EveryCellRollsTheLengthItShows)
+{
+    PlayerControls rig;
+    auto& player = rig.player();
+    LoopRoller roller (&player);
+    auto& strip = *roller.rollStrip;
+    strip.setSize (350, 155);
+    ASSERT_EQ (strip.getNumCells(), 11);
+
+    const juce::StringArray shown { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8", "16" };
+    EXPECT_EQ (cellLabels (strip), shown);
+    const float cw = (350.0f - 20.0f) / 11.0f;
+    for (int i = 0; i < 11; ++i)
+    {
+        const juce::Point<float> centre (10.0f + ((float) i + 0.5f) * cw, 50.0f);
+        press (strip, centre);
+        EXPECT_EQ (player.valueOf (SamplePlayer::sliceTriggerParam), 1.0f) << shown[i];
+        const float rolled = player.valueOf (SamplePlayer::sliceLengthParam);
+        EXPECT_FLOAT_EQ (rolled, std::pow (2.0f, (float) i) / 64.0f) << shown[i];
+        EXPECT_EQ (TrackLoopControl::labelFor (rolled), shown[i]);
+        release (strip, centre, centre);
+    }
+}
+
 TEST (SyncControl, LaysOutThreeColumnsWithTheirBoxesUnderThem)
 {
     PlayerControls rig;

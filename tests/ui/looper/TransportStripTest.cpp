@@ -162,3 +162,78 @@ TEST (TransportStrip, PlayAndStopShowTheirOnStateByWhetherThePlayerPlays)
     EXPECT_TRUE (differs (stoppedPlay, playingPlay));
     EXPECT_TRUE (differs (stoppedStop, playingStop));
 }
+
+// The launch button's icon table, row by row: an idle player shows the ring by its record-arm
+// flag, whatever the engine's own arm toggle says.
+TEST (TransportStrip, TheLaunchIconFollowsStateModeAndRecordArm)
+{
+    PlayerControls rig;
+    auto& player = rig.player();
+    auto& style = StyleSheet::installIfMissing();
+    SamplePlayerUI strip (&player);
+
+    const auto samePath = [] (const juce::Drawable& d, const juce::DrawablePath& model) {
+        auto* path = dynamic_cast<const juce::DrawablePath*> (&d);
+        return path != nullptr && path->getPath().toString() == model.getPath().toString() ? path : nullptr;
+    };
+    const auto name = [&] (const juce::Drawable& icon) -> juce::String {
+        const std::pair<const juce::DrawablePath*, const char*> known[] = {
+            { &style.recordOnIcon, "record disc" },
+            { &style.loopYellowGreenIcon, "loop yellow-green" }, { &style.loopDarkGreenIcon, "loop dark green" },
+            { &style.playIcon, "play" },                   { &style.playOnIcon, "play on" },
+            { &style.stopIcon, "stop" },
+        };
+        for (auto& [drawable, text] : known)
+            if (&icon == drawable)
+                return text;
+        if (auto* ring = samePath (icon, style.recordIcon); ring != nullptr && ring->getFill().colour.isTransparent())
+            return "ring";
+        if (auto* outline = samePath (icon, style.playOutlineIcon);
+            outline != nullptr && outline->getStrokeFill().colour == strip.launchButton.findColour (StyleSheet::textColourId))
+            return "play outline";
+        if (auto* loop = samePath (icon, style.loopIcon); loop != nullptr && loop->getStrokeFill().colour == juce::Colours::darkred)
+            return "loop dark red";
+        return "unknown";
+    };
+
+    struct Case
+    {
+        int state;
+        bool armToRec, engineArmed;
+        int mode;
+        bool recording, stacking;
+        int clip;
+        const char* expected;
+    };
+    constexpr int idle = SamplePlayer::Idle, playing = SamplePlayer::Playing, stopped = SamplePlayer::Stopped;
+    const Case cases[] = {
+        { idle, true, false, 1, false, false, 0, "ring" },
+        { idle, false, true, 1, false, false, 0, "play outline" },
+        { idle, true, true, 0, false, false, bar, "ring" },
+        { idle, false, false, 0, false, false, bar, "play outline" },
+        { playing, true, false, 0, true, false, bar, "record disc" },
+        { playing, true, false, 0, false, true, bar, "record disc" },
+        { playing, true, false, 0, false, false, bar, "loop yellow-green" },
+        { stopped, true, false, 0, false, false, bar, "loop dark green" },
+        { playing, true, false, 1, true, false, bar, "record disc" },
+        { playing, true, false, 1, false, true, bar, "loop dark red" },
+        { stopped, true, false, 1, false, false, bar, "play" },
+        { playing, false, false, 2, false, false, bar, "play on" },
+        { playing, false, false, 3, false, false, longClip, "stop" },
+    };
+    for (const auto& c : cases)
+    {
+        rig.loadClip (c.clip);
+        player.playState = c.state;
+        player.armToRec = c.armToRec;
+        player.armed = c.engineArmed;
+        player.playMode = c.mode;
+        player.isRecording = c.recording;
+        player.isStacking = c.stacking;
+        EXPECT_EQ (name (strip.launchButton.getStateIcon()), c.expected)
+            << "state " << c.state << ", armToRec " << c.armToRec << ", mode " << c.mode;
+    }
+    player.isRecording = false;
+    player.isStacking = false;
+    player.playState = idle;
+}

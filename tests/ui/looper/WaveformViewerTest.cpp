@@ -240,3 +240,45 @@ TEST (WaveformViewer, DropsLoadIntoThePlayer)
         EXPECT_FALSE (rig.player().apiAdaptor.isDownloading()) << way;
     }
 }
+
+// A drop of several desktop files on the viewer or its navigator lights the frame and loads
+// the first file; the others are left alone.
+TEST (WaveformViewer, ADropOfSeveralFilesLoadsTheFirst)
+{
+    juce::TemporaryFile folder;
+    const auto dir = folder.getFile();
+    juce::StringArray all;
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto file = dir.getChildFile ("take" + juce::String (i) + ".wav");
+        writeWav (file);
+        all.add (file.getFullPathName());
+    }
+
+    for (const int count : { 1, 2, 5 })
+        for (const bool onNavigator : { false, true })
+        {
+            ViewerRig rig (bar);
+            auto& view = rig.view();
+            juce::StringArray files;
+            files.addArray (all, 0, count);
+            if (onNavigator)
+            {
+                EXPECT_TRUE (view.navigator->isInterestedInFileDrag (files));
+                view.navigator->filesDropped (files, 0, 0);
+            }
+            else
+            {
+                EXPECT_TRUE (view.isInterestedInFileDrag (files));
+                view.fileDragEnter (files, 0, 0);
+                EXPECT_TRUE (view.dragHover);
+                view.filesDropped (files, 0, 0);
+                EXPECT_FALSE (view.dragHover);
+            }
+            const juce::File first (all[0]);
+            EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return rig.player().clip->getFile() == first && rig.player().getClipLength() > 0; }))
+                << count << " files, navigator " << onNavigator;
+            EXPECT_EQ (rig.player().getLoadedFilePath(), first.getFullPathName()) << count;
+        }
+    dir.deleteRecursively();
+}

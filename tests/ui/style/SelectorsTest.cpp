@@ -67,16 +67,27 @@ TEST_F (Selectors, ComboBoxKeepsItsNameAsAHiddenCaption)
     EXPECT_EQ (box.nameLabel.getParentComponent(), nullptr);
 }
 
-TEST_F (Selectors, MenuItemsAreAlwaysOneSize)
+// Entries are 100 x 25 unless their text needs more room: then the text keeps its margin from
+// the menu's right border.
+TEST_F (Selectors, MenuItemsAre100WideUnlessTheirTextNeedsMore)
 {
-    CustomMenuItem withText (&sheet.gearIcon, "Invert", 1), iconOnly (&sheet.gearIcon, "", 0);
-    for (auto* item : { &withText, &iconOnly })
+    CustomMenuItem withText (&sheet.gearIcon, "Invert", 1), iconOnly (&sheet.gearIcon, "", 0),
+        colours (&sheet.colorsIcon, "Change Colors", 0), updates (&sheet.downloadIcon, "Get Updates", 0);
+    for (auto* item : { &withText, &iconOnly, &colours, &updates })
     {
         int w = 0, h = 0;
         item->getIdealSize (w, h);
-        EXPECT_EQ (w, 100);
-        EXPECT_EQ (h, 25);
+        EXPECT_EQ (h, 25) << item->text;
+        const int textEnd = item->text.isEmpty() ? 0 : h + juce::Font().getStringWidth (item->text);
+        EXPECT_GE (w, 100) << item->text;
+        EXPECT_GE (w - textEnd, CustomMenuItem::rightMargin) << item->text;
+        EXPECT_TRUE (w == 100 || w - textEnd == CustomMenuItem::rightMargin) << item->text;
     }
+    int w = 0, h = 0;
+    withText.getIdealSize (w, h);
+    EXPECT_EQ (w, 100);
+    colours.getIdealSize (w, h);
+    EXPECT_GT (w, 100) << "the long entry grows";
     EXPECT_TRUE (withText.ticked);
     EXPECT_FALSE (iconOnly.ticked);
 }

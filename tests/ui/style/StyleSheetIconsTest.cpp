@@ -136,7 +136,7 @@ TEST (StyleSheetIcons, APaletteChangeRecoloursExactlyThePaletteIcons)
 
     sheet.buildColors (juce::Colour (0xffe0d0b0));
     const std::set<std::string> textIcons { "pauseIcon", "shareIcon", "clearIcon", "loopIcon", "targetIcon", "muteIcon",
-                                            "forwardIcon", "backIcon", "windowIcon", "plusIcon" };
+                                            "forwardIcon", "backIcon", "windowIcon", "plusIcon", "menuIcon" };
     const std::set<std::string> filterIcons { "lowPassIcon", "highPassIcon", "bandPassIcon", "notchIcon",
                                               "lowShelfIcon", "highShelfIcon", "peakIcon" };
     const std::set<std::string> randomIcons { "fadersIcon", "noiseIcon" };
