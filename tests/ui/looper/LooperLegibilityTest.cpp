@@ -26,6 +26,17 @@ juce::File outputFolder()
     return folder;
 }
 
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 void writePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();
@@ -195,12 +206,27 @@ TEST (LooperLegibility, EveryListedTextAndIconReadsInDarkAndLightPalettes)
     for (auto* button : container->getControlButtons())
         elements.push_back ({ "Control tile: " + button->getButtonText(), button, button->getLocalBounds().reduced (4) });
 
+    const auto snapshot = [&] { return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f); };
     const auto render = [&] {
         window.sendLookAndFeelChange();
         testing_helpers::runMessageLoopFor (150);
         // The knob's caption shows its value for a while after a hover or change, then its name.
         EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return panLabel.getText() == "Pan"; }, 2000));
-        return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+        return snapshot();
+    };
+    // Views ease into a new palette on their timers, which a loaded machine runs late: the palette
+    // renders wait until two snapshots in a row agree.
+    const auto settledRender = [&] {
+        auto last = render();
+        for (int i = 0; i < 20 * testing_helpers::slowdown; ++i)
+        {
+            testing_helpers::runMessageLoopFor (100);
+            auto next = snapshot();
+            if (sameImage (last, next))
+                break;
+            last = next;
+        }
+        return last;
     };
     const auto check = [&] (const juce::Image& image, const Element& e, const juce::String& palette) {
         ASSERT_TRUE (visibleWithin (*e.component, window)) << e.what;
@@ -215,7 +241,7 @@ TEST (LooperLegibility, EveryListedTextAndIconReadsInDarkAndLightPalettes)
     for (auto [seed, name] : palettes)
     {
         style.buildColors (seed);
-        const auto image = render();
+        const auto image = settledRender();
         writePng (image, outputFolder().getChildFile (juce::String ("looper-") + name + ".png"));
         for (const auto& e : elements)
             check (image, e, name);
