@@ -1,5 +1,6 @@
 #include "ui/looper/AudioNodeUI.h"
 #include "framework/AudioNode.h"
+#include <cmath>
 
 AudioNodeUI::AudioNodeUI (AudioNode* strip, const juce::String& name)
     : node (strip)
@@ -77,7 +78,11 @@ void AudioNodeUI::paint (juce::Graphics& g)
         return;
 
     setColour (10031, findColour (10000));
-    setColour (10032, darkened (findColour (10006)));
+    // Dimmed, the title reads on a light tile; on a dark one the dim shade would sink into it.
+    const auto fill = findColour (10031).getPerceivedBrightness();
+    const auto text = findColour (10006), dim = darkened (text);
+    const bool dimReads = std::abs (dim.getPerceivedBrightness() - fill) >= std::abs (text.getPerceivedBrightness() - fill);
+    setColour (10032, dimReads ? dim : text);
     const int header = juce::jmin (getHeight(), 15);
     const juce::Rectangle<int> area (0, 0, getWidth(), header);
     g.setColour (findColour (10031));

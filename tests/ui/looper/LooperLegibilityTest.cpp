@@ -201,6 +201,8 @@ TEST (LooperLegibility, EveryListedTextAndIconReadsInDarkAndLightPalettes)
         { "menu icon", &header.menuButton, header.menuButton.getLocalBounds() },
         { "Tap", &tap, tap.getLocalBounds().reduced (4) },
         { "Pan", &panLabel, panLabel.getLocalBounds() },
+        // The mixing tile's title, drawn in capitals on its header.
+        { "PLUGIN", mixing, { 0, 0, mixing->getWidth(), juce::jmin (mixing->getHeight(), 15) } },
         { "Settings...", &window.notice.settings, window.notice.settings.getLocalBounds().reduced (4) },
     };
     for (auto* button : container->getControlButtons())
