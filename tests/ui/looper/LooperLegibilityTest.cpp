@@ -138,6 +138,10 @@ struct StandaloneLike : juce::Component
         notice.setBounds (0, 0, editor.getWidth(), 30);
         editor.setTopLeftPosition (0, 30);
         setSize (editor.getWidth(), editor.getBottom());
+        // The panels' shine follows where a view sits on its monitor: centred, as a host opens the
+        // window, the render is the same on a display of any size.
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            setCentrePosition (display->userArea.getCentre());
     }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     Notice notice;
