@@ -856,7 +856,11 @@ TEST (AudioClip, AHeaderThatClaimsMoreThanTheFileHoldsNeverSizesTheClip)
         std::cout << "[ figures  ] " << c.what << ": " << f.getSize() << " bytes on disk, clip of "
                   << clip.getNumSamples() << " frames, peak memory growth " << memory.peakGrowthBytes()
                   << " bytes, " << tookMs << " ms\n";
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        // The sanitizers add shadow memory and keep freed blocks in quarantine, so there the
+        // process's memory is not what the clip holds.
         EXPECT_LE (memory.peakGrowthBytes(), 4 * onDisk) << "the clip holds 2 float channels: twice a 16-bit stereo file";
+#endif
         if (c.loads)
         {
             EXPECT_GE (clip.getNumSamples(), realFrames);

@@ -182,4 +182,8 @@ TEST (LooperCurrentLoop, EveryCommandActsOnTheFocusedPlayerHoweverItIsSet)
             for (int i = 0; i < otherClip.getNumSamples(); i += 97)
                 ASSERT_EQ (other.clip->buffer.getSample (0, i), otherClip.getSample (0, i)) << i;
         }
+
+    // A clear that waited for its fade leaves its quarter-second time-out pending: it runs (and
+    // finds its player gone) before the process ends, instead of ending with it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 }

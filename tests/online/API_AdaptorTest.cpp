@@ -253,6 +253,10 @@ TEST (API_Adaptor, AnAnswerOverTheSizeLimitIsAFailedRequestReadNoFurther)
         std::cout << "[ figures  ] " << c.what << ": peak memory growth " << memory.peakGrowthBytes()
                   << " bytes, " << tookMs << " ms\n";
         EXPECT_EQ (tree["name"].toString(), c.answered ? "Ada" : "");
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        // The sanitizers add shadow memory and keep freed blocks in quarantine, so there the
+        // process's memory is not what the reader holds at once.
         EXPECT_LT (memory.peakGrowthBytes(), 48ll << 20) << "the answer is held at most up to the limit";
+#endif
     }
 }
