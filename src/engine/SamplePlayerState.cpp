@@ -26,6 +26,9 @@ float SamplePlayer::getCachedRMS (int position, int resolution, int channel)
     if (clip == nullptr || clip->isLoading.load() || resolution <= 0)
         return 0.0f;
 
+    // The loader rebuilds the cache under the clip's lock as a load ends: the check, a rebuild
+    // here and the read all hold it too, so the two threads never size the points at once.
+    const juce::ScopedLock sl (clip->lock);
     const auto R = (float) resolution;
     if (clip->cacheResolution == 0.0f || clip->cacheResolution > R)
     {
@@ -43,7 +46,6 @@ float SamplePlayer::getCachedRMS (int position, int resolution, int channel)
     if (n <= 0.0f)
         return 0.0f;
 
-    const juce::ScopedLock sl (clip->lock);
     const auto s = (double) ((float) position / r);
     const int numPoints = clip->cachedLevelsLeft.size();
     float sum = 0.0f;
