@@ -107,7 +107,8 @@ void VarnockProcessor::runCommand (int parameterIndex, float value)
             break;
 
         case masterSyncParam:
-            followHostTransport = params[masterSyncParam]->getValue() != 0.0f;
+            // The audio thread reads the switch every block: an atomic store, as its read is.
+            __atomic_store_n (&followHostTransport, params[masterSyncParam]->getValue() != 0.0f, __ATOMIC_RELAXED);
             break;
 
         case stackDecayParam:

@@ -198,7 +198,8 @@ void InternalPlugin::followTransport (int numSamples) noexcept
     postDefaultPresetLoadIfDue();
 
     // With no host play head the shared play head keeps its last transport.
-    if (followHostTransport)
+    // The message thread flips the switch when "Sync to DAW" moves: an atomic load, as its store is.
+    if (__atomic_load_n (&followHostTransport, __ATOMIC_RELAXED))
         sharedData->playHead.updateFromDAW (getPlayHead());
     else
         sharedData->playHead.moveMarkers (numSamples, (float) getSampleRate());

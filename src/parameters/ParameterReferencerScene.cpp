@@ -18,9 +18,20 @@ void writeCurrentRange (juce::ValueTree& node, const ParameterValueObject::Quant
 
 void readCurrentRange (const juce::ValueTree& node, ParameterValueObject::QuantProperties& props, RangeKeys keys)
 {
+    const auto start = (float) (double) node.getProperty (keys.min, (double) props.fullRange.start);
+    const auto end = (float) (double) node.getProperty (keys.max, (double) props.fullRange.end);
+
+    // States load on their own thread while a host may read the parameter: a range the scene
+    // leaves as it is stays untouched, so such a read never meets a half-written range.
+    const auto& now = props.currentRange;
+    const auto& full = props.fullRange;
+    if (now.start == start && now.end == end && now.interval == full.interval && now.skew == full.skew
+        && now.symmetricSkew == full.symmetricSkew)
+        return;
+
     props.currentRange = props.fullRange;
-    props.currentRange.start = (float) (double) node.getProperty (keys.min, (double) props.fullRange.start);
-    props.currentRange.end = (float) (double) node.getProperty (keys.max, (double) props.fullRange.end);
+    props.currentRange.start = start;
+    props.currentRange.end = end;
 }
 
 constexpr RangeKeys unQKeys { "UnQ_Prop_CurrentRange_min", "UnQ_Prop_CurrentRange_max" };
