@@ -51,8 +51,12 @@ inline void configureAttackRelease (MidiParam& attack, MidiParam& release, MidiP
 inline void setBothRanges (MidiParam& param, float start, float end)
 {
     auto& props = param.getValueObject()->getActiveProps();
-    props.fullRange.start = start;
-    props.fullRange.end = end;
+    // The audio thread reads the range as it converts values: a range already in place is left
+    // as it is rather than written again.
+    if (props.fullRange.start != start)
+        props.fullRange.start = start;
+    if (props.fullRange.end != end)
+        props.fullRange.end = end;
     if (props.currentRange.start != start || props.currentRange.end != end)
         param.setRange (start, end);
     else
