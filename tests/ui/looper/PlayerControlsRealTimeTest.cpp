@@ -7,13 +7,19 @@ using namespace player_controls_testing;
 
 namespace
 {
-/** Does a piece of message-thread work on every tick while the audio thread runs. */
+/** Does a piece of message-thread work on every tick until the work says it is done. It stops
+    itself: JUCE's message queue runs until it is empty, so a timer whose work outlasts its
+    interval (as under a sanitizer) would keep the test's message loop from ever returning. */
 struct Ticker : juce::Timer
 {
-    explicit Ticker (std::function<void (int)> work) : fn (std::move (work)) { startTimer (5); }
+    explicit Ticker (std::function<bool (int)> work) : fn (std::move (work)) { startTimer (5); }
     ~Ticker() override { stopTimer(); }
-    void timerCallback() override { fn (ticks++); }
-    std::function<void (int)> fn;
+    void timerCallback() override
+    {
+        if (! fn (ticks++))
+            stopTimer();
+    }
+    std::function<bool (int)> fn;
     int ticks = 0;
 };
 }   // namespace
@@ -36,7 +42,10 @@ TEST (PlayerControlsRealTime, ScrubbingAndCueEditsAllocateNothingOnTheAudioThrea
     press (viewer.c, down);
     std::size_t allocations = 0, frees = 0, locks = 0;
     std::atomic<int> blocksDone { 0 };
+    constexpr int numBlocks = 400;
     Ticker edits ([&] (int tick) {
+        if (blocksDone.load() >= numBlocks)
+            return false;
         // Scrub back and forth; the viewer's own timer steers the rate and jumps.
         dragTo (viewer.c, { (float) (10 + (tick * 37) % 280), 50.0f }, down);
         // Select cue 1, drag it, then empty a slot and fill it again.
@@ -50,10 +59,11 @@ TEST (PlayerControlsRealTime, ScrubbingAndCueEditsAllocateNothingOnTheAudioThrea
             press (strip, { player.playPoints[7].load() * 350.0f, 30.0f });
             strip.removeCue();
         }
+        return true;
     });
 
     rig.h.onAudioThread ([&] {
-        for (int block = 0; block < 400; ++block)
+        for (int block = 0; block < numBlocks; ++block)
         {
             ScopedAllocationCounter counter;
             rig.h.processBlock();
@@ -64,7 +74,6 @@ TEST (PlayerControlsRealTime, ScrubbingAndCueEditsAllocateNothingOnTheAudioThrea
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });
-    edits.stopTimer();
     release (viewer.c, down, down);
 
     EXPECT_GT (edits.ticks, 20 / testing_helpers::slowdown);
