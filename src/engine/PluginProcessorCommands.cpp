@@ -230,6 +230,10 @@ void VarnockProcessor::dropPlayer (int index)
         // Hosts may delete us on a thread of their own; no thread is waited for under this.
         const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
         player->removeChangeListener (this);
+        // A state load drops players on its own thread: the views read the focus between
+        // messages, so it lets go of this player's chain here rather than as the chain dies.
+        if (sharedData->focusedEffectsHost.get() == player->getEffectsHost())
+            sharedData->focusedEffectsHost = nullptr;
     }
     player.reset();
 }

@@ -24,7 +24,9 @@ public:
             startTimer (250);
     }
 
-    JUCE_DECLARE_SINGLETON (ValueObjectReleasePool, true)
+    // A host may close every instance, which shuts the shared objects down, and open new ones
+    // in the same process: the pool comes back with them.
+    JUCE_DECLARE_SINGLETON (ValueObjectReleasePool, false)
 
 private:
     struct Parked

@@ -110,13 +110,6 @@ juce::String differences (const juce::MemoryBlock& a, const juce::MemoryBlock& b
 
 TEST (HostRestore, EveryHostParameterComesBackAtOnceAndAfterTheLoad)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Restored over and over, the state load's thread drops a player's effects host while the
-    // message thread reads which host has the focus: a race in the focus hand-over that this
-    // restore loop finds and that is not mended yet. The values themselves are checked in the
-    // other builds.
-    GTEST_SKIP() << "the focus hand-over races with a state load's player removal";
-#endif
     for (const auto& c : hostParameters)
     {
         SCOPED_TRACE (c.shownName);

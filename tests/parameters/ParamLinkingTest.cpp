@@ -111,6 +111,33 @@ TEST (ParamLinking, ReplacedValueObjectIsReleasedLaterOnTheMessageThread)
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return old.get() == nullptr; }));
 }
 
+// A host that closes every instance shuts JUCE's shared objects down, and may then open new
+// instances in the same process: their replaced value objects must still outlive the audio
+// callbacks that may be reading them.
+TEST (ParamLinking, ReplacedValueObjectIsStillKeptOnceEveryInstanceHasClosedAndANewOneOpens)
+{
+    // A fresh process: the shut-down takes every shared object with it.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            MidiParam target ("Target", { 0.0f, 1.0f });
+            {
+                // The first instance's session replaces a value object, then the host closes it.
+                MidiParam first ("first", { 0.0f, 1.0f });
+                first.setParam (target.getValueObject());
+            }
+            juce::DeletedAtShutdown::deleteAll();
+
+            MidiParam p ("p", { 0.0f, 1.0f });
+            juce::WeakReference<ParameterValueObject> old (p.getValueObject());
+            p.setParam (target.getValueObject());
+            const bool kept = old.get() != nullptr;
+            const bool releasedLater = testing_helpers::runMessageLoopUntil ([&] { return old.get() == nullptr; });
+            std::_Exit (kept && releasedLater ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
 namespace
 {
 struct RangeCase
