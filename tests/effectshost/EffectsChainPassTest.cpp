@@ -41,6 +41,7 @@ public:
 class LoadingEffect : public InternalPlugin
 {
 public:
+    ~LoadingEffect() override { stopBackgroundWork(); }
     LoadingEffect()
         : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
     {

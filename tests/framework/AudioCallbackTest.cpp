@@ -14,6 +14,7 @@ namespace
 class ScaleProcessor : public InternalPlugin
 {
 public:
+    ~ScaleProcessor() override { stopBackgroundWork(); }
     explicit ScaleProcessor (float g = -1.0f)
         : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                            .withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
@@ -359,6 +360,7 @@ namespace
 class TailProcessor : public InternalPlugin
 {
 public:
+    ~TailProcessor() override { stopBackgroundWork(); }
     TailProcessor()
         : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                            .withOutput ("Out", juce::AudioChannelSet::stereo(), true))

@@ -7,6 +7,7 @@ namespace
 class NamedEffect : public InternalPlugin
 {
 public:
+    ~NamedEffect() override { stopBackgroundWork(); }
     NamedEffect() : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
                                                      .withOutput ("Out", juce::AudioChannelSet::stereo(), true)) {}
     const juce::String getName() const override { return "Packs Test Effect"; }

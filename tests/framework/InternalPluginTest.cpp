@@ -20,6 +20,7 @@ std::unique_ptr<InternalPlugin> makeProduct()
 class BareInstrument : public InternalPlugin
 {
 public:
+    ~BareInstrument() override { stopBackgroundWork(); }
     BareInstrument() : InternalPlugin (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)) {}
     void prepareToPlay_internal (double, int) override {}
     void processBlock_internal (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
@@ -305,6 +306,7 @@ namespace
 class MixShowingEffect : public InternalPlugin
 {
 public:
+    ~MixShowingEffect() override { stopBackgroundWork(); }
     MixShowingEffect()
         : InternalPlugin (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true).withOutput ("Out", juce::AudioChannelSet::stereo(), true))
     {
