@@ -199,8 +199,7 @@ int measuredDelay (const std::vector<float>& in, const std::vector<float>& out, 
 
 TEST (EffectEdges, EveryListedEffectRecoversFromBadSamples)
 {
-    // Known and reported: Zestro's equaliser keeps a NaN in its filters for good.
-    forEachListedEffect ({ "Zestro" }, [] (const Listed&, Driven& d) {
+    forEachListedEffect ({}, [] (const Listed&, Driven& d) {
         d.run (second / 4, noise);
 
         const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };

@@ -52,6 +52,10 @@ public:
     CompressorProcessor compressor;
 
 private:
+    /** When the block holds a NaN or an infinity: every filter starts again from silence and
+        the block is silenced. Audio thread. */
+    bool restartOnInvalidSamples (juce::AudioBuffer<float>& buffer, int n) noexcept;
+
     using LowPass = juce::dsp::IIR::Filter<float>;
 
     juce::AudioBuffer<float> workBuffer { 2, 512 };

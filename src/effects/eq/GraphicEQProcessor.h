@@ -48,6 +48,8 @@ public:
     /** Designs every crossover into the pending set for the audio thread. Nothing while
         sampleRateInt is 0. Any thread but the audio one. */
     void rebuildAllBands();
+    /** Audio thread: every band's crossovers forget what they heard; designs and gains stay. */
+    void resetFilters() noexcept;
     /** Band i's frequency: the mel mapping at (i + 1) / 31. */
     static float bandFrequency (int band) noexcept;
 
