@@ -63,7 +63,8 @@ struct Driven
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < len; ++i)
                     block.setSample (c, i, input (c, done + i));
-            effect->setPlayHead (&host);
+            if (handsOverPlayHead)
+                effect->setPlayHead (&host);
             effect->processBlock (block, midi);
             if (sink)
                 for (int c = 0; c < 2; ++c)
@@ -75,12 +76,25 @@ struct Driven
     }
 
     testing_helpers::FakePlayHead host;
+    /** Whether each block is handed the host's play head first, as a host does. */
+    bool handsOverPlayHead = true;
     std::unique_ptr<InternalPlugin> effect;
     juce::MidiBuffer midi;
     juce::int64 done = 0;
 };
 
 float noise (int c, juce::int64 i) { return output_pins::noise (c, i); }
+
+/** A host's play head that counts how often it is asked where the transport is. */
+struct CountingPlayHead : testing_helpers::FakePlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        ++reads;
+        return FakePlayHead::getPosition();
+    }
+    mutable int reads = 0;
+};
 
 /** Runs the check on each listed effect but the skipped ones, freshly made, switched on and prepared. */
 void forEachListedEffect (std::initializer_list<const char*> skipped, const std::function<void (const Listed&, Driven&)>& check)
@@ -213,6 +227,37 @@ TEST (EffectEdges, EveryListedEffectRecoversFromBadSamples)
         d.run (second, noise, [&] (int, juce::int64 i, float v) {
             if (i < settled)
                 return;
+            if (! std::isfinite (v))
+                ++nonFinite;
+            else
+                energy += (double) v * v;
+        });
+        EXPECT_EQ (nonFinite, 0);
+        EXPECT_GT (energy, 0.0);
+    });
+}
+
+TEST (EffectEdges, EveryListedEffectLetsGoOfAPlayHeadOnceHandedNull)
+{
+    forEachListedEffect ({}, [] (const Listed&, Driven& d) {
+        d.handsOverPlayHead = false;
+        auto gone = std::make_unique<CountingPlayHead>();
+        d.effect->setPlayHead (gone.get());
+        d.run (4 * blockSize, noise);
+
+        // Hosts hand a play head for one block, then null: after that it may no longer exist.
+        d.effect->setPlayHead (nullptr);
+        EXPECT_EQ (d.effect->getPlayHead(), nullptr);
+        const int readsBefore = gone->reads;
+        d.run (4 * blockSize, noise);
+        EXPECT_EQ (gone->reads, readsBefore) << "the play head handed before null was still read";
+
+        // Gone for real: a kept pointer would now be read after its end (the address sanitiser
+        // reports it), and the effect still plays.
+        gone.reset();
+        int nonFinite = 0;
+        double energy = 0.0;
+        d.run (second / 2, noise, [&] (int, juce::int64, float v) {
             if (! std::isfinite (v))
                 ++nonFinite;
             else

@@ -46,7 +46,7 @@ public:
     const juce::String getName() const override;
     void releaseResources() override {}
     bool hasEditor() const override { return true; }
-    /** Keeps a non-null head and hands it to the equaliser and the compressor. */
+    /** Takes the head, null included, and hands it to the equaliser and the compressor. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Sizes the buffers and the shapers and prepares the compressor, then the equaliser. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;

@@ -34,7 +34,7 @@ public:
     void* getPlatformSpecificData() override { return nullptr; }
     void loadScene (juce::ValueTree) override {}
     void saveScene (juce::ValueTree) override {}
-    /** A non-null play head becomes the effect's and its analyser's. */
+    /** The play head, null included, becomes the effect's and its analyser's. */
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     /** Preparing thread: designs the bands and sizes the buffers. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;

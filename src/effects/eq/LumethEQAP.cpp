@@ -81,11 +81,7 @@ const juce::String LumethEQAP::getName() const { return "Lumeth EQ"; }
 
 void LumethEQAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
-    if (getPlayHead() != newPlayHead)
-        InternalPlugin::setPlayHead (newPlayHead);
-    for (auto* a : { &inputAnalyser, &outputAnalyser, &comparisonAnalyser })
-        if (a->getPlayHead() != newPlayHead)
-            a->setPlayHead (newPlayHead);
+    keepPlayHead (newPlayHead, { &inputAnalyser, &outputAnalyser, &comparisonAnalyser });
 }
 
 void LumethEQAP::prepareToPlay_internal (double sampleRate, int maxBlock)

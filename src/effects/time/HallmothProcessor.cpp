@@ -90,12 +90,7 @@ void HallmothProcessor::holdCompressorPostGain()
 
 void HallmothProcessor::setPlayHead (juce::AudioPlayHead* head)
 {
-    if (head == nullptr)
-        return;
-    keepPlayHead (head, { &equaliser });
-    impulseTester.setPlayHead (head);
-    if (compressor != nullptr)
-        compressor->setPlayHead (head);
+    keepPlayHead (head, { &equaliser, &impulseTester, compressor.get() });
 }
 
 void HallmothProcessor::prepareToPlay_internal (double sampleRate, int blockSize)

@@ -20,7 +20,7 @@ public:
     const juce::String getName() const override;
     void releaseResources() override {}
     bool hasEditor() const override { return true; }
-    /** Keeps a non-null head and hands it to every embedded effect. */
+    /** Takes the head, null included, and hands it to every embedded effect. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Host's preparing thread: sizes every buffer for the block and prepares the stages. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
