@@ -113,6 +113,7 @@ void HallmothProcessor::prepareToPlay_internal (double sampleRate, int blockSize
     preDelayWrite = 0;
 
     setLatencySamples (impulseTester.getLatencySamples());
+    KnobGlide::start (wetShare, sampleRate, mixParam.getValueObject()->value.load() / 100.0f);
 }
 
 juce::Component* HallmothProcessor::createNativeUI() { return new HallmothUI (*this); }
