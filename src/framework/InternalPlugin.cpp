@@ -205,12 +205,12 @@ void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
 void InternalPlugin::keepPlayHead (juce::AudioPlayHead* head, std::initializer_list<juce::AudioProcessor*> embedded)
 {
-    if (head == nullptr)
-        return;
+    // Null is handed on like any other head: the host's play head may be gone after its block,
+    // and a kept pointer would dangle. An embedded effect not built (null) is skipped.
     if (getPlayHead() != head)
         InternalPlugin::setPlayHead (head);
     for (auto* effect : embedded)
-        if (effect->getPlayHead() != head)
+        if (effect != nullptr && effect->getPlayHead() != head)
             effect->setPlayHead (head);
 }
 

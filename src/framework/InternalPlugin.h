@@ -416,9 +416,9 @@ protected:
         operations, which must not run while the subclass is being destroyed. Idempotent. */
     void stopBackgroundWork();
 
-    /** For effects that keep the last play head a host handed over (null is ignored): takes a
-        non-null one and hands it on to each embedded effect that does not hold it yet. Whichever
-        thread the host calls setPlayHead on. */
+    /** For effects with embedded ones: takes the head the host hands over, null included (its
+        play head may be gone after the block), and hands it on to each embedded effect that does
+        not hold it yet; a null entry is skipped. Whichever thread calls setPlayHead. */
     void keepPlayHead (juce::AudioPlayHead* head, std::initializer_list<juce::AudioProcessor*> embedded = {});
 
 private:

@@ -4,6 +4,7 @@
 #include "effects/OutputPins.h"
 #include "effects/time/TremoloProcessor.h"
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 #include "framework/MySharedData.h"
 #include "framework/NativePluginList.h"
 
@@ -63,7 +64,8 @@ struct Driven
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < len; ++i)
                     block.setSample (c, i, input (c, done + i));
-            effect->setPlayHead (&host);
+            if (handsOverPlayHead)
+                effect->setPlayHead (&host);
             effect->processBlock (block, midi);
             if (sink)
                 for (int c = 0; c < 2; ++c)
@@ -75,12 +77,25 @@ struct Driven
     }
 
     testing_helpers::FakePlayHead host;
+    /** Whether each block is handed the host's play head first, as a host does. */
+    bool handsOverPlayHead = true;
     std::unique_ptr<InternalPlugin> effect;
     juce::MidiBuffer midi;
     juce::int64 done = 0;
 };
 
 float noise (int c, juce::int64 i) { return output_pins::noise (c, i); }
+
+/** A host's play head that counts how often it is asked where the transport is. */
+struct CountingPlayHead : testing_helpers::FakePlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        ++reads;
+        return FakePlayHead::getPosition();
+    }
+    mutable int reads = 0;
+};
 
 /** Runs the check on each listed effect but the skipped ones, freshly made, switched on and prepared. */
 void forEachListedEffect (std::initializer_list<const char*> skipped, const std::function<void (const Listed&, Driven&)>& check)
@@ -94,6 +109,25 @@ void forEachListedEffect (std::initializer_list<const char*> skipped, const std:
         ASSERT_NE (d.effect, nullptr);
         check (listed, d);
     }
+}
+
+/** Runs noise through for `length` samples: past the first `skipped`, every output sample is
+    finite and not all of them are silent. */
+void expectPlaysOn (Driven& d, int length, int skipped)
+{
+    int nonFinite = 0;
+    double energy = 0.0;
+    const auto counted = d.done + skipped;
+    d.run (length, noise, [&] (int, juce::int64 i, float v) {
+        if (i < counted)
+            return;
+        if (! std::isfinite (v))
+            ++nonFinite;
+        else
+            energy += (double) v * v;
+    });
+    EXPECT_EQ (nonFinite, 0);
+    EXPECT_GT (energy, 0.0);
 }
 
 /** Every parameter of the effect whose shown name or id holds one of the words, without repeats. */
@@ -132,8 +166,8 @@ struct LargestStep
 };
 
 /** Steps around a change made between two blocks: the largest in a quarter second of steady
-    signal before it, in the four blocks from it on (the step into the first counted), and in a
-    quarter second once half a second has passed. */
+    signal before it, from it on over four blocks and a whole knob glide (the step into the first
+    counted), and in a quarter second once half a second more has passed. */
 struct JumpSteps
 {
     float before, atJump, after;
@@ -150,7 +184,7 @@ JumpSteps stepsAround (Driven& d, const std::function<void()>& change)
     s.before = steps.largest;
     change();
     steps.largest = 0.0f;
-    d.run (4 * blockSize, tone, sink);
+    d.run (4 * blockSize + KnobGlide::lengthFor (rate), tone, sink);
     s.atJump = steps.largest;
     d.run (second / 2, tone);
     steps.restart();
@@ -161,6 +195,8 @@ JumpSteps stepsAround (Driven& d, const std::function<void()>& change)
 
 void expectNoClick (const JumpSteps& s, const std::string& what)
 {
+    // The ratio goes into the test report, where a knob close to the edge shows before it fails.
+    ::testing::Test::RecordProperty (what, std::to_string (s.ratio()));
     EXPECT_LE (s.ratio(), 1.5f) << what << ": step " << s.atJump << " against steady steps " << s.before << " before and " << s.after << " after";
 }
 
@@ -199,8 +235,7 @@ int measuredDelay (const std::vector<float>& in, const std::vector<float>& out, 
 
 TEST (EffectEdges, EveryListedEffectRecoversFromBadSamples)
 {
-    // Known and reported: Zestro's equaliser keeps a NaN in its filters for good.
-    forEachListedEffect ({ "Zestro" }, [] (const Listed&, Driven& d) {
+    forEachListedEffect ({}, [] (const Listed&, Driven& d) {
         d.run (second / 4, noise);
 
         const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
@@ -208,19 +243,29 @@ TEST (EffectEdges, EveryListedEffectRecoversFromBadSamples)
         d.run (blockSize, [&] (int c, juce::int64 i) { return (i - start) % 37 == 5 ? bad[(size_t) ((i - start + c) % 3)] : noise (c, i); });
 
         // A delay line may still play the bad block back once; by the second half it is gone.
-        int nonFinite = 0;
-        double energy = 0.0;
-        const auto settled = d.done + second / 2;
-        d.run (second, noise, [&] (int, juce::int64 i, float v) {
-            if (i < settled)
-                return;
-            if (! std::isfinite (v))
-                ++nonFinite;
-            else
-                energy += (double) v * v;
-        });
-        EXPECT_EQ (nonFinite, 0);
-        EXPECT_GT (energy, 0.0);
+        expectPlaysOn (d, second, second / 2);
+    });
+}
+
+TEST (EffectEdges, EveryListedEffectLetsGoOfAPlayHeadOnceHandedNull)
+{
+    forEachListedEffect ({}, [] (const Listed&, Driven& d) {
+        d.handsOverPlayHead = false;
+        auto gone = std::make_unique<CountingPlayHead>();
+        d.effect->setPlayHead (gone.get());
+        d.run (4 * blockSize, noise);
+
+        // Hosts hand a play head for one block, then null: after that it may no longer exist.
+        d.effect->setPlayHead (nullptr);
+        EXPECT_EQ (d.effect->getPlayHead(), nullptr);
+        const int readsBefore = gone->reads;
+        d.run (4 * blockSize, noise);
+        EXPECT_EQ (gone->reads, readsBefore) << "the play head handed before null was still read";
+
+        // Gone for real: a kept pointer would now be read after its end (the address sanitiser
+        // reports it), and the effect still plays.
+        gone.reset();
+        expectPlaysOn (d, second / 2, 0);
     });
 }
 
@@ -320,12 +365,6 @@ TEST (EffectEdges, EveryGainMixAndDepthKnobJumpsFromMinimumToMaximumWithoutAClic
         {
             // Switches jump by nature.
             if (knobs[k]->isBoolean())
-                continue;
-            // Known and reported, not mended yet: these still step on a jump from end to end.
-            const auto name = listed.name + ": " + knobs[k]->getName (100);
-            if (juce::StringArray { "Lumeth EQ: Post Gain", "Overdrive 5: Pre Gain", "Overdrive 5: Post Gain", "Limiter: Pre",
-                                    "Chorus: Depth", "Hallmoth: Mix", "Hallmoth: Push", "Vibrato: Depth", "Compressor: Pre" }
-                    .contains (name))
                 continue;
             Driven d (listed.type);
             auto* knob = knobsNamed (*d.effect, { "Gain", "Mix", "Depth" })[k];

@@ -49,7 +49,7 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override {}
     bool hasEditor() const override { return true; }
-    /** Keeps a non-null head and hands it to the filter and its analyser. */
+    /** Takes the head, null included, and hands it to the filter and its analyser. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Prepares the filter and sizes every buffer for the block. Not the audio thread. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;

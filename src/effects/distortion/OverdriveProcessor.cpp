@@ -64,6 +64,9 @@ OverdriveProcessor::~OverdriveProcessor() { stopBackgroundWork(); }
 
 const juce::String OverdriveProcessor::getName() const { return "Overdrive 5"; }
 
+float OverdriveProcessor::preGainOf (double db) noexcept { return db <= -100.0 ? 0.0f : (float) std::pow (10.0, 0.05 * db); }
+float OverdriveProcessor::postGainOf (float db) noexcept { return db <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * db); }
+
 void OverdriveProcessor::configurePreGain()
 {
     auto& pre = *params[preGainIndex];
@@ -91,6 +94,8 @@ void OverdriveProcessor::prepareToPlay_internal (double sampleRate, int blockSiz
     compressor.prepareToPlay (sampleRate, preparedBlock);
     equaliser.prepareToPlay (sampleRate, preparedBlock);
     EmbeddedEffects::startAtSettledLevels ({ &compressor, &equaliser, this });
+    KnobGlide::start (preGain, sampleRate, preGainOf (ParameterSetup::valueOf (*params[preGainIndex])));
+    KnobGlide::start (postGain, sampleRate, postGainOf (ParameterSetup::valueOf (*params[postGainIndex])));
 }
 
 //==============================================================================
@@ -213,10 +218,8 @@ void OverdriveProcessor::addHarmonics (int n) noexcept
 void OverdriveProcessor::drive (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     // Pre-gain.
-    const double preDb = ParameterSetup::valueOf (*params[preGainIndex]);
-    const float g = preDb <= -100.0 ? 0.0f : (float) std::pow (10.0, 0.05 * preDb);
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), g, n);
+    juce::AudioBuffer<float> head (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), n);
+    KnobGlide::applyGain (preGain, preGainOf (ParameterSetup::valueOf (*params[preGainIndex])), head, head.getNumChannels());
 
     for (int c = 0; c < 2; ++c)
         mainBuffer.copyFrom (c, 0, buffer, juce::jmin (c, buffer.getNumChannels() - 1), 0, n);
@@ -242,8 +245,7 @@ void OverdriveProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
     equaliser.processBlock (main, midi);
     compressor.processBlock (main, midi);
 
-    const float postDb = ParameterSetup::valueOf (*params[postGainIndex]);
-    main.applyGain (postDb <= -100.0f ? 0.0f : std::pow (10.0f, 0.05f * postDb));
+    KnobGlide::applyGain (postGain, postGainOf (ParameterSetup::valueOf (*params[postGainIndex])), main, 2);
 
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
         buffer.copyFrom (c, 0, main, c, 0, n);

@@ -3,6 +3,7 @@
 #include "effects/distortion/ChebyshevWaveShaper.h"
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/eq/MultiBandEQProcessor.h"
+#include "framework/KnobGlide.h"
 
 #include <array>
 
@@ -46,7 +47,7 @@ public:
     const juce::String getName() const override;
     void releaseResources() override {}
     bool hasEditor() const override { return true; }
-    /** Keeps a non-null head and hands it to the equaliser and the compressor. */
+    /** Takes the head, null included, and hands it to the equaliser and the compressor. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Sizes the buffers and the shapers and prepares the compressor, then the equaliser. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
@@ -78,10 +79,15 @@ public:
 
 private:
     void configurePreGain();
+    /** The gain knobs' linear gains (each in the precision it has always been worked out in). */
+    static float preGainOf (double db) noexcept;
+    static float postGainOf (float db) noexcept;
     void addHarmonics (int n) noexcept;
 
     juce::AudioBuffer<float> harmonicsSum, mainBuffer;
     int preparedBlock = 0;
+    /** The gains glide to the knobs: a jump would otherwise click, and outrun the compressor. */
+    KnobGlide::Ramp preGain { 1.0f }, postGain { 1.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverdriveProcessor)
 };

@@ -1,6 +1,7 @@
 #include "effects/distortion/ZestroProcessor.h"
 #include "effects/distortion/EmbeddedEffects.h"
 #include "effects/distortion/ZestroProcessorUI.h"
+#include "effects/time/InvalidSamples.h"
 #include "parameters/ParameterSetup.h"
 
 #include <cmath>
@@ -83,10 +84,26 @@ float ZestroProcessor::saturate (float x) noexcept
     return juce::jlimit (-1.0f, 1.0f, 1.5f * (y - y * y * y / 3.0f));
 }
 
+bool ZestroProcessor::restartOnInvalidSamples (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    if (! holdsInvalidSamples (buffer, 2, n))
+        return false;
+
+    // The equaliser's crossovers and the low-passes feed back their own output: one bad sample
+    // would stay in them for good, so they start again from silence.
+    buffer.clear();
+    graphicEqualiser.resetFilters();
+    lowPassLeft.reset();
+    lowPassRight.reset();
+    return true;
+}
+
 void ZestroProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = juce::jmin (buffer.getNumSamples(), preparedBlock);
     if (n < 1 || buffer.getNumChannels() < 1)
+        return;
+    if (restartOnInvalidSamples (buffer, n))
         return;
     const bool limit = params[limiterIndex]->getValue() != 0.0f;
     const bool lowPass = params[filterIndex]->getValue() != 0.0f;

@@ -32,7 +32,7 @@ public:
     const juce::String getName() const override;
     void releaseResources() override {}
     bool hasEditor() const override { return true; }
-    /** Keeps a non-null head and hands it to the equaliser and the compressor. */
+    /** Takes the head, null included, and hands it to the equaliser and the compressor. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Sizes the work buffer, prepares the embedded effects and designs the low-passes. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
@@ -52,6 +52,10 @@ public:
     CompressorProcessor compressor;
 
 private:
+    /** When the block holds a NaN or an infinity: every filter starts again from silence and
+        the block is silenced. Audio thread. */
+    bool restartOnInvalidSamples (juce::AudioBuffer<float>& buffer, int n) noexcept;
+
     using LowPass = juce::dsp::IIR::Filter<float>;
 
     juce::AudioBuffer<float> workBuffer { 2, 512 };

@@ -78,6 +78,7 @@ void CompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBloc
     startOutputGainsAtTarget();
     outGainA.reset (sampleRate, 0.2);
     outGainB.reset (sampleRate, 0.2);
+    KnobGlide::start (preGain, sampleRate, decibelsToGain (ParameterSetup::valueOf (param (preGainIndex))));
 
     reportLatency (latencyFor (ParameterSetup::valueOf (param (lookaheadIndex)), sampleRate));
 }
@@ -124,15 +125,13 @@ void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
     if (settings.autoMakeup)
         measureBlockInput (buffer, settings.detectorChannel);
 
-    const float g = decibelsToGain (ParameterSetup::valueOf (param (preGainIndex)));
-    preGain.setCurrentAndTargetValue (g);
-
-    writeLookahead (buffer, g);
-    buildDetectorSignal (buffer, settings.detectorChannel, g, settings.midSide);
+    const auto [g0, g1] = KnobGlide::step (preGain, decibelsToGain (ParameterSetup::valueOf (param (preGainIndex))), n);
+    writeLookahead (buffer, g0, g1);
+    buildDetectorSignal (buffer, settings.detectorChannel, g0, g1, settings.midSide);
     runDetectorEQ (midi);
     runDetectors (n, settings);
     const bool metered = settings.playing && settings.watched;
-    readLookahead (buffer, g, metered);
+    readLookahead (buffer, g0, g1, metered);
     applyGains (buffer, settings.midSide);
     if (metered)
         feedMeters (buffer, settings);
@@ -208,7 +207,7 @@ void CompressorProcessor::measureBlockInput (const juce::AudioBuffer<float>& buf
     blockInLevel[1] = channelRMS (buffer, partnerOf (buffer, detectorChannel));
 }
 
-void CompressorProcessor::writeLookahead (const juce::AudioBuffer<float>& buffer, float gain) noexcept
+void CompressorProcessor::writeLookahead (const juce::AudioBuffer<float>& buffer, float fromGain, float toGain) noexcept
 {
     // The ring keeps the input as it came: read back, it is the dry copy that "Mix" blends, and
     // the pre-gain kept beside it turns it into the main pair as the pre-gain was at its time.
@@ -218,6 +217,20 @@ void CompressorProcessor::writeLookahead (const juce::AudioBuffer<float>& buffer
     copyToRing (lookaheadBuffer, 0, lookaheadWritePos, buffer.getReadPointer (0), n);
     copyToRing (lookaheadBuffer, 1, lookaheadWritePos, buffer.getReadPointer (rightOf (buffer)), n);
 
+    if (fromGain != toGain && n <= (int) delayedPreGains.size())
+    {
+        // A glide: each sample keeps the gain it came in with (the block's scratch is free now;
+        // it is read back into only after this).
+        float* ramp = delayedPreGains.data();
+        const float step = (toGain - fromGain) / (float) n;
+        for (int i = 0; i < n; ++i)
+            ramp[i] = fromGain + step * (float) i;
+        copyToRing (lookaheadGains, 0, lookaheadWritePos, ramp, n);
+        lastPreGain = toGain;
+        samplesAtLastPreGain = 0;
+        return;
+    }
+    const float gain = toGain;
     if (gain != lastPreGain)
     {
         lastPreGain = gain;
@@ -235,9 +248,12 @@ void CompressorProcessor::writeLookahead (const juce::AudioBuffer<float>& buffer
     }
 }
 
-void CompressorProcessor::buildDetectorSignal (const juce::AudioBuffer<float>& buffer, int detectorChannel, float gain, bool midSide) noexcept
+void CompressorProcessor::buildDetectorSignal (const juce::AudioBuffer<float>& buffer, int detectorChannel, float fromGain, float toGain,
+                                               bool midSide) noexcept
 {
     const int n = buffer.getNumSamples();
+    // The same gains as the ring keeps; a steady one is fromGain itself.
+    const float step = (toGain - fromGain) / (float) n;
     const float* L = buffer.getReadPointer (detectorChannel);
     const float* R = buffer.getReadPointer (partnerOf (buffer, detectorChannel));
     float* d0 = detectorBuffer.getWritePointer (0);
@@ -247,6 +263,7 @@ void CompressorProcessor::buildDetectorSignal (const juce::AudioBuffer<float>& b
     {
         for (int i = 0; i < n; ++i)
         {
+            const float gain = fromGain + step * (float) i;
             const float l = L[i] * gain, r = R[i] * gain;
             d0[i] = r + l;
             d1[i] = r - l;
@@ -258,6 +275,7 @@ void CompressorProcessor::buildDetectorSignal (const juce::AudioBuffer<float>& b
     const double spread = 1.0 - (double) param (stereoLinkIndex).getValue();
     for (int i = 0; i < n; ++i)
     {
+        const float gain = fromGain + step * (float) i;
         const double l = (double) (L[i] * gain), r = (double) (R[i] * gain);
         const double mean = 0.5 * (l + r), diff = (r - l) * spread;
         d0[i] = (float) (mean - diff);
@@ -430,7 +448,7 @@ int CompressorProcessor::lookaheadReadPos (double sampleRate) noexcept
     return (lookaheadWritePos + len - delay) % len;
 }
 
-void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, float gain, bool metered) noexcept
+void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, float fromGain, float toGain, bool metered) noexcept
 {
     const int n = buffer.getNumSamples();
     const int pos = lookaheadReadPos (getSampleRate());
@@ -456,7 +474,7 @@ void CompressorProcessor::readLookahead (juce::AudioBuffer<float>& buffer, float
         }
     // Side-chain channels stay where they are, pre-gained in place.
     for (int c = 2; c < buffer.getNumChannels(); ++c)
-        buffer.applyGain (c, 0, n, gain);
+        buffer.applyGainRamp (c, 0, n, fromGain, toGain);
 }
 
 void CompressorProcessor::applyDelayedPreGain (float* samples, int pos, int n) noexcept
@@ -576,7 +594,8 @@ void CompressorProcessor::advanceLookahead (int n) noexcept
 void CompressorProcessor::passDelayed (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
-    writeLookahead (buffer, decibelsToGain (ParameterSetup::valueOf (param (preGainIndex))));
+    const auto [g0, g1] = KnobGlide::step (preGain, decibelsToGain (ParameterSetup::valueOf (param (preGainIndex))), n);
+    writeLookahead (buffer, g0, g1);
     const int pos = lookaheadReadPos (getSampleRate());
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
     {

@@ -5,6 +5,7 @@
 #include "effects/eq/LockFreeQueue.h"
 #include "effects/eq/LumethEQAP.h"
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 #include "parameters/DeferredNotifier.h"
 
 #include <array>
@@ -150,7 +151,9 @@ public:
         the queues. */
     std::array<std::vector<float>, 2> envelopeTrace;
     std::array<float, 2> envelope { 0.0f, 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preGain { 0.0f };
+    /** "PreGain" glides to its knob, so that the detector can follow a jump instead of letting
+        it through before the attack catches it. */
+    KnobGlide::Ramp preGain { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outGainA { 1.0f }, outGainB { 1.0f };
     juce::AudioBuffer<float> delayedBuffer, detectorBuffer, midSideBuffer;
     /** Written by the editor (message thread), read once per block by the audio thread. */
@@ -196,9 +199,10 @@ private:
     /** 2 once "Sidechain" is on and channels 2 and 3 of a block of four carry (or carried) signal, else 0. */
     int detectorChannelFor (const juce::AudioBuffer<float>& buffer) noexcept;
     void measureBlockInput (const juce::AudioBuffer<float>& buffer, int detectorChannel) noexcept;
-    /** The main pair into the ring, with the pre-gain it is to take once read back. */
-    void writeLookahead (const juce::AudioBuffer<float>& buffer, float gain) noexcept;
-    void buildDetectorSignal (const juce::AudioBuffer<float>& buffer, int detectorChannel, float gain, bool midSide) noexcept;
+    /** The main pair into the ring, with the pre-gain it is to take once read back: across the
+        block it moves linearly from fromGain at the first sample towards toGain. */
+    void writeLookahead (const juce::AudioBuffer<float>& buffer, float fromGain, float toGain) noexcept;
+    void buildDetectorSignal (const juce::AudioBuffer<float>& buffer, int detectorChannel, float fromGain, float toGain, bool midSide) noexcept;
     void runDetectorEQ (juce::MidiBuffer& midi) noexcept;
     /** Both channels' envelopes and gains for the block. */
     void runDetectors (int n, BlockSettings& settings) noexcept;
@@ -214,7 +218,7 @@ private:
     /** The delayed main pair, under the pre-gain it came in with, into the block and the delayed
         input into the dry copy; for the meters also the delayed pair into delayedBuffer. The
         side-chain channels take the block's own pre-gain, undelayed. */
-    void readLookahead (juce::AudioBuffer<float>& buffer, float gain, bool metered) noexcept;
+    void readLookahead (juce::AudioBuffer<float>& buffer, float fromGain, float toGain, bool metered) noexcept;
     /** Multiplies n delayed samples by the pre-gains they came in with, read from pos on. */
     void applyDelayedPreGain (float* samples, int pos, int n) noexcept;
     void applyGains (juce::AudioBuffer<float>& buffer, bool midSide) noexcept;

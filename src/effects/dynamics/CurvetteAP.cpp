@@ -174,10 +174,7 @@ void CurvetteAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
     // Hosts hand a play head per block and then null; a kept pointer would dangle once the
     // host's play head is gone, so null is taken too. The transport is read from the shared
     // play head, not from this one.
-    if (getPlayHead() != newPlayHead)
-        InternalPlugin::setPlayHead (newPlayHead);
-    if (fft.getPlayHead() != newPlayHead)
-        fft.setPlayHead (newPlayHead);
+    keepPlayHead (newPlayHead, { &fft });
 }
 
 void CurvetteAP::parameterValueChanged (int index, float newValue)

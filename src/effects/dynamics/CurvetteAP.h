@@ -7,6 +7,7 @@
 #include "effects/eq/FilterBand.h"
 #include "effects/eq/LockFreeQueue.h"
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 #include "parameters/DeferredNotifier.h"
 
 #include <array>
@@ -229,7 +230,7 @@ public:
     std::array<float, 2> smoothedGain { 0.0f, 0.0f };
     std::array<std::vector<float>, 2> sampleGains;
     std::array<float, 2> envelope { 0.0f, 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preGainRamp { 0.0f }, driveRamp { 0.0f }, postGainRamp { 0.0f };
+    KnobGlide::Ramp preGainRamp { 0.0f }, driveRamp { 0.0f }, postGainRamp { 0.0f };
     juce::AudioBuffer<float> inputCopy, bandBuffer, upperBand;
     std::atomic<bool> bandOnly { false };
     std::atomic<float> historyRate { 600.0f };
@@ -264,8 +265,6 @@ private:
     void processPiece (juce::AudioBuffer<float>& buffer) noexcept;
     void followCrossovers() noexcept;
     void designCrossovers (double sampleRate) noexcept;
-    void applyRamp (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& ramp, float target, juce::AudioBuffer<float>& buffer, int channels,
-                    bool clear) noexcept;
     /** The band into bandBuffer, the bands outside it summed into outerBands, and with
         keepInput the block as it came into inputCopy. */
     void splitBands (const juce::AudioBuffer<float>& buffer, int n, bool keepInput) noexcept;

@@ -54,10 +54,7 @@ void CurvetteAP::prepareToPlay_internal (double sampleRate, int maxBlockSize)
         { &postGainRamp, makeup ? 1.0f : gainOf (ParameterSetup::valueOf (param (postGainIndex))) },
     };
     for (auto [ramp, gain] : ramps)
-    {
-        ramp->reset ((int) std::floor (0.2 * sampleRate));
-        ramp->setCurrentAndTargetValue (gain);
-    }
+        KnobGlide::start (*ramp, sampleRate, gain);
 
     designCrossovers (rate);
     // Later moves glide over 10 ms instead of jumping.
@@ -124,7 +121,7 @@ void CurvetteAP::processPiece (juce::AudioBuffer<float>& buffer) noexcept
 
     auto settings = readBlockSettings();
     const bool clear = buffer.hasBeenCleared();
-    applyRamp (preGainRamp, gainOf (ParameterSetup::valueOf (param (preGainIndex))), buffer, channels, clear);
+    KnobGlide::applyGain (preGainRamp, gainOf (ParameterSetup::valueOf (param (preGainIndex))), buffer, channels, clear);
     // The input levels serve the automatic makeup alone.
     if (settings.autoMakeup)
         for (int c = 0; c < 2; ++c)
@@ -132,7 +129,7 @@ void CurvetteAP::processPiece (juce::AudioBuffer<float>& buffer) noexcept
 
     splitBands (buffer, n, settings.playing && settings.watched);
     juce::AudioBuffer<float> band (bandBuffer.getArrayOfWritePointers(), 2, n);
-    applyRamp (driveRamp, gainOf (ParameterSetup::valueOf (param (driveIndex))), band, 2, false);
+    KnobGlide::applyGain (driveRamp, gainOf (ParameterSetup::valueOf (param (driveIndex))), band, 2, false);
 
     runDetectors (channels, n, settings);
     recombine (buffer, n);
@@ -152,25 +149,6 @@ void CurvetteAP::followCrossovers() noexcept
     if (loHz >= hiHz)
         lo.updateValue (lo.toNormalised (hiHz), true, 0.0);
     designCrossovers (getSampleRate());
-}
-
-void CurvetteAP::applyRamp (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& ramp, float target, juce::AudioBuffer<float>& buffer,
-                            int channels, bool clear) noexcept
-{
-    const int n = buffer.getNumSamples();
-    if (std::abs (target - ramp.getTargetValue()) > std::numeric_limits<float>::epsilon() * juce::jmax (1.0f, std::abs (target)))
-        ramp.setTargetValue (target);
-    const float from = ramp.getCurrentValue();
-    const float to = ramp.skip (n);
-    if (clear || (from == 1.0f && to == 1.0f))
-        return;
-    for (int c = 0; c < channels; ++c)
-    {
-        if (from == to)
-            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), from, n);
-        else
-            buffer.applyGainRamp (c, 0, n, from, to);
-    }
 }
 
 void CurvetteAP::splitBands (const juce::AudioBuffer<float>& buffer, int n, bool keepInput) noexcept
@@ -438,5 +416,5 @@ void CurvetteAP::applyOutputGain (juce::AudioBuffer<float>& buffer, int n, bool 
     {
         target = gainOf (ParameterSetup::valueOf (param (postGainIndex)));
     }
-    applyRamp (postGainRamp, target, buffer, channels, false);
+    KnobGlide::applyGain (postGainRamp, target, buffer, channels, false);
 }

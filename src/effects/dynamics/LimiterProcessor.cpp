@@ -57,18 +57,8 @@ void LimiterProcessor::prepareToPlay_internal (double sampleRate, int maxBlockSi
 {
     setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
     // The gains start where the knobs are instead of sweeping in from unity.
-    lastPreGain = gainOf (ParameterSetup::valueOf (param (preGainIndex)));
-    lastPostGain = gainOf (ParameterSetup::valueOf (param (postGainIndex)));
-}
-
-void LimiterProcessor::applyRampedGain (juce::AudioBuffer<float>& buffer, ParamIndex index, float& lastGain) noexcept
-{
-    const float target = gainOf (ParameterSetup::valueOf (param (index)));
-    if (lastGain == 1.0f && target == 1.0f)
-        return;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        buffer.applyGainRamp (c, 0, buffer.getNumSamples(), lastGain, target);
-    lastGain = target;
+    KnobGlide::start (preGain, sampleRate, gainOf (ParameterSetup::valueOf (param (preGainIndex))));
+    KnobGlide::start (postGain, sampleRate, gainOf (ParameterSetup::valueOf (param (postGainIndex))));
 }
 
 void LimiterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -82,9 +72,9 @@ void LimiterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     limiter.releaseLength.store (lengths.release, std::memory_order_relaxed);
     limiter.threshold.store (ParameterSetup::valueOf (param (thresholdIndex)), std::memory_order_relaxed);
 
-    applyRampedGain (buffer, preGainIndex, lastPreGain);
+    KnobGlide::applyGain (preGain, gainOf (ParameterSetup::valueOf (param (preGainIndex))), buffer, buffer.getNumChannels());
     limiter.process (buffer);
-    applyRampedGain (buffer, postGainIndex, lastPostGain);
+    KnobGlide::applyGain (postGain, gainOf (ParameterSetup::valueOf (param (postGainIndex))), buffer, buffer.getNumChannels());
 
     // The start-of-playback fade blends from the dry copy: make it the limited block, so no over
     // slips past the limiter during the fade.

@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/SimpleLimiter.h"
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 
 /** "Limiter" (type 16): one output peak limiter driven by "Threshold", "Attack" and "Release",
     with "PreGain" before it and "PostGain" after it, each ramped across the block. The hold is
@@ -56,10 +57,8 @@ public:
     SimpleLimiter limiter;
 
 private:
-    /** Moves the block's gain linearly from the last block's to the parameter's. */
-    void applyRampedGain (juce::AudioBuffer<float>& buffer, ParamIndex index, float& lastGain) noexcept;
-
-    float lastPreGain = 1.0f, lastPostGain = 1.0f;
+    /** The gains glide to the knobs: a jump of "Pre" would otherwise outrun the limiter's attack. */
+    KnobGlide::Ramp preGain { 1.0f }, postGain { 1.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimiterProcessor)
 };

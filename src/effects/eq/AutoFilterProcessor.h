@@ -56,7 +56,7 @@ public:
     bool hasEditor() const override { return true; }
     void releaseResources() override {}
     void reset() override {}
-    /** A non-null play head becomes the effect's and its analyser's. */
+    /** The play head, null included, becomes the effect's and its analyser's. */
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     /** Sets the 50 ms glides and prepares the analyser. Not the audio thread. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;

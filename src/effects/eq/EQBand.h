@@ -23,6 +23,8 @@ struct EQBand
     /** Audio thread: filters the first one or two channels of the block in place through the
         low-pass, then the high-pass. */
     void process (juce::AudioBuffer<float>& block) noexcept;
+    /** Audio thread: the crossovers forget what they heard; their design stays. */
+    void clearState() noexcept { state = {}; }
 
     /** The most bands processSum takes at once. */
     static constexpr int maxSummed = 32;

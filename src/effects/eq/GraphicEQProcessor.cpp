@@ -123,6 +123,12 @@ float GraphicEQProcessor::targetGain (int band) noexcept
     return lastGain[(size_t) band];
 }
 
+void GraphicEQProcessor::resetFilters() noexcept
+{
+    for (auto* band : bands)
+        band->clearState();
+}
+
 static_assert (GraphicEQProcessor::bandCount <= EQBand::maxSummed);
 
 void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -34,7 +34,7 @@ public:
     void* getPlatformSpecificData() override { return nullptr; }
     void loadScene (juce::ValueTree) override {}
     void saveScene (juce::ValueTree) override {}
-    /** A non-null play head becomes the effect's and its analyser's. */
+    /** The play head, null included, becomes the effect's and its analyser's. */
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     /** Preparing thread: designs the bands and sizes the buffers. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
@@ -48,6 +48,8 @@ public:
     /** Designs every crossover into the pending set for the audio thread. Nothing while
         sampleRateInt is 0. Any thread but the audio one. */
     void rebuildAllBands();
+    /** Audio thread: every band's crossovers forget what they heard; designs and gains stay. */
+    void resetFilters() noexcept;
     /** Band i's frequency: the mel mapping at (i + 1) / 31. */
     static float bandFrequency (int band) noexcept;
 

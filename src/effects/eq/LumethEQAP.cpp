@@ -17,6 +17,9 @@ void retarget (juce::SmoothedValue<float>& ramp, float value) noexcept
 }
 
 juce::String keyOf (const char* name, int band) { return name + juce::String (band); }
+
+/** "Post Gain"'s linear gain; its bottom is silence. */
+float postGainOf (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f; }
 }   // namespace
 
 LumethEQAP::LumethEQAP()
@@ -81,11 +84,7 @@ const juce::String LumethEQAP::getName() const { return "Lumeth EQ"; }
 
 void LumethEQAP::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
-    if (getPlayHead() != newPlayHead)
-        InternalPlugin::setPlayHead (newPlayHead);
-    for (auto* a : { &inputAnalyser, &outputAnalyser, &comparisonAnalyser })
-        if (a->getPlayHead() != newPlayHead)
-            a->setPlayHead (newPlayHead);
+    keepPlayHead (newPlayHead, { &inputAnalyser, &outputAnalyser, &comparisonAnalyser });
 }
 
 void LumethEQAP::prepareToPlay_internal (double sampleRate, int maxBlock)
@@ -107,6 +106,10 @@ void LumethEQAP::prepareToPlay_internal (double sampleRate, int maxBlock)
         moveFilter (i);
         designRequested[(size_t) i] = true;
     }
+    // The first block after preparing ramps from where the gain was (silence, for a new
+    // equaliser) across the block, as it always has; the glide takes over after it.
+    postGain.reset (0);
+    postGainGlide = KnobGlide::lengthFor (sampleRate);
 }
 
 void LumethEQAP::updateFilterParams (int i) noexcept
@@ -187,12 +190,13 @@ void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     outputAnalyser.processBlock_internal (buffer, midi);
     feedComparison (buffer, n, midi);
 
-    const float db = ParameterSetup::valueOf (*params.getUnchecked (postGainIndex));
-    const float g = db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-    if (channels > 0 && n > 0 && ! buffer.hasBeenCleared())
-        for (int c = 0; c < channels; ++c)
-            buffer.applyGainRamp (c, 0, n, lastPostGain, g);
-    lastPostGain = g;
+    const float g = postGainOf (ParameterSetup::valueOf (*params.getUnchecked (postGainIndex)));
+    KnobGlide::applyGain (postGain, g, buffer, channels, channels <= 0 || n <= 0 || buffer.hasBeenCleared());
+    if (postGainGlide > 0)
+    {
+        postGain.reset (postGainGlide);
+        postGainGlide = 0;
+    }
 
     if (limitsOutput)
         limiter.process (buffer);

@@ -4,6 +4,7 @@
 #include "effects/eq/FFTProcessor.h"
 #include "effects/eq/FilterBand.h"
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 #include "parameters/DeferredNotifier.h"
 
 #include <array>
@@ -105,7 +106,10 @@ private:
     static int curveFlagsOf (const FilterBand& band) noexcept;
 
     std::array<std::atomic<bool>, numBands> designRequested;
-    float lastPostGain = 0.0f;
+    /** "Post Gain" glides: a jump would otherwise outrun the output limiter's attack. */
+    KnobGlide::Ramp postGain { 0.0f };
+    /** The glide's length, taken by the first block after preparing; 0 once taken. */
+    int postGainGlide = 0;
     juce::AudioBuffer<float> inputCopy;
 
     // Message thread.

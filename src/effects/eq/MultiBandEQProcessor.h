@@ -25,7 +25,7 @@ public:
     /** "MultiBand EQ". */
     const juce::String getName() const override;
     bool hasEditor() const override { return true; }
-    /** A non-null play head becomes the effect's and its analyser's. */
+    /** The play head, null included, becomes the effect's and its analyser's. */
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     /** Host's or embedder's preparing thread: designs the crossovers, sizes the buffers. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;

@@ -42,6 +42,8 @@ void ChorusProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     wet.setSize (2, maxBlockSize, false, true, false);
     wet.clear();
     line.prepare ((int) sampleRate, maxBlockSize);
+    // A jump of "Depth" glides, or the read would race back through the line and click.
+    line.setDepthGlide (KnobGlide::lengthFor (sampleRate));
 }
 
 void ChorusProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -29,7 +29,7 @@ public:
     /** Audio thread: clears the convolution's tails only; the path stays. Allocates nothing. */
     void resetProcessingState() noexcept;
     bool hasEditor() const override;
-    /** Keeps a non-null head that differs from the current one. */
+    /** Takes the head, null included, when it differs from the current one. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Host's preparing thread: prepares the convolution in use and reloads the response when
         the rate changed, so that its length limit follows the rate. Reports no latency: the

@@ -43,7 +43,7 @@ public:
     void releaseResources() override {}
     /** The 10 s of the lines. */
     double getTailLengthSeconds() const override;
-    /** Keeps a non-null head and hands it to both line filters. */
+    /** Takes the head, null included, and hands it to both line filters. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Host's preparing thread: 10 s lines at the rate (kept when the length stays), scratch
         buffers of one block, and the line filters. */

@@ -90,12 +90,7 @@ void HallmothProcessor::holdCompressorPostGain()
 
 void HallmothProcessor::setPlayHead (juce::AudioPlayHead* head)
 {
-    if (head == nullptr)
-        return;
-    keepPlayHead (head, { &equaliser });
-    impulseTester.setPlayHead (head);
-    if (compressor != nullptr)
-        compressor->setPlayHead (head);
+    keepPlayHead (head, { &equaliser, &impulseTester, compressor.get() });
 }
 
 void HallmothProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
@@ -118,6 +113,7 @@ void HallmothProcessor::prepareToPlay_internal (double sampleRate, int blockSize
     preDelayWrite = 0;
 
     setLatencySamples (impulseTester.getLatencySamples());
+    KnobGlide::start (wetShare, sampleRate, mixParam.getValueObject()->value.load() / 100.0f);
 }
 
 juce::Component* HallmothProcessor::createNativeUI() { return new HallmothUI (*this); }

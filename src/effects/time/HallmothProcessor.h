@@ -2,6 +2,7 @@
 
 #include "effects/eq/MultiBandEQProcessor.h"
 #include "effects/time/ConvolutionProcessor.h"
+#include "framework/KnobGlide.h"
 
 /** "Hallmoth" (type 39), the convolution reverb: on a private copy of the block the impulse
     tester convolves with the preset's room, a pre-delay line delays the result, the
@@ -20,7 +21,7 @@ public:
     const juce::String getName() const override;
     void releaseResources() override {}
     bool hasEditor() const override { return true; }
-    /** Keeps a non-null head and hands it to every embedded effect. */
+    /** Takes the head, null included, and hands it to every embedded effect. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Host's preparing thread: sizes every buffer for the block and prepares the stages. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
@@ -70,6 +71,8 @@ private:
     bool guardAgainstInvalidSamples (juce::AudioBuffer<float>& buffer, int n) noexcept;
 
     juce::AudioBuffer<float> wetBuffer;
+    /** The wet share "Mix" asks for, gliding there so that a jump does not click. */
+    KnobGlide::Ramp wetShare { 0.0f };
     juce::AudioBuffer<float> preDelayLine;
     int preDelayWrite = 0;
     int preparedBlock = 0;

@@ -39,15 +39,19 @@ void HallmothProcessor::delayWet (int n) noexcept
 
 void HallmothProcessor::mixWet (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    const float m = isLoading() || isSaving() ? 0.0f : mixParam.getValueObject()->value.load() / 100.0f;
+    // While a preset loads or saves the wet is silent at once, as it always was.
+    const bool busy = isLoading() || isSaving();
+    if (busy)
+        wetShare.setCurrentAndTargetValue (0.0f);
+    const auto [m0, m1] = KnobGlide::step (wetShare, busy ? 0.0f : mixParam.getValueObject()->value.load() / 100.0f, n);
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         if (buffer.hasBeenCleared())
-            buffer.copyFrom (c, 0, wetBuffer.getReadPointer (juce::jmin (c, 1)), n, m);
+            buffer.copyFromWithRamp (c, 0, wetBuffer.getReadPointer (juce::jmin (c, 1)), n, m0, m1);
         else
         {
-            buffer.applyGain (c, 0, n, 1.0f - m);
-            buffer.addFrom (c, 0, wetBuffer, juce::jmin (c, 1), 0, n, m);
+            buffer.applyGainRamp (c, 0, n, 1.0f - m0, 1.0f - m1);
+            buffer.addFromWithRamp (c, 0, wetBuffer.getReadPointer (juce::jmin (c, 1)), n, m0, m1);
         }
     }
 }

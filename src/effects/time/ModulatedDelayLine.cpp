@@ -15,6 +15,7 @@ void ModulatedDelayLine::prepare (int newLength, int maxBlockSize)
         line.setSize (2, newLength, false, true, false);
     line.clear();
     lineLength.store (newLength, std::memory_order_relaxed);
+    freshlyPrepared = true;
 
     increments.allocate ((size_t) maxBlock, true);
     // A tail may start anywhere in a block.
@@ -38,6 +39,13 @@ void ModulatedDelayLine::sweep (const float* lfo, int n, float offset, float dep
 
     float r = readPosition;
     float w = writePosition;
+    // The glide runs from where the last block ended; the first block after prepare reaches
+    // its depth at once.
+    if (freshlyPrepared || ! depthGlide.isSmoothing())
+        depthGlide.setCurrentAndTargetValue (freshlyPrepared ? depth : previousDepth);
+    freshlyPrepared = false;
+    depthGlide.setTargetValue (depth);
+    depth = depthGlide.skip (n);
     // A steady depth skips the ramp's division; its terms would add nothing.
     const float depthStep = depth - previousDepth;
     for (int i = 0; i < n; ++i)

@@ -2,12 +2,14 @@
 
 #include "engine/Resampler.h"
 #include "engine/skipFader.h"
+#include "framework/KnobGlide.h"
 
 #include <atomic>
 
 /** The swept delay line of the chorus, the flanger and the vibrato: each block is written into a
     circular line, an LFO value per sample becomes a read position trailing the write by
-    offset + d x (1 - lfo), the depth d ramping across the block from the last block's, and the line
+    offset + d x (1 - lfo), the depth d ramping across the block from the last block's (gliding
+    over several blocks when a glide is set), and the line
     is read fractionally with jumps of more than 64 samples muted and crossfaded from the read
     position before them. Everything is sized in prepare; the block path never allocates. */
 class ModulatedDelayLine
@@ -28,9 +30,15 @@ public:
         more, which the chorus and the flanger keep as part of their sound. Not the audio thread. */
     void setExactDelay (bool exact) noexcept { readLead = exact ? 1.0f : 0.0f; }
 
+    /** A new depth is reached over this many samples instead of one block, so that a depth thrown
+        from one end to the other bends the pitch a little rather than reading backwards through
+        the line. 0 (the default) reaches it within the block, as does the first block after
+        prepare, when the line holds nothing yet to bend. Not the audio thread. */
+    void setDepthGlide (int samples) noexcept { depthGlide.reset (juce::jmax (0, samples)); }
+
     /** Audio thread: turns n LFO values into read increments for a read that trails the write by
-        offset + d - lfo x d samples, d ramping linearly from the last block's depth to depth, and
-        moves both positions on by the block. */
+        offset + d - lfo x d samples, d ramping linearly from the last block's depth to depth (or
+        to where the glide towards it has come), and moves both positions on by the block. */
     void sweep (const float* lfo, int n, float offset, float depth) noexcept;
 
     /** Audio thread: reads the span the last sweep described into the first n samples of wet
@@ -68,6 +76,8 @@ private:
     std::atomic<float> currentDelay { 0.0f };
     LiveResampler resampler;
     SkipFader fader;
+    KnobGlide::Ramp depthGlide { 0.0f };
+    bool freshlyPrepared = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulatedDelayLine)
 };

@@ -52,6 +52,8 @@ void VibratoProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     work.setSize (2, maxBlockSize, false, true, false);
     work.clear();
     line.prepare (2 * (int) sampleRate, maxBlockSize);
+    // A jump of "Depth" glides, or the read would race back through the line and click.
+    line.setDepthGlide (KnobGlide::lengthFor (sampleRate));
 }
 
 void VibratoProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -4,6 +4,7 @@
 #include "framework/StateTestHelpers.h"
 #include "parameters/ParameterSetup.h"
 #include "ui/style/StyleSheet.h"
+#include "framework/KnobGlide.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,9 @@ TEST (OverdriveProcessor, DriveStages)
     {
         DriveRig r;
         setValue (r.param (c.index), c.value);
+        // A gain glides to its knob first.
+        for (int done = 0; done < KnobGlide::lengthFor (48000.0); done += 256)
+            r.drive (c.input);
         const auto& main = r.drive (c.input);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; i += 31)

@@ -5,6 +5,7 @@
 #include "effects/time/LfoDrivenEffect.h"
 #include "framework/StateTestHelpers.h"
 #include "parameters/ParameterSetup.h"
+#include "framework/KnobGlide.h"
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <cstring>
@@ -234,12 +235,13 @@ TEST (CompressorProcessor, SettlesOnTheCurveAndAppliesPreAndPostGain)
         for (float x : out)
             ASSERT_NEAR (std::abs (x), 0.2236f, 0.2236f * 0.01f) << nameOf (rb);
 
-        // PreGain +6 dB acts from the first sample of its block (threshold at 0 dB: no gain change).
+        // PreGain +6 dB has glided there 0.2 s later (threshold at 0 dB: no gain change).
         CompressorRig pre (rb.rate, rb.block);
         pre.set (P::thresholdIndex, 0.0f);
         const auto quiet = [] (int, juce::int64 i) { return square (i, 0.1f); };
         pre.run (pre.boundaryAfter (settleSeconds), quiet);
         pre.set (P::preGainIndex, 6.0f);
+        pre.run (KnobGlide::lengthFor (rb.rate), quiet);
         auto& b = pre.processBlock (quiet);
         for (int i = 0; i < b.getNumSamples(); ++i)
             ASSERT_NEAR (std::abs (b.getSample (0, i)), 0.1f * level (6.0f), 1.0e-4f) << nameOf (rb) << " sample " << i;
@@ -389,7 +391,7 @@ TEST (CompressorProcessor, AFedSidechainDrivesTheDetector)
 TEST (CompressorProcessor, APreGainChangeReachesTheOutputWithTheAudioItAppliedTo)
 {
     // A 10 ms lookahead delays the main pair by D samples: a new "PreGain" must reach the output
-    // D samples after the block it was set in, not at once.
+    // D samples after the block it was set in, not at once, and then glide to its level.
     for (const auto& rb : { RateAndBlock { 48000.0, 256 }, RateAndBlock { 44100.0, 64 }, RateAndBlock { 96000.0, 4096 } })
     {
         CompressorRig rig (rb.rate, rb.block);
@@ -401,12 +403,24 @@ TEST (CompressorProcessor, APreGainChangeReachesTheOutputWithTheAudioItAppliedTo
         const auto changedAt = rig.processed;
         rig.set (P::preGainIndex, 6.0f);
         std::vector<float> out;
-        rig.run (latency + 2 * rb.block, quiet, &out);
+        const int glide = KnobGlide::lengthFor (rb.rate);
+        rig.run (latency + glide + 2 * rb.block, quiet, &out);
+        // The glide moves by whole blocks: its last block spreads what is left over the block,
+        // so it may trail the straight line by up to one block.
+        const auto gainAt = [&] (int k) { return 1.0f + (level (6.0f) - 1.0f) * juce::jlimit (0.0f, 1.0f, (float) k / (float) glide); };
         for (size_t i = 0; i < out.size(); ++i)
         {
-            const float want = (juce::int64) i < latency ? 0.1f : 0.1f * level (6.0f);
-            ASSERT_NEAR (std::abs (out[i]), want, 1.0e-4f) << nameOf (rb) << ", " << i << " samples after the change at " << changedAt;
+            const int k = (int) i - latency;
+            const float got = std::abs (out[i]);
+            if (k <= 0)
+                ASSERT_NEAR (got, 0.1f, 1.0e-6f) << nameOf (rb) << ", " << i << " samples after the change at " << changedAt;
+            else
+            {
+                ASSERT_LE (got, 0.1f * gainAt (k) + 1.0e-4f) << nameOf (rb) << ", " << i << " samples after the change at " << changedAt;
+                ASSERT_GE (got, 0.1f * gainAt (k - rb.block) - 1.0e-4f) << nameOf (rb) << ", " << i << " samples after the change at " << changedAt;
+            }
         }
+        EXPECT_NEAR (std::abs (out.back()), 0.1f * level (6.0f), 1.0e-4f) << nameOf (rb);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "effects/dynamics/LimiterProcessor.h"
 #include "effects/dynamics/LimiterUI.h"
 #include "effects/time/EffectRig.h"
+#include "framework/KnobGlide.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -149,10 +150,12 @@ TEST (LimiterProcessor, EnabledPreGainAndNoise)
         LimiterRig rig (48000.0, 256);
         rig.set (P::thresholdIndex, 0.0f);
         rig.set (P::preGainIndex, 6.0f);
-        rig.peakOver (4800, sine (0.25f, 1000.0f, 48000.0));
+        // Each gain glides to its knob before it is measured.
+        const int settle = 4800 + KnobGlide::lengthFor (48000.0);
+        rig.peakOver (settle, sine (0.25f, 1000.0f, 48000.0));
         EXPECT_NEAR (dB (rig.peakOver (9600, sine (0.25f, 1000.0f, 48000.0))), -6.0f, 0.05f);
         rig.set (P::postGainIndex, -6.0f);
-        rig.peakOver (4800, sine (0.25f, 1000.0f, 48000.0));
+        rig.peakOver (settle, sine (0.25f, 1000.0f, 48000.0));
         EXPECT_NEAR (dB (rig.peakOver (9600, sine (0.25f, 1000.0f, 48000.0))), -12.0f, 0.05f);
     }
     // Full-scale noise never gives NaN or Inf, whatever the settings.

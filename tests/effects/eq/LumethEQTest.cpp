@@ -4,6 +4,7 @@
 #include "framework/MySharedData.h"
 #include "parameters/DeferredNotifier.h"
 #include "../../framework/PresetTestHelpers.h"
+#include "framework/KnobGlide.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,8 @@ TEST (LumethEQ, WithoutBandKeysAudioPassesThroughPostGain)
             Rig rig (48000.0, 256);
             rig.effect->loadScene (juce::ValueTree ("scene"));
             setValue (*rig.effect->getControlParameter (LumethEQAP::postGainIndex), c.postGainDb);
-            EXPECT_NEAR (sineGainDb (through (rig), 48000.0, 256, hz, 4800, -1, 0, 2, 0.05f), c.expectedDb, 0.02) << hz << " " << c.postGainDb;
+            // Measured once "Post Gain" has glided to its knob.
+            EXPECT_NEAR (sineGainDb (through (rig), 48000.0, 256, hz, 24000, -1, 0, 2, 0.05f), c.expectedDb, 0.02) << hz << " " << c.postGainDb;
         }
 }
 

@@ -4,6 +4,7 @@
 #include "parameters/ParameterSetup.h"
 #include "parameters/WaveGenerator.h"
 #include "../../parameters/WaveGeneratorWait.h"
+#include "framework/KnobGlide.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST (Chorus, DepthZeroGivesOnePointFourTimesTheInputAfterTheFadeIn)
     EXPECT_LT (worst, 1.0e-4f);
 }
 
-TEST (Chorus, ADelayOrDepthStepReachesItsDepthOverOneBlock)
+TEST (Chorus, ADelayOrDepthStepGlidesToItsDepth)
 {
     EffectRig<ChorusProcessor> rig;
     rig.runFor (2048, EffectRig<ChorusProcessor>::silence);
@@ -78,7 +79,12 @@ TEST (Chorus, ADelayOrDepthStepReachesItsDepthOverOneBlock)
     {
         const float before = rig.effect->line.previousDepth;
         setValue (*rig.effect->getControlParameter (index), value);
+        // One block moves it by a block's share of the glide, without a jump through the line...
         rig.run (EffectRig<ChorusProcessor>::silence);
+        const float share = (depthSamples() - before) * 256.0f / (float) KnobGlide::lengthFor (44100.0);
+        EXPECT_NEAR (rig.effect->line.previousDepth - before, share, 0.01f);
+        // ...and the glide's end reaches it.
+        rig.runFor (KnobGlide::lengthFor (44100.0), EffectRig<ChorusProcessor>::silence);
         EXPECT_NEAR (rig.effect->line.previousDepth, depthSamples(), 0.01f);
         EXPECT_GT (std::abs (rig.effect->line.previousDepth - before), 100.0f);
     }
