@@ -46,6 +46,11 @@ void runLooper (benchmark::State& state, int numLoops, int gainsPerLoop)
         product->processBlock (buffer, midi);
         host.ppq += blockSize / sampleRate * 2.0;
     };
+    // A press, not a hold: a pad held for two seconds of wall-clock time clears its loop, and
+    // the loops would fall silent part way through a long run.
+    block();
+    for (int p = 0; p < numLoops; ++p)
+        looper.players[p]->param (SamplePlayer::launchParam).updateValue (0.0f, true, 0.0);
     for (int i = 0; i < 200; ++i)
         block();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -56,12 +61,21 @@ void runLooper (benchmark::State& state, int numLoops, int gainsPerLoop)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportRealTimeFraction (state, blockSize, sampleRate);
+
+    for (int p = 0; p < numLoops; ++p)
+        if (! looper.players[p]->isPlaying())
+            state.SkipWithError ("a loop stopped during the run: the figure would not be of playing loops");
 }
 }   // namespace
 
+// One loop with nothing in its chain: what a player's own path costs over the product's.
+static void BM_Looper_OneLoopEmptyChain (benchmark::State& state) { runLooper (state, 1, 0); }
+static void BM_Looper_64LoopsEmptyChain (benchmark::State& state) { runLooper (state, 64, 0); }
 static void BM_Looper_8LoopsOneGainEach (benchmark::State& state) { runLooper (state, 8, 1); }
 static void BM_Looper_64LoopsOneGainEach (benchmark::State& state) { runLooper (state, 64, 1); }
 static void BM_Looper_64LoopsFourGainsEach (benchmark::State& state) { runLooper (state, 64, 4); }
+BENCHMARK (BM_Looper_OneLoopEmptyChain)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Looper_64LoopsEmptyChain)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Looper_8LoopsOneGainEach)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Looper_64LoopsOneGainEach)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Looper_64LoopsFourGainsEach)->Unit (benchmark::kMicrosecond);

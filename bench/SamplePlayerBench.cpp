@@ -40,8 +40,7 @@ static void runEightSyncedLoops (benchmark::State& state, bool stacking)
         for (int i = 0; i < block; ++i)
             input.setSample (c, i, 0.1f * (float) std::sin (0.02 * i));
     juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
+    const auto once = [&] {
         players.front()->sharedData->playHead.updateFromDAW (&host);
         for (auto& player : players)
         {
@@ -49,6 +48,15 @@ static void runEightSyncedLoops (benchmark::State& state, bool stacking)
             player->processBlock (buffer, midi);
         }
         host.ppq += block / rate * 2.0;
+    };
+    // A press, not a hold: a pad held for two seconds of wall-clock time clears its loop.
+    once();
+    for (auto& player : players)
+        player->param (SamplePlayer::launchParam).updateValue (0.0f, true, 0.0);
+
+    for (auto _ : state)
+    {
+        once();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportRealTimeFraction (state, block, rate);

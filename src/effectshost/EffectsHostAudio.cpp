@@ -44,30 +44,38 @@ void EffectsHost::prepareToPlay (double sampleRate, int blockSize, int numChanne
 
 void EffectsHost::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
-    for (int i = 0; i < ObjectWithParamArray::getNumParams(); ++i)
-        if (auto* p = ObjectWithParamArray::getControlParameter (i))
-            p->processMidi (midi, midi, {}, -1.0f);
-
-    forEachSlot ([&] (PluginReferencer& slot) {
-        for (int i = 0; i < slot.getNumParams(); ++i)
-            if (auto* p = slot.getControlParameter (i))
+    // A learner has nothing to learn or follow in a block without MIDI: the chain's own
+    // parameters (a player's are all of its own) are only walked when there are events.
+    if (! midi.isEmpty())
+    {
+        for (int i = 0; i < ObjectWithParamArray::getNumParams(); ++i)
+            if (auto* p = ObjectWithParamArray::getControlParameter (i))
                 p->processMidi (midi, midi, {}, -1.0f);
-    });
+
+        forEachSlot ([&] (PluginReferencer& slot) {
+            for (int i = 0; i < slot.getNumParams(); ++i)
+                if (auto* p = slot.getControlParameter (i))
+                    p->processMidi (midi, midi, {}, -1.0f);
+        });
+    }
 
     const bool enabled = fxEnable.getValueObject()->value.load() != 0.0f;
     if (! enabled && mixRamp.getCurrentValue() == 0.0f)
         return;
 
     const int n = buffer.getNumSamples();
-    dryBuffer.makeCopyOf (buffer, true);
+    const float g0 = mixRamp.getCurrentValue();
+    const float target = enabled ? fxMix.getValue() : 0.0f;
+    // At full mix from start to end the dry signal is never heard, so it is not copied.
+    if (g0 != 1.0f || target != 1.0f)
+        dryBuffer.makeCopyOf (buffer, true);
 
     forEachSlot ([&] (PluginReferencer& slot) {
         if (auto* effect = slot.getEffect(); effect != nullptr && effect->hasPlugin())
             effect->processSlot (buffer, midi);
     });
 
-    const float g0 = mixRamp.getCurrentValue();
-    mixRamp.setTargetValue (enabled ? fxMix.getValue() : 0.0f);
+    mixRamp.setTargetValue (target);
     mixRamp.skip (n);
     mixWithDry (buffer, dryBuffer, n, g0, mixRamp.getCurrentValue());
 }

@@ -369,11 +369,14 @@ void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::Mid
     effectMidi.clear();
     effectMidi.addEvents (midi, 0, -1, 0);
 
-    mix.processMidi (effectMidi, effectMidi, {}, -1.0f);
-    enabled.processMidi (effectMidi, effectMidi, {}, -1.0f);
-    for (int i = 0; i < getNumParams(); ++i)
-        if (auto* p = getControlParameter (i))
-            p->processMidi (effectMidi, effectMidi, {}, -1.0f);
+    if (! effectMidi.isEmpty())
+    {
+        mix.processMidi (effectMidi, effectMidi, {}, -1.0f);
+        enabled.processMidi (effectMidi, effectMidi, {}, -1.0f);
+        for (int i = 0; i < getNumParams(); ++i)
+            if (auto* p = getControlParameter (i))
+                p->processMidi (effectMidi, effectMidi, {}, -1.0f);
+    }
 
     // Never wait here: the message thread holds this lock only to swap instances,
     // and a worker restoring the instance's state may hold it longer.

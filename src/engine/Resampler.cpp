@@ -143,10 +143,40 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
     double p = position;
     float s = 0.0f;
 
+    // Taking the same ratio again changes nothing, so the filters' ratio and what follows from it
+    // are looked at again only where the speed moves: a steady block takes them once.
+    bool taken = false;
+    float takenSpeed = 0.0f;
+    bool designed = false, decimating = false, smoothing = false;
+
+    // The interpolation pair and read position live in locals through the loop, so that the
+    // writes to dest, which could alias them, do not send them to memory on every sample;
+    // stepInputTo works on the members, which are brought up to date around it.
+    int indexA = sampleIndexA, indexB = sampleIndexB, readAt = readPosition;
+    float valueA = sampleValueA, valueB = sampleValueB;
+
+    // At unit speed forward every sample after the first reads a fresh pair one step on, at the
+    // first one's fraction: once the first has settled the filters and the pair, the rest is a
+    // plain interpolation of the source, computed as below and in the same order.
+    // From a position of 0 or at least 1, every position of the block is exact in double, so its
+    // fraction is exactly the first one's.
+    bool unitSpeed = (position == 0.0f || position >= 1.0f) && numOut < (1 << 20);
+    for (int n = 0; n < numOut && unitSpeed; ++n)
+        unitSpeed = speeds.getUnchecked (n) == 1.0f;
+
     for (int n = 0; n < numOut; ++n)
     {
         s = speeds.getUnchecked (n);
         const float speed = std::abs (s);
+        if (! taken || speed != takenSpeed)
+        {
+            refreshSmoothing (speed);
+            taken = true;
+            takenSpeed = speed;
+            designed = cutoffHz > 0.0f;
+            decimating = speed > decimationThreshold && filterEnabled && designed;
+            smoothing = ! decimating && filterEnabled && designed;
+        }
         const auto frac = (float) std::abs (p - std::trunc (p));
 
         int base, step;
@@ -168,40 +198,68 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
         const int ia = clampIndex (base);
         const int ib = clampIndex (base + step);
 
-        refreshSmoothing (speed);
-        const bool designed = cutoffHz > 0.0f;
-        const bool decimating = speed > decimationThreshold && filterEnabled && designed;
-
         if (! decimating)
         {
-            readPosition = (int) p;
-            if (sampleIndexA != ia)
+            readAt = (int) p;
+            if (indexA != ia)
             {
-                sampleIndexA = ia;
-                sampleValueA = source[ia];
+                indexA = ia;
+                valueA = source[ia];
             }
-            if (sampleIndexB != ib)
+            if (indexB != ib)
             {
-                sampleIndexB = ib;
-                sampleValueB = source[ib];
+                indexB = ib;
+                valueB = source[ib];
             }
         }
         else
         {
+            sampleIndexA = indexA;
+            sampleIndexB = indexB;
+            sampleValueA = valueA;
+            sampleValueB = valueB;
+            readPosition = readAt;
             stepInputTo (source, sourceLength, ib, step);
+            indexA = sampleIndexA;
+            indexB = sampleIndexB;
+            valueA = sampleValueA;
+            valueB = sampleValueB;
+            readAt = readPosition;
         }
 
-        float out = sampleValueA + t * (sampleValueB - sampleValueA);
+        float out = valueA + t * (valueB - valueA);
 
         if (speed < 0.01f)
             out *= speed / 0.01f;
 
-        if (! decimating && filterEnabled && designed)
+        if (smoothing)
             out = smooth (out);
 
         dest[n] = out;
         p += s;
+
+        if (n == 0 && unitSpeed && ! decimating && ! smoothing && base >= 0 && base + numOut < sourceLength)
+        {
+            for (int k = 1; k < numOut; ++k)
+            {
+                const float a = source[base + k], b = source[base + k + 1];
+                dest[k] = a + t * (b - a);
+            }
+            indexA = base + numOut - 1;
+            indexB = base + numOut;
+            valueA = source[indexA];
+            valueB = source[indexB];
+            readAt = (int) (p + (double) (numOut - 2));
+            p += (double) (numOut - 1);
+            break;
+        }
     }
+
+    sampleIndexA = indexA;
+    sampleIndexB = indexB;
+    sampleValueA = valueA;
+    sampleValueB = valueB;
+    readPosition = readAt;
 
     if (std::abs (s) > decimationThreshold && filterEnabled && cutoffHz > 0.0f)
     {

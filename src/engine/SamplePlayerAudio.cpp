@@ -169,6 +169,8 @@ void SamplePlayer::handlePadEvents (BlockContext& ctx) noexcept
     for (int which : { (int) playParam, (int) launchParam })
     {
         auto* vo = param (which).getValueObject();
+        if (! vo->hasRealTimePoints.load (std::memory_order_acquire))
+            continue;
         const juce::ScopedTryLock sl (vo->realTimeLock);
         if (! sl.isLocked())
             continue; // a writer holds it for a moment; its points wait for the next block
@@ -252,6 +254,7 @@ void SamplePlayer::handlePadEvents (BlockContext& ctx) noexcept
             ctx.stopAfterEvents = false;
         }
         vo->realTimePoints.clearQuick();
+        vo->hasRealTimePoints.store (false, std::memory_order_relaxed);
     }
 
     // Holding a looping pad for two seconds clears it, once: the clear lets go of "Launch".
@@ -275,6 +278,8 @@ void SamplePlayer::handleCueEvents (BlockContext& ctx) noexcept
     {
         auto& cueParam = param (firstCueParam + k);
         auto* vo = cueParam.getValueObject();
+        if (! vo->hasRealTimePoints.load (std::memory_order_acquire))
+            continue;
         const juce::ScopedTryLock sl (vo->realTimeLock);
         if (! sl.isLocked())
             continue;
@@ -316,6 +321,7 @@ void SamplePlayer::handleCueEvents (BlockContext& ctx) noexcept
             }
         }
         vo->realTimePoints.clearQuick();
+        vo->hasRealTimePoints.store (false, std::memory_order_relaxed);
         if (stopAfter)
             stopRequested = true;
     }

@@ -139,6 +139,8 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer) noexcept
 
 void AudioNode::processMidi (juce::MidiBuffer& midiIn, juce::MidiBuffer& midiOut)
 {
+    if (midiIn.isEmpty())
+        return;
     for (auto* p : { &volume, &pan, &mute, &solo })
         p->processMidi (midiIn, midiOut, {}, -1.0f);
 }

@@ -49,6 +49,17 @@ void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juc
     }
 
     const float step = (float) ((target - lastGain) / n);
+    if (step == 0.0f)
+    {
+        // A gain at rest: the same product as the ramp below takes, sample by sample, in one
+        // vector pass, and at unity no pass at all.
+        const float g = (float) lastGain;
+        lastGain = target;
+        if (g != 1.0f)
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), g, n);
+        return;
+    }
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* data = buffer.getWritePointer (c);

@@ -178,7 +178,9 @@ public:
         changes and the MIDI history (product processor), then, unless a state is loading, MIDI
         learn and the modulators. The MIDI buffer is read, never changed; nothing here
         allocates or waits. */
-    void processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept { processMods (buffer, midi, isLoading()); }
+    /** The same, told whether a state is loading by a caller that has already asked this block. */
+    void processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool loading) noexcept;
     /** Message thread: loads the preset before the current one in presetNames, wrapping. */
     void prevPreset();
     /** Message thread: loads the preset after the current one in presetNames, wrapping. */

@@ -126,12 +126,14 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (isProductProcessor)
         followTransport (n);
 
+    // Read once, for the modulators and the fade alike: the dry copy is skipped only when this
+    // block's fade and mix leave it unheard.
+    const bool loading = isLoading();
+
     blockMidi.clear();
     blockMidi.addEvents (midi, 0, -1, 0);
-    processMods (work(), blockMidi);
+    processMods (work(), blockMidi, loading);
 
-    // Read once: the dry copy is skipped only when this block's fade and mix leave it unheard.
-    const bool loading = isLoading();
     blockWet = wetTarget();
     if (needsDryCopy (loading))
         dryBuffer.makeCopyOf (work(), true);

@@ -67,7 +67,7 @@ void InternalPlugin::followMidiLevel (std::atomic<float>& level, const juce::Mid
     level.store (next < 0.05 ? 0.0f : (float) next, std::memory_order_relaxed);
 }
 
-void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool loading) noexcept
 {
     // The learners read the block's MIDI without changing it, so it is offered to them as it is.
     midiScratch.clear();
@@ -98,7 +98,7 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     // While a state loads, the load-save thread rewrites ranges, mappings and modulators:
     // learned MIDI and modulation wait until it is done.
-    if (isLoading())
+    if (loading)
         return;
 
     if (! midi.isEmpty())

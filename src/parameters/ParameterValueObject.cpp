@@ -242,6 +242,7 @@ void ParameterValueObject::addRealTimePoint (float newValue, float time)
         }
 
         value = realTimePoints.getLast().value;
+        hasRealTimePoints.store (true, std::memory_order_release);
     }
 
     lastChangeMs = juce::Time::getMillisecondCounter();

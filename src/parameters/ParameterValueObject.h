@@ -170,6 +170,9 @@ public:
     std::atomic<const void*> lastWriter { nullptr };
     juce::CriticalSection realTimeLock;
     juce::Array<RealTimeCurve> realTimePoints;
+    /** Raised under realTimeLock when a point is added; whoever empties the points under the
+        lock lowers it. Lets the audio thread pass a parameter without points without locking. */
+    std::atomic<bool> hasRealTimePoints { false };
 
 private:
     /** Copies the lock-free states into the juce::Values and calls the listeners on the message thread. */
