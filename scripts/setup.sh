@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config git ccache python3
+    cmake g++ make pkg-config git ccache lld python3
     juce-modules-source lv2-dev
     libasound2-dev libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig1-dev
