@@ -10,9 +10,17 @@ set(VARNOCK_PCH_HEADERS
 file(GLOB VARNOCK_JUCE_MODULE_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
 set_source_files_properties(${VARNOCK_JUCE_MODULE_SOURCES} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
-# Each target gets a header of its own: the shared code is compiled position independent for the
-# VST3 and with JUCE's symbols hidden, the tests and benchmarks as executables, and a header
-# compiled one way is not used by files compiled the other.
 function(varnock_precompile_juce_headers target)
     target_precompile_headers(${target} PRIVATE ${VARNOCK_PCH_HEADERS})
+endfunction()
+
+# GCC takes a precompiled header only into files compiled the way it was. The shared code is
+# position independent, for the VST3, and hides its symbols; the tests and benchmarks are
+# compiled the same way, which costs an executable nothing, so the shared code's header serves them.
+function(varnock_reuse_juce_headers target)
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_options(${target} PRIVATE -fPIC)
+    target_precompile_headers(${target} REUSE_FROM Varnock)
 endfunction()
