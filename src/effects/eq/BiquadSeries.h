@@ -37,7 +37,8 @@ template <int S, typename M, typename T>
 void runPaired (const Coefficients<M>* k, State<M>* state, T* const* data, const int* channel, int n) noexcept
 {
     using V = juce::dsp::SIMDRegister<M>;
-    V b0[S], b1[S], b2[S], a1[S], a2[S], s1[S], s2[S];
+    constexpr auto sections = static_cast<size_t> (S);
+    V b0[sections], b1[sections], b2[sections], a1[sections], a2[sections], s1[sections], s2[sections];
     for (int s = 0; s < S; ++s)
     {
         b0[s] = V::expand (k[s][0]);
@@ -81,7 +82,8 @@ void run (const Coefficients<M>* k, State<M>* state, T* const* data, const int* 
         runPaired<S> (k, state, data, channel, n);
         return;
     }
-    M b0[S], b1[S], b2[S], a1[S], a2[S], s1[S][C], s2[S][C];
+    constexpr auto sections = static_cast<size_t> (S), channels = static_cast<size_t> (C);
+    M b0[sections], b1[sections], b2[sections], a1[sections], a2[sections], s1[sections][channels], s2[sections][channels];
     for (int s = 0; s < S; ++s)
     {
         b0[s] = k[s][0];
