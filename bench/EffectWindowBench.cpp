@@ -48,15 +48,7 @@ static void BM_EffectEditor_IdleWindow (benchmark::State& state)
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     session.messageManager->runDispatchLoopUntil (1000);
 
-    for (auto _ : state)
-    {
-        const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        session.messageManager->runDispatchLoopUntil (10000);
-        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-        state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
-        state.counters["process_load"] = (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds;
-    }
+    measureMessageLoopLoad (state, 10000);
     state.SetLabel (effect->getName().toStdString());
     editor->removeFromDesktop();
     editor = nullptr;

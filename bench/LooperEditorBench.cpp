@@ -162,7 +162,6 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
     ignoreDisplayErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     EightLoops loops (false);
-    auto* messageManager = juce::MessageManager::getInstance();
     loops.looper->players[0]->focus();
     std::unique_ptr<juce::AudioProcessorEditor> window (loops.looper->createEditor());
     window->setVisible (true);
@@ -185,17 +184,9 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
                 juce::Thread::sleep ((int) wait);
         }
     });
-    messageManager->runDispatchLoopUntil (1000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
 
-    for (auto _ : state)
-    {
-        const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        messageManager->runDispatchLoopUntil (10000);
-        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-        state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
-        state.counters["process_load"] = (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds;
-    }
+    measureMessageLoopLoad (state, 10000);
     state.counters["playing"] = [&] {
         int n = 0;
         for (int i = 0; i < loops.looper->players.size(); ++i)
