@@ -124,5 +124,88 @@ TEST_P (SyncRepaint, TheDisplayDrivesRepaintsOnceOnScreen)
     target.removeFromDesktop();
 }
 
+namespace
+{
+/** A view that says, when asked, whether its drawing changed. */
+struct StillView : SyncRepaintComponent
+{
+    bool frameChanged() override
+    {
+        ++asked;
+        return changes;
+    }
+    bool changes = true;
+    int asked = 0;
+};
+}   // namespace
+
+TEST (SyncRepaintFrames, RepaintsOnlyWhenTheDrawingChangedOrTheViewMovedOnScreen)
+{
+    StyleSheet::installIfMissing();
+    juce::Component window;
+    StillView view;
+    window.setBounds (0, 0, 200, 100);
+    window.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, 50);
+
+    struct Case
+    {
+        bool changes;
+        int windowX;
+        bool repaints;
+    };
+    // The palette follows the place on screen, so a move alone repaints.
+    const Case cases[] = { { true, 0, true }, { false, 0, false }, { false, 0, false }, { false, 40, true },
+                           { false, 40, false }, { true, 40, true }, { true, 40, true } };
+    double now = 1000.0;
+    int step = 0;
+    for (const auto& c : cases)
+    {
+        view.changes = c.changes;
+        window.setTopLeftPosition (c.windowX, 0);
+        view.frameDue = false;
+        const int askedBefore = view.asked;
+        now += 1.0;
+        view.onDisplayRefresh (now);
+        EXPECT_EQ (view.frameDue, c.repaints) << "step " << step;
+        EXPECT_EQ (view.asked, askedBefore + 1) << "step " << step;
+        ++step;
+    }
+
+    // Within the rate limit nothing is asked at all.
+    const int askedBefore = view.asked;
+    view.onDisplayRefresh (now + 0.001);
+    EXPECT_EQ (view.asked, askedBefore);
+}
+
+TEST (SyncRepaintFrames, TheDisplayAsksNothingOfAViewThatIsNotShowing)
+{
+    StyleSheet::installIfMissing();
+    juce::Component window;
+    StillView view;
+    view.changes = false;
+    window.setBounds (0, 0, 200, 100);
+    window.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, 50);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    EXPECT_TRUE (view.isShownOnScreen());
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.asked > 0; }, 3000));
+
+    // Hiding the window, not the view, must stop the questions: the view hears of it through
+    // its ancestors.
+    window.setVisible (false);
+    EXPECT_FALSE (view.isShownOnScreen());
+    const int asked = view.asked;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (view.asked, asked);
+
+    window.setVisible (true);
+    EXPECT_TRUE (view.isShownOnScreen());
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.asked > asked; }, 3000));
+    window.removeFromDesktop();
+    EXPECT_FALSE (view.isShownOnScreen());
+}
+
 INSTANTIATE_TEST_SUITE_P (OwnAndProxy, SyncRepaint, ::testing::Bool(),
                           [] (const auto& param) { return param.param ? "Proxy" : "Component"; });
