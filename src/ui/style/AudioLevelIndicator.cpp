@@ -82,9 +82,42 @@ float AudioLevelIndicator::toScale (float gain) const noexcept
     return span != 0.0f ? (dB - range.getStart()) / span : 0.0f;
 }
 
+float AudioLevelIndicator::barTop (const RunningRMS& meter) const noexcept
+{
+    const float n = toScale ((float) meter.getRMS());
+    return n < 0.0f ? 1.0f : 1.0f - juce::jmin (1.0f, n);
+}
+
+float AudioLevelIndicator::peakPosition (const RunningRMS& meter) const noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, toScale (std::abs (meter.getPeak())));
+}
+
+bool AudioLevelIndicator::frameChanged()
+{
+    if (node == nullptr)
+        return false;
+
+    // The base asks only while the meter shows, the same guard as paint's: a hidden meter can
+    // outlive its strip's node until its editor catches up with a deleted player or effect.
+    // A held peak closer to the peak than a 256th of a pixel draws the same pixels: at rest.
+    const float restingStep = 1.0f / (256.0f * (float) juce::jmax (1, getHeight()));
+    bool changed = false;
+    int channel = 0;
+    for (auto* meter : { &node->rmsLeft, &node->rmsRight })
+    {
+        const int c = channel++;
+        meter->update();
+        const float p = peakPosition (*meter);
+        if (barTop (*meter) != paintedTop[c] || p != paintedPeak[c] || std::abs (heldPeak[c] - p) >= restingStep)
+            changed = true;
+    }
+    return changed;
+}
+
 void AudioLevelIndicator::paint (juce::Graphics& g)
 {
-    if (node == nullptr || ! isShowing())
+    if (node == nullptr || ! isShownOnScreen())
         return;
 
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -96,14 +129,15 @@ void AudioLevelIndicator::paintChannel (juce::Graphics& g, RunningRMS& meter, in
 {
     g.setGradientFill (gradient);
     meter.update();
-    const float n = toScale ((float) meter.getRMS());
-    const float top = n < 0.0f ? 1.0f : 1.0f - juce::jmin (1.0f, n);
+    const float top = barTop (meter);
+    paintedTop[channel] = top;
     const juce::Line<float> bar (x, h, x, top * h);
     g.drawLine (bar, w / 2.0f - 1.0f);
 
     // The peak is read after a second fold, so it includes what arrived while the bar was drawn.
     meter.update();
-    const float p = juce::jlimit (0.0f, 1.0f, toScale (std::abs (meter.getPeak())));
+    const float p = peakPosition (meter);
+    paintedPeak[channel] = p;
     auto peakColour = (p > 0.0f && gradient.getNumColours() >= 2) ? gradient.getColourAtPosition (p) : gradient.getColour (0);
     peakColour = peakColour.withMultipliedBrightness (1.25f);
 

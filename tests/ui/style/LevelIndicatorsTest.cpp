@@ -118,6 +118,35 @@ TEST_F (MeterRig, PaintsLevelsAndHoldsThePeak)
     EXPECT_NEAR (meter->heldPeak[0], 0.9025f, 1e-6);
 }
 
+// The display asks the meter before each repaint: silence that was already drawn asks for none,
+// new levels do, and a falling held peak does until it rests within a 256th of a pixel.
+TEST_F (MeterRig, AsksForRepaintsOnlyWhileItsDrawingMoves)
+{
+    EXPECT_TRUE (meter->frameChanged());
+    paint();
+    EXPECT_FALSE (meter->frameChanged());
+
+    feed (strip.rmsLeft, 1.0f);
+    EXPECT_TRUE (meter->frameChanged());
+    paint();
+    EXPECT_FALSE (meter->frameChanged());
+
+    feed (strip.rmsLeft, 0.0f, 4096);
+    int paints = 0;
+    while (meter->frameChanged() && paints < 1000)
+    {
+        paint();
+        ++paints;
+    }
+    EXPECT_GT (paints, 20);
+    EXPECT_LT (paints, 400);
+    EXPECT_LT (meter->heldPeak[0] * (float) meter->getHeight(), 1.0f / 256.0f);
+
+    // A meter without a strip has nothing to show.
+    AudioLevelIndicator unattached (nullptr, "");
+    EXPECT_FALSE (unattached.frameChanged());
+}
+
 TEST (MidiLevelIndicator, LampsFollowTheSizeAndTheLevel)
 {
     struct Count
