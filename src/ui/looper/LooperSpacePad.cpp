@@ -26,6 +26,25 @@ double LooperSpacePad::ringWindow (const juce::AudioPlayHead::PositionInfo& posi
     return bar > 0.0 ? 2.0 * bar : twoDefaultBars;
 }
 
+bool LooperSpacePad::frameChanged()
+{
+    auto* p = player.get();
+    if (p == nullptr)
+        return keyChanged (stillFrame, {});
+    if (p->isPlaying() || p->isRecording.load() || p->isStacking.load())
+    {
+        stillFrame = {};
+        return true;
+    }
+
+    auto* clip = p->clip.get();
+    return keyChanged (stillFrame, { ringWindow (sharedData->playHead.getPositionInfo(), sharedData->currentSampleRate.load()),
+                                     p->getClipLength(), p->playPosition.load(), p->playMode.load() == 0, p->isFocused(),
+                                     clip != nullptr ? clip->cacheResolution : 0.0f,
+                                     clip != nullptr ? (const void*) clip->cachedLevelsLeft.getRawDataPointer() : nullptr,
+                                     rotation, (const void*) p });
+}
+
 void LooperSpacePad::paint (juce::Graphics& g)
 {
     auto* p = player.get();
