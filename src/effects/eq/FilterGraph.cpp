@@ -141,6 +141,17 @@ void FilterGraph::refreshGraph()
     drawCurve (g);
 }
 
+bool FilterGraph::frameChanged()
+{
+    if (filter == nullptr)
+        return keyChanged (drawnFrame, { handleKey(), false, false, false });
+    // A new design raises responseChanged; the recomputed curve clears the outline, which the
+    // next paint rebuilds. Either step needs a frame, a standing band none.
+    auto& band = filter->band;
+    return keyChanged (drawnFrame, { handleKey(), sharedData->debugMode.load(), band.responseChanged.load(),
+                                     band.responsePath.isEmpty() });
+}
+
 void FilterGraph::drawCurve (juce::Graphics& g)
 {
     const auto bounds = curve.getBounds();
