@@ -95,16 +95,17 @@ float AudioLevelIndicator::peakPosition (const RunningRMS& meter) const noexcept
 
 bool AudioLevelIndicator::frameChanged()
 {
-    if (node == nullptr)
+    // Asked at the display's frame, before any paint: a mixing tile drops the meter of a gone
+    // strip only when it paints itself, so the strip must be checked here, not assumed.
+    auto* strip = node.get();
+    if (strip == nullptr)
         return false;
 
-    // The base asks only while the meter shows, the same guard as paint's: a hidden meter can
-    // outlive its strip's node until its editor catches up with a deleted player or effect.
     // A held peak closer to the peak than a 256th of a pixel draws the same pixels: at rest.
     const float restingStep = 1.0f / (256.0f * (float) juce::jmax (1, getHeight()));
     bool changed = false;
     int channel = 0;
-    for (auto* meter : { &node->rmsLeft, &node->rmsRight })
+    for (auto* meter : { &strip->rmsLeft, &strip->rmsRight })
     {
         const int c = channel++;
         meter->update();
@@ -117,12 +118,13 @@ bool AudioLevelIndicator::frameChanged()
 
 void AudioLevelIndicator::paint (juce::Graphics& g)
 {
-    if (node == nullptr || ! isShownOnScreen())
+    auto* strip = node.get();
+    if (strip == nullptr || ! isShownOnScreen())
         return;
 
     const float w = (float) getWidth(), h = (float) getHeight();
-    paintChannel (g, node->rmsLeft, 0, w / 4.0f, w, h);
-    paintChannel (g, node->rmsRight, 1, 3.0f * w / 4.0f, w, h);
+    paintChannel (g, strip->rmsLeft, 0, w / 4.0f, w, h);
+    paintChannel (g, strip->rmsRight, 1, 3.0f * w / 4.0f, w, h);
 }
 
 void AudioLevelIndicator::paintChannel (juce::Graphics& g, RunningRMS& meter, int channel, float x, float w, float h)

@@ -36,7 +36,9 @@ public:
 
     /** The scale in dB, bottom to top. */
     juce::Range<float> range { -80.0f, 0.0f };
-    AudioNode* node;
+    /** The strip, held weakly: a meter can outlive its strip until the editor that shows it
+        catches up with a deleted player or effect. */
+    juce::WeakReference<AudioNode> node;
     /** The fill of the bars, made by resized and reused by every paint. */
     juce::ColourGradient gradient;
     std::unique_ptr<TW_Slider> slider;

@@ -147,6 +147,34 @@ TEST_F (MeterRig, AsksForRepaintsOnlyWhileItsDrawingMoves)
     EXPECT_FALSE (unattached.frameChanged());
 }
 
+// The display asks a meter before anything paints, so before a mixing tile has dropped the
+// meter of a strip that has gone: the meter must see for itself that its strip is gone.
+TEST (AudioLevelIndicator, AMeterWhoseStripHasGoneAsksForNoFrameAndDrawsNothing)
+{
+    StyleSheet::installIfMissing();
+    auto strip = std::make_unique<AudioNode> ("gone");
+    juce::Component window;
+    AudioLevelIndicator meter (strip.get(), "");
+    meter.setBounds (0, 0, 20, 100);
+    window.setBounds (0, 0, 100, 200);
+    window.addAndMakeVisible (meter);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+
+    feed (strip->rmsLeft, 1.0f);
+    EXPECT_TRUE (meter.frameChanged());
+    strip = nullptr;
+    EXPECT_FALSE (meter.frameChanged());
+
+    juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        meter.paint (g);
+    }
+    EXPECT_TRUE (style_testing::isBlank (image));
+    window.removeFromDesktop();
+}
+
 TEST (MidiLevelIndicator, LampsFollowTheSizeAndTheLevel)
 {
     struct Count
