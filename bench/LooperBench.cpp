@@ -25,7 +25,7 @@ void runLooper (benchmark::State& state, int numLoops, int gainsPerLoop)
     for (int p = 0; p < numLoops; ++p)
     {
         auto& player = *looper.players[p];
-        player.clip->buffer.setSize (2, bar);
+        player.clip->resizeAudio (bar);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < bar; ++i)
                 player.clip->buffer.setSample (c, i, 0.1f * (float) std::sin (0.01 * (p + 1) * i));

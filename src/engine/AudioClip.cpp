@@ -148,6 +148,7 @@ void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio)
         {
             const juce::ScopedLock al (audioLock);
             std::swap (buffer, audio);
+            bufferLength = buffer.getNumSamples();
         }
         file = juce::File();
         buildCachedArray (cacheResolution > 0.0f ? cacheResolution : 512.0f);
@@ -155,11 +156,18 @@ void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio)
     sendChangeMessage();
 }
 
+void AudioClip::resizeAudio (int numSamples)
+{
+    const juce::ScopedLock al (audioLock);
+    buffer.setSize (2, numSamples);
+    bufferLength = buffer.getNumSamples();
+}
+
 int AudioClip::getNumSamples() const noexcept
 {
     if (isLoading || pendingClear.load() != 0)
         return 0;
-    return buffer.getNumSamples();
+    return bufferLength.load();
 }
 
 bool AudioClip::stillWanted (int requestId) const noexcept
@@ -361,6 +369,7 @@ bool AudioClip::loadPass (const juce::File& source, int id, bool asRecorded)
         {
             const juce::ScopedLock al (audioLock);
             std::swap (buffer, audio);
+            bufferLength = buffer.getNumSamples();
         }
 
         isLoading = false;
@@ -468,6 +477,7 @@ void AudioClip::emptyUnderLock()
         if (mayFree)
             std::swap (buffer, old);
         buffer.setSize (2, 0, false, false, true);
+        bufferLength = 0;
     }
 
     cacheResolution = 0.0f;

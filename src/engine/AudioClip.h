@@ -53,6 +53,10 @@ public:
         the previous audio ends up in `audio`, for the caller to free. Not the audio thread. */
     void replaceAudio (juce::AudioBuffer<float>& audio);
 
+    /** Sizes the audio in place to two channels of `numSamples`, to be written straight into
+        `buffer`. Not while the audio thread plays the clip. */
+    void resizeAudio (int numSamples);
+
     /** Sizes `audio` to two silent channels of `length` samples; false when memory runs out. */
     static bool allocateSilence (juce::AudioBuffer<float>& audio, int length);
 
@@ -75,6 +79,9 @@ public:
         Set on the audio thread; the next save clears it. */
     std::atomic<bool> changedSinceFile { false };
     juce::AudioBuffer<float> buffer;
+    /** The buffer's length, written with it under audioLock: views and commands ask for the
+        clip's length without that lock while a take or a load swaps a new buffer in. */
+    std::atomic<int> bufferLength { 0 };
     juce::CriticalSection lock;
     juce::File file;
     std::atomic<float> sampleRate { 0.0f };

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int uploadTimeoutMs = 10000;
+constexpr int pictureUploadTimeoutMs = 10000;
 const char* const profilePath = "registration/get_user_info/";
 
 /** A downloaded picture; only picture files are opened, whatever the address said. */
@@ -139,7 +139,7 @@ void UserImageBox::uploadImageFile (const juce::File& chosen)
     const auto url = API_Adaptor::endpoint ("registration/upload_profile_image/")
                          .withParameter ("user_email", userData.getProperty ("email", "none").toString())
                          .withFileToUpload ("profile_image", localFile, "image/jpeg");
-    const auto text = API_Adaptor::getRootAddress().isEmpty() ? juce::String() : webform::postAtOnce (url, uploadTimeoutMs);
+    const auto text = API_Adaptor::getRootAddress().isEmpty() ? juce::String() : webform::postAtOnce (url, pictureUploadTimeoutMs);
 
     juce::ValueTree answer ("response");
     const bool parsed = text.trim().isNotEmpty() && JsonToJuceReader().ReadJsonSynchronous (text, answer);

@@ -2,11 +2,13 @@
 // reported latency, and knobs thrown from one end to the other.
 #include "TestHelpers.h"
 #include "effects/OutputPins.h"
+#include "effects/time/LfoDrivenEffect.h"
 #include "effects/time/TremoloProcessor.h"
 #include "framework/InternalPlugin.h"
 #include "framework/KnobGlide.h"
 #include "framework/MySharedData.h"
 #include "framework/NativePluginList.h"
+#include "parameters/WaveGeneratorWait.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,11 @@ struct Driven
         effect->enabledParam.updateValue (1.0f, true, 0.0);
         effect->setPlayHead (&host);
         effect->prepareToPlay (rate, blockSize);
+        // An LFO's wave table is rendered off the audio thread. Until the first one arrives the
+        // wave reads flat, so its arrival in the middle of a measured span (a slow, sanitized
+        // build) would be counted as the step of whatever the span measures.
+        if (auto* lfoDriven = dynamic_cast<LfoDrivenEffect*> (effect.get()))
+            EXPECT_TRUE (wave_testing::waitForFreshTable (*lfoDriven->lfo.generator, 5000 * testing_helpers::slowdown));
     }
 
     /** Processes n samples of input (per channel, from sample `done` on) and hands each output sample to sink. */

@@ -104,7 +104,7 @@ struct MessageCounter : juce::ChangeListener
 void recordInto (AudioClip& clip, int length, double rate)
 {
     clip.sampleRate = (float) rate;
-    clip.buffer.setSize (2, length);
+    clip.resizeAudio (length);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
             clip.buffer.setSample (ch, i, 0.6f * (float) std::sin (0.05 * i + ch));
@@ -490,7 +490,7 @@ TEST (AudioClip, LevelCachePointsAndResolution)
     // The last point leaves out the clip's final sample.
     for (const auto& c : { Case { 1000, 487 }, Case { 1024, 511 } })
     {
-        clip.buffer.setSize (2, c.length);
+        clip.resizeAudio (c.length);
         clip.buffer.clear();
         for (int i = 0; i < c.length; ++i)
         {
@@ -534,7 +534,7 @@ TEST (AudioClip, LevelCachePointsAndResolution)
 TEST (AudioClip, RegionRebuildStoresEachPointAtItsOwnIndex)
 {
     AudioClip clip;
-    clip.buffer.setSize (2, 4096);
+    clip.resizeAudio (4096);
     for (int i = 0; i < 4096; ++i)
     {
         clip.buffer.setSample (0, i, (float) (i / 512 + 1) * 0.1f);

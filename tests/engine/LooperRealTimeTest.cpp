@@ -163,7 +163,9 @@ TEST_F (LooperRealTime, ABlockLongerThanPreparedIsProcessedWhole)
 
 // A player added while the audio thread runs is prepared before that thread can see it. Under
 // ThreadSanitizer an audio block running an unprepared player, while its preparation writes
-// the same members, is a reported race; here it is given a thousand chances.
+// the same members, is a reported race; here it is given a thousand chances. ThreadSanitizer
+// sees a race from the order of the two threads' accesses, not only when they collide, so a
+// sanitized build, which runs each pass many times slower, needs fewer of them.
 TEST_F (LooperRealTime, APlayerAddedWhileAudioRunsIsPreparedBeforeTheAudioThreadSeesIt)
 {
     Looper l (48000.0, preparedBlock);
@@ -171,7 +173,7 @@ TEST_F (LooperRealTime, APlayerAddedWhileAudioRunsIsPreparedBeforeTheAudioThread
     VaryingHost host (l, false);
     ASSERT_TRUE (host.waitSamples (preparedBlock));
 
-    for (int k = 0; k < 1000; ++k)
+    for (int k = 0; k < 1000 / testing_helpers::slowdown; ++k)
     {
         const int blocksBefore = host.blocks.load();
         auto* added = looper.addNewLoop();

@@ -245,11 +245,13 @@ TEST_F (LooperVst3, TwoPressesOfRecNewLoopGiveASteadyLoop)
     EXPECT_LT (worst, 1.0e-4f) << "at " << (double) worstAt / rate << " s";
 
     // On the host's bars: away from the take's start and its seam, each sample is the one
-    // played a whole number of loops earlier.
+    // played a whole number of loops earlier. The take starts once the plug-in's message thread
+    // has added its player, which on a loaded machine takes a few hundred milliseconds, and then
+    // fades its input in over 100 ms; the check starts half a second after the press.
     for (size_t i = from; i < host.out.size(); ++i)
     {
         const size_t intoLoop = i % loop;
-        if (intoLoop < (size_t) (1.2 * rate) || intoLoop >= (size_t) (5.9 * rate))
+        if (intoLoop < (size_t) (1.5 * rate) || intoLoop >= (size_t) (5.9 * rate))
             continue;
         EXPECT_NEAR (host.out[i], played[intoLoop], 1.0e-3f) << "at " << (double) i / rate << " s";
         if (std::abs (host.out[i] - played[intoLoop]) > 1.0e-3f)

@@ -39,7 +39,7 @@ struct PlayerRig
     /** A clip of exactly one bar: whole cycles of a sine, so the loop's seam is smooth. */
     void loadBarOfSine (double cycles = 480.0, int length = bar)
     {
-        player.clip->buffer.setSize (2, length);
+        player.clip->resizeAudio (length);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
                 player.clip->buffer.setSample (c, i, (float) std::sin (juce::MathConstants<double>::twoPi * cycles * i / length));
@@ -48,7 +48,7 @@ struct PlayerRig
     /** A clip whose sample i holds i / length: the output says which sample was read. */
     void loadRamp (int length = bar)
     {
-        player.clip->buffer.setSize (2, length);
+        player.clip->resizeAudio (length);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
                 player.clip->buffer.setSample (c, i, (float) i / (float) length);

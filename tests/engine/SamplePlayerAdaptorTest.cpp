@@ -26,7 +26,7 @@ TEST (SamplePlayerAdaptor, TransportAndCueParametersDriveThePlayer)
     const auto loaded = [] (PlayerRig& rig) { rig.loadBarOfSine(); };
     const auto longClip = [] (int extra) {
         return [extra] (PlayerRig& rig) {
-            rig.player.clip->buffer.setSize (2, 60 * (int) PlayerRig::rate + extra);
+            rig.player.clip->resizeAudio (60 * (int) PlayerRig::rate + extra);
             rig.player.param (P::tempoParam).setParamValue (2.0f);
         };
     };

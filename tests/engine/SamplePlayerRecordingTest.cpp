@@ -258,7 +258,7 @@ TEST (SamplePlayerRecording, TheTempoGuessFoldsTheClipIntoEightyToTwoHundred)
     for (const auto& c : { Case { 2.0, 120.0f }, Case { 1.0, 120.0f }, Case { 4.0, 120.0f }, Case { 3.0, 80.0f },
                            Case { 2.5, 96.0f }, Case { 61.0, 0.0f }, Case { 0.0, 120.0f } })
     {
-        player.clip->buffer.setSize (2, (int) (c.seconds * 44100.0));
+        player.clip->resizeAudio ((int) (c.seconds * 44100.0));
         EXPECT_NEAR (player.getBPM(), c.bpm, 1.0e-3f) << c.seconds << " s";
     }
 

@@ -88,7 +88,7 @@ TEST (SamplePlayer, PlayingNeedsAudioNoTakeAndThePlayingState)
     for (const auto& c : { Case { 2, true, false, true }, Case { 2, false, false, false }, Case { 2, true, true, false },
                            Case { 0, true, false, false }, Case { 8, true, false, false }, Case { 9, true, false, false } })
     {
-        p.clip->buffer.setSize (2, c.withAudio ? 100 : 0);
+        p.clip->resizeAudio (c.withAudio ? 100 : 0);
         p.playState = c.state;
         p.isRecording = c.recording;
         EXPECT_EQ (p.isPlaying(), c.playing) << c.state << c.withAudio << c.recording;

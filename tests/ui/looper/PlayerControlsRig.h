@@ -31,7 +31,7 @@ struct PlayerControls
     {
         auto& clip = *player (i).clip;
         const juce::ScopedLock sl (clip.lock);
-        clip.buffer.setSize (2, length);
+        clip.resizeAudio (length);
         for (int c = 0; c < 2; ++c)
             for (int s = 0; s < length; ++s)
                 clip.buffer.setSample (c, s, 0.25f * std::sin (0.01f * (float) s));
