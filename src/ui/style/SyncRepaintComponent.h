@@ -29,7 +29,8 @@ public:
         cannot tell repaints at the rate limit. */
     virtual bool frameChanged() { return true; }
 
-    /** Whether the component is showing, without a round trip to the window system. */
+    /** Whether the component is showing, without a round trip to the window system; a
+        minimised window counts as showing (see ShowingWatcher). */
     bool isShownOnScreen() const { return showingWatcher.isShowing(); }
 
     /** The time of the last repaint the display refresh issued, in seconds. */
