@@ -491,6 +491,7 @@ void AudioClip::emptyUnderLock()
         cachedLevelsLeft.clearQuick();
         cachedLevelsRight.clearQuick();
     }
+    ++cacheRevision;
     file = juce::File();
     pendingSave = juce::File();
     ownRecording = false;
@@ -558,6 +559,7 @@ void AudioClip::buildCachedArray (float resolution)
     }
 
     cacheResolution = resolution;
+    ++cacheRevision;
     applyPendingClear();
     sendChangeMessage();
 }
@@ -596,6 +598,7 @@ bool AudioClip::rebuildCacheRegion (int startSample, int numSamples)
             continue;
         storePoint (p, levelsOf ((int) s % length, n));
     }
+    ++cacheRevision;
 
     applyPendingClear();
     return true;

@@ -37,12 +37,13 @@ bool LooperSpacePad::frameChanged()
         return true;
     }
 
-    auto* clip = p->clip.get();
+    // The clip's loader writes the level cache under the clip's lock; its revision says the
+    // cache changed without that lock, same-sized rebuilds included.
+    const auto* clip = p->clip.get();
     return keyChanged (stillFrame, { ringWindow (sharedData->playHead.getPositionInfo(), sharedData->currentSampleRate.load()),
                                      p->getClipLength(), p->playPosition.load(), p->playMode.load() == 0, p->isFocused(),
-                                     clip != nullptr ? clip->cacheResolution : 0.0f,
-                                     clip != nullptr ? (const void*) clip->cachedLevelsLeft.getRawDataPointer() : nullptr,
-                                     rotation, (const void*) p });
+                                     (const void*) clip, clip != nullptr ? clip->cacheRevision.load() : 0, rotation,
+                                     (const void*) p });
 }
 
 void LooperSpacePad::paint (juce::Graphics& g)

@@ -41,8 +41,8 @@ private:
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::Path outer, inner;
     /** What a paint of a still player draws from: ring window, clip length, position, looping,
-        focus, level cache (resolution and storage), rotation, the player. */
-    std::tuple<double, int, float, bool, bool, float, const void*, float, const void*> stillFrame {};
+        focus, the clip and its level cache's revision, rotation, the player. */
+    std::tuple<double, int, float, bool, bool, const void*, int, float, const void*> stillFrame {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LooperSpacePad)
 };
