@@ -87,6 +87,12 @@ void SamplerPad::mouseExit (const juce::MouseEvent& e)
     followPointer (false);
 }
 
+void SamplerPad::mouseEnter (const juce::MouseEvent& e)
+{
+    SyncRepaintComponent::mouseEnter (e);
+    followPointer (isInLaunchArea (e.getPosition(), getWidth(), getHeight()));
+}
+
 void SamplerPad::mouseMove (const juce::MouseEvent& e) { followPointer (isInLaunchArea (e.getPosition(), getWidth(), getHeight())); }
 
 void SamplerPad::followPointer (bool inLaunchArea)
@@ -118,10 +124,19 @@ bool SamplerPad::frameChanged()
         p->outNode.rmsRight.update();
         level = (float) (p->outNode.rmsLeft.getRMS() + p->outNode.rmsRight.getRMS()) * 0.5f;
     }
+    // Arming and a busy clip are kept apart: an armed busy pad and an unarmed one show
+    // different icons.
     const bool clipBusy = p->clip != nullptr && (p->clip->isLoading.load() || p->clip->isThreadRunning());
-    const bool marked = p->isLoaded() && sharedData->isAdministrator() && ! p->metaTree.getChildWithName ("asset").hasProperty ("id");
-    return keyChanged (stillFrame, { p->getStateColour().getARGB(), p->isFocused(), p->isLoaded(), p->armToRec || clipBusy, p->playMode.load(),
-                                     dragHover, isMouseOver(), level, marked, (const void*) p });
+    return keyChanged (stillFrame, { p->getStateColour().getARGB(), p->isFocused(), p->isLoaded(), p->armToRec, clipBusy,
+                                     p->playMode.load(), dragHover, isMouseOver(), level, showsUnlistedMark (*p, p->isLoaded()),
+                                     (const void*) p });
+}
+
+bool SamplerPad::showsUnlistedMark (SamplePlayer& p, bool loaded) const
+{
+    // Asked every frame: identifiers made once spare the string pool a look-up each time.
+    static const juce::Identifier asset ("asset"), id ("id");
+    return loaded && sharedData->isAdministrator() && ! p.metaTree.getChildWithName (asset).hasProperty (id);
 }
 
 void SamplerPad::mouseDrag (const juce::MouseEvent& e)
@@ -376,7 +391,7 @@ void SamplerPad::paint (juce::Graphics& g)
         }
     }
 
-    if (loaded && sharedData->isAdministrator() && ! p->metaTree.getChildWithName ("asset").hasProperty ("id"))
+    if (showsUnlistedMark (*p, loaded))
     {
         g.setColour (juce::Colours::red);
         g.setFont (15.0f);

@@ -26,6 +26,8 @@ public:
     ~SamplerPad() override;
 
     void mouseExit (const juce::MouseEvent&) override;
+    /** Lights the launch area when the pointer enters the pad inside it. */
+    void mouseEnter (const juce::MouseEvent&) override;
     /** Repaints when the pointer crosses into or out of the launch area, which lights up. */
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -75,6 +77,8 @@ private:
     void showMenu (juce::PopupMenu menu, juce::Point<int> screenPosition);
     /** Keeps the launch area's highlight with the pointer, repainting when it crosses. */
     void followPointer (bool inLaunchArea);
+    /** Whether the pad shows the administrator the mark of a loaded clip without an asset id. */
+    bool showsUnlistedMark (SamplePlayer& p, bool loaded) const;
     void rebuildEnvelope (SamplePlayer& p, int w, int h);
     const juce::DrawablePath* chooseIcon (SamplePlayer& p, bool loaded) const;
 
@@ -82,9 +86,9 @@ private:
     juce::WeakReference<SamplePlayer> player;
     juce::SharedResourcePointer<MySharedData> sharedData;
     bool pointerInLaunchArea = false;
-    /** What a paint of a still player draws from: state colour, focus, loaded, arming or a busy
+    /** What a paint of a still player draws from: state colour, focus, loaded, arming, a busy
         clip, play mode, drop hover, mouse hover, level, the administrator's mark, the player. */
-    std::tuple<juce::uint32, bool, bool, bool, int, bool, bool, float, bool, const void*> stillFrame {};
+    std::tuple<juce::uint32, bool, bool, bool, bool, int, bool, bool, float, bool, const void*> stillFrame {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerPad)
 };
