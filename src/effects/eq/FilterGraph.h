@@ -25,7 +25,8 @@ public:
     void resized() override;
     /** Recomputes the response when the band changed and draws it into the base's image. */
     void refreshGraph() override;
-    /** When the band's response is due to be recomputed or rebuilt, or the handle changed. */
+    /** When the band's response is due to be recomputed or rebuilt, the handle changed, or
+        the debug readout shows. */
     bool frameChanged() override;
     void paintInfo (juce::Graphics& g) override;
     /** The filter's change message: refreshUI. */
