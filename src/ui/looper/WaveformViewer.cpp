@@ -192,10 +192,13 @@ bool WaveformViewer::frameChanged()
         stillFrame = {};
         return true;
     }
+    // The title is keyed on what it is made of, not made here: making it takes the clip's
+    // lock for the file's name, every frame.
+    const bool titled = clipLength() > 0;
     return keyChanged (stillFrame, { clipLength(), player->isLoading() || player->isSaving(),
                                      player->valueOf (SamplePlayer::measureLengthParam), viewStart, viewLength,
-                                     pathBuilds, dragHover, clipLength() > 0 ? getTitleText() : juce::String(),
-                                     (const void*) player.get() });
+                                     pathBuilds, dragHover, titled ? player->getTrackTitle() : juce::String(),
+                                     titled ? player->clip->fileRevision.load() : 0, (const void*) player.get() });
 }
 
 void WaveformViewer::steerScrub()

@@ -108,8 +108,8 @@ private:
     int clipLength() const;
 
     /** What a paint of a still player draws from: clip length, loading or saving, bars, shown
-        window, outline builds, drop hover, title, the player. */
-    std::tuple<int, bool, float, float, float, int, bool, juce::String, const void*> stillFrame {};
+        window, outline builds, drop hover, the title's track title and file revision, the player. */
+    std::tuple<int, bool, float, float, float, int, bool, juce::String, int, const void*> stillFrame {};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformViewer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformViewer)
