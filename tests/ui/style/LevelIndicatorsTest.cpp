@@ -148,31 +148,46 @@ TEST_F (MeterRig, AsksForRepaintsOnlyWhileItsDrawingMoves)
 }
 
 // The display asks a meter before anything paints, so before a mixing tile has dropped the
-// meter of a strip that has gone: the meter must see for itself that its strip is gone.
+// meter of a strip that has gone: the meter must see for itself that its strip is gone. An
+// owner deleting a strip off the message thread lets its views go first, under the
+// message-manager lock, and the strip must then look gone although it still lives.
 TEST (AudioLevelIndicator, AMeterWhoseStripHasGoneAsksForNoFrameAndDrawsNothing)
 {
     StyleSheet::installIfMissing();
-    auto strip = std::make_unique<AudioNode> ("gone");
-    juce::Component window;
-    AudioLevelIndicator meter (strip.get(), "");
-    meter.setBounds (0, 0, 20, 100);
-    window.setBounds (0, 0, 100, 200);
-    window.addAndMakeVisible (meter);
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    window.setVisible (true);
-
-    feed (strip->rmsLeft, 1.0f);
-    EXPECT_TRUE (meter.frameChanged());
-    strip = nullptr;
-    EXPECT_FALSE (meter.frameChanged());
-
-    juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+    struct Case
     {
-        juce::Graphics g (image);
-        meter.paint (g);
+        const char* how;
+        void (*go) (std::unique_ptr<AudioNode>&);
+    };
+    const Case cases[] = {
+        { "deleted", [] (std::unique_ptr<AudioNode>& strip) { strip = nullptr; } },
+        { "let go of its views", [] (std::unique_ptr<AudioNode>& strip) { strip->detachViews(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        auto strip = std::make_unique<AudioNode> ("gone");
+        juce::Component window;
+        AudioLevelIndicator meter (strip.get(), "");
+        meter.setBounds (0, 0, 20, 100);
+        window.setBounds (0, 0, 100, 200);
+        window.addAndMakeVisible (meter);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+
+        feed (strip->rmsLeft, 1.0f);
+        EXPECT_TRUE (meter.frameChanged());
+        c.go (strip);
+        EXPECT_FALSE (meter.frameChanged());
+
+        juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            meter.paint (g);
+        }
+        EXPECT_TRUE (style_testing::isBlank (image));
+        window.removeFromDesktop();
     }
-    EXPECT_TRUE (style_testing::isBlank (image));
-    window.removeFromDesktop();
 }
 
 TEST (MidiLevelIndicator, LampsFollowTheSizeAndTheLevel)
