@@ -125,6 +125,20 @@ double cpuSeconds (int who)
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
+void measureMessageLoopLoad (benchmark::State& state, int milliseconds)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+    for (auto _ : state)
+    {
+        const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        messageManager->runDispatchLoopUntil (milliseconds);
+        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+        state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
+        state.counters["process_load"] = (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds;
+    }
+}
+
 void ignoreDisplayErrors()
 {
 #if JUCE_LINUX

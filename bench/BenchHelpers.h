@@ -96,6 +96,11 @@ void setPeerParameterInUnits (juce::AudioPluginInstance& peer, const juce::Strin
 /** CPU time of the whole process (RUSAGE_SELF), or of the calling thread alone (RUSAGE_THREAD). */
 double cpuSeconds (int who);
 
+/** Runs the message loop for the given time once per iteration and reports, as shares of one
+    core, the calling (message) thread's CPU time as "load" and the whole process's as
+    "process_load": what windows on the display cost while they are left alone. */
+void measureMessageLoopLoad (benchmark::State& state, int milliseconds);
+
 /** Lets a benchmark put a window on a bare virtual display: such a window asks for atoms no
     window manager has made, and Xlib's own handler would end the process over the harmless failure. */
 void ignoreDisplayErrors();

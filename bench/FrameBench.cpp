@@ -61,18 +61,9 @@ static void BM_Frame_IdleProductWindow (benchmark::State& state)
     auto& editor = *window.editor;
     editor.setVisible (true);
     editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    auto* messageManager = juce::MessageManager::getInstance();
-    messageManager->runDispatchLoopUntil (1000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
 
-    for (auto _ : state)
-    {
-        const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        messageManager->runDispatchLoopUntil (10000);
-        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-        state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
-        state.counters["process_load"] = (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds;
-    }
+    measureMessageLoopLoad (state, 10000);
     editor.removeFromDesktop();
 }
 BENCHMARK (BM_Frame_IdleProductWindow)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

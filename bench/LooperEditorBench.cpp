@@ -5,15 +5,17 @@
 #include "ui/looper/Varnock_Editor.h"
 #include "BenchHelpers.h"
 #include <benchmark/benchmark.h>
+#include <atomic>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-/** The looper with eight players looping ten-second clips, its editor built off screen. */
+/** The looper with eight players looping ten-second clips, its editor built off screen unless
+    the caller opens the product's own window instead. */
 struct EightLoops
 {
-    EightLoops()
+    explicit EightLoops (bool buildLooperEditor = true)
     {
         auto* mm = juce::MessageManager::getInstance();
         mm->setCurrentThreadAsMessageThread();
@@ -40,7 +42,8 @@ struct EightLoops
         for (int i = 0; i < looper->players.size(); ++i)
             looper->players[i]->play (0);
 
-        editor = std::make_unique<Varnock_Editor> (looper.get());
+        if (buildLooperEditor)
+            editor = std::make_unique<Varnock_Editor> (looper.get());
         processFrame();
     }
 
@@ -149,3 +152,51 @@ static void BM_LooperEditor_PaintEightPlayingLoops (benchmark::State& state)
     }();
 }
 BENCHMARK (BM_LooperEditor_PaintEightPlayingLoops)->Unit (benchmark::kMillisecond);
+
+// The product's window on the display for 10 s while eight loops play and the first loop's
+// details row is open, the audio running in real time on a thread of its own: "load" is the
+// message thread's share of one core (timers, display callbacks, paints), "process_load" the
+// whole process's, audio included.
+static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
+{
+    ignoreDisplayErrors();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    EightLoops loops (false);
+    loops.looper->players[0]->focus();
+    std::unique_ptr<juce::AudioProcessorEditor> window (loops.looper->createEditor());
+    window->setVisible (true);
+    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        // Paced as a sound card would call: one block every 5 ms of wall time.
+        const double blockMs = 1000.0 * EightLoops::blockSize / 48000.0;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+        while (running)
+        {
+            loops.buffer.clear();
+            loops.looper->setPlayHead (&loops.host);
+            loops.looper->processBlock (loops.buffer, loops.midi);
+            loops.host.ppq += EightLoops::blockSize / 48000.0 * 2.0;
+            next += blockMs;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0.0)
+                juce::Thread::sleep ((int) wait);
+        }
+    });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    measureMessageLoopLoad (state, 10000);
+    state.counters["playing"] = [&] {
+        int n = 0;
+        for (int i = 0; i < loops.looper->players.size(); ++i)
+            n += loops.looper->players[i]->isPlaying() ? 1 : 0;
+        return n;
+    }();
+
+    running = false;
+    audio.join();
+    window->removeFromDesktop();
+    window = nullptr;
+}
+BENCHMARK (BM_LooperEditor_WindowEightPlayingLoops)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -151,6 +151,7 @@ void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio)
             bufferLength = buffer.getNumSamples();
         }
         file = juce::File();
+        ++fileRevision;
         buildCachedArray (cacheResolution > 0.0f ? cacheResolution : 512.0f);
     }
     sendChangeMessage();
@@ -202,6 +203,7 @@ void AudioClip::loadFileToClip (const juce::File& fileToLoad, bool asRecorded)
         const juce::ScopedLock sl (lock);
         applyPendingClear();
         file = fileToLoad;
+        ++fileRevision;
         loadProblem.clear();
         pendingSave = juce::File();   // the audio it was meant for is being replaced
         loadAsRecorded = asRecorded;
@@ -491,7 +493,9 @@ void AudioClip::emptyUnderLock()
         cachedLevelsLeft.clearQuick();
         cachedLevelsRight.clearQuick();
     }
+    ++cacheRevision;
     file = juce::File();
+    ++fileRevision;
     pendingSave = juce::File();
     ownRecording = false;
     changedSinceFile = false;
@@ -558,6 +562,7 @@ void AudioClip::buildCachedArray (float resolution)
     }
 
     cacheResolution = resolution;
+    ++cacheRevision;
     applyPendingClear();
     sendChangeMessage();
 }
@@ -596,6 +601,7 @@ bool AudioClip::rebuildCacheRegion (int startSample, int numSamples)
             continue;
         storePoint (p, levelsOf ((int) s % length, n));
     }
+    ++cacheRevision;
 
     applyPendingClear();
     return true;
@@ -628,6 +634,7 @@ bool AudioClip::saveClipToFile (juce::File target)
         if (written && requestCounter.load() == id && ! isLoading)
         {
             file = target;
+            ++fileRevision;
             ownRecording = true;
         }
         else if (wasChanged)

@@ -88,6 +88,12 @@ public:
     float cacheResolution = 0.0f;
     juce::Array<float> cachedLevelsLeft;
     juce::Array<float> cachedLevelsRight;
+    /** Moves on whenever the level cache is built, partly rebuilt or emptied: views that
+        draw from the cache know it changed without taking `lock`. */
+    std::atomic<int> cacheRevision { 0 };
+    /** Moves on whenever `file` changes: views that name the file know it changed without
+        taking `lock`. */
+    std::atomic<int> fileRevision { 0 };
     juce::CriticalSection audioLock;
 
     static constexpr int readChunk = 32768;

@@ -288,8 +288,10 @@ void SamplePlayer::setIndex (int newIndex)
 
 juce::String SamplePlayer::getTrackTitle()
 {
+    // Views ask for it every frame: an identifier made once spares the string pool a look-up.
+    static const juce::Identifier title ("title");
     if (metaTree.isValid())
-        return metaTree.getProperty ("title").toString();
+        return metaTree.getProperty (title).toString();
     return getName();
 }
 

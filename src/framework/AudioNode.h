@@ -39,6 +39,11 @@ public:
     void saveScene (juce::ValueTree tree);
     /** Reads the four parameters' scenes from the tree's children. */
     void loadScene (juce::ValueTree tree);
+    /** Every weak reference to the strip reads null from now on, though the strip lives on.
+        An owner that deletes the strip off the message thread calls it under the
+        message-manager lock: a view on the message thread then never reads a strip that is
+        going, which a weak reference alone cannot promise across threads. */
+    void detachViews() noexcept { masterReference.clear(); }
 
     /** Left and right gains of a pan position 0 (left) .. 1 (right), before volume. */
     static std::pair<float, float> panGains (float position) noexcept;

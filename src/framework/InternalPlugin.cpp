@@ -151,6 +151,10 @@ InternalPlugin::~InternalPlugin()
         loadRequest.removeChangeListener (this);
         if (effectsHost != nullptr)
             effectsHost->removeChangeListener (this);
+        // A state load deletes players on its own thread while meters of their strips still
+        // show: they must see the strips gone before the strips go.
+        inNode.detachViews();
+        outNode.detachViews();
     }
 
     // The web client cuts its own connections and waits for its threads when it goes.

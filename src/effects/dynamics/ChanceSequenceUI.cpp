@@ -2,6 +2,8 @@
 #include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 
+#include <cstring>
+
 ChanceSequenceUI::ChanceSequenceUI (ProbabilitySequencer* sequenceToShow) : sequencer (sequenceToShow)
 {
     setOpaque (true);
@@ -11,7 +13,23 @@ ChanceSequenceUI::ChanceSequenceUI (ProbabilitySequencer* sequenceToShow) : sequ
 
 ChanceSequenceUI::~ChanceSequenceUI() { stopTimer(); }
 
-void ChanceSequenceUI::timerCallback() { repaint(); }
+void ChanceSequenceUI::timerCallback()
+{
+    const auto [position, beats] = readTransport();
+    const int lineX = playLineX (getWidth(), position, beats);
+    const int step = sequencer != nullptr ? sequencer->currentStep.load() : -1;
+    std::array<float, ProbabilitySequencer::numSteps> chances {};
+    for (int i = 0; i < ProbabilitySequencer::numSteps; ++i)
+        chances[(size_t) i] = sequencer != nullptr ? sequencer->getProbability (i) : 0.0f;
+
+    // A standing transport over an untouched sequence draws the same picture again.
+    if (lineX == lookedLineX && step == lookedStep && std::memcmp (chances.data(), lookedChances.data(), sizeof (chances)) == 0)
+        return;
+    lookedLineX = lineX;
+    lookedStep = step;
+    lookedChances = chances;
+    repaint();
+}
 
 void ChanceSequenceUI::mouseDown (const juce::MouseEvent& e) { setProbability (e); }
 

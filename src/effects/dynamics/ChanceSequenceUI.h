@@ -32,12 +32,16 @@ public:
     std::pair<double, int> readTransport() const noexcept;
 
 private:
+    /** Repaints when the play line, the fired step or a chance moved since the last look. */
     void timerCallback() override;
     /** True when the default look and feel's seed colour is light. */
     static bool isLightMode();
 
     ProbabilitySequencer* sequencer;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    /** What the last look saw: play line, fired step, chances. */
+    int lookedLineX = -1, lookedStep = -2;
+    std::array<float, ProbabilitySequencer::numSteps> lookedChances {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChanceSequenceUI)
 };

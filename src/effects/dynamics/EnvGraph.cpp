@@ -12,7 +12,13 @@ EnvGraph::EnvGraph (EnvFollowerProcessor& processorToShow) : processor (processo
 
 EnvGraph::~EnvGraph() { stopTimer(); }
 
-void EnvGraph::timerCallback() { repaint(); }
+void EnvGraph::timerCallback()
+{
+    // The traces move only when blocks' levels arrive; without audio the picture stands.
+    const auto pending = [] (const LockFreeQueue* q) { return q != nullptr && q->getNumReady() > 0; };
+    if (pending (processor.levelQueue.get()) || pending (processor.envelopeQueue.get()))
+        repaint();
+}
 
 void EnvGraph::mouseDown (const juce::MouseEvent& e) { setBoundParam (e); }
 void EnvGraph::mouseDrag (const juce::MouseEvent& e) { setBoundParam (e); }

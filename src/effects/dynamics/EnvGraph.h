@@ -12,7 +12,8 @@ class EnvGraph : public ColorShiftingComponent,
                  private juce::Timer
 {
 public:
-    /** Reads the processor's queues, which outlive the graph; repaints every 40 ms. */
+    /** Reads the processor's queues, which outlive the graph; looks every 40 ms and repaints
+        when a queue holds new values. */
     explicit EnvGraph (EnvFollowerProcessor& processorToShow);
     ~EnvGraph() override;
 

@@ -96,7 +96,7 @@ void FFTGraphView::analyse()
 
 void FFTGraphView::paint (juce::Graphics& g)
 {
-    if (getWidth() < 50 || getHeight() < 50 || ! isShowing() || analyser == nullptr)
+    if (getWidth() < 50 || getHeight() < 50 || ! isShownOnScreen() || analyser == nullptr)
         return;
 
     // At most 30 analyses a second; paints in between reuse the outline but move the fade on.
@@ -107,10 +107,36 @@ void FFTGraphView::paint (juce::Graphics& g)
         drawFrame (g);
 }
 
-void FFTGraphView::drawFrame (juce::Graphics& g)
+bool FFTGraphView::frameChanged()
+{
+    if (analyser == nullptr)
+        return false;
+    if (isAnalyserActive())
+    {
+        quietFrames = 0;
+        return true;
+    }
+    if (! hasPath)
+        return false;
+
+    // Each paint takes fadeMax down by 5 and multiplies the afterglow's alpha by trailDecay,
+    // which reaches 0 within log(1/256) / log(trailDecay) paints.
+    const int fadeFrames = (int) std::ceil (fadeMax / 5.0f);
+    const int trailFrames = trailDecay > 0.0f && trailDecay < 1.0f
+                                ? (int) std::ceil (std::log (1.0 / 256.0) / std::log ((double) trailDecay)) + 1
+                                : 0;
+    return ++quietFrames <= juce::jmax (fadeFrames, trailFrames);
+}
+
+bool FFTGraphView::isAnalyserActive() const
 {
     const auto sinceBlock = (juce::int32) (juce::Time::getMillisecondCounter() - analyser->lastBlockTime.load());
-    active = sinceBlock < 101;
+    return sinceBlock < 101;
+}
+
+void FFTGraphView::drawFrame (juce::Graphics& g)
+{
+    active = isAnalyserActive();
     if (active && fadeLevel < fadeMax)
         fadeLevel += 10.0f;
     else if (! active && fadeLevel > 0.0f)

@@ -17,6 +17,9 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Every frame while the analyser gets blocks, then until the fade and the afterglow have
+        run out; after that the outline stands still. */
+    bool frameChanged() override;
 
     /** The band count of a view width: a power of two of half the width, 256 .. 1024. */
     static int bandCountForWidth (int width) noexcept;
@@ -38,8 +41,13 @@ public:
     bool hasPath = false;
 
 private:
+    /** Display frames since the analyser's last block, counted while a spectrum is drawn. */
+    int quietFrames = 0;
+
     /** Reads new band values and rebuilds the outline, when enough new samples wait. */
     void analyse();
+    /** Whether the analyser had a block within the last 100 ms. */
+    bool isAnalyserActive() const;
     /** Moves the fade by the analyser's activity, decays the afterglow and draws. */
     void drawFrame (juce::Graphics& g);
 

@@ -141,6 +141,18 @@ void FilterGraph::refreshGraph()
     drawCurve (g);
 }
 
+bool FilterGraph::frameChanged()
+{
+    // The debug frame-rate readout changes with every frame; the frame that ends it erases it.
+    const bool debug = sharedData->debugMode.load();
+    if (filter == nullptr)
+        return keyChanged (drawnFrame, { handleKey(), debug, false, false }) || debug;
+    // A new design raises responseChanged; the recomputed curve clears the outline, which the
+    // next paint rebuilds. Either step needs a frame, a standing band none.
+    auto& band = filter->band;
+    return keyChanged (drawnFrame, { handleKey(), debug, band.responseChanged.load(), band.responsePath.isEmpty() }) || debug;
+}
+
 void FilterGraph::drawCurve (juce::Graphics& g)
 {
     const auto bounds = curve.getBounds();

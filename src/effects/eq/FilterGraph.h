@@ -25,6 +25,9 @@ public:
     void resized() override;
     /** Recomputes the response when the band changed and draws it into the base's image. */
     void refreshGraph() override;
+    /** When the band's response is due to be recomputed or rebuilt, the handle changed, or
+        the debug readout shows. */
+    bool frameChanged() override;
     void paintInfo (juce::Graphics& g) override;
     /** The filter's change message: refreshUI. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -44,6 +47,10 @@ public:
 
 private:
     void drawCurve (juce::Graphics& g);
+
+    /** What the last asked frame drew from: handle, debug readout, the band's pending
+        response and whether its outline awaits a rebuild. */
+    std::tuple<HandleKey, bool, bool, bool> drawnFrame {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterGraph)
 };

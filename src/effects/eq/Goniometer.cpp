@@ -35,6 +35,15 @@ void Goniometer::paint (juce::Graphics& g)
     g.drawImage (scopeImage, getLocalBounds().toFloat());
 }
 
+bool Goniometer::frameChanged()
+{
+    // Each paint draws only what arrived since the last one: with nothing, an empty scope.
+    const bool drawing = left != nullptr && right != nullptr && left->getNumReady() >= 20;
+    const bool changed = drawing || tracing;
+    tracing = drawing;
+    return changed;
+}
+
 float Goniometer::pointLevel (float l, float r) noexcept
 {
     const float a = std::abs (l * 0.5f) + std::abs (r * 0.5f);

@@ -18,6 +18,8 @@ public:
     void refreshGraph();
     /** Fills the background, clears the image, draws a frame and shows it. */
     void paint (juce::Graphics& g) override;
+    /** While samples arrive, and once more after they stop, which empties the scope. */
+    bool frameChanged() override;
     /** Rescales the image from 100 x 100 up; smaller sizes keep it. */
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -43,6 +45,8 @@ private:
     void strokeTrace (const juce::Path& path, int w, int h);
 
     juce::SharedResourcePointer<MySharedData> sharedData;
+    /** Whether the last asked frame had samples to draw. */
+    bool tracing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Goniometer)
 };

@@ -21,7 +21,7 @@ void CircleScope::resized()
 
 void CircleScope::timerCallback()
 {
-    if (isShowing())
+    if (isShownOnScreen())
     {
         refreshGraph();
         repaint();

@@ -1,6 +1,9 @@
 #include "ui/frame/CPU_Monitor.h"
 #include "framework/InternalPlugin.h"
 
+#include <cmath>
+#include <limits>
+
 CPU_Monitor::CPU_Monitor (InternalPlugin* p) : processor (p)
 {
     startTimer (100);
@@ -8,7 +11,15 @@ CPU_Monitor::CPU_Monitor (InternalPlugin* p) : processor (p)
 
 CPU_Monitor::~CPU_Monitor() = default;
 
-void CPU_Monitor::timerCallback() { repaint(); }
+void CPU_Monitor::timerCallback()
+{
+    const float load = processor != nullptr ? processor->cpuLoad.load (std::memory_order_relaxed)
+                                            : std::numeric_limits<float>::quiet_NaN();
+    const bool same = std::isnan (load) ? std::isnan (tickedLoad) : load == tickedLoad && smooth (shownLoad, load) == shownLoad;
+    tickedLoad = load;
+    if (! same)
+        repaint();
+}
 
 float CPU_Monitor::smooth (float shown, float load) noexcept
 {

@@ -16,6 +16,8 @@ public:
     ~CPU_Monitor() override;
 
     void paint (juce::Graphics&) override;
+    /** Repaints when the load or the smoothed value would draw differently; an engine that
+        does not run, or runs evenly, leaves the meter as it is. */
     void timerCallback() override;
 
     /** The smoothed load shown, 0 to 1. */
@@ -28,6 +30,8 @@ public:
 private:
     InternalPlugin* processor;
     float shownLoad = 0.0f;
+    /** The load the last tick saw; NaN while the engine reports none. */
+    float tickedLoad = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPU_Monitor)
 };

@@ -26,6 +26,26 @@ double LooperSpacePad::ringWindow (const juce::AudioPlayHead::PositionInfo& posi
     return bar > 0.0 ? 2.0 * bar : twoDefaultBars;
 }
 
+bool LooperSpacePad::frameChanged()
+{
+    auto* p = player.get();
+    if (p == nullptr)
+        return keyChanged (stillFrame, {});
+    if (p->isPlaying() || p->isRecording.load() || p->isStacking.load())
+    {
+        stillFrame = {};
+        return true;
+    }
+
+    // The clip's loader writes the level cache under the clip's lock; its revision says the
+    // cache changed without that lock, same-sized rebuilds included.
+    const auto* clip = p->clip.get();
+    return keyChanged (stillFrame, { ringWindow (sharedData->playHead.getPositionInfo(), sharedData->currentSampleRate.load()),
+                                     p->getClipLength(), p->playPosition.load(), p->playMode.load() == 0, p->isFocused(),
+                                     (const void*) clip, clip != nullptr ? clip->cacheRevision.load() : 0, rotation,
+                                     (const void*) p });
+}
+
 void LooperSpacePad::paint (juce::Graphics& g)
 {
     auto* p = player.get();

@@ -2,6 +2,7 @@
 
 #include "framework/MySharedData.h"
 #include "ui/style/SyncRepaintComponent.h"
+#include <tuple>
 
 class SamplePlayer;
 
@@ -19,6 +20,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override {}
+    /** While the player plays or records, every frame; otherwise only when the ring's window,
+        the clip, the play position or the focus changed. */
+    bool frameChanged() override;
 
     /** Points the pad at another player (null allowed). */
     void setPlayer (SamplePlayer* newPlayer);
@@ -36,6 +40,9 @@ private:
     juce::WeakReference<SamplePlayer> player;
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::Path outer, inner;
+    /** What a paint of a still player draws from: ring window, clip length, position, looping,
+        focus, the clip and its level cache's revision, rotation, the player. */
+    std::tuple<double, int, float, bool, bool, const void*, int, float, const void*> stillFrame {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LooperSpacePad)
 };

@@ -84,10 +84,64 @@ void SamplerPad::mouseExit (const juce::MouseEvent& e)
         launch->endGesture();
     setMouseCursor (juce::MouseCursor::NormalCursor);
     dragHover = false;
+    followPointer (false);
+}
+
+void SamplerPad::mouseEnter (const juce::MouseEvent& e)
+{
+    SyncRepaintComponent::mouseEnter (e);
+    followPointer (isInLaunchArea (e.getPosition(), getWidth(), getHeight()));
+}
+
+void SamplerPad::mouseMove (const juce::MouseEvent& e) { followPointer (isInLaunchArea (e.getPosition(), getWidth(), getHeight())); }
+
+void SamplerPad::followPointer (bool inLaunchArea)
+{
+    if (inLaunchArea != pointerInLaunchArea)
+    {
+        pointerInLaunchArea = inLaunchArea;
+        repaint();
+    }
+}
+
+bool SamplerPad::frameChanged()
+{
+    auto* p = player.get();
+    if (p == nullptr)
+        return keyChanged (stillFrame, {});
+
+    if (p->isPlaying() || p->isRecording.load() || p->isStacking.load() || p->isDownloading())
+    {
+        stillFrame = {};
+        return true;
+    }
+
+    float level = 0.0f;
+    if (p->isLoaded())
+    {
+        // Read as paint reads it, and only while the pad shows, as paint does.
+        p->outNode.rmsLeft.update();
+        p->outNode.rmsRight.update();
+        level = (float) (p->outNode.rmsLeft.getRMS() + p->outNode.rmsRight.getRMS()) * 0.5f;
+    }
+    // Arming and a busy clip are kept apart: an armed busy pad and an unarmed one show
+    // different icons.
+    const bool clipBusy = p->clip != nullptr && (p->clip->isLoading.load() || p->clip->isThreadRunning());
+    return keyChanged (stillFrame, { p->getStateColour().getARGB(), p->isFocused(), p->isLoaded(), p->armToRec, clipBusy,
+                                     p->playMode.load(), dragHover, isMouseOver(), level, showsUnlistedMark (*p, p->isLoaded()),
+                                     (const void*) p });
+}
+
+bool SamplerPad::showsUnlistedMark (SamplePlayer& p, bool loaded) const
+{
+    // Asked every frame: identifiers made once spare the string pool a look-up each time.
+    static const juce::Identifier asset ("asset"), id ("id");
+    return loaded && sharedData->isAdministrator() && ! p.metaTree.getChildWithName (asset).hasProperty (id);
 }
 
 void SamplerPad::mouseDrag (const juce::MouseEvent& e)
 {
+    followPointer (isInLaunchArea (e.getPosition(), getWidth(), getHeight()));
     if (auto* p = player.get(); p != nullptr && PlayerDragAndDrop::isDragOut (e, *this))
         PlayerDragAndDrop::startDragOut (*p);
 }
@@ -159,6 +213,7 @@ void SamplerPad::itemDropped (const SourceDetails& details)
         PlayerDragAndDrop::dropDescription (*p, details.description.toString(), *sharedData);
     setMouseCursor (juce::MouseCursor::NormalCursor);
     dragHover = false;
+    followPointer (false);
 }
 
 bool SamplerPad::isInterestedInFileDrag (const juce::StringArray& files)
@@ -320,7 +375,8 @@ void SamplerPad::paint (juce::Graphics& g)
             g.strokePath (waveformPath, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
         }
 
-        if (isInLaunchArea (getMouseXYRelative(), w, h))
+        // Followed by the mouse callbacks: asking for the pointer here is a window-system round trip.
+        if (pointerInLaunchArea)
             base = base.withMultipliedBrightness (1.6f).withMultipliedSaturation (1.6f).withRotatedHue (0.05f);
 
         if (const auto* icon = chooseIcon (*p, loaded))
@@ -335,7 +391,7 @@ void SamplerPad::paint (juce::Graphics& g)
         }
     }
 
-    if (loaded && sharedData->isAdministrator() && ! p->metaTree.getChildWithName ("asset").hasProperty ("id"))
+    if (showsUnlistedMark (*p, loaded))
     {
         g.setColour (juce::Colours::red);
         g.setFont (15.0f);

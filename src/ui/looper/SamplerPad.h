@@ -2,6 +2,7 @@
 
 #include "framework/MySharedData.h"
 #include "ui/style/SyncRepaintComponent.h"
+#include <tuple>
 
 class SamplePlayer;
 class MidiParam;
@@ -25,11 +26,18 @@ public:
     ~SamplerPad() override;
 
     void mouseExit (const juce::MouseEvent&) override;
+    /** Lights the launch area when the pointer enters the pad inside it. */
+    void mouseEnter (const juce::MouseEvent&) override;
+    /** Repaints when the pointer crosses into or out of the launch area, which lights up. */
+    void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override {}
+    /** While the player plays, records or downloads, every frame; otherwise only when its
+        state, level, focus or hover changed. */
+    bool frameChanged() override;
     /** Any change of the player repaints the pad. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
 
@@ -67,12 +75,20 @@ public:
 
 private:
     void showMenu (juce::PopupMenu menu, juce::Point<int> screenPosition);
+    /** Keeps the launch area's highlight with the pointer, repainting when it crosses. */
+    void followPointer (bool inLaunchArea);
+    /** Whether the pad shows the administrator the mark of a loaded clip without an asset id. */
+    bool showsUnlistedMark (SamplePlayer& p, bool loaded) const;
     void rebuildEnvelope (SamplePlayer& p, int w, int h);
     const juce::DrawablePath* chooseIcon (SamplePlayer& p, bool loaded) const;
 
     juce::WeakReference<MidiParam> launchParam;
     juce::WeakReference<SamplePlayer> player;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    bool pointerInLaunchArea = false;
+    /** What a paint of a still player draws from: state colour, focus, loaded, arming, a busy
+        clip, play mode, drop hover, mouse hover, level, the administrator's mark, the player. */
+    std::tuple<juce::uint32, bool, bool, bool, bool, int, bool, bool, float, bool, const void*> stillFrame {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerPad)
 };

@@ -171,7 +171,7 @@ void WaveformViewer::layOutChildren()
 
 void WaveformViewer::timerCallback()
 {
-    if (player == nullptr || ! isShowing())
+    if (player == nullptr || ! isShownOnScreen())
         return;
 
     tickCount = (tickCount + 1) % 10;
@@ -180,6 +180,25 @@ void WaveformViewer::timerCallback()
 
     if (scrubTarget != -1.0 && sharedData->currentBlockSize.load() != 0)
         steerScrub();
+}
+
+bool WaveformViewer::frameChanged()
+{
+    if (player == nullptr)
+        return keyChanged (stillFrame, {});
+    if (player->isPlaying() || player->isRecording.load() || player->isStacking.load() || player->isDownloading()
+        || scrubTarget != -1.0)
+    {
+        stillFrame = {};
+        return true;
+    }
+    // The title is keyed on what it is made of, not made here: making it takes the clip's
+    // lock for the file's name, every frame.
+    const bool titled = clipLength() > 0;
+    return keyChanged (stillFrame, { clipLength(), player->isLoading() || player->isSaving(),
+                                     player->valueOf (SamplePlayer::measureLengthParam), viewStart, viewLength,
+                                     pathBuilds, dragHover, titled ? player->getTrackTitle() : juce::String(),
+                                     titled ? player->clip->fileRevision.load() : 0, (const void*) player.get() });
 }
 
 void WaveformViewer::steerScrub()

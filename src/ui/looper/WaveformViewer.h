@@ -3,6 +3,7 @@
 #include "ui/looper/PositionIndicator.h"
 #include "ui/looper/WaveNavigator.h"
 #include "ui/style/SyncRepaintComponent.h"
+#include <tuple>
 
 class SamplePlayer;
 
@@ -57,6 +58,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** While the player plays, records, downloads or is scrubbed, every frame; otherwise only
+        when the clip, its outline, the shown window, the bars or the drop hover changed. */
+    bool frameChanged() override;
 
     /** The frame that shows a hovering drop. */
     void paintEdges (juce::Graphics&);
@@ -102,6 +106,10 @@ private:
     void steerScrub();
     void setFreq (float rate);
     int clipLength() const;
+
+    /** What a paint of a still player draws from: clip length, loading or saving, bars, shown
+        window, outline builds, drop hover, the title's track title and file revision, the player. */
+    std::tuple<int, bool, float, float, float, int, bool, juce::String, int, const void*> stillFrame {};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformViewer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformViewer)

@@ -19,7 +19,7 @@ void WaveformViewer::RebuildPath()
     if (w < 20 || h < 10)
         return;
     wavePath.clear();
-    if (! isShowing() || player == nullptr)
+    if (! isShownOnScreen() || player == nullptr)
         return;
 
     ++pathBuilds;
@@ -70,7 +70,7 @@ void WaveformViewer::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     if (w < 70 || h < 10 || player == nullptr)
         return;
-    if (isShowing() && wavePath.isEmpty())
+    if (isShownOnScreen() && wavePath.isEmpty())
         RebuildPath();
 
     if (h <= 30)

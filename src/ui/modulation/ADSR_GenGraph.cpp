@@ -92,6 +92,17 @@ ADSR_GenGraph::Position ADSR_GenGraph::readPosition() const noexcept
     return { adsr->phase.load(), adsr->phaseTimeMs.load(), adsr->value.load() };
 }
 
+bool ADSR_GenGraph::frameChanged()
+{
+    std::array<float, 4> bends {};
+    if (adsr != nullptr)
+        bends = { adsr->attackSlopeParam.getValue(), adsr->decaySlopeParam.getValue(), adsr->releaseSlopeParam.getValue(),
+                  adsr->sustainParam.getValue() };
+    const auto position = readPosition();
+    return keyChanged (drawnFrame, { computeSegmentWidths(), bends, (int) position.phase, position.timeMs, position.level,
+                                     hoverSegment, isMouseOverOrDragging() });
+}
+
 bool ADSR_GenGraph::findMarker (const Shape& fitted, const Position& position, juce::Point<float>& marker) const
 {
     if (adsr == nullptr || fitted.total <= 0.0f)

@@ -4,6 +4,7 @@
 #include "ui/style/SyncRepaintComponent.h"
 
 #include <array>
+#include <tuple>
 
 /** The envelope of an ADSR generator: attack, decay, sustain and release side by side, their
     widths in proportion to their durations (the sustain always a fifth), with a marker where
@@ -50,6 +51,8 @@ public:
     bool findMarker (const Shape& fitted, const Position& position, juce::Point<float>& marker) const;
 
     void paint (juce::Graphics&) override;
+    /** When the envelope's shape, the running position or the hovered section changed. */
+    bool frameChanged() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -66,6 +69,10 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     /** The four dragged parameters: attack slope, decay slope, sustain, release slope. */
     std::array<MidiParam*, 4> draggedParams() const;
+
+    /** What the last asked frame drew from: section shares, slopes and sustain, the running
+        phase, time and level, the hovered section. */
+    std::tuple<std::array<float, 4>, std::array<float, 4>, int, float, float, int, bool> drawnFrame {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ADSR_GenGraph)
 };

@@ -49,7 +49,21 @@ void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster* source
             waveGen->setWaveType (waveSelector.selectedIndex);
         return;
     }
+    // A new table is in: the drawn wave changes although no value the frames watch did.
     refreshUI();
+    repaint();
+}
+
+bool WaveGeneratorGraph::frameChanged()
+{
+    // The debug frame-rate readout changes with every frame.
+    if (sharedData->debugMode.load())
+        return true;
+    const auto* gen = waveGen.get();
+    if (gen == nullptr)
+        return keyChanged (drawnFrame, { handleKey(), 0.0f, 0.0f, -1, 0.0f });
+    return keyChanged (drawnFrame, { handleKey(), gen->currentAngle.load(), gen->angleIncrement.load(), gen->waveType.load(),
+                                     gen->offset.load() });
 }
 
 //==============================================================================

@@ -31,6 +31,8 @@ public:
     juce::Range<float> getVisibleRange() const;
 
     void refreshGraph() override;
+    /** When the generator's phase, step, shape or polarity, or the handle, changed. */
+    bool frameChanged() override;
     void resized() override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -45,6 +47,9 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** What the last asked frame drew from, besides the wave table, whose arrival repaints. */
+    std::tuple<HandleKey, float, float, int, float> drawnFrame {};
     /** Whether an event of the graph or of the selector is still over either. */
     bool isPointerOverGraph (const juce::MouseEvent&);
 

@@ -39,6 +39,17 @@ bool XY_Graph::isLive() const
     return plugin == nullptr || plugin->enabledParam.getValueObject()->value.load() != 0.0f;
 }
 
+XY_Graph::HandleKey XY_Graph::handleKey() const
+{
+    const auto* x = xParam.get();
+    const auto* y = yParam.get();
+    const auto* xo = x != nullptr ? x->getValueObject() : nullptr;
+    const auto* yo = y != nullptr ? y->getValueObject() : nullptr;
+    return { isLive(), x != nullptr ? x->getValue() : 0.0f, y != nullptr ? y->getValue() : 0.0f,
+             xo != nullptr ? xo->modOffset.load() : 0.0f, yo != nullptr ? yo->modOffset.load() : 0.0f,
+             isModulated (xo), isModulated (yo) };
+}
+
 bool XY_Graph::isModulated (const ParameterValueObject* valueObject) noexcept
 {
     if (valueObject == nullptr)

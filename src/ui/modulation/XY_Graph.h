@@ -4,6 +4,7 @@
 #include "ui/style/SyncRepaintComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <tuple>
 
 class InternalPlugin;
 
@@ -77,6 +78,11 @@ public:
 protected:
     /** Keeps graphImage at the component's size, the old picture stretched. */
     void rescaleImageToSize();
+
+    /** What the base draws over a subclass's picture depends on: liveness, the linked values
+        and their modulation offsets and switches. For a subclass's frameChanged. */
+    using HandleKey = std::tuple<bool, float, float, float, float, bool, bool>;
+    HandleKey handleKey() const;
 
     InternalPlugin* plugin = nullptr;
     juce::WeakReference<MidiParam> xParam, yParam;

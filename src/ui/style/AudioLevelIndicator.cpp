@@ -82,28 +82,64 @@ float AudioLevelIndicator::toScale (float gain) const noexcept
     return span != 0.0f ? (dB - range.getStart()) / span : 0.0f;
 }
 
+float AudioLevelIndicator::barTop (const RunningRMS& meter) const noexcept
+{
+    const float n = toScale ((float) meter.getRMS());
+    return n < 0.0f ? 1.0f : 1.0f - juce::jmin (1.0f, n);
+}
+
+float AudioLevelIndicator::peakPosition (const RunningRMS& meter) const noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, toScale (std::abs (meter.getPeak())));
+}
+
+bool AudioLevelIndicator::frameChanged()
+{
+    // Asked at the display's frame, before any paint: a mixing tile drops the meter of a gone
+    // strip only when it paints itself, so the strip must be checked here, not assumed.
+    auto* strip = node.get();
+    if (strip == nullptr)
+        return false;
+
+    // A held peak closer to the peak than a 256th of a pixel draws the same pixels: at rest.
+    const float restingStep = 1.0f / (256.0f * (float) juce::jmax (1, getHeight()));
+    bool changed = false;
+    int channel = 0;
+    for (auto* meter : { &strip->rmsLeft, &strip->rmsRight })
+    {
+        const int c = channel++;
+        meter->update();
+        const float p = peakPosition (*meter);
+        if (barTop (*meter) != paintedTop[c] || p != paintedPeak[c] || std::abs (heldPeak[c] - p) >= restingStep)
+            changed = true;
+    }
+    return changed;
+}
+
 void AudioLevelIndicator::paint (juce::Graphics& g)
 {
-    if (node == nullptr || ! isShowing())
+    auto* strip = node.get();
+    if (strip == nullptr || ! isShownOnScreen())
         return;
 
     const float w = (float) getWidth(), h = (float) getHeight();
-    paintChannel (g, node->rmsLeft, 0, w / 4.0f, w, h);
-    paintChannel (g, node->rmsRight, 1, 3.0f * w / 4.0f, w, h);
+    paintChannel (g, strip->rmsLeft, 0, w / 4.0f, w, h);
+    paintChannel (g, strip->rmsRight, 1, 3.0f * w / 4.0f, w, h);
 }
 
 void AudioLevelIndicator::paintChannel (juce::Graphics& g, RunningRMS& meter, int channel, float x, float w, float h)
 {
     g.setGradientFill (gradient);
     meter.update();
-    const float n = toScale ((float) meter.getRMS());
-    const float top = n < 0.0f ? 1.0f : 1.0f - juce::jmin (1.0f, n);
+    const float top = barTop (meter);
+    paintedTop[channel] = top;
     const juce::Line<float> bar (x, h, x, top * h);
     g.drawLine (bar, w / 2.0f - 1.0f);
 
     // The peak is read after a second fold, so it includes what arrived while the bar was drawn.
     meter.update();
-    const float p = juce::jlimit (0.0f, 1.0f, toScale (std::abs (meter.getPeak())));
+    const float p = peakPosition (meter);
+    paintedPeak[channel] = p;
     auto peakColour = (p > 0.0f && gradient.getNumColours() >= 2) ? gradient.getColourAtPosition (p) : gradient.getColour (0);
     peakColour = peakColour.withMultipliedBrightness (1.25f);
 

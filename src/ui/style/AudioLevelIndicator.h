@@ -25,6 +25,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Folds in the levels that arrived; true when the bars, the peaks or a falling held peak
+        would be drawn elsewhere than at the last paint. */
+    bool frameChanged() override;
 
     /** The opacity of the red tint for a peak position on the scale (0 up to 0.85, 84 at 1). */
     static int redTintAlpha (float peakPosition) noexcept;
@@ -33,7 +36,9 @@ public:
 
     /** The scale in dB, bottom to top. */
     juce::Range<float> range { -80.0f, 0.0f };
-    AudioNode* node;
+    /** The strip, held weakly: a meter can outlive its strip until the editor that shows it
+        catches up with a deleted player or effect. */
+    juce::WeakReference<AudioNode> node;
     /** The fill of the bars, made by resized and reused by every paint. */
     juce::ColourGradient gradient;
     std::unique_ptr<TW_Slider> slider;
@@ -44,6 +49,13 @@ public:
 private:
     void paintChannel (juce::Graphics& g, RunningRMS& meter, int channel, float x, float w, float h);
     float toScale (float gain) const noexcept;
+    /** The top of the RMS bar, 0 (full) to 1 (empty), as a fraction of the height. */
+    float barTop (const RunningRMS& meter) const noexcept;
+    /** The peak's place on the scale, 0..1. */
+    float peakPosition (const RunningRMS& meter) const noexcept;
+
+    /** What the last paint drew per channel; -1 until the first. */
+    float paintedTop[2] = { -1.0f, -1.0f }, paintedPeak[2] = { -1.0f, -1.0f };
 
     juce::SharedResourcePointer<MySharedData> sharedData;
 

@@ -14,11 +14,17 @@ float MidiLevelIndicator::lampBrightness (float level, int n, int k) noexcept
     return juce::jlimit (0.0f, 1.0f, level * (float) n - (float) k);
 }
 
+bool MidiLevelIndicator::frameChanged()
+{
+    return (source != nullptr ? source->getMidiLevel (index) : 0.0f) != paintedLevel;
+}
+
 void MidiLevelIndicator::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     const int n = lampCount (w, h);
     const float level = source != nullptr ? source->getMidiLevel (index) : 0.0f;
+    paintedLevel = level;
 
     const float s = (float) h / (float) n;
     const float d = s - 1.0f;

@@ -14,6 +14,8 @@ public:
     ~MidiLevelIndicator() override;
 
     void paint (juce::Graphics&) override;
+    /** True when the level differs from the one last painted. */
+    bool frameChanged() override;
 
     /** How many lamps a meter of that size shows: 4, or one per width of height up to 12. */
     static int lampCount (int width, int height) noexcept;
@@ -26,5 +28,8 @@ public:
     juce::uint8 index = 0;
 
 private:
+    /** The level the last paint showed; -1 before the first. */
+    float paintedLevel = -1.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLevelIndicator)
 };

@@ -3,7 +3,10 @@
 
 SyncRepaintComponent::SyncRepaintComponent()
     // juce 7 hands the callback no time stamp.
-    : vblankAttachment (this, [this] { onDisplayRefresh (juce::Time::getMillisecondCounterHiRes() / 1000.0); })
+    : vblankAttachment (this, [this] {
+          if (isShownOnScreen())
+              onDisplayRefresh (juce::Time::getMillisecondCounterHiRes() / 1000.0);
+      })
 {
 }
 
@@ -11,8 +14,16 @@ SyncRepaintComponent::~SyncRepaintComponent() = default;
 
 void SyncRepaintComponent::onDisplayRefresh (double nowSeconds)
 {
-    if (! SyncRepaintProxy::isRepaintDue (*this, *sharedData, nowSeconds, lastRepaintTime, maxRepaintsPerSecond))
+    if (! SyncRepaintProxy::isRepaintDue (*this, *sharedData, nowSeconds, lastFrameTime, maxRepaintsPerSecond))
         return;
+    lastFrameTime = nowSeconds;
+
+    // Asked first and always: a subclass may fold its pending input in here.
+    const bool changed = frameChanged();
+    const auto at = getScreenPosition();
+    if (! changed && at == paintedAt)
+        return;
+    paintedAt = at;
     lastRepaintTime = nowSeconds;
     frameDue = true;
     repaint();

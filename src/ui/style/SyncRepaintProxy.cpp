@@ -9,8 +9,12 @@ constexpr double tickTolerance = 0.001;
 
 SyncRepaintProxy::SyncRepaintProxy (juce::Component* targetToRepaint)
     : target (targetToRepaint),
+      showingWatcher (*targetToRepaint),
       // juce 7 hands the callback no time stamp.
-      vblankAttachment (targetToRepaint, [this] { onDisplayRefresh (juce::Time::getMillisecondCounterHiRes() / 1000.0); })
+      vblankAttachment (targetToRepaint, [this] {
+          if (showingWatcher.isShowing())
+              onDisplayRefresh (juce::Time::getMillisecondCounterHiRes() / 1000.0);
+      })
 {
 }
 

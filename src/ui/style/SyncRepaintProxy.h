@@ -2,13 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "framework/MySharedData.h"
+#include "ui/style/ShowingWatcher.h"
 
 /** Repaints a component in step with the display, at most maxRepaintsPerSecond times a second,
     for a component that cannot derive from SyncRepaintComponent (one that is a juce::Slider,
     say): the component owns the proxy as a member. Message thread only.
 
-    Nothing is repainted while the target or an ancestor is disabled or while the shared
-    noGraphPainting switch is on, so hidden editors and switched-off displays cost nothing.
+    Nothing is repainted while the target is not showing, while it or an ancestor is disabled or
+    while the shared noGraphPainting switch is on, so hidden editors and switched-off displays
+    cost nothing.
 */
 class SyncRepaintProxy
 {
@@ -31,6 +33,7 @@ public:
 private:
     juce::Component* target;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    ShowingWatcher showingWatcher;
     // Last, so it goes first: no refresh arrives once the rest is being torn down.
     juce::VBlankAttachment vblankAttachment;
 

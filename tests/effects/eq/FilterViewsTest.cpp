@@ -9,6 +9,7 @@
 #include "parameters/DeferredNotifier.h"
 #include "ui/style/StyleSheet.h"
 #include "../../ui/style/ControlTestHelpers.h"
+#include "../../ui/style/StyleTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,42 @@ TEST (FilterViews, TheGraphRangeFollowsTheCurve)
     paintOffScreen (graph);
     EXPECT_FLOAT_EQ (graph.viewTop, -6.0f);
     EXPECT_FLOAT_EQ (graph.viewBottom, 6.0f);
+}
+
+// The display asks the graph before each repaint: a standing band needs no frame, a new design
+// needs frames until its curve is recomputed and its outline rebuilt, and the graph then shows
+// what a graph painted afresh shows.
+TEST (FilterViews, TheGraphAsksForFramesOnlyWhileTheResponseChanges)
+{
+    StyleSheet::installIfMissing();
+    Rig rig (48000.0, 512);
+    setValue (rig.effect->getFreqParam(), 1000.0f);
+    runFor (rig, 9600);
+    FilterGraph graph (rig.effect.get());
+    graph.setSize (400, 200);
+    const auto settle = [&] {
+        int frames = 0;
+        for (; frames < 20 && graph.frameChanged(); ++frames)
+        {
+            paintOffScreen (graph);
+            DeferredNotifier::flushPending();
+        }
+        return frames;
+    };
+    EXPECT_GT (settle(), 0);
+    EXPECT_FALSE (graph.frameChanged());
+
+    rig.effect->band.filterType = AutoFilterProcessor::peak;
+    rig.effect->rebuildFilter();
+    setValue (rig.effect->getGainParam(), 9.0f);
+    runFor (rig, 9600);
+    const int frames = settle();
+    EXPECT_GT (frames, 0);
+    EXPECT_LT (frames, 20);
+
+    FilterGraph fresh (rig.effect.get());
+    fresh.setSize (400, 200);
+    EXPECT_TRUE (style_testing::samePixels (style_testing::snapshot (graph), style_testing::snapshot (fresh)));
 }
 
 TEST (FilterViews, SelectorsWriteAndViewingNeverWrites)

@@ -142,6 +142,43 @@ TEST (LoopSpaceDisplay, APadWhosePlayerHasGoneDrawsNothing)
     EXPECT_TRUE (style_testing::isBlank (style_testing::snapshot (pad)));
 }
 
+// A still pad draws the clip's levels from their cache, which the clip's loader writes under
+// the clip's lock: every change of the cache, a rebuild of the same size included, brings a
+// frame, and one only.
+TEST (LoopSpaceDisplay, AStillPadAsksForAFrameWhenTheClipsLevelsChange)
+{
+    auto player = std::make_unique<SamplePlayer>();
+    LooperSpacePad pad (player.get());
+    pad.setSize (80, 80);
+    auto& clip = *player->clip;
+    juce::AudioBuffer<float> audio;
+    ASSERT_TRUE (AudioClip::allocateSilence (audio, 48000));
+    clip.replaceAudio (audio);
+    const auto louder = [&] (int start, int length) {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::add (clip.buffer.getWritePointer (c, start), 0.25f, length);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "rebuilt at the same size", [&] { louder (0, 48000); clip.buildCachedArray (clip.cacheResolution); } },
+        { "a region recomputed", [&] { louder (0, 4800); EXPECT_TRUE (clip.rebuildCacheRegion (0, 4800)); } },
+        { "emptied", [&] { clip.clear(); } },
+    };
+    pad.frameChanged();
+    ASSERT_FALSE (pad.frameChanged());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        EXPECT_TRUE (pad.frameChanged());
+        EXPECT_FALSE (pad.frameChanged());
+    }
+}
+
 //==============================================================================
 TEST (ViewTransport, LevelToHeightSpansSixtyDecibels)
 {

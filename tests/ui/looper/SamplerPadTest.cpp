@@ -101,6 +101,45 @@ TEST (SamplerPad, RePointingMovesClicksToTheNewPlayerAndAGonePlayerDrawsNothing)
     r.pad.filesDropped ({ "/tmp/none.wav" }, 1, 1);
 }
 
+// A still pad is drawn again only when something it draws changed. Arming and a busy clip
+// choose different icons, so arming while the clip is busy needs a frame of its own.
+TEST (SamplerPad, AStillPadAsksForAFrameForEachChangeItDraws)
+{
+    PadRig r;
+    auto& clip = *r.player->clip;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "the clip starts loading", [&] { clip.isLoading = true; } },
+        { "armed while the clip loads", [&] { r.player->armToRec = true; } },
+        { "the clip is done", [&] { clip.isLoading = false; } },
+        { "disarmed", [&] { r.player->armToRec = false; } },
+    };
+    r.pad.frameChanged();
+    ASSERT_FALSE (r.pad.frameChanged());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        EXPECT_TRUE (r.pad.frameChanged());
+        EXPECT_FALSE (r.pad.frameChanged());
+    }
+    clip.isLoading = false;
+}
+
+// The launch area lights under the pointer, which the pad follows from its mouse callbacks:
+// entering the pad inside the area lights it at once.
+TEST (SamplerPad, TheLaunchAreaLightsWhenThePointerEntersIt)
+{
+    PadRig r;
+    const auto away = style_testing::snapshot (r.pad);
+    r.pad.mouseEnter (control_testing::mouseEvent (r.pad, { 10.0f, 10.0f }, { 10.0f, 10.0f }, {}));
+    EXPECT_FALSE (style_testing::samePixels (style_testing::snapshot (r.pad), away));
+}
+
 TEST (SamplerPad, TheEnvelopeSpansAQuarterBar)
 {
     juce::AudioPlayHead::PositionInfo info;

@@ -132,6 +132,39 @@ TEST (WaveformViewer, TheTitleLosesAFinalUnderscoreP)
     }
 }
 
+// A still viewer is asked every frame whether its title changed, without making the title
+// (which takes the clip's lock): a new track title, or a new file for a clip without one,
+// must still bring a frame, and one only.
+TEST (WaveformViewer, AStillViewerAsksForAFrameWhenItsTitleChanges)
+{
+    ViewerRig rig (bar);
+    auto& view = rig.view();
+    auto& meta = rig.player().metaTree;
+    juce::TemporaryFile saved (".wav");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "titled", [&] { meta.setProperty ("title", "one", nullptr); } },
+        { "retitled", [&] { meta.setProperty ("title", "two", nullptr); } },
+        { "untitled, and the clip has no file", [&] { meta.removeProperty ("title", nullptr); } },
+        { "saved: the file names it", [&] { EXPECT_TRUE (rig.player().clip->saveClipToFile (saved.getFile())); } },
+    };
+    view.frameChanged();
+    ASSERT_FALSE (view.frameChanged());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = view.getTitleText();
+        c.change();
+        ASSERT_NE (view.getTitleText(), before);
+        EXPECT_TRUE (view.frameChanged());
+        EXPECT_FALSE (view.frameChanged());
+    }
+}
+
 TEST (WaveformViewer, DeleteOnAFocusedMarkerEmptiesItsCueUnlessAModifierIsHeld)
 {
     ViewerRig rig (bar);

@@ -118,6 +118,78 @@ TEST_F (MeterRig, PaintsLevelsAndHoldsThePeak)
     EXPECT_NEAR (meter->heldPeak[0], 0.9025f, 1e-6);
 }
 
+// The display asks the meter before each repaint: silence that was already drawn asks for none,
+// new levels do, and a falling held peak does until it rests within a 256th of a pixel.
+TEST_F (MeterRig, AsksForRepaintsOnlyWhileItsDrawingMoves)
+{
+    EXPECT_TRUE (meter->frameChanged());
+    paint();
+    EXPECT_FALSE (meter->frameChanged());
+
+    feed (strip.rmsLeft, 1.0f);
+    EXPECT_TRUE (meter->frameChanged());
+    paint();
+    EXPECT_FALSE (meter->frameChanged());
+
+    feed (strip.rmsLeft, 0.0f, 4096);
+    int paints = 0;
+    while (meter->frameChanged() && paints < 1000)
+    {
+        paint();
+        ++paints;
+    }
+    EXPECT_GT (paints, 20);
+    EXPECT_LT (paints, 400);
+    EXPECT_LT (meter->heldPeak[0] * (float) meter->getHeight(), 1.0f / 256.0f);
+
+    // A meter without a strip has nothing to show.
+    AudioLevelIndicator unattached (nullptr, "");
+    EXPECT_FALSE (unattached.frameChanged());
+}
+
+// The display asks a meter before anything paints, so before a mixing tile has dropped the
+// meter of a strip that has gone: the meter must see for itself that its strip is gone. An
+// owner deleting a strip off the message thread lets its views go first, under the
+// message-manager lock, and the strip must then look gone although it still lives.
+TEST (AudioLevelIndicator, AMeterWhoseStripHasGoneAsksForNoFrameAndDrawsNothing)
+{
+    StyleSheet::installIfMissing();
+    struct Case
+    {
+        const char* how;
+        void (*go) (std::unique_ptr<AudioNode>&);
+    };
+    const Case cases[] = {
+        { "deleted", [] (std::unique_ptr<AudioNode>& strip) { strip = nullptr; } },
+        { "let go of its views", [] (std::unique_ptr<AudioNode>& strip) { strip->detachViews(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        auto strip = std::make_unique<AudioNode> ("gone");
+        juce::Component window;
+        AudioLevelIndicator meter (strip.get(), "");
+        meter.setBounds (0, 0, 20, 100);
+        window.setBounds (0, 0, 100, 200);
+        window.addAndMakeVisible (meter);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+
+        feed (strip->rmsLeft, 1.0f);
+        EXPECT_TRUE (meter.frameChanged());
+        c.go (strip);
+        EXPECT_FALSE (meter.frameChanged());
+
+        juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            meter.paint (g);
+        }
+        EXPECT_TRUE (style_testing::isBlank (image));
+        window.removeFromDesktop();
+    }
+}
+
 TEST (MidiLevelIndicator, LampsFollowTheSizeAndTheLevel)
 {
     struct Count

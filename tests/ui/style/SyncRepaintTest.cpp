@@ -15,6 +15,8 @@ struct Repainter
     virtual void setLimit (float perSecond) = 0;
     /** Sends one refresh; true when it repainted. */
     virtual bool refresh (double now) = 0;
+    /** The time of the last display-driven repaint; 0 before the first. */
+    virtual double& lastRepaint() = 0;
 };
 
 struct OwnRepaint : Repainter
@@ -28,6 +30,7 @@ struct OwnRepaint : Repainter
         c.onDisplayRefresh (now);
         return c.frameDue;
     }
+    double& lastRepaint() override { return c.lastRepaintTime; }
 };
 
 struct ProxyRepaint : Repainter
@@ -42,6 +45,7 @@ struct ProxyRepaint : Repainter
         proxy.onDisplayRefresh (now);
         return proxy.lastRepaintTime != before;
     }
+    double& lastRepaint() override { return proxy.lastRepaintTime; }
 };
 
 std::unique_ptr<Repainter> makeRepainter (bool proxy)
@@ -50,7 +54,9 @@ std::unique_ptr<Repainter> makeRepainter (bool proxy)
         return std::make_unique<ProxyRepaint>();
     return std::make_unique<OwnRepaint>();
 }
+}   // namespace
 
+// Outside the anonymous namespace: gtest derives each test from it.
 class SyncRepaint : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -58,7 +64,6 @@ protected:
     juce::SharedResourcePointer<MySharedData> shared;
     juce::Component window;
 };
-}   // namespace
 
 TEST_P (SyncRepaint, RepaintsAtMostAtTheLimitInStepWithTheDisplay)
 {
@@ -115,13 +120,193 @@ TEST_P (SyncRepaint, TheDisplayDrivesRepaintsOnceOnScreen)
     target.addToDesktop (0);
 
     // The first refresh always passes, so once any has arrived the time is no longer 0.
-    const auto lastRepaint = [&] {
-        if (auto* own = dynamic_cast<OwnRepaint*> (repainter.get()))
-            return own->c.lastRepaintTime;
-        return static_cast<ProxyRepaint*> (repainter.get())->proxy.lastRepaintTime;
-    };
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return lastRepaint() > 0.0; }, 3000));
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return repainter->lastRepaint() > 0.0; }, 3000));
     target.removeFromDesktop();
+}
+
+namespace
+{
+/** A window whose minimised state is what the test sets and whose display refreshes arrive
+    when the test sends them: no window system or window manager takes part. */
+struct HandWindow : juce::Component
+{
+    struct Peer : juce::ComponentPeer
+    {
+        Peer (HandWindow& owner, int styleWanted) : juce::ComponentPeer (owner, styleWanted), window (owner) {}
+        ~Peer() override { window.peer = nullptr; }
+        void refreshDisplay() { vBlankListeners.call ([] (VBlankListener& l) { l.onVBlank(); }); }
+        bool minimised = false;
+
+        void* getNativeHandle() const override { return nullptr; }
+        void setVisible (bool) override {}
+        void setTitle (const juce::String&) override {}
+        void setBounds (const juce::Rectangle<int>&, bool) override {}
+        juce::Rectangle<int> getBounds() const override { return component.getBounds(); }
+        juce::Point<float> localToGlobal (juce::Point<float> p) override { return p; }
+        juce::Point<float> globalToLocal (juce::Point<float> p) override { return p; }
+        void setMinimised (bool m) override { minimised = m; }
+        bool isMinimised() const override { return minimised; }
+        void setFullScreen (bool) override {}
+        bool isFullScreen() const override { return false; }
+        void setIcon (const juce::Image&) override {}
+        bool contains (juce::Point<int>, bool) const override { return false; }
+        OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+        juce::BorderSize<int> getFrameSize() const override { return {}; }
+        bool setAlwaysOnTop (bool) override { return false; }
+        void toFront (bool) override {}
+        void toBehind (juce::ComponentPeer*) override {}
+        bool isFocused() const override { return false; }
+        void grabFocus() override {}
+        void repaint (const juce::Rectangle<int>&) override {}
+        void performAnyPendingRepaintsNow() override {}
+        void setAlpha (float) override {}
+        juce::StringArray getAvailableRenderingEngines() override { return {}; }
+
+    private:
+        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
+        HandWindow& window;
+    };
+
+    juce::ComponentPeer* createNewPeer (int styleWanted, void*) override { return peer = new Peer (*this, styleWanted); }
+    Peer* peer = nullptr;
+};
+}   // namespace
+
+// A view must come back with its window however the window went. On Linux juce hears of a
+// restore from the minimised state only when the window also moves or resizes, so a restore
+// may come with no message at all.
+TEST_P (SyncRepaint, RepaintsAgainOnceItsWindowComesBack)
+{
+    auto repainter = makeRepainter (GetParam());
+    repainter->setLimit (1.0e4f);   // every refresh is due
+    auto& view = repainter->component();
+    HandWindow hand;
+    hand.setBounds (0, 0, 200, 100);
+    hand.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, 50);
+    hand.addToDesktop (0);
+    hand.setVisible (true);
+    ASSERT_NE (hand.peer, nullptr);
+
+    const auto repaintsNow = [&] {
+        repainter->lastRepaint() = 0.0;
+        hand.peer->refreshDisplay();
+        return repainter->lastRepaint() > 0.0;
+    };
+    const auto minimise = [&] (bool m) {
+        hand.peer->minimised = m;
+        hand.peer->handleMovedOrResized();
+    };
+
+    struct Case
+    {
+        const char* how;
+        std::function<void()> leave, comeBack;
+        bool repaintsWhileAway;   // a minimised window's views go on: asking X11 costs more
+    };
+    const Case cases[] = {
+        { "minimised, restored unannounced", [&] { minimise (true); }, [&] { hand.peer->minimised = false; }, true },
+        { "minimised and restored", [&] { minimise (true); }, [&] { minimise (false); }, true },
+        { "window hidden and shown", [&] { hand.setVisible (false); }, [&] { hand.setVisible (true); }, false },
+        { "view hidden and shown", [&] { view.setVisible (false); }, [&] { view.setVisible (true); }, false },
+        { "window taken off the desktop and put back", [&] { hand.removeFromDesktop(); }, [&] { hand.addToDesktop (0); }, false },
+    };
+    ASSERT_TRUE (repaintsNow());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        c.leave();
+        if (hand.peer != nullptr)   // without a window no refresh arrives at all
+        {
+            EXPECT_EQ (repaintsNow(), c.repaintsWhileAway);
+        }
+        c.comeBack();
+        ASSERT_NE (hand.peer, nullptr);
+        EXPECT_TRUE (repaintsNow());
+    }
+}
+
+namespace
+{
+/** A view that says, when asked, whether its drawing changed. */
+struct StillView : SyncRepaintComponent
+{
+    bool frameChanged() override
+    {
+        ++asked;
+        return changes;
+    }
+    bool changes = true;
+    int asked = 0;
+};
+}   // namespace
+
+TEST (SyncRepaintFrames, RepaintsOnlyWhenTheDrawingChangedOrTheViewMovedOnScreen)
+{
+    StyleSheet::installIfMissing();
+    juce::Component window;
+    StillView view;
+    window.setBounds (0, 0, 200, 100);
+    window.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, 50);
+
+    struct Case
+    {
+        bool changes;
+        int windowX;
+        bool repaints;
+    };
+    // The palette follows the place on screen, so a move alone repaints.
+    const Case cases[] = { { true, 0, true }, { false, 0, false }, { false, 0, false }, { false, 40, true },
+                           { false, 40, false }, { true, 40, true }, { true, 40, true } };
+    double now = 1000.0;
+    int step = 0;
+    for (const auto& c : cases)
+    {
+        view.changes = c.changes;
+        window.setTopLeftPosition (c.windowX, 0);
+        view.frameDue = false;
+        const int askedBefore = view.asked;
+        now += 1.0;
+        view.onDisplayRefresh (now);
+        EXPECT_EQ (view.frameDue, c.repaints) << "step " << step;
+        EXPECT_EQ (view.asked, askedBefore + 1) << "step " << step;
+        ++step;
+    }
+
+    // Within the rate limit nothing is asked at all.
+    const int askedBefore = view.asked;
+    view.onDisplayRefresh (now + 0.001);
+    EXPECT_EQ (view.asked, askedBefore);
+}
+
+TEST (SyncRepaintFrames, TheDisplayAsksNothingOfAViewThatIsNotShowing)
+{
+    StyleSheet::installIfMissing();
+    juce::Component window;
+    StillView view;
+    view.changes = false;
+    window.setBounds (0, 0, 200, 100);
+    window.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, 50);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    EXPECT_TRUE (view.isShownOnScreen());
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.asked > 0; }, 3000));
+
+    // Hiding the window, not the view, must stop the questions: the view hears of it through
+    // its ancestors.
+    window.setVisible (false);
+    EXPECT_FALSE (view.isShownOnScreen());
+    const int asked = view.asked;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (view.asked, asked);
+
+    window.setVisible (true);
+    EXPECT_TRUE (view.isShownOnScreen());
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.asked > asked; }, 3000));
+    window.removeFromDesktop();
+    EXPECT_FALSE (view.isShownOnScreen());
 }
 
 INSTANTIATE_TEST_SUITE_P (OwnAndProxy, SyncRepaint, ::testing::Bool(),
