@@ -182,7 +182,9 @@ TEST_F (BrowserItems, ARowDragsItsPathOrLinkFromTenPixelsLabelledByItsName)
         desktop.move (item, { 100 + distance, 10 });
         EXPECT_EQ (item.isDragAndDropActive(), description.isNotEmpty()) << distance;
         if (item.isDragAndDropActive())
+        {
             EXPECT_EQ (item.getCurrentDragDescription().toString(), description);
+        }
         desktop.release (item, { 100 + distance, 10 });
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! item.isDragAndDropActive(); }, 2000));
     }

@@ -110,7 +110,9 @@ TEST_F (ChainViews, PanelLayoutsFollowItsSize)
         EXPECT_EQ (visibleKnobs (panel.knobs), c.knobs);
         EXPECT_EQ (panel.pad.isVisible(), c.layout == EffectPanel::Layout::pad);
         if (c.layout == EffectPanel::Layout::pad)
+        {
             EXPECT_EQ (panel.pad.getBounds(), juce::Rectangle<int> (19, 22, c.w - 23, c.h - 41));
+        }
     }
 
     EffectPanel wide (chain.getPluginRef (0));
@@ -153,7 +155,9 @@ TEST_F (ChainViews, PanelButtonsFollowTheSlot)
     EXPECT_EQ (panel.selector.getText(), "Effect");
     for (auto* k : panel.knobs)
         if (k->getParam() == nullptr)
+        {
             EXPECT_EQ (k->getName(), "-");
+        }
 
     ASSERT_NE (loadGain (chain, 0), nullptr);
     runMessageLoopUntil ([&] { return panel.viewButton.isEnabled(); });

@@ -205,7 +205,9 @@ TEST (ChanceGate, OnsetsStayOnTheGridAtEveryRateAndBlockSize)
             EXPECT_GE (late, 0.0) << i;
             EXPECT_LE (late, (double) c.block) << i;
             if (i > 0)
+            {
                 EXPECT_NEAR ((double) (rig.onsets[i] - rig.onsets[i - 1]), sixteenth, (double) c.block) << i;
+            }
         }
     }
 }

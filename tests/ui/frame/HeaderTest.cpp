@@ -35,9 +35,13 @@ TEST_F (Header, TheRowsPushTheNativeEditorDown)
         EXPECT_EQ (header.quickLaunch->isVisible(), c.favorites);
         EXPECT_EQ (header.modToolbar->isVisible(), c.automation);
         if (c.favorites)
+        {
             EXPECT_EQ (header.quickLaunch->getBounds(), juce::Rectangle<int> (4, 25, W - 8, 35));
+        }
         if (c.automation)
+        {
             EXPECT_EQ (header.modToolbar->getBounds(), juce::Rectangle<int> (4, 29, W - 8, 45));
+        }
     }
 }
 

@@ -100,9 +100,13 @@ TEST_F (FrameMenu, TicksFollowTheSwitchesAndOpeningChangesNone)
             for (const auto& e : entries (header.buildMenu()))
             {
                 if (e.id == 12)
+                {
                     EXPECT_EQ (e.ticked, graph);
+                }
                 if (e.id == 13)
+                {
                     EXPECT_EQ (e.ticked, audio);
+                }
             }
             EXPECT_EQ (plugin.sharedData->noGraphPainting.load(), graph);
             EXPECT_EQ (plugin.sharedData->noAudioProcessing.load(), audio);

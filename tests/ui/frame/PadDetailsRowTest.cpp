@@ -52,7 +52,9 @@ TEST_F (DetailsRow, ItsIdFollowsTheShownChainsName)
     strip.setSize (600, 200);
     for (auto* child : strip.getChildren())
         if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+        {
             EXPECT_FALSE (child->isVisible());
+        }
 
     strip.setEffectsHost (nullptr);
     EXPECT_EQ (strip.getRow().getShownHost(), &chain);
@@ -108,7 +110,9 @@ TEST_F (DetailsRow, ADragOfMoreThanTwentyPixelsOnItsSurfaceDragsIt)
 
         EXPECT_EQ (strip.isDragAndDropActive(), distance > 20) << distance;
         if (distance > 20)
+        {
             EXPECT_EQ (strip.getCurrentDragDescription().toString(), "component");
+        }
         desktop.release (strip, { 10, 40 + distance });
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! strip.isDragAndDropActive(); }, 2000));
     }

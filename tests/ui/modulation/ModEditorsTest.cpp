@@ -213,6 +213,8 @@ TEST_F (ModulationRig, EveryKindGetsItsEditor)
         editor->setSize (348, 174);
         EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid()) << kind;
         if (auto* lfo = dynamic_cast<AutoLfoEditor*> (editor.get()))
+        {
             EXPECT_EQ (lfo->amplitude.getName(), "%");
+        }
     }
 }

@@ -139,7 +139,9 @@ TEST_F (Toolbar, CornerPressesSwitchResetAndRemove)
         const bool removed = before.length() > juce::String (c.after).length();
         EXPECT_FLOAT_EQ (modkit::depthOf (&param (0), c.pressed), removed ? 0.25f : 0.0f) << c.what;
         if (c.pressed < plugin.mods.size())
+        {
             EXPECT_EQ (plugin.mods.getMod (c.pressed)->active.load(), c.pressedActive) << c.what;
+        }
     }
 }
 
@@ -168,7 +170,9 @@ TEST_F (Toolbar, FocusedFollowsAKnobOfThisPlugInOnly)
                                               100 * testing_helpers::slowdown + 50);
         EXPECT_EQ (toolbar.focusedSlider.getParam(), c.expected) << c.what;
         if (c.pressed == c.expected)
+        {
             EXPECT_LE (juce::Time::getMillisecondCounter() - start, (juce::uint32) (150 * testing_helpers::slowdown)) << c.what;
+        }
     }
 }
 

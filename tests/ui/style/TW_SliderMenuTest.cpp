@@ -107,7 +107,9 @@ TEST_F (SliderMenu, InversionEntryAndItsTick)
         myMenuCallback (ParameterMenuIds::invert, &slider);
         EXPECT_TRUE (p->isOrientationInverted()) << c.name;
         if (item.has_value())
+        {
             EXPECT_TRUE (findItem (slider.buildMenu(), c.text)->isTicked);
+        }
     }
 }
 
@@ -195,7 +197,9 @@ TEST_F (SliderMenu, FrequencyGraphChoicesReachOnlyTheirParameter)
         juce::PopupMenu::MenuItemIterator it (*top.getItem().subMenu, true);
         while (it.next())
             if (it.getItem().itemID != 0)
+            {
                 EXPECT_EQ (it.getItem().itemID / ParameterMenuIds::graphFirstParam, band) << it.getItem().text;
+            }
     }
 
     const auto stateOf = [] (MidiParam& p) {
