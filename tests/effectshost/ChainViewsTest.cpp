@@ -9,7 +9,7 @@
 
 using namespace frame_testing;
 
-namespace
+namespace chain_views_test
 {
 using testing_helpers::runMessageLoopUntil;
 
@@ -83,7 +83,6 @@ std::vector<juce::Rectangle<int>> visibleKnobs (const juce::OwnedArray<TW_Slider
             result.push_back (k->getBounds());
     return result;
 }
-}   // namespace
 
 TEST_F (ChainViews, PanelLayoutsFollowItsSize)
 {
@@ -289,3 +288,4 @@ TEST_F (ChainViews, SortMethodIsSharedByBothMenusAndNothingLoadsFromCommands)
     EXPECT_EQ (chain.getSlot (0)->getDescription().uniqueId, 0);
     plugSortMethod = before;
 }
+}   // namespace chain_views_test

@@ -5,7 +5,7 @@
 #include "parameters/ParameterSetup.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace gater_processor_test
 {
 using state_testing::chunkOf;
 using state_testing::waitForApplied;
@@ -56,7 +56,6 @@ struct GateRig
 };
 
 double samplesPerQuarter (double rate) { return rate * 60.0 / 120.0; }
-}   // namespace
 
 TEST (ChanceGate, IsMadeByTheFactoryButNotListed)
 {
@@ -271,3 +270,4 @@ TEST (ChanceGate, SteadyBlocksAllocateAndLockNothingFiringStepsIncluded)
     EXPECT_EQ (locks, 0u);
     EXPECT_GT (rig.onsets.size(), 5u) << "steps fired in the counted blocks";
 }
+}   // namespace gater_processor_test

@@ -7,12 +7,11 @@
 
 using namespace frame_testing;
 
-namespace
+namespace header_test
 {
 class Header : public FrameTest
 {
 };
-}   // namespace
 
 TEST_F (Header, TheRowsPushTheNativeEditorDown)
 {
@@ -130,3 +129,4 @@ TEST_F (Header, PresetControlsFollowTheirSwitch)
     }
     EXPECT_FALSE (header.metronome.isVisible());
 }
+}   // namespace header_test

@@ -8,7 +8,7 @@
 
 using namespace frame_testing;
 
-namespace
+namespace menu_test
 {
 class FrameMenu : public FrameTest
 {
@@ -55,7 +55,6 @@ protected:
         return result;
     }
 };
-}   // namespace
 
 TEST_F (FrameMenu, ItemsFollowTheWrapperAndTheAccount)
 {
@@ -262,3 +261,4 @@ TEST_F (FrameMenu, AudioAndMidiOpensOnePanelOnTheProcesssOneManager)
     }
     EXPECT_TRUE (screens().isEmpty());
 }
+}   // namespace menu_test

@@ -8,7 +8,7 @@ using namespace frame_testing;
 using testing_helpers::runMessageLoopFor;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace pad_details_row_test
 {
 class DetailsRow : public ::testing::Test
 {
@@ -19,7 +19,6 @@ protected:
     StyleSheet& sheet = StyleSheet::installIfMissing();
     juce::SharedResourcePointer<MySharedData> sharedData;
 };
-}   // namespace
 
 TEST_F (DetailsRow, ItsIdFollowsTheShownChainsName)
 {
@@ -202,3 +201,4 @@ TEST_F (DetailsRow, ASnapshotShowsTheMasterChain)
         runMessageLoopFor (ms);
     }
 }
+}   // namespace pad_details_row_test

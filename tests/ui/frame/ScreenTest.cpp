@@ -5,7 +5,7 @@
 
 using control_testing::mouseEvent;
 
-namespace
+namespace screen_test
 {
 /** A panel that counts its deletions and logs the order of events. */
 struct Panel : juce::Component
@@ -19,7 +19,6 @@ struct Panel : juce::Component
     int& deletions;
     juce::StringArray& log;
 };
-}   // namespace
 
 TEST (Screen, EveryClosePathDeletesThePanelOnceOrNotAtAllAndRunsOnCloseOnceFirst)
 {
@@ -107,3 +106,4 @@ TEST (Screen, PanelsOpenInATitledZoomedWindowCentredOnTheOverlay)
     window->closeButton.onClick();   // the window deletes itself, and with it the panel, once
     EXPECT_EQ (deletions, 1);
 }
+}   // namespace screen_test

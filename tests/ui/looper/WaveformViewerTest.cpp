@@ -5,7 +5,7 @@
 
 using namespace player_controls_testing;
 
-namespace
+namespace waveform_viewer_test
 {
 /** A viewer on the display for the first player of the product. */
 struct ViewerRig : PlayerControls
@@ -22,7 +22,6 @@ struct ViewerRig : PlayerControls
 };
 
 juce::Colour pixelAt (juce::Component& c, int x, int y) { return c.createComponentSnapshot (c.getLocalBounds()).getPixelAt (x, y); }
-}   // namespace
 
 TEST (WaveformViewer, DrawsAWaveOnlyFromAHundredSamplesInTheWindow)
 {
@@ -184,8 +183,6 @@ TEST (WaveformViewer, ANotRecordingViewerNeverRebuildsItsPathBetweenFrames)
     rig.player().isRecording = false;
 }
 
-namespace
-{
 /** A short silent WAV file at `file`. */
 void writeWav (const juce::File& file)
 {
@@ -196,7 +193,6 @@ void writeWav (const juce::File& file)
     audio.clear();
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
-}   // namespace
 
 // A desktop file on the viewer or on its navigator, a dragged path, and a web address whose
 // full-quality file is already in the download folder: each loads into the player, no download.
@@ -282,3 +278,4 @@ TEST (WaveformViewer, ADropOfSeveralFilesLoadsTheFirst)
         }
     dir.deleteRecursively();
 }
+}   // namespace waveform_viewer_test

@@ -12,7 +12,7 @@
 using namespace modulation_testing;
 using control_testing::mouseEvent;
 
-namespace
+namespace mod_editors_test
 {
 class StepEditor : public ModulationRig
 {
@@ -65,7 +65,6 @@ int wrapsOverOneBar (SeqAutoEditor::AutomationGraph& g, SeqAutomator& seq)
     }
     return wraps;
 }
-}   // namespace
 
 TEST_F (StepEditor, PressesWriteCellsWithTheGraphWrappingAndClamping)
 {
@@ -218,3 +217,4 @@ TEST_F (ModulationRig, EveryKindGetsItsEditor)
         }
     }
 }
+}   // namespace mod_editors_test

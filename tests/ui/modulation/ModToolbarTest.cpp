@@ -7,7 +7,7 @@
 
 using namespace modulation_testing;
 
-namespace
+namespace mod_toolbar_test
 {
 class Toolbar : public ModulationRig
 {
@@ -22,7 +22,6 @@ protected:
         return s;
     }
 };
-}   // namespace
 
 TEST_F (Toolbar, FiveSlotsAtFullWidthAndTheRightButtonRevealsOneModulatorPerPress)
 {
@@ -213,3 +212,4 @@ TEST_F (Toolbar, PaintsSelectorsOfEveryKind)
     const auto sel = lfo->createComponentSnapshot (lfo->getLocalBounds());
     EXPECT_TRUE (sel.isValid());
 }
+}   // namespace mod_toolbar_test

@@ -4,7 +4,7 @@
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace sync_repaint_test
 {
 /** A SyncRepaintComponent or a proxy around a plain component, seen the same way: how many of
     a run of display refreshes repainted. */
@@ -58,7 +58,6 @@ protected:
     juce::SharedResourcePointer<MySharedData> shared;
     juce::Component window;
 };
-}   // namespace
 
 TEST_P (SyncRepaint, RepaintsAtMostAtTheLimitInStepWithTheDisplay)
 {
@@ -126,3 +125,4 @@ TEST_P (SyncRepaint, TheDisplayDrivesRepaintsOnceOnScreen)
 
 INSTANTIATE_TEST_SUITE_P (OwnAndProxy, SyncRepaint, ::testing::Bool(),
                           [] (const auto& param) { return param.param ? "Proxy" : "Component"; });
+}   // namespace sync_repaint_test

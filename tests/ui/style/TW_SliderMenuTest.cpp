@@ -15,7 +15,7 @@
 
 using namespace control_testing;
 
-namespace
+namespace tw_slider_menu_test
 {
 juce::StringArray topLevelTexts (const juce::PopupMenu& menu)
 {
@@ -41,7 +41,6 @@ class SliderMenu : public ::testing::Test
 protected:
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (SliderMenu, QuantisationSectionsFollowTheOfferedKinds)
 {
@@ -347,3 +346,4 @@ TEST_F (SliderMenu, TheParameterEntryOpensItsEditorInAFloatingPage)
     EXPECT_EQ (p->getValue(), before) << "opening the editor changes nothing";
     delete screen;
 }
+}   // namespace tw_slider_menu_test
