@@ -202,5 +202,5 @@ TEST_P (DynamicsOutputPin, OutputMatchesThePlainComputation)
 }
 
 INSTANTIATE_TEST_SUITE_P (Effects, DynamicsOutputPin, ::testing::Range (0, 9),
-                          [] (const auto& info) { return juce::String (pinCases()[(size_t) info.param].name).toStdString(); });
+                          [] (const auto& test) { return juce::String (pinCases()[(size_t) test.param].name).toStdString(); });
 }   // namespace dynamics_output_pin_test

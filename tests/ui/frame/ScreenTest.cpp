@@ -10,7 +10,7 @@ namespace screen_test
 /** A panel that counts its deletions and logs the order of events. */
 struct Panel : juce::Component
 {
-    Panel (int& deletions, juce::StringArray& log) : deletions (deletions), log (log) { setSize (200, 100); }
+    Panel (int& deletionCount, juce::StringArray& events) : deletions (deletionCount), log (events) { setSize (200, 100); }
     ~Panel() override
     {
         ++deletions;

@@ -10,10 +10,10 @@ namespace waveform_viewer_test
 /** A viewer on the display for the first player of the product. */
 struct ViewerRig : PlayerControls
 {
-    explicit ViewerRig (int length, int w = 300, int h = 100)
+    explicit ViewerRig (int length, int width = 300, int height = 100)
     {
         loadClip (length);
-        viewer = std::make_unique<OnScreen<WaveformViewer>> (w, h, &player());
+        viewer = std::make_unique<OnScreen<WaveformViewer>> (width, height, &player());
         view().refreshUI();
     }
     WaveformViewer& view() { return viewer->c; }
