@@ -12,7 +12,7 @@ using control_testing::mouseEvent;
 using PresetItem = SearchCols::PresetColumn::PresetItem;
 using PackItem = SearchCols::PackColumn::PackItem;
 
-namespace
+namespace browser_items_test
 {
 /** The stand-in service, a prepared preview player and a folder of audio of the test's own. */
 class BrowserItems : public BrowserTest
@@ -72,7 +72,6 @@ juce::ValueTree row (juce::NamedValueSet properties)
         node.setProperty (p.name, p.value, nullptr);
     return node;
 }
-}   // namespace
 
 //==============================================================================
 TEST_F (BrowserItems, ThePlayZoneIsTheLeftTwentyPixelsAndALoadedFileStartsAgain)
@@ -182,7 +181,9 @@ TEST_F (BrowserItems, ARowDragsItsPathOrLinkFromTenPixelsLabelledByItsName)
         desktop.move (item, { 100 + distance, 10 });
         EXPECT_EQ (item.isDragAndDropActive(), description.isNotEmpty()) << distance;
         if (item.isDragAndDropActive())
+        {
             EXPECT_EQ (item.getCurrentDragDescription().toString(), description);
+        }
         desktop.release (item, { 100 + distance, 10 });
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! item.isDragAndDropActive(); }, 2000));
     }
@@ -390,3 +391,4 @@ TEST_F (BrowserItems, ACuratorsPngUploadsThePacksArtworkAndAsksForItsRecord)
         EXPECT_EQ (server.requestsTo (c.record).size(), records + 1);
     }
 }
+}   // namespace browser_items_test

@@ -70,7 +70,9 @@ TEST_F (SearchColumns, LayOutTilesAndRowsByTheirCounts)
         packs.setBounds (0, 0, 200, 50);
         EXPECT_EQ (packs.getHeight(), c.packHeight);
         if (c.tiles > 0)
+        {
             EXPECT_EQ (packs.items[0]->getHeight(), c.oneSelected ? 200 : 100);
+        }
 
         juce::ValueTree list ("presets");
         for (int i = 0; i < c.rows; ++i)

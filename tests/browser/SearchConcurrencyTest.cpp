@@ -3,7 +3,7 @@
 using namespace browser_testing;
 using testing_helpers::slowdown;
 
-namespace
+namespace search_concurrency_test
 {
 /** A fixture with many presets: enough that a local search runs for a while. */
 class SearchConcurrency : public BrowserTest
@@ -44,7 +44,6 @@ struct LibraryHolder : juce::Thread
     int holdMs;
     juce::WaitableEvent held;
 };
-}   // namespace
 
 TEST_F (SearchConcurrency, KeystrokesReturnAtOnceWhileAScanHoldsTheLibrary)
 {
@@ -108,3 +107,4 @@ TEST_F (SearchConcurrency, ClosingThePaneMidSearchReturnsAtOnce)
     }
     EXPECT_LT (share, 0.25);
 }
+}   // namespace search_concurrency_test

@@ -37,7 +37,9 @@ TEST_F (SearchPane, EachPaneSendsTheQueryOfItsPlugin)
         SearchLayout pane (&p);
         ASSERT_TRUE (runMessageLoopUntil ([&] { return server.requestsTo (c.path).size() > before; }, networkWaitMs));
         if (juce::String (c.path).startsWith ("presets"))
+        {
             EXPECT_EQ (server.requestsTo (c.path).back().field ("product_name"), c.name);
+        }
         EXPECT_EQ (pane.modeButton.getButtonText(), c.button);
         EXPECT_EQ (pane.modeButton.isVisible(), c.buttonShown);
         waitForSearch (pane);

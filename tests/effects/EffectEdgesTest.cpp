@@ -57,7 +57,9 @@ struct Driven
         // wave reads flat, so its arrival in the middle of a measured span (a slow, sanitized
         // build) would be counted as the step of whatever the span measures.
         if (auto* lfoDriven = dynamic_cast<LfoDrivenEffect*> (effect.get()))
+        {
             EXPECT_TRUE (wave_testing::waitForFreshTable (*lfoDriven->lfo.generator, 5000 * testing_helpers::slowdown));
+        }
     }
 
     /** Processes n samples of input (per channel, from sample `done` on) and hands each output sample to sink. */

@@ -9,7 +9,7 @@
 
 using namespace frame_testing;
 
-namespace
+namespace chain_views_test
 {
 using testing_helpers::runMessageLoopUntil;
 
@@ -83,7 +83,6 @@ std::vector<juce::Rectangle<int>> visibleKnobs (const juce::OwnedArray<TW_Slider
             result.push_back (k->getBounds());
     return result;
 }
-}   // namespace
 
 TEST_F (ChainViews, PanelLayoutsFollowItsSize)
 {
@@ -110,7 +109,9 @@ TEST_F (ChainViews, PanelLayoutsFollowItsSize)
         EXPECT_EQ (visibleKnobs (panel.knobs), c.knobs);
         EXPECT_EQ (panel.pad.isVisible(), c.layout == EffectPanel::Layout::pad);
         if (c.layout == EffectPanel::Layout::pad)
+        {
             EXPECT_EQ (panel.pad.getBounds(), juce::Rectangle<int> (19, 22, c.w - 23, c.h - 41));
+        }
     }
 
     EffectPanel wide (chain.getPluginRef (0));
@@ -153,7 +154,9 @@ TEST_F (ChainViews, PanelButtonsFollowTheSlot)
     EXPECT_EQ (panel.selector.getText(), "Effect");
     for (auto* k : panel.knobs)
         if (k->getParam() == nullptr)
+        {
             EXPECT_EQ (k->getName(), "-");
+        }
 
     ASSERT_NE (loadGain (chain, 0), nullptr);
     runMessageLoopUntil ([&] { return panel.viewButton.isEnabled(); });
@@ -285,3 +288,4 @@ TEST_F (ChainViews, SortMethodIsSharedByBothMenusAndNothingLoadsFromCommands)
     EXPECT_EQ (chain.getSlot (0)->getDescription().uniqueId, 0);
     plugSortMethod = before;
 }
+}   // namespace chain_views_test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <future>
 
-namespace
+namespace effects_chain_pass_test
 {
 /** A minimal hosted plug-in: multiplies every channel by a constant and counts its calls. */
 class TimesEffect : public testing_helpers::StubProcessor<juce::AudioPluginInstance>
@@ -87,7 +87,6 @@ struct ChainFixture : public ::testing::Test
         return b;
     }
 };
-}   // namespace
 
 TEST_F (ChainFixture, EmptyChainPassesTheBlock)
 {
@@ -267,3 +266,4 @@ TEST_F (ChainFixture, InternalEffectLoadingStateFadesItsShareOutOver1000Samples)
     EXPECT_EQ (effectAt (0).wetRamp.getCurrentValue(), 0.0f);
     EXPECT_EQ (run (1).getSample (0, 0), 1.0f);
 }
+}   // namespace effects_chain_pass_test

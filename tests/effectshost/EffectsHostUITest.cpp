@@ -5,7 +5,7 @@
 
 using namespace frame_testing;
 
-namespace
+namespace effects_host_ui_test
 {
 class ChainUI : public ::testing::Test
 {
@@ -24,7 +24,6 @@ protected:
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (ChainUI, AChainOffersAMixTileAContainerAndOneRowPerSlot)
 {
@@ -167,3 +166,4 @@ TEST_F (ChainUI, AHandlePassesItsChainsChangesOnAndOutlivesIt)
     handle->removeChangeListener (&counter);
     handle = nullptr;
 }
+}   // namespace effects_host_ui_test

@@ -10,7 +10,7 @@ using namespace hosting_testing;
 using testing_helpers::runMessageLoopFor;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace external_hosting_test
 {
 class Hosting : public ::testing::Test
 {
@@ -46,7 +46,6 @@ juce::AudioBuffer<float> runChain (EffectsHost& chain, int blocks, int blockSize
         *position = start;
     return buffer;
 }
-}   // namespace
 
 TEST_F (Hosting, MirrorsTakeTheHostedParametersNamesRangesAndUnits)
 {
@@ -353,3 +352,4 @@ TEST_F (Hosting, ProductStateBringsBackTheFixtureInTheMasterChainAndZamCompInAPl
     const auto out = runChain (b.chain(), 8);
     EXPECT_NEAR (out.getSample (0, 100), tone (0, 7 * 256 + 100) * juce::Decibels::decibelsToGain (6.0f), 2.0e-3f);
 }
+}   // namespace external_hosting_test

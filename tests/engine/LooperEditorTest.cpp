@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <array>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 using testing_helpers::runMessageLoopFor;
 using testing_helpers::runMessageLoopUntil;
 using testing_helpers::StandInServer;

@@ -11,7 +11,7 @@
 // hands over blocks at the pace of real time, as a host does, with the transport playing and
 // its automation arriving inside the blocks.
 
-namespace
+namespace looper_vst3_test
 {
 using testing_helpers::FakePlayHead;
 
@@ -134,7 +134,6 @@ float largestStep (const std::vector<float>& x, size_t from, size_t to, size_t* 
         }
     return m;
 }
-}   // namespace
 
 /** Skips where the VST3 target was not built; otherwise loads it. */
 class LooperVst3 : public ::testing::Test
@@ -264,3 +263,4 @@ TEST_F (LooperVst3, TwoPressesOfRecNewLoopGiveASteadyLoop)
     EXPECT_LE (largestStep (host.out, host.at (6.0), host.out.size(), &where), ownStep * 1.01f)
         << "at " << (double) where / rate << " s; the sine's own step " << ownStep;
 }
+}   // namespace looper_vst3_test

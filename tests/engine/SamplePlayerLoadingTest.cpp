@@ -411,7 +411,9 @@ TEST (SamplePlayerLoading, TheRecordNamesTheArtistAndKeepsTheFirstLoopPoints)
         EXPECT_EQ (player.metaTree["album"].toString(), c.album) << c.what;
         EXPECT_EQ (player.metaTree.hasProperty ("loop_start"), c.loopStart != nullptr) << c.what;
         if (c.loopStart != nullptr)
+        {
             EXPECT_EQ (player.metaTree["loop_start"].toString(), c.loopStart) << c.what;
+        }
     }
 }
 

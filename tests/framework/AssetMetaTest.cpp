@@ -6,7 +6,7 @@ using namespace metadata_testing;
 using testing_helpers::runMessageLoopFor;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace asset_meta_test
 {
 class AssetMeta : public PresetFolders
 {
@@ -23,7 +23,6 @@ protected:
         return {};
     }
 };
-}   // namespace
 
 TEST_F (AssetMeta, TheLinkIsChosenByPriorityAndOldMediaFoldersAreMended)
 {
@@ -175,3 +174,4 @@ TEST_F (AssetMeta, TheCurrentAssetIsMergedAndItsMissingAudioDownloadedUnderDownl
     EXPECT_GE (changes.count, 1);
     EXPECT_EQ (server.requestsTo ("API/Media/1/pk/loop.wav").size(), 1u) << "the mended folder is asked for";
 }
+}   // namespace asset_meta_test

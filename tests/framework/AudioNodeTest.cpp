@@ -3,7 +3,7 @@
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace audio_node_test
 {
 /** Sets the process-wide rate and block size that strips read, and a strip to test. */
 struct StripFixture : public ::testing::Test
@@ -31,7 +31,6 @@ struct StripFixture : public ::testing::Test
         return b;
     }
 };
-} // namespace
 
 TEST (AudioNodePanLaw, GainsAtTheDocumentedPositions)
 {
@@ -170,3 +169,4 @@ TEST_F (StripFixture, LearnedControllerMovesVolumeAndScenesRoundTrip)
     EXPECT_EQ (other.mute.getValueObject()->value.load(), 1.0f);
     EXPECT_EQ (other.solo.getValueObject()->value.load(), 1.0f);
 }
+}   // namespace audio_node_test

@@ -125,7 +125,9 @@ TEST (HostRestore, EveryHostParameterComesBackAtOnceAndAfterTheLoad)
         settle (source);
         const float expected = c.comes == Comes::released ? set->getDefaultValue() : set->getValue();
         if (c.comes == Comes::asSaved)
+        {
             ASSERT_NE (expected, set->getDefaultValue()) << "the case must leave the default";
+        }
         const auto chunk = state_testing::chunkOf (source.get());
 
         ProductHarness restored;

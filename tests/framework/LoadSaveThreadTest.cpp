@@ -175,7 +175,9 @@ TEST (LoadSaveThread, OutputGoesDryWhileLoadingAndReturnsAfter)
     for (int i = 0; i < 11 && probe.isLoading(); ++i)
         runBlock();
     if (probe.isLoading())
+    {
         EXPECT_NEAR (runBlock() / processed, 0.5f, 1e-3f);
+    }
 
     while (probe.isLoading())
         runBlock(), juce::Thread::sleep (1);

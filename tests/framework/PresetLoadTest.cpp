@@ -10,7 +10,7 @@
 using namespace preset_testing;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace preset_load_test
 {
 /** The file's identity on disk: a move keeps it, a copy does not. */
 std::uintmax_t fileId (const juce::File& file)
@@ -59,7 +59,6 @@ private:
     }
     juce::StreamingSocket listener;
 };
-}   // namespace
 
 TEST_F (PresetLoad, TheCurrentPresetInAnotherCaseLoadsOnlyWhenForced)
 {
@@ -265,3 +264,4 @@ TEST_F (PresetLoad, TheLooperSavedAsAPresetPlaysTheSameInANewInstance)
         ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-4f) << i;
     EXPECT_GT (rms (outputs[0], bar, 2 * bar), 0.1f);
 }
+}   // namespace preset_load_test

@@ -4,7 +4,7 @@ using namespace metadata_testing;
 using testing_helpers::runMessageLoopFor;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace preset_meta_merge_test
 {
 class PresetMetaMerge : public PresetFolders
 {
@@ -23,7 +23,6 @@ int changesDuring (InternalPlugin& p, bool expected, const std::function<void()>
         runMessageLoopFor (50);
     return changes.count;
 }
-}   // namespace
 
 TEST_F (PresetMetaMerge, RecordsMergeByTheirRules)
 {
@@ -252,3 +251,4 @@ TEST_F (PresetMetaMerge, RefreshPresetMetaAsksByIdElseByNameElseNothing)
         }
     }
 }
+}   // namespace preset_meta_merge_test

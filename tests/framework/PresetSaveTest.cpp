@@ -149,7 +149,9 @@ TEST_F (PresetSave, NamesFromOutsideNeverReachOutsideThePluginFolder)
         p.metaTree.setProperty ("pack", name, nullptr);
         const auto written = p.saveCurrentPreset();
         if (written != juce::File())
+        {
             EXPECT_TRUE (written.isAChildOf (user)) << name << " -> " << written.getFullPathName();
+        }
         for (const auto& file : keep)
             EXPECT_TRUE (file.existsAsFile()) << name << ": " << file.getFullPathName();
 

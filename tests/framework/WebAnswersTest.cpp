@@ -5,7 +5,7 @@ using namespace metadata_testing;
 using testing_helpers::runMessageLoopFor;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace web_answers_test
 {
 class WebAnswers : public PresetFolders
 {
@@ -37,7 +37,6 @@ struct ShownWindows
     ~ShownWindows() { MessageWindows::setPresenter (nullptr); }
     juce::StringArray shown;
 };
-}   // namespace
 
 TEST_F (WebAnswers, AnErrorAnswerIsRemovedWithoutEffect)
 {
@@ -244,3 +243,4 @@ TEST_F (WebAnswers, AProfileAnswerUpdatesOnlyTheSignedInAccount)
         EXPECT_EQ (account["name"].toString(), c.taken ? "Ann" : "Before");
     }
 }
+}   // namespace web_answers_test

@@ -9,7 +9,7 @@
 using testing_helpers::ProductHarness;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace audio_player_test
 {
 using Wave = std::function<float (int channel, int sample)>;
 
@@ -100,7 +100,6 @@ double frequencyOf (const std::vector<float>& x, double rate)
         }
     return (crossings - 1) / ((last - first) / rate);
 }
-}   // namespace
 
 TEST_F (Preview, AtMostThreeSecondsOfTheItemPlayAtTheEngineRate)
 {
@@ -311,3 +310,4 @@ TEST_F (Preview, AnMp3PlaysThroughTheFrameworksDecoder)
     // Counted by zero crossings; the framework's decoder leaves small glitches that add a few.
     EXPECT_NEAR (frequencyOf (heard, 48000.0), 1000.0, 50.0);
 }
+}   // namespace audio_player_test

@@ -5,7 +5,7 @@
 using preset_testing::ProbePlugin;
 using preset_testing::writePreset;
 
-namespace
+namespace pack_tree_test
 {
 class PackTree : public preset_testing::PresetFolders
 {
@@ -25,7 +25,6 @@ protected:
 
     ProbePlugin plugin;
 };
-}   // namespace
 
 TEST_F (PackTree, PresetsInAPackAreListedOnceInNaturalOrder)
 {
@@ -77,3 +76,4 @@ TEST_F (PackTree, EveryPresetsPackGetsALibraryNodeAndTheOwnPacksTreeComesBack)
     }
     EXPECT_EQ (libraryPacks().getNumChildren(), before + 2);
 }
+}   // namespace pack_tree_test

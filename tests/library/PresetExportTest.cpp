@@ -4,7 +4,7 @@
 
 using namespace scanner_testing;
 
-namespace
+namespace preset_export_test
 {
 /** A curator's presets: four in the pack "Bass" (the second without its "pack"), one in "User",
     one loose in the plug-in's folder and one factory preset in "Keys". */
@@ -62,7 +62,6 @@ protected:
     juce::String assetLink;
     juce::File asset;
 };
-}   // namespace
 
 TEST_F (Export, AllPacksAreCopiedAtTheirPathsInsideAppDirAndZipped)
 {
@@ -133,3 +132,4 @@ TEST_F (Export, ExportCurrentCopiesOnePresetAndWritesNoArchive)
         EXPECT_EQ (productFolder().findChildFiles (juce::File::findFiles, true).size(), c.exported ? 1 : 0);
     }
 }
+}   // namespace preset_export_test

@@ -8,7 +8,7 @@ using namespace preset_testing;
 using testing_helpers::runMessageLoopUntil;
 using testing_helpers::StandInServer;
 
-namespace
+namespace preset_save_panel_test
 {
 struct Notices
 {
@@ -34,7 +34,6 @@ protected:
 
     static void save (PresetSavePanel& panel) { panel.buttonClicked (&panel.saveButton); }
 };
-}   // namespace
 
 TEST_F (SavePanel, TheFormsLayout)
 {
@@ -170,3 +169,4 @@ TEST_F (SavePanel, APlugInDeletedWhileThePanelIsOpenSavesNothing)
     EXPECT_FALSE (panel.isVisible());
     EXPECT_FALSE (folder.getChildFile ("User/Gone.fx").exists());
 }
+}   // namespace preset_save_panel_test

@@ -5,7 +5,7 @@
 
 using namespace scanner_testing;
 
-namespace
+namespace preset_scanner_test
 {
 class Rescanner : public ScannerFixture
 {
@@ -28,7 +28,6 @@ protected:
         return { result, took };
     }
 };
-}   // namespace
 
 TEST (RefreshList, NamesAreSplitAtCommasOutsideQuotes)
 {
@@ -174,3 +173,4 @@ TEST_F (Rescanner, AListNameThatDoesNotLoadSavesAndUploadsNothing)
         EXPECT_FALSE (text.startsWith ("REFRESH")) << text;
     EXPECT_FALSE (user ("User/Not, There.fx").exists());
 }
+}   // namespace preset_scanner_test

@@ -12,7 +12,7 @@ using preset_testing::ProbePlugin;
 using preset_testing::writePreset;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace preset_searcher_test
 {
 /** A probe plug-in whose searcher is driven by hand, with its preset folders and its library
     list emptied before and after each test. */
@@ -86,7 +86,6 @@ struct FileCase
     juce::StringArray namesAfterFirst, namesAfterSecond;
     const char* setAside = "";   // what the first refresh moved into the damaged folder
 };
-}   // namespace
 
 TEST_F (Searcher, FilesAreRenamedDeletedAndListedAsTheRefreshesFindThem)
 {
@@ -293,3 +292,4 @@ TEST_F (Searcher, ASaveUnderALowerCaseNameIsTheCopyThatSurvivesTheNextRefresh)
     EXPECT_EQ (filesBelow (userFolderOf (plugin)), "User/Abc.fx");
     EXPECT_EQ (old.loadFileAsString(), saved);
 }
+}   // namespace preset_searcher_test

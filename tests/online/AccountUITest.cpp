@@ -127,7 +127,9 @@ TEST_F (AccountPanel, ASingleClickOnEachFieldOfTheShownFormStartsEditingAndLeavi
         testing_helpers::runMessageLoopFor (300);
         ASSERT_TRUE (field->isBeingEdited()) << text;
         if (previous != nullptr)
+        {
             EXPECT_EQ (previous->getText(), previousText) << "the edit of the field before was lost";
+        }
         field->getCurrentTextEditor()->setText (text, true);
         previous = field;
         previousText = text;

@@ -10,7 +10,7 @@
 using testing_helpers::runMessageLoopUntil;
 using testing_helpers::StandInServer;
 
-namespace
+namespace login_layout_test
 {
 class LoginForm : public testing_helpers::AccountTest
 {
@@ -28,7 +28,6 @@ protected:
     static void type (juce::Label& field, const juce::String& text) { field.setText (text, juce::dontSendNotification); }
 
 };
-}   // namespace
 
 TEST_F (LoginForm, SignUpChecksItsFieldsInOrderAndSendsNothingOnAFailure)
 {
@@ -313,3 +312,4 @@ TEST_F (LoginForm, ThePasswordGoesOutOnceAndNoFieldKeepsIt)
         EXPECT_TRUE (server.requestsTo ("customer/register/").empty()) << c.name;
     }
 }
+}   // namespace login_layout_test

@@ -95,7 +95,9 @@ TEST_F (NewsListTest, ActionsOpenOnlyWebPagesAndFetchArchivesOnlyFromTheService)
         list->items[i]->buttonClicked (&list->items[i]->actionButton);
         EXPECT_EQ (launched.joinIntoString ("|"), cases[i].launched) << cases[i].target;
         if (cases[i].downloaded)
+        {
             EXPECT_TRUE (runMessageLoopUntil ([&] { return server.requestsTo ("packs/new.zip").size() == 1; }, testing_helpers::networkWaitMs));
+        }
     }
     testing_helpers::runMessageLoopFor (200);
     EXPECT_EQ (server.requestsTo ("packs/new.zip").size(), 1u);

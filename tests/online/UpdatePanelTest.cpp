@@ -7,7 +7,7 @@
 using testing_helpers::runMessageLoopUntil;
 using testing_helpers::StandInServer;
 
-namespace
+namespace update_panel_test
 {
 class UpdatePanelTest : public testing_helpers::AccountTest
 {
@@ -37,7 +37,6 @@ protected:
         return tree;
     }
 };
-}   // namespace
 
 TEST_F (UpdatePanelTest, AsksForEveryCurrentVersionAndListsTheAnswer)
 {
@@ -189,3 +188,4 @@ TEST_F (UpdatePanelTest, AFailedRequestIsRepeatedAtMostEveryTwoSeconds)
     EXPECT_FALSE (panel.versions.isValid() && panel.versions.getNumChildren() > 0);
     EXPECT_TRUE (testing_helpers::paintOf (panel).isValid());
 }
+}   // namespace update_panel_test

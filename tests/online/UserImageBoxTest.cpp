@@ -7,7 +7,7 @@
 using testing_helpers::runMessageLoopUntil;
 using testing_helpers::StandInServer;
 
-namespace
+namespace user_image_box_test
 {
 class ImageBoxTest : public testing_helpers::AccountTest
 {
@@ -23,7 +23,6 @@ juce::MemoryBlock pngBytes (int w, int h)
     juce::PNGImageFormat().writeImageToStream (image, out);
     return out.getMemoryBlock();
 }
-}   // namespace
 
 TEST_F (ImageBoxTest, AChosenPictureIsCroppedScaledKeptAsJpegAndUploaded)
 {
@@ -173,3 +172,4 @@ TEST_F (ImageBoxTest, NobodyShowsThePlaceholderAndSmallBoxesHaveNoOutline)
     const auto small = testing_helpers::paintOf (box);
     EXPECT_EQ (small.getPixelAt (0, 0), juce::Colours::darkgrey);
 }
+}   // namespace user_image_box_test

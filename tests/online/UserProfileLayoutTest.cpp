@@ -4,7 +4,7 @@
 using testing_helpers::runMessageLoopUntil;
 using testing_helpers::StandInServer;
 
-namespace
+namespace user_profile_layout_test
 {
 class ProfilePage : public testing_helpers::AccountTest
 {
@@ -22,7 +22,6 @@ protected:
         return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     }
 };
-}   // namespace
 
 TEST_F (ProfilePage, LaysOutInsideTheAccountPanelAndNeverBelowItsMinimumHeight)
 {
@@ -149,3 +148,4 @@ TEST_F (ProfilePage, AnEditedFieldIsKeptSavedAndSentEvenWhenUnchanged)
     page.textEditorFocusLost (page.headlineEditor);
     EXPECT_EQ (server.requestsTo ("registration/set_user_info/").size(), 4u);
 }
+}   // namespace user_profile_layout_test

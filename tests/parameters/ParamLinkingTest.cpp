@@ -138,7 +138,7 @@ TEST (ParamLinking, ReplacedValueObjectIsStillKeptOnceEveryInstanceHasClosedAndA
         ::testing::ExitedWithCode (0), "");
 }
 
-namespace
+namespace param_linking_test
 {
 struct RangeCase
 {
@@ -152,7 +152,6 @@ struct RangeCase
 inline void PrintTo (const RangeCase& c, std::ostream* os) { *os << c.what; }
 
 class SetRange : public ::testing::TestWithParam<RangeCase> {};
-} // namespace
 
 TEST_P (SetRange, NarrowsOrReplaces)
 {
@@ -219,3 +218,4 @@ TEST (ParamLinking, DisabledParameterCountsAsEnabledDuringAGesture)
     proxy.endGesture();
     EXPECT_FALSE (p.isEnabled());
 }
+}   // namespace param_linking_test

@@ -2,7 +2,7 @@
 
 #include "parameters/ParameterValueObject.h"
 
-namespace
+namespace parameter_value_object_test
 {
 struct CountingListener : ParameterValueObject::Listener
 {
@@ -25,7 +25,6 @@ inline void PrintTo (const QuantCase& c, std::ostream* os)
 }
 
 class Quantisation : public ::testing::TestWithParam<QuantCase> {};
-} // namespace
 
 TEST_P (Quantisation, GivesTheWorkedValue)
 {
@@ -150,3 +149,4 @@ TEST (ParameterValueObject, ColourDimsTheOffOutlineUnlessAlphaIsKept)
     ASSERT_NE (drawable, nullptr);
     EXPECT_EQ (drawable->getStrokeType().getStrokeThickness(), 1.75f);
 }
+}   // namespace parameter_value_object_test

@@ -107,7 +107,9 @@ TEST (CurveGraph, DragsClampAndReSortKeepingTheSelection)
         EXPECT_NEAR (moved->inDb(), c.in, 0.3f) << c.to.toString();
         EXPECT_NEAR (moved->outDb(), c.out, 0.3f) << c.to.toString();
         if (c.index >= 0)
+        {
             EXPECT_EQ (r.bankA().nodes.indexOf (moved), c.index) << c.to.toString();
+        }
         EXPECT_EQ (r.graph.selectedNode, moved);
     }
     // The table follows the drawn curve.

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-namespace
+namespace dynamics_output_pin_test
 {
 constexpr double rate = 48000.0;
 constexpr int seconds = 1;
@@ -202,5 +202,5 @@ TEST_P (DynamicsOutputPin, OutputMatchesThePlainComputation)
 }
 
 INSTANTIATE_TEST_SUITE_P (Effects, DynamicsOutputPin, ::testing::Range (0, 9),
-                          [] (const auto& info) { return juce::String (pinCases()[(size_t) info.param].name).toStdString(); });
-}   // namespace
+                          [] (const auto& test) { return juce::String (pinCases()[(size_t) test.param].name).toStdString(); });
+}   // namespace dynamics_output_pin_test

@@ -98,7 +98,9 @@ TEST (EnvelopeFollowerEffect, ATonePassesThroughAttackDecayAndSustainThenRelease
         sawAttack |= rig.phaseNow() == ADSR_Generator::attack;
         sawDecay |= rig.phaseNow() == ADSR_Generator::decay;
         if (rig.phaseNow() == ADSR_Generator::attack)
+        {
             EXPECT_GE (v, previous);
+        }
         previous = v;
     }
     EXPECT_TRUE (sawAttack);

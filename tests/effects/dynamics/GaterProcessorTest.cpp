@@ -5,7 +5,7 @@
 #include "parameters/ParameterSetup.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace gater_processor_test
 {
 using state_testing::chunkOf;
 using state_testing::waitForApplied;
@@ -56,7 +56,6 @@ struct GateRig
 };
 
 double samplesPerQuarter (double rate) { return rate * 60.0 / 120.0; }
-}   // namespace
 
 TEST (ChanceGate, IsMadeByTheFactoryButNotListed)
 {
@@ -205,7 +204,9 @@ TEST (ChanceGate, OnsetsStayOnTheGridAtEveryRateAndBlockSize)
             EXPECT_GE (late, 0.0) << i;
             EXPECT_LE (late, (double) c.block) << i;
             if (i > 0)
+            {
                 EXPECT_NEAR ((double) (rig.onsets[i] - rig.onsets[i - 1]), sixteenth, (double) c.block) << i;
+            }
         }
     }
 }
@@ -269,3 +270,4 @@ TEST (ChanceGate, SteadyBlocksAllocateAndLockNothingFiringStepsIncluded)
     EXPECT_EQ (locks, 0u);
     EXPECT_GT (rig.onsets.size(), 5u) << "steps fired in the counted blocks";
 }
+}   // namespace gater_processor_test

@@ -3,7 +3,7 @@
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace limiter_control_test
 {
 /** A strip on its own limiter at a shared rate, laid out at a size. */
 struct LimiterStripFixture : ::testing::Test
@@ -27,7 +27,6 @@ struct LimiterStripFixture : ::testing::Test
     double savedRate = 44100.0;
     SimpleLimiter limiter;
 };
-}   // namespace
 
 TEST_F (LimiterStripFixture, ARefreshShowsTheLimiterInMsAtTheSharedRate)
 {
@@ -116,3 +115,4 @@ TEST_F (LimiterStripFixture, TheGainBarGrowsDownFromTheTopWithTheReduction)
     const auto off = strip->createComponentSnapshot (strip->getLocalBounds());
     EXPECT_EQ (off.getPixelAt (10, 100), off.getPixelAt (10, 200));
 }
+}   // namespace limiter_control_test

@@ -61,7 +61,9 @@ TEST (ProbabilitySequencer, OneSeedDrawsAlikeAndEveryDecisionUsesADraw)
             const bool fa = a.decideStep (step);
             ASSERT_EQ (fa, b.decideStep (step)) << round << " " << step;
             if (step < 0 || step >= 16)
+            {
                 EXPECT_FALSE (fa);
+            }
         }
     ProbabilitySequencer negative (9), plain (9);
     EXPECT_FALSE (negative.decideStep (-2));

@@ -47,7 +47,9 @@ TEST (SimpleLimiter, DetectsOnTheMainPairAndTouchesNothingElse)
         limiter.process (b);
         EXPECT_NEAR (b.getSample (0, 0), c.expected0, 1.0e-5f) << c.channels << " channels";
         if (c.channels > 2)
+        {
             EXPECT_EQ (b.getSample (2, 3), 0.95f) << "channel 2 is never touched";
+        }
     }
 
     SimpleLimiter disabled;

@@ -13,7 +13,7 @@ namespace
 {
 float noiseAt (int c, int i)
 {
-    auto h = (juce::uint32) (i * 2654435761u) ^ ((juce::uint32) c * 40503u + 17u);
+    auto h = ((juce::uint32) i * 2654435761u) ^ ((juce::uint32) c * 40503u + 17u);
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     return 0.5f * ((float) ((h ^ (h >> 15)) & 0xffffu) / 32767.5f - 1.0f);

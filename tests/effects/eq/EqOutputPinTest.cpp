@@ -177,7 +177,9 @@ TEST (EqualiserOutputs, StayAsPinned)
 
     const bool print = std::getenv ("VARNOCK_PRINT_PINS") != nullptr;
     if (! print)
+    {
         ASSERT_EQ (pins.size(), runs.size());
+    }
     for (size_t k = 0; k < runs.size(); ++k)
     {
         const auto pin = measure (runs[k].second);

@@ -8,7 +8,7 @@
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace convolution_processor_test
 {
 using testing_helpers::StandInServer;
 
@@ -70,7 +70,6 @@ float peakAfter (const juce::AudioBuffer<float>& b, int channel, int from)
 {
     return b.getMagnitude (channel, from, b.getNumSamples() - from);
 }
-}   // namespace
 
 TEST (ConvolutionProcessor, BuildsAsTheImpulseTesterAndPassesSignalBeforeAResponse)
 {
@@ -307,3 +306,4 @@ TEST_F (ConvolutionScene, AnEmptyDownloadLinkEndsTheSearchAndASignedInUserIsName
     EXPECT_TRUE (tester.currentImpulsePath.isEmpty());
     EXPECT_EQ (server.requestsTo ("clip/get_audio_info/")[0].fieldList(), "pack=Hallmoth&file=Big Tunnel&email=a@b.c");
 }
+}   // namespace convolution_processor_test

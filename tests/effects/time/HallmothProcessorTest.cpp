@@ -9,7 +9,7 @@
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace hallmoth_processor_test
 {
 using testing_helpers::StandInServer;
 
@@ -46,7 +46,6 @@ int firstAbove (const juce::AudioBuffer<float>& b, int channel, float threshold)
 }
 
 float sine (int, juce::int64 i) { return 0.25f * std::sin ((float) i * 0.05f); }
-}   // namespace
 
 TEST (HallmothProcessor, BuildsItsEightParametersAndReportsNoLatency)
 {
@@ -336,3 +335,4 @@ TEST (HallmothUI, TheAlertTakesClicksOnlyWhileItShows)
     EXPECT_FALSE (hallmoth->feedbackDetected.load());
     EXPECT_FALSE (ui.alert.isVisible());
 }
+}   // namespace hallmoth_processor_test

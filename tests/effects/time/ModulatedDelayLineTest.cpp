@@ -139,7 +139,9 @@ TEST (ModulatedDelayLine, TheWriteWrapCausesNoJumpAndASquareJumpIsCrossfaded)
         line.sweep (lfo.data(), n, 0.0f, 100.0f);
         line.read (wet, n);
         if (block == 0)
+        {
             EXPECT_EQ (line.getJumps().size(), 1);
+        }
         for (int i = 0; i < n; ++i)
         {
             largestStep = juce::jmax (largestStep, std::abs (wet.getSample (0, i) - previous));

@@ -13,7 +13,7 @@ using effect_testing::EffectRig;
 
 // The modulation effects' outputs pinned to values they gave before their block paths were
 // tuned for speed: a faster path must still sound the same.
-namespace
+namespace modulation_output_test
 {
 constexpr double rate = 48000.0;
 constexpr int length = 48000;
@@ -115,7 +115,6 @@ const Case cases[] = {
       { { 2560.16128, 2562.06663 }, { { { 0.081419684f, -0.431877583f, -0.332023054f, -0.0728957355f, -0.424134999f, 0.220706284f }, { 0.179891407f, -0.301703632f, 0.195374608f, 0.231142387f, -0.253043294f, 0.238210008f } } } } },
 };
 // clang-format on
-}   // namespace
 
 TEST (ModulationOutput, EachEffectGivesItsPinnedOutput)
 {
@@ -131,3 +130,4 @@ TEST (ModulationOutput, EachEffectGivesItsPinnedOutput)
         }
     }
 }
+}   // namespace modulation_output_test

@@ -9,7 +9,7 @@
 using effect_testing::EffectRig;
 using effect_testing::setValue;
 
-namespace
+namespace reverb_ring_mod_test
 {
 /** The reverb's impulse response, with the filter off and the given pre-delay. */
 std::vector<float> reverbImpulse (double rate, float preDelayMs, int length, float freeze = 0.0f, int freezeAt = -1)
@@ -63,7 +63,6 @@ size_t firstAbove (const std::vector<float>& x, size_t from, float threshold)
             return i;
     return x.size();
 }
-}   // namespace
 
 TEST (Reverb, PreDelayIsWholeSamplesAtTheInstancesRate)
 {
@@ -233,3 +232,4 @@ TEST (RingMod, AReloadRestoresCarrierFilterAndBothLfoWaves)
     EXPECT_EQ (fromOld.flanger.lfo.generator->waveType.load(), WaveGenerator::Triangle);
     EXPECT_EQ (fromOld.chorus.lfo.generator->waveType.load(), WaveGenerator::Triangle);
 }
+}   // namespace reverb_ring_mod_test

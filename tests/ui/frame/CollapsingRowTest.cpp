@@ -10,7 +10,7 @@ using namespace frame_testing;
 using testing_helpers::runMessageLoopUntil;
 using testing_helpers::runPostedMessages;
 
-namespace
+namespace collapsing_row_test
 {
 /** A chain whose row also holds a bare tile, which deletes itself on Delete. */
 class ChainWithBareTile : public EffectsHost
@@ -61,7 +61,6 @@ protected:
     juce::Component parent;
     CollapsingRowUI row;
 };
-}   // namespace
 
 TEST_F (Row, APlainChainLaysOutItsTilesLeftToRight)
 {
@@ -298,3 +297,4 @@ TEST_F (Row, ADeletedChainLeavesItsTilesHarmless)
     EXPECT_EQ (row.getShownHost(), &chain);
     EXPECT_EQ (row.getItems().size(), 4);
 }
+}   // namespace collapsing_row_test

@@ -5,7 +5,7 @@
 
 using namespace frame_testing;
 
-namespace
+namespace controls_container_test
 {
 class Container : public ::testing::Test
 {
@@ -19,7 +19,6 @@ protected:
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (Container, TheGridFillsColumnsOfTwentyToTwentyFivePixelRows)
 {
@@ -179,3 +178,4 @@ TEST_F (Container, DeleteClearsAControlThenActsByWhereTheContainerIs)
     EXPECT_TRUE (testing_helpers::runMessageLoopUntil (
         [&] { return alive.getComponent() == nullptr && activeSettingsWindows.size() == windowsBefore; }));
 }
+}   // namespace controls_container_test

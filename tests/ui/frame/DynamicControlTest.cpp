@@ -8,7 +8,7 @@
 using namespace frame_testing;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace dynamic_control_test
 {
 class Tile : public ::testing::Test
 {
@@ -33,7 +33,6 @@ protected:
     juce::SharedResourcePointer<MySharedData> sharedData;
     CollapsingRowUI row;
 };
-}   // namespace
 
 TEST_F (Tile, AClickCollapsesOrExpandsOnlyInARow)
 {
@@ -261,3 +260,4 @@ TEST_F (Tile, RealClicksInARowCollapseAndExpandOnce)
     ASSERT_TRUE (waitForAnimation (*container));
     EXPECT_EQ (container->getWidth(), expandedWidth);
 }
+}   // namespace dynamic_control_test

@@ -4,12 +4,11 @@
 using namespace frame_testing;
 using control_testing::mouseEvent;
 
-namespace
+namespace editor_window_test
 {
 class EditorWindow : public FrameTest
 {
 };
-}   // namespace
 
 TEST_F (EditorWindow, StoredWidthScalesTheHeaderAndTheHeightFollows)
 {
@@ -144,3 +143,4 @@ TEST_F (EditorWindow, ARealPressOnAHeaderButtonReachesTheWindow)
     EXPECT_TRUE (editor.header.favoritesButton.getToggleState()) << "the button still got its click";
     setEffective (plugin.liveParam, 0.0f);
 }
+}   // namespace editor_window_test

@@ -9,7 +9,7 @@
 using namespace frame_testing;
 using control_testing::mouseEvent;
 
-namespace
+namespace frame_widgets_test
 {
 class FrameWidgets : public FrameTest
 {
@@ -24,7 +24,6 @@ juce::AudioPlayHead::PositionInfo position (double ppq, int numerator = 4, bool 
         p.setPpqPosition (ppq);
     return p;
 }
-}   // namespace
 
 TEST_F (FrameWidgets, ColourPanelRowsRangesAndClosingOnFocusLoss)
 {
@@ -202,3 +201,4 @@ TEST_F (FrameWidgets, NotificationBoxSizes)
     screen.timerCallback();
     EXPECT_FALSE (screen.isVisible());
 }
+}   // namespace frame_widgets_test

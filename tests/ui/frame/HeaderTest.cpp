@@ -7,12 +7,11 @@
 
 using namespace frame_testing;
 
-namespace
+namespace header_test
 {
 class Header : public FrameTest
 {
 };
-}   // namespace
 
 TEST_F (Header, TheRowsPushTheNativeEditorDown)
 {
@@ -35,9 +34,13 @@ TEST_F (Header, TheRowsPushTheNativeEditorDown)
         EXPECT_EQ (header.quickLaunch->isVisible(), c.favorites);
         EXPECT_EQ (header.modToolbar->isVisible(), c.automation);
         if (c.favorites)
+        {
             EXPECT_EQ (header.quickLaunch->getBounds(), juce::Rectangle<int> (4, 25, W - 8, 35));
+        }
         if (c.automation)
+        {
             EXPECT_EQ (header.modToolbar->getBounds(), juce::Rectangle<int> (4, 29, W - 8, 45));
+        }
     }
 }
 
@@ -126,3 +129,4 @@ TEST_F (Header, PresetControlsFollowTheirSwitch)
     }
     EXPECT_FALSE (header.metronome.isVisible());
 }
+}   // namespace header_test

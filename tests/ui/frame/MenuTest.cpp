@@ -8,7 +8,7 @@
 
 using namespace frame_testing;
 
-namespace
+namespace menu_test
 {
 class FrameMenu : public FrameTest
 {
@@ -55,7 +55,6 @@ protected:
         return result;
     }
 };
-}   // namespace
 
 TEST_F (FrameMenu, ItemsFollowTheWrapperAndTheAccount)
 {
@@ -100,9 +99,13 @@ TEST_F (FrameMenu, TicksFollowTheSwitchesAndOpeningChangesNone)
             for (const auto& e : entries (header.buildMenu()))
             {
                 if (e.id == 12)
+                {
                     EXPECT_EQ (e.ticked, graph);
+                }
                 if (e.id == 13)
+                {
                     EXPECT_EQ (e.ticked, audio);
+                }
             }
             EXPECT_EQ (plugin.sharedData->noGraphPainting.load(), graph);
             EXPECT_EQ (plugin.sharedData->noAudioProcessing.load(), audio);
@@ -258,3 +261,4 @@ TEST_F (FrameMenu, AudioAndMidiOpensOnePanelOnTheProcesssOneManager)
     }
     EXPECT_TRUE (screens().isEmpty());
 }
+}   // namespace menu_test

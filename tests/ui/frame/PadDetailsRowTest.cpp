@@ -8,7 +8,7 @@ using namespace frame_testing;
 using testing_helpers::runMessageLoopFor;
 using testing_helpers::runMessageLoopUntil;
 
-namespace
+namespace pad_details_row_test
 {
 class DetailsRow : public ::testing::Test
 {
@@ -19,7 +19,6 @@ protected:
     StyleSheet& sheet = StyleSheet::installIfMissing();
     juce::SharedResourcePointer<MySharedData> sharedData;
 };
-}   // namespace
 
 TEST_F (DetailsRow, ItsIdFollowsTheShownChainsName)
 {
@@ -52,7 +51,9 @@ TEST_F (DetailsRow, ItsIdFollowsTheShownChainsName)
     strip.setSize (600, 200);
     for (auto* child : strip.getChildren())
         if (dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr)
+        {
             EXPECT_FALSE (child->isVisible());
+        }
 
     strip.setEffectsHost (nullptr);
     EXPECT_EQ (strip.getRow().getShownHost(), &chain);
@@ -108,7 +109,9 @@ TEST_F (DetailsRow, ADragOfMoreThanTwentyPixelsOnItsSurfaceDragsIt)
 
         EXPECT_EQ (strip.isDragAndDropActive(), distance > 20) << distance;
         if (distance > 20)
+        {
             EXPECT_EQ (strip.getCurrentDragDescription().toString(), "component");
+        }
         desktop.release (strip, { 10, 40 + distance });
         EXPECT_TRUE (runMessageLoopUntil ([&] { return ! strip.isDragAndDropActive(); }, 2000));
     }
@@ -198,3 +201,4 @@ TEST_F (DetailsRow, ASnapshotShowsTheMasterChain)
         runMessageLoopFor (ms);
     }
 }
+}   // namespace pad_details_row_test

@@ -5,12 +5,12 @@
 
 using control_testing::mouseEvent;
 
-namespace
+namespace screen_test
 {
 /** A panel that counts its deletions and logs the order of events. */
 struct Panel : juce::Component
 {
-    Panel (int& deletions, juce::StringArray& log) : deletions (deletions), log (log) { setSize (200, 100); }
+    Panel (int& deletionCount, juce::StringArray& events) : deletions (deletionCount), log (events) { setSize (200, 100); }
     ~Panel() override
     {
         ++deletions;
@@ -19,7 +19,6 @@ struct Panel : juce::Component
     int& deletions;
     juce::StringArray& log;
 };
-}   // namespace
 
 TEST (Screen, EveryClosePathDeletesThePanelOnceOrNotAtAllAndRunsOnCloseOnceFirst)
 {
@@ -107,3 +106,4 @@ TEST (Screen, PanelsOpenInATitledZoomedWindowCentredOnTheOverlay)
     window->closeButton.onClick();   // the window deletes itself, and with it the panel, once
     EXPECT_EQ (deletions, 1);
 }
+}   // namespace screen_test

@@ -57,9 +57,13 @@ TEST (PlayerControlSet, EachIdBuildsItsControlWithItsNameAndSize)
         ASSERT_NE (control, nullptr) << c.id;
         EXPECT_TRUE (c.kind (control.get())) << c.id;
         if (c.name.isNotEmpty())
+        {
             EXPECT_EQ (control->getName(), c.name) << c.id;
+        }
         if (c.w > 0)
+        {
             EXPECT_EQ (control->getBounds(), juce::Rectangle<int> (0, 0, c.w, c.h)) << c.id;
+        }
     }
     for (int id : { -1, 8 })
         EXPECT_EQ (std::unique_ptr<juce::Component> (chain.createCustomControl (id)), nullptr) << id;

@@ -104,7 +104,9 @@ TEST (VarnockEditor, TheFrameHeaderHoldsTheFiveLooperItemsInOrder)
         EXPECT_EQ (items[i]->getParentComponent(), &editor->header) << ids[i];
         EXPECT_TRUE (items[i]->isVisible()) << ids[i];
         if (i > 0)
+        {
             EXPECT_EQ (items[i]->getX(), items[i - 1]->getRight()) << ids[i];
+        }
     }
     EXPECT_EQ (dynamic_cast<AudioLevelIndicator&> (*items[1]).node, &r.looper().inNode);
     EXPECT_EQ (dynamic_cast<AudioLevelIndicator&> (*items[3]).node, &r.looper().outNode);

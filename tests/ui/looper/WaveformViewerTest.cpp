@@ -5,15 +5,15 @@
 
 using namespace player_controls_testing;
 
-namespace
+namespace waveform_viewer_test
 {
 /** A viewer on the display for the first player of the product. */
 struct ViewerRig : PlayerControls
 {
-    explicit ViewerRig (int length, int w = 300, int h = 100)
+    explicit ViewerRig (int length, int width = 300, int height = 100)
     {
         loadClip (length);
-        viewer = std::make_unique<OnScreen<WaveformViewer>> (w, h, &player());
+        viewer = std::make_unique<OnScreen<WaveformViewer>> (width, height, &player());
         view().refreshUI();
     }
     WaveformViewer& view() { return viewer->c; }
@@ -22,7 +22,6 @@ struct ViewerRig : PlayerControls
 };
 
 juce::Colour pixelAt (juce::Component& c, int x, int y) { return c.createComponentSnapshot (c.getLocalBounds()).getPixelAt (x, y); }
-}   // namespace
 
 TEST (WaveformViewer, DrawsAWaveOnlyFromAHundredSamplesInTheWindow)
 {
@@ -217,8 +216,6 @@ TEST (WaveformViewer, ANotRecordingViewerNeverRebuildsItsPathBetweenFrames)
     rig.player().isRecording = false;
 }
 
-namespace
-{
 /** A short silent WAV file at `file`. */
 void writeWav (const juce::File& file)
 {
@@ -229,7 +226,6 @@ void writeWav (const juce::File& file)
     audio.clear();
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
-}   // namespace
 
 // A desktop file on the viewer or on its navigator, a dragged path, and a web address whose
 // full-quality file is already in the download folder: each loads into the player, no download.
@@ -315,3 +311,4 @@ TEST (WaveformViewer, ADropOfSeveralFilesLoadsTheFirst)
         }
     dir.deleteRecursively();
 }
+}   // namespace waveform_viewer_test

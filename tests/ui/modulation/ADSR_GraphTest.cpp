@@ -9,7 +9,7 @@
 using namespace control_testing;
 using namespace graph_testing;
 
-namespace
+namespace adsr_graph_test
 {
 class AdsrGraph : public ::testing::Test
 {
@@ -33,7 +33,6 @@ protected:
     ADSR_Generator adsr;
     ADSR_GenGraph graph { &adsr };
 };
-}   // namespace
 
 TEST_F (AdsrGraph, SectionsShareFourFifthsByDurationAndTheSustainAFifth)
 {
@@ -168,3 +167,4 @@ TEST (AdsrControlUI, ThePanelSplitsItsHeightBetweenGraphAndKnobs)
         }
     }
 }
+}   // namespace adsr_graph_test

@@ -7,7 +7,7 @@
 
 using namespace modulation_testing;
 
-namespace
+namespace automation_recorder_test
 {
 class Recorder : public ModulationRig
 {
@@ -31,7 +31,6 @@ protected:
     // 120 bpm 4/4: a bar is 2 s, 96000 samples.
     static constexpr int blocksPerBar = 96000 / blockSize + 1;
 };
-}   // namespace
 
 TEST_F (Recorder, AKnobMoveBecomesAStepSequenceThatPlaysItBack)
 {
@@ -143,3 +142,4 @@ TEST_F (Recorder, TheRingTurnsOncePerFourQuarterNotesWhateverTheMetre)
     plugin.setMod (0, AutoMod::lfoMod);
     EXPECT_FALSE (button.getRingFraction().has_value()) << "no step sequencer, no ring";
 }
+}   // namespace automation_recorder_test

@@ -12,7 +12,7 @@
 using namespace modulation_testing;
 using control_testing::mouseEvent;
 
-namespace
+namespace mod_editors_test
 {
 class StepEditor : public ModulationRig
 {
@@ -65,7 +65,6 @@ int wrapsOverOneBar (SeqAutoEditor::AutomationGraph& g, SeqAutomator& seq)
     }
     return wraps;
 }
-}   // namespace
 
 TEST_F (StepEditor, PressesWriteCellsWithTheGraphWrappingAndClamping)
 {
@@ -213,6 +212,9 @@ TEST_F (ModulationRig, EveryKindGetsItsEditor)
         editor->setSize (348, 174);
         EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid()) << kind;
         if (auto* lfo = dynamic_cast<AutoLfoEditor*> (editor.get()))
+        {
             EXPECT_EQ (lfo->amplitude.getName(), "%");
+        }
     }
 }
+}   // namespace mod_editors_test

@@ -8,7 +8,7 @@
 
 using namespace modulation_testing;
 
-namespace
+namespace mod_panel_test
 {
 class Panel : public ModulationRig
 {
@@ -40,7 +40,6 @@ protected:
 
     void TearDown() override { closeScreens(); }
 };
-}   // namespace
 
 TEST_F (Panel, LaysOutTabsEditorChooserAndDepth)
 {
@@ -184,3 +183,4 @@ TEST_F (Panel, ATabsCornersSwitchEmptyAndRemove)
     EXPECT_EQ (kinds(), "01");
     EXPECT_FLOAT_EQ (modkit::depthOf (&param (0), 1), 0.75f) << "later depths move down";
 }
+}   // namespace mod_panel_test

@@ -7,7 +7,7 @@
 
 using namespace modulation_testing;
 
-namespace
+namespace mod_toolbar_test
 {
 class Toolbar : public ModulationRig
 {
@@ -22,7 +22,6 @@ protected:
         return s;
     }
 };
-}   // namespace
 
 TEST_F (Toolbar, FiveSlotsAtFullWidthAndTheRightButtonRevealsOneModulatorPerPress)
 {
@@ -139,7 +138,9 @@ TEST_F (Toolbar, CornerPressesSwitchResetAndRemove)
         const bool removed = before.length() > juce::String (c.after).length();
         EXPECT_FLOAT_EQ (modkit::depthOf (&param (0), c.pressed), removed ? 0.25f : 0.0f) << c.what;
         if (c.pressed < plugin.mods.size())
+        {
             EXPECT_EQ (plugin.mods.getMod (c.pressed)->active.load(), c.pressedActive) << c.what;
+        }
     }
 }
 
@@ -168,7 +169,9 @@ TEST_F (Toolbar, FocusedFollowsAKnobOfThisPlugInOnly)
                                               100 * testing_helpers::slowdown + 50);
         EXPECT_EQ (toolbar.focusedSlider.getParam(), c.expected) << c.what;
         if (c.pressed == c.expected)
+        {
             EXPECT_LE (juce::Time::getMillisecondCounter() - start, (juce::uint32) (150 * testing_helpers::slowdown)) << c.what;
+        }
     }
 }
 
@@ -209,3 +212,4 @@ TEST_F (Toolbar, PaintsSelectorsOfEveryKind)
     const auto sel = lfo->createComponentSnapshot (lfo->getLocalBounds());
     EXPECT_TRUE (sel.isValid());
 }
+}   // namespace mod_toolbar_test

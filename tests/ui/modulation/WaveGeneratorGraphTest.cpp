@@ -50,7 +50,7 @@ TEST (PaintAsGraph, NarrowViewsAndCurvesWithoutWidthDrawNothing)
     }
 }
 
-namespace
+namespace wave_generator_graph_test
 {
 class WaveGraph : public ::testing::Test
 {
@@ -67,7 +67,6 @@ protected:
     std::shared_ptr<WaveGenerator> generator = std::make_shared<WaveGenerator>();
     WaveGeneratorGraph graph { generator };
 };
-}   // namespace
 
 TEST_F (WaveGraph, TheWindowIsCentredOnThePhaseAndScaledByY)
 {
@@ -159,3 +158,4 @@ TEST (WaveGraphWithoutGenerator, DrawsTheBackgroundOnly)
     const auto image = paintOf (graph);
     EXPECT_TRUE (near (image.getPixelAt (50, 30), graph.findColour (StyleSheet::shadowColourId), 20));
 }
+}   // namespace wave_generator_graph_test

@@ -10,7 +10,7 @@
 using namespace control_testing;
 using namespace graph_testing;
 
-namespace
+namespace xy_graph_test
 {
 /** Fills the right quarter of its picture in one colour, and counts its redraws. */
 class FixedPictureGraph : public XY_Graph
@@ -59,7 +59,6 @@ protected:
     MidiParam* y = nullptr;
     FixedPictureGraph graph;
 };
-}   // namespace
 
 TEST_F (XYGraph, PressesAndDragsMapThePointerOntoBothAxesInOneGestureEach)
 {
@@ -243,3 +242,4 @@ TEST_F (XYGraph, TheFrameRateReadoutShowsOnlyWithTheDebugSwitch)
     EXPECT_GT (graph.framesPerSecond, 1.0f);
     EXPECT_FALSE (style_testing::samePixels (before, after)) << "the white readout";
 }
+}   // namespace xy_graph_test

@@ -2,7 +2,7 @@
 #include "ui/style/StyleSheet.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace color_shifting_component_test
 {
 class ColorShifting : public ::testing::Test
 {
@@ -36,7 +36,6 @@ protected:
     juce::Component parent;
     ColorShiftingComponent child;
 };
-}   // namespace
 
 TEST_F (ColorShifting, HueShiftGrowsWithTheDistanceFromTheDisplayCentre)
 {
@@ -93,3 +92,4 @@ TEST_F (ColorShifting, WithoutAParentOnlyTheHueShiftMoves)
     EXPECT_FALSE (loose.isColourSpecified (StyleSheet::seedColourId));
     EXPECT_FALSE (loose.isColourSpecified (juce::Label::textColourId));
 }
+}   // namespace color_shifting_component_test

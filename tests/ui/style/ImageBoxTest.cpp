@@ -9,7 +9,7 @@
 
 using testing_helpers::StandInServer;
 
-namespace
+namespace image_box_test
 {
 /** 600 x 600: bands green, red and blue from the top, with a black stripe down the left sixth. */
 juce::Image bandedPicture()
@@ -53,7 +53,6 @@ struct ImageBoxRig : ::testing::Test
     }
     ImageBox box;
 };
-}   // namespace
 
 TEST_F (ImageBoxRig, OneAddressDownloadsOnceAndShowsThePicture)
 {
@@ -163,3 +162,4 @@ TEST_F (ImageBoxRig, TilesCoverAndTheOutlineNeedsEightPixels)
         EXPECT_EQ (! style_testing::samePixels (plain, style_testing::snapshot (narrow)), o.drawn) << o.w;
     }
 }
+}   // namespace image_box_test

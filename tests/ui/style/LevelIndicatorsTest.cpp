@@ -6,7 +6,7 @@
 #include "StyleTestHelpers.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace level_indicators_test
 {
 void feed (RunningRMS& meter, float value, int n = 1024)
 {
@@ -41,7 +41,6 @@ struct MeterRig : ::testing::Test
     juce::Component window;
     std::unique_ptr<AudioLevelIndicator> meter;
 };
-}   // namespace
 
 TEST_F (MeterRig, AStripMeterCarriesItsVolumeFaderAndScale)
 {
@@ -222,3 +221,4 @@ TEST (MidiLevelIndicator, LampsFollowTheSizeAndTheLevel)
         EXPECT_NEAR (pixel.getBrightness(), expected[k], 0.05f) << k;
     }
 }
+}   // namespace level_indicators_test

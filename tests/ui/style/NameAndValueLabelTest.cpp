@@ -7,7 +7,7 @@
 
 using namespace control_testing;
 
-namespace
+namespace name_and_value_label_test
 {
 class Caption : public ::testing::Test
 {
@@ -28,7 +28,6 @@ protected:
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (Caption, ValuesReadMusically)
 {
@@ -100,3 +99,4 @@ TEST_F (Caption, AValueChangeShowsTheValueThenTheNameReturns)
     slider.label.timerCallback();
     EXPECT_EQ (slider.label.getText(), "Cutoff");
 }
+}   // namespace name_and_value_label_test

@@ -6,7 +6,7 @@
 
 using namespace control_testing;
 
-namespace
+namespace parameter_editor_test
 {
 class ParameterEditorTest : public ::testing::Test
 {
@@ -51,7 +51,6 @@ protected:
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (ParameterEditorTest, ThumbsSetTheCurrentRangeInsideTheFullRange)
 {
@@ -205,3 +204,4 @@ TEST_F (ParameterEditorTest, AGoneParameterLeavesThePanelInert)
     editor.midiMapUI.mouseDown (mouseEvent (editor.midiMapUI, { 5, 5 }, { 5, 5 }));
     EXPECT_FALSE (style_testing::isBlank (style_testing::snapshot (editor.midiMapUI)));
 }
+}   // namespace parameter_editor_test

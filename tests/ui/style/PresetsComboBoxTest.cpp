@@ -8,7 +8,7 @@
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace presets_combo_box_test
 {
 /** An internal effect under its own name that records the presets it is asked to load. */
 struct RecordingPlugin : GainProcessor
@@ -95,7 +95,6 @@ struct PresetBox : ::testing::Test
     RecordingPlugin plugin { "PackedPlugin" };
     juce::SharedResourcePointer<MySharedData> sharedData;
 };
-}   // namespace
 
 TEST_F (PresetBox, PacksBecomeSubmenusOfPresetsInTheNameList)
 {
@@ -218,3 +217,4 @@ TEST (PresetsComboBox, AnEmptySlotDisablesTheBox)
     box.setSize (100, 80);
     EXPECT_EQ (box.getHeight(), 50);
 }
+}   // namespace presets_combo_box_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace selectors_test
 {
 class Selectors : public ::testing::Test
 {
@@ -21,7 +21,6 @@ protected:
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (Selectors, IconSelectorSizeAndPainting)
 {
@@ -124,3 +123,4 @@ TEST_F (Selectors, WaveChooserDrawsTheGeneratorsTablesAndKeepsThemWithoutArea)
     ASSERT_EQ (box.icons.size(), 6);
     EXPECT_NEAR (widthOfFirst(), 39.0f, 0.5f);
 }
+}   // namespace selectors_test

@@ -5,7 +5,7 @@
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace settings_window_test
 {
 /** An editor-like parent that holds a window of a 400 x 300 page at zoom 1.25. */
 struct EditorWithWindow : ::testing::Test
@@ -25,7 +25,6 @@ struct EditorWithWindow : ::testing::Test
     juce::Component::SafePointer<juce::Component> page;
     juce::Component::SafePointer<SettingsWindow> window;
 };
-}   // namespace
 
 TEST_F (EditorWithWindow, ZoomedPageInAFrameWithTitleStripAndButtons)
 {
@@ -128,3 +127,4 @@ TEST (SettingsWindow, TheProductTakesItsFloatingWindowsWithIt)
     EXPECT_NE (dockedAlive, nullptr);
     delete docked;
 }
+}   // namespace settings_window_test

@@ -6,7 +6,7 @@ using style_testing::isBlank;
 using style_testing::samePixels;
 using style_testing::snapshot;
 
-namespace
+namespace style_sheet_drawing_test
 {
 /** Every test draws with the process's style sheet, as the product does. */
 class StyleSheetDrawing : public ::testing::Test
@@ -21,7 +21,6 @@ juce::Image labelImage (const juce::String& name, const juce::String& text)
     label.setSize (160, 24);
     return snapshot (label);
 }
-}   // namespace
 
 TEST_F (StyleSheetDrawing, WidgetsBelowTheirMinimumSizePaintNothing)
 {
@@ -167,3 +166,4 @@ TEST_F (StyleSheetDrawing, TableHeaderTitlesAreCapitalisedAndUserNameReadsUser)
         EXPECT_TRUE (samePixels (headerImage (column), headerImage (shown))) << column;
     EXPECT_FALSE (samePixels (headerImage ("user_names"), headerImage ("User")));
 }
+}   // namespace style_sheet_drawing_test

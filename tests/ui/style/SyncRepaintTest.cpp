@@ -4,7 +4,7 @@
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
 
-namespace
+namespace sync_repaint_test
 {
 /** A SyncRepaintComponent or a proxy around a plain component, seen the same way: how many of
     a run of display refreshes repainted. */
@@ -311,3 +311,4 @@ TEST (SyncRepaintFrames, TheDisplayAsksNothingOfAViewThatIsNotShowing)
 
 INSTANTIATE_TEST_SUITE_P (OwnAndProxy, SyncRepaint, ::testing::Bool(),
                           [] (const auto& param) { return param.param ? "Proxy" : "Component"; });
+}   // namespace sync_repaint_test

@@ -7,7 +7,7 @@
 
 using namespace control_testing;
 
-namespace
+namespace tw_button_test
 {
 class Button : public ::testing::Test
 {
@@ -20,7 +20,6 @@ protected:
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (Button, ClicksToggleOrHold)
 {
@@ -131,3 +130,4 @@ TEST_F (Button, AMarkedOffSwitchTintsOnlyItsOffState)
     EXPECT_FALSE (style_testing::samePixels (image (0.0f, true), image (0.0f, false)));
     EXPECT_TRUE (style_testing::samePixels (image (1.0f, true), image (1.0f, false)));
 }
+}   // namespace tw_button_test

@@ -15,7 +15,7 @@
 
 using namespace control_testing;
 
-namespace
+namespace tw_slider_menu_test
 {
 juce::StringArray topLevelTexts (const juce::PopupMenu& menu)
 {
@@ -41,7 +41,6 @@ class SliderMenu : public ::testing::Test
 protected:
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (SliderMenu, QuantisationSectionsFollowTheOfferedKinds)
 {
@@ -107,7 +106,9 @@ TEST_F (SliderMenu, InversionEntryAndItsTick)
         myMenuCallback (ParameterMenuIds::invert, &slider);
         EXPECT_TRUE (p->isOrientationInverted()) << c.name;
         if (item.has_value())
+        {
             EXPECT_TRUE (findItem (slider.buildMenu(), c.text)->isTicked);
+        }
     }
 }
 
@@ -195,7 +196,9 @@ TEST_F (SliderMenu, FrequencyGraphChoicesReachOnlyTheirParameter)
         juce::PopupMenu::MenuItemIterator it (*top.getItem().subMenu, true);
         while (it.next())
             if (it.getItem().itemID != 0)
+            {
                 EXPECT_EQ (it.getItem().itemID / ParameterMenuIds::graphFirstParam, band) << it.getItem().text;
+            }
     }
 
     const auto stateOf = [] (MidiParam& p) {
@@ -343,3 +346,4 @@ TEST_F (SliderMenu, TheParameterEntryOpensItsEditorInAFloatingPage)
     EXPECT_EQ (p->getValue(), before) << "opening the editor changes nothing";
     delete screen;
 }
+}   // namespace tw_slider_menu_test

@@ -8,7 +8,7 @@
 using namespace control_testing;
 using namespace style_testing;
 
-namespace
+namespace tw_slider_painting_test
 {
 class SliderPainting : public ::testing::Test
 {
@@ -69,7 +69,6 @@ protected:
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (SliderPainting, ThePointerTurnsThroughTwoHundredAndSeventyDegrees)
 {
@@ -155,3 +154,4 @@ TEST_F (SliderPainting, OnlyAHorizontalMoveRelightsTheRing)
     slider.setTopLeftPosition (1000, 400);
     EXPECT_FALSE (samePixels (first, snapshot (slider)));
 }
+}   // namespace tw_slider_painting_test

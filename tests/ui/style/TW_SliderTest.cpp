@@ -8,14 +8,13 @@
 
 using namespace control_testing;
 
-namespace
+namespace tw_slider_test
 {
 class SliderInput : public ::testing::Test
 {
 protected:
     StyleSheet& sheet = StyleSheet::installIfMissing();
 };
-}   // namespace
 
 TEST_F (SliderInput, DragsFollowTheShapeOfTheControl)
 {
@@ -159,3 +158,4 @@ TEST_F (SliderInput, RebindingFollowsTheNewParameter)
     EXPECT_NEAR (a->getValue(), 0.1f, 1.0e-6f);
     EXPECT_NEAR (b->getValue(), 0.8f, 1.0e-4f);
 }
+}   // namespace tw_slider_test
