@@ -54,9 +54,7 @@ std::unique_ptr<Repainter> makeRepainter (bool proxy)
         return std::make_unique<ProxyRepaint>();
     return std::make_unique<OwnRepaint>();
 }
-}   // namespace
 
-// Outside the anonymous namespace: gtest derives each test from it.
 class SyncRepaint : public ::testing::TestWithParam<bool>
 {
 protected:
@@ -124,8 +122,6 @@ TEST_P (SyncRepaint, TheDisplayDrivesRepaintsOnceOnScreen)
     target.removeFromDesktop();
 }
 
-namespace
-{
 /** A window whose minimised state is what the test sets and whose display refreshes arrive
     when the test sends them: no window system or window manager takes part. */
 struct HandWindow : juce::Component
@@ -170,7 +166,6 @@ struct HandWindow : juce::Component
     juce::ComponentPeer* createNewPeer (int styleWanted, void*) override { return peer = new Peer (*this, styleWanted); }
     Peer* peer = nullptr;
 };
-}   // namespace
 
 // A view must come back with its window however the window went. On Linux juce hears of a
 // restore from the minimised state only when the window also moves or resizes, so a restore
@@ -226,8 +221,6 @@ TEST_P (SyncRepaint, RepaintsAgainOnceItsWindowComesBack)
     }
 }
 
-namespace
-{
 /** A view that says, when asked, whether its drawing changed. */
 struct StillView : SyncRepaintComponent
 {
@@ -239,7 +232,6 @@ struct StillView : SyncRepaintComponent
     bool changes = true;
     int asked = 0;
 };
-}   // namespace
 
 TEST (SyncRepaintFrames, RepaintsOnlyWhenTheDrawingChangedOrTheViewMovedOnScreen)
 {
