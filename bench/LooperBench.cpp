@@ -30,7 +30,6 @@ void runLooper (benchmark::State& state, int numLoops, int gainsPerLoop)
             for (int i = 0; i < bar; ++i)
                 player.clip->buffer.setSample (c, i, 0.1f * (float) std::sin (0.01 * (p + 1) * i));
         player.setLooping (true);
-        player.param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
 
         for (int g = 0; g < gainsPerLoop; ++g)
             installGain (*player.getEffectsHost(), g, host, sampleRate, blockSize);
@@ -47,7 +46,10 @@ void runLooper (benchmark::State& state, int numLoops, int gainsPerLoop)
         host.ppq += blockSize / sampleRate * 2.0;
     };
     // A press, not a hold: a pad held for two seconds of wall-clock time clears its loop, and
-    // the loops would fall silent part way through a long run.
+    // the loops would fall silent part way through a long run. Installing four gains on each
+    // of 64 loops takes longer than that, so the pads go down only once the chains are in.
+    for (int p = 0; p < numLoops; ++p)
+        looper.players[p]->param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
     block();
     for (int p = 0; p < numLoops; ++p)
         looper.players[p]->param (SamplePlayer::launchParam).updateValue (0.0f, true, 0.0);
