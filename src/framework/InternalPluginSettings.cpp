@@ -19,7 +19,12 @@ void InternalPlugin::loadSettings()
     settingsTree.setProperty ("pluginName", settingsName, nullptr);
 
     liveParam.loadScene (settingsTree);
-    applyLiveSwitch();
+    // The switch's colour, MIDI mode and range belong to the message thread, which applies the
+    // switch whenever it hears of a change; a load worker asks it to instead of racing it.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyLiveSwitch();
+    else
+        liveParam.sendChangeMessage();
 
     if (settingsTree.hasProperty ("armToRec"))
         armToRec = (bool) settingsTree["armToRec"];
