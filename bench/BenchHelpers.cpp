@@ -125,14 +125,27 @@ double cpuSeconds (int who)
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+void runMessageLoopAsAnApplication (int milliseconds)
+{
+    // runDispatchLoopUntil polls every millisecond when nothing is pending, which would be
+    // counted as the window's cost; an application's loop sleeps until the next event.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 void measureMessageLoopLoad (benchmark::State& state, int milliseconds)
 {
-    auto* messageManager = juce::MessageManager::getInstance();
     for (auto _ : state)
     {
         const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        messageManager->runDispatchLoopUntil (milliseconds);
+        runMessageLoopAsAnApplication (milliseconds);
         const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
         state.counters["process_load"] = (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds;

@@ -100,6 +100,8 @@ double cpuSeconds (int who);
     core, the calling (message) thread's CPU time as "load" and the whole process's as
     "process_load": what windows on the display cost while they are left alone. */
 void measureMessageLoopLoad (benchmark::State& state, int milliseconds);
+/** Runs the message loop as an application does: asleep until the next event. */
+void runMessageLoopAsAnApplication (int milliseconds);
 
 /** Lets a benchmark put a window on a bare virtual display: such a window asks for atoms no
     window manager has made, and Xlib's own handler would end the process over the harmless failure. */

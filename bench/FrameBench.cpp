@@ -61,7 +61,7 @@ static void BM_Frame_IdleProductWindow (benchmark::State& state)
     auto& editor = *window.editor;
     editor.setVisible (true);
     editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (6000);
 
     measureMessageLoopLoad (state, 10000);
     editor.removeFromDesktop();

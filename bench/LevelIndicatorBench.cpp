@@ -105,7 +105,7 @@ static void BM_AudioLevelIndicator_PlayingStrips (benchmark::State& state)
     {
         const auto threadBefore = cpuSeconds (RUSAGE_THREAD);
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        messageManager->runDispatchLoopUntil (5000);
+        runMessageLoopAsAnApplication (5000);
         const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
     }

@@ -117,7 +117,7 @@ static void BM_PlayerControls_DetailsRowIdle (benchmark::State& state)
         const int buildsBefore = viewer != nullptr ? viewer->pathBuilds : 0;
         const auto threadBefore = cpuSeconds (RUSAGE_THREAD);
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        mm->runDispatchLoopUntil (5000);
+        runMessageLoopAsAnApplication (5000);
         const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
         state.counters["path_rebuilds"] = viewer != nullptr ? viewer->pathBuilds - buildsBefore : -1;

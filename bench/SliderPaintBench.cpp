@@ -79,7 +79,7 @@ static void BM_Slider_IdleEditor (benchmark::State& state)
     {
         const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        messageManager->runDispatchLoopUntil (5000);
+        runMessageLoopAsAnApplication (5000);
         const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
         state.counters["process_load"] = (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds;

@@ -63,7 +63,7 @@ static void BM_SyncRepaint_IdleLoad (benchmark::State& state)
         const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
 
-        messageManager->runDispatchLoopUntil (5000);
+        runMessageLoopAsAnApplication (5000);
 
         const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         int paints = -paintsBefore;

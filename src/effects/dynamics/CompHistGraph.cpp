@@ -88,6 +88,12 @@ void CompHistGraph::drawTraces (juce::Graphics& g, const juce::Path& in, const j
 }
 
 //==============================================================================
+bool CompHistGraph::effectDrawingChanged()
+{
+    const bool values = shownValues.changed (*compressor);
+    return keyChanged (shownMode, compressor->compressorMode.load()) || values;
+}
+
 void CompHistGraph::paintFinish (juce::Graphics& g)
 {
     paintShine (g, this);

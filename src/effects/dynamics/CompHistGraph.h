@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/LevelHistoryView.h"
+#include "ui/style/ParameterValuesKey.h"
 
 /** A compressor's recent past, newest at the right: input and output levels as filled curves in
     the lower (level) area, the gain change as a line in the upper (gain) area. It scrolls while
@@ -41,10 +42,14 @@ protected:
     void paintBackground (juce::Graphics& g) override;
     void paintOverlays (juce::Graphics& g) override;
     void paintFinish (juce::Graphics& g) override;
+    bool effectDrawingChanged() override;
 
 private:
     void paintGrid (juce::Graphics& g, bool gainArea);
     bool nearThreshold (float y) const noexcept;
+
+    ParameterValuesKey shownValues;
+    int shownMode = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompHistGraph)
 };

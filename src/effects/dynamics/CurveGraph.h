@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/CurvetteAP.h"
 #include "effects/dynamics/LevelTrail.h"
+#include "ui/style/ParameterValuesKey.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 /** Curvette's editable transfer curve: one bank's points on the shaped level scale (input
@@ -28,6 +29,8 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    /** New operating points, a trail still fading, the pointer on the graph, or a new curve. */
+    bool frameChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     using SyncRepaintComponent::keyPressed;
@@ -74,6 +77,10 @@ private:
     void paintPoints (juce::Graphics& g);
     void paintBlended (juce::Graphics& g);
     void paintGrid (juce::Graphics& g);
+
+    ParameterValuesKey shownValues;
+    juce::Path shownOutline;
+    std::tuple<bool, bool, int, const void*> shownState {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveGraph)
 };

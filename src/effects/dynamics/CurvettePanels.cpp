@@ -169,6 +169,20 @@ void CurvetteUI::FFTBand::paint_line_at (juce::Graphics& g, float frequencyHz, b
     g.drawText (label, juce::Rectangle<int> ((int) ((float) W * p - 20.0f), H - 12, 40, 12), juce::Justification::centred, true);
 }
 
+bool CurvetteUI::FFTBand::frameChanged()
+{
+    bool newSpectrum = false;
+    if (const int n = spectrum.size(); n > 0)
+    {
+        const juce::ScopedLock sl (processor->fft.readersLock);
+        if (const float* values = processor->fft.getMelSpectrum (n))
+            newSpectrum = ! std::equal (values, values + n, spectrum.begin());
+    }
+    const bool crossovers = keyChanged (shownCrossovers, { normalisedOf (processor->param (CurvetteAP::loCrossoverIndex)),
+                                                           normalisedOf (processor->param (CurvetteAP::hiCrossoverIndex)) });
+    return newSpectrum || crossovers || isMouseOverOrDragging();
+}
+
 void CurvetteUI::FFTBand::paint (juce::Graphics& g)
 {
     refreshColors();

@@ -32,6 +32,8 @@ public:
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
+        /** A new spectrum, moved crossovers, or the pointer on the band. */
+        bool frameChanged() override;
         void paint (juce::Graphics& g) override;
         void resized() override;
         /** One grid line at a frequency; a bold one with its label. */
@@ -40,6 +42,7 @@ public:
         juce::Array<float> spectrum;
         CurvetteAP* processor;
         float dragStartLo = 0.0f, dragStartHi = 1.0f;
+        std::pair<float, float> shownCrossovers { -1.0f, -1.0f };
     };
 
     /** The floating "Morph" panel: morphing on or off, the bank that the curve graph edits, and

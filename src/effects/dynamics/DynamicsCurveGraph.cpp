@@ -83,6 +83,14 @@ void DynamicsCurveGraph::drawMarker (juce::Graphics& g)
     g.drawLine (xIn, (1.0f - vIn) * h, xIn, yOut, 2.0f);
 }
 
+bool DynamicsCurveGraph::frameChanged()
+{
+    // Every key is asked, so each keeps what this frame saw.
+    const bool values = shownValues.changed (*compressor);
+    const bool mode = keyChanged (shownMode, compressor->compressorMode.load());
+    return ! trail.isStill (*compressor->curveInQueue, *compressor->curveOutQueue) || values || mode || isMouseOverOrDragging();
+}
+
 void DynamicsCurveGraph::paint (juce::Graphics& g)
 {
     refreshColors();

@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/LevelTrail.h"
+#include "ui/style/ParameterValuesKey.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 /** A compressor's static transfer curve, input level across and output level up on one shaped
@@ -20,6 +21,8 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    /** New operating points, a trail still fading, the pointer on the graph, or new values. */
+    bool frameChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -40,6 +43,9 @@ private:
     void rebuildCurve();
     void drawMarker (juce::Graphics& g);
     void setFromPointer (juce::Point<float> p, bool pressed);
+
+    ParameterValuesKey shownValues;
+    int shownMode = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicsCurveGraph)
 };

@@ -161,3 +161,9 @@ void HistoryGraph::paintGainGrid (juce::Graphics& g)
 }
 
 void HistoryGraph::paintFinish (juce::Graphics& g) { paintShine (g, this); }
+
+bool HistoryGraph::effectDrawingChanged()
+{
+    const bool values = shownValues.changed (*processor);
+    return keyChanged (shownOutputLevel, processor->outNode.getOutputLevel (-1)) || values;
+}

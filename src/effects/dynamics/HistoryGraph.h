@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/LevelHistoryView.h"
 #include "effects/dynamics/QueueReaders.h"
+#include "ui/style/ParameterValuesKey.h"
 
 class CurvetteAP;
 
@@ -33,10 +34,14 @@ protected:
     void paintBackground (juce::Graphics& g) override;
     void paintOverlays (juce::Graphics& g) override;
     void paintFinish (juce::Graphics& g) override;
+    bool effectDrawingChanged() override;
 
 private:
     void paintLevelLabels (juce::Graphics& g);
     void paintGainGrid (juce::Graphics& g);
+
+    ParameterValuesKey shownValues;
+    float shownOutputLevel = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryGraph)
 };

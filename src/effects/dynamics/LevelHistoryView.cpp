@@ -162,6 +162,16 @@ juce::Path LevelHistoryView::closed (juce::Path p) const
 }
 
 //==============================================================================
+bool LevelHistoryView::frameChanged()
+{
+    const bool live = isLive();
+    const bool columns = needsFullRedraw || (live && inQueue->getNumReady() >= style.minBatch);
+    // Every key is asked, so each keeps what this frame saw.
+    const bool view = keyChanged (shownView, { live, infoButton.getToggleState(), isMouseButtonDown(), pointerX, separator });
+    const bool drawing = effectDrawingChanged();
+    return columns || view || drawing;
+}
+
 void LevelHistoryView::paint (juce::Graphics& g)
 {
     updateHistoryImage();

@@ -51,6 +51,8 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void lookAndFeelChanged() override;
+    /** New columns waiting, a full redraw due, the view's own state or the effect's drawing. */
+    bool frameChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -115,6 +117,9 @@ protected:
     virtual void paintOverlays (juce::Graphics& g) = 0;
     /** Last strokes over everything. */
     virtual void paintFinish (juce::Graphics& g) = 0;
+    /** Whether what the subclass draws from its effect (curve, levels) changed since the last
+        call; asked once per due frame. */
+    virtual bool effectDrawingChanged() = 0;
 
     /** A level path closed down to the image's bottom edge. */
     juce::Path closed (juce::Path p) const;
@@ -130,6 +135,8 @@ protected:
 
 private:
     void updateHistoryImage();
+    /** Live, info on, button held, pointer, separator: as the last frame saw them. */
+    std::tuple<bool, bool, bool, float, float> shownView {};
     void drawNewColumns (int count);
 
     float pathStartX = 0.0f;

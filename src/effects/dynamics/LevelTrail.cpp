@@ -25,6 +25,7 @@ void LevelTrail::resize (int w, int h)
 
 void LevelTrail::fade (float w, float h)
 {
+    fadesLeft = juce::jmax (0, fadesLeft - 1);
     image.multiplyAllAlphas (0.9f);
     if (copy.getWidth() != image.getWidth() || copy.getHeight() != image.getHeight())
         copy = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
@@ -67,6 +68,8 @@ int LevelTrail::drawNewPoints (LockFreeQueue& inQueue, LockFreeQueue& outQueue, 
         hasPoint = true;
     }
     readIndex = (readIndex + n) % ringSize;
+    if (n > 0)
+        fadesLeft = fadesToClear;
     return n;
 }
 

@@ -45,7 +45,17 @@ public:
     juce::Point<float> lastPoint;
     bool hasPoint = false;
 
+    /** Whether a frame now would draw what the last one drew: no pair waits in the queues and
+        the old marks have faded out. */
+    bool isStill (const LockFreeQueue& inQueue, const LockFreeQueue& outQueue) const noexcept
+    {
+        return fadesLeft == 0 && inQueue.getNumReady() == 0 && outQueue.getNumReady() == 0;
+    }
+
 private:
+    /** Each fade keeps 0.9 of every alpha, and 0.9^60 of full alpha rounds to nothing. */
+    static constexpr int fadesToClear = 60;
+    int fadesLeft = fadesToClear;
     juce::Image copy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelTrail)

@@ -98,6 +98,11 @@ juce::Colour LimiterControl::gainBarColour (float gain) noexcept
     return juce::Colours::gold.withBrightness (0.3f + 0.6f * v).withRotatedHue (0.07f * v);
 }
 
+bool LimiterControl::frameChanged()
+{
+    return keyChanged (shownGain, { limiter->enabled.load(), limiter->currentGain.load (std::memory_order_relaxed) });
+}
+
 void LimiterControl::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (StyleSheet::widgetColourId).withAlpha ((juce::uint8) 0xA8));

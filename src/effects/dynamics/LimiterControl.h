@@ -18,6 +18,8 @@ public:
     explicit LimiterControl (SimpleLimiter* limiter);
     ~LimiterControl() override;
 
+    /** The limiter switched, or its gain moved. */
+    bool frameChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
     /** Shows the limiter's current settings without writing anything back. */
@@ -38,6 +40,7 @@ public:
     static constexpr int knobsMinWidth = 51;
 
 private:
+    std::pair<bool, float> shownGain { false, -1.0f };
     /** The shared rate in samples per ms, as float: what the ms readouts convert with. */
     double samplesPerMs() const;
     void writeAttack();

@@ -126,6 +126,24 @@ juce::Point<float> ParaFreqGraph::getFilterXY (int b, bool base) const
 }
 
 //==============================================================================
+bool ParaFreqGraph::frameChanged()
+{
+    // The debug frame-rate readout changes with every frame.
+    if (sharedData->debugMode.load() || isMouseOverOrDragging())
+        return true;
+    juce::uint32 switches = 0;
+    if (eq != nullptr)
+        for (size_t i = 0; i < eq->bands.size(); ++i)
+            switches |= (eq->bands[i].set.load() ? 1u : 0u) << (2 * i) | (eq->bands[i].enabled.load() ? 2u : 0u) << (2 * i);
+    // Every key is asked, so each keeps what this frame saw. The curves follow the audio
+    // thread's designs, which glide on after the parameters stop.
+    const bool curves = eq != nullptr && eq->refreshResponseCurves (getWidth());
+    const bool values = eq != nullptr && shownValues.changed (*eq);
+    const bool state = keyChanged (shownState, { handleKey(), focusedFilter, infoButton.getToggleState(), fftButton.getToggleState(),
+                                                 highlightFocused, options.isVisible(), switches });
+    return curves || values || state;
+}
+
 void ParaFreqGraph::refreshGraph()
 {
     juce::Graphics g (graphImage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/eq/FFTGraphView.h"
+#include "ui/style/ParameterValuesKey.h"
 #include "ui/modulation/XY_Graph.h"
 #include "ui/style/ColorShiftingComponent.h"
 
@@ -72,6 +73,8 @@ public:
         choice (0 Spectrum, 1 Mono, 2 Highlight); other values leave that part unchanged. */
     void applyOptions (int displayChoice, int colorChoice);
 
+    /** The bands' values and switches, the focus, the buttons, or the pointer on the graph. */
+    bool frameChanged() override;
     void refreshGraph() override;
     void paintInfo (juce::Graphics& g) override;
     void resized() override;
@@ -99,6 +102,9 @@ private:
     void highlightBand (int band, juce::Colour c, juce::Point<float> effective);
     void drawBand (juce::Graphics& g, int band, const juce::AffineTransform& t);
     void toggleOptions();
+
+    ParameterValuesKey shownValues;
+    std::tuple<HandleKey, int, bool, bool, bool, bool, juce::uint32> shownState {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParaFreqGraph)
 };

@@ -171,7 +171,7 @@ void AP_Editor::childBoundsChanged (juce::Component* child)
         resized();
 }
 
-void AP_Editor::paintOverChildren (juce::Graphics& g)
+juce::ColourGradient AP_Editor::vignette() const
 {
     const auto bounds = getBounds();
     const juce::Point<float> c ((float) (bounds.getX() + bounds.getWidth() / 2), (float) (bounds.getY() + bounds.getHeight() / 2));
@@ -184,13 +184,34 @@ void AP_Editor::paintOverChildren (juce::Graphics& g)
     const auto p2 = p1 + c;
 
     const auto background = findColour (10000);
-    juce::ColourGradient vignette (juce::Colours::white.withAlpha ((juce::uint8) 18), p1,
+    juce::ColourGradient gradient (juce::Colours::white.withAlpha ((juce::uint8) 18), p1,
                                    background.withAlpha (vignetteAlpha (getWidth())).withMultipliedBrightness (0.75f).withRotatedHue (0.05f),
                                    p2, true);
-    vignette.addColour (0.3, juce::Colours::white.withAlpha ((juce::uint8) 0));
-    vignette.addColour (0.33, background.withAlpha ((juce::uint8) 0).withRotatedHue (0.05f));
-    g.setGradientFill (vignette);
-    g.fillAll();
+    gradient.addColour (0.3, juce::Colours::white.withAlpha ((juce::uint8) 0));
+    gradient.addColour (0.33, background.withAlpha ((juce::uint8) 0).withRotatedHue (0.05f));
+    return gradient;
+}
+
+void AP_Editor::paintOverChildren (juce::Graphics& g)
+{
+    const auto gradient = vignette();
+    // The gradient drawn into a clear image holds exactly the pixels it would blend, so the
+    // image blends to the same result; a scaled context would resample it, and draws directly.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
+    {
+        g.setGradientFill (gradient);
+        g.fillAll();
+        return;
+    }
+    if (! vignetteImage.isValid() || vignetteImage.getBounds() != getLocalBounds() || gradient != vignetteDrawn)
+    {
+        vignetteImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics image (vignetteImage);
+        image.setGradientFill (gradient);
+        image.fillAll();
+        vignetteDrawn = gradient;
+    }
+    g.drawImageAt (vignetteImage, 0, 0);
 }
 
 void AP_Editor::timerCallback()

@@ -30,6 +30,9 @@ public:
     void childBoundsChanged (juce::Component*) override;
     void timerCallback() override;
 
+    /** The radial vignette drawn over the children: centred on the window, drawn towards the
+        middle of its display, a faint white glow inside and the background colour at the rim. */
+    juce::ColourGradient vignette() const;
     /** The vignette's rim alpha byte for a window width. */
     static juce::uint8 vignetteAlpha (int width) noexcept;
     /** A seed text read as hexadecimal ARGB: every hex digit of either case counts, anything
@@ -57,5 +60,9 @@ private:
 
     bool storedSeedApplied = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
+    /** Every repaint of a child redraws the vignette over it, and a radial gradient costs a
+        square root a pixel where a drawn image costs a blend: the image keeps the gradient last
+        drawn into it. */
+    juce::Image vignetteImage;
+    juce::ColourGradient vignetteDrawn;
 };

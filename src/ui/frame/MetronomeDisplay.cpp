@@ -19,14 +19,28 @@ int MetronomeDisplay::lastFilledCell (const juce::AudioPlayHead::PositionInfo& p
     return beat < 0 ? -1 : beat;
 }
 
-void MetronomeDisplay::paint (juce::Graphics& g)
+std::pair<int, int> MetronomeDisplay::cellsNow() const
 {
     const auto position = sharedData->playHead.getPositionInfo();
-    const int last = lastFilledCell (position);
+    return { lastFilledCell (position), position.getTimeSignature().hasValue() ? position.getTimeSignature()->numerator : 4 };
+}
+
+void MetronomeDisplay::timerCallback()
+{
+    // Kept here, not in paint: a display that is never painted would otherwise ask forever.
+    if (const auto cells = cellsNow(); cells != shownCells)
+    {
+        shownCells = cells;
+        repaint();
+    }
+}
+
+void MetronomeDisplay::paint (juce::Graphics& g)
+{
+    const auto [last, numerator] = cellsNow();
     if (last < 0)
         return;
 
-    const int numerator = position.getTimeSignature().hasValue() ? position.getTimeSignature()->numerator : 4;
     auto colour = findColour (10005);
     const float w = (float) getWidth() / (float) numerator;
     const bool lightPalette = juce::LookAndFeel::getDefaultLookAndFeel().findColour (10021).getBrightness() >= 0.5f;

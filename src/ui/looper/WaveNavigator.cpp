@@ -54,7 +54,15 @@ void WaveNavigator::filesDropped (const juce::StringArray& files, int, int)
         PlayerDragAndDrop::dropFiles (*player, files);
 }
 
-void WaveNavigator::timerCallback() { repaint(); }
+void WaveNavigator::timerCallback()
+{
+    // The thumbnail repaints through its own change messages; only the window is polled.
+    if (const std::pair window { viewStart, viewLength }; window != shownWindow)
+    {
+        shownWindow = window;
+        repaint();
+    }
+}
 
 void WaveNavigator::mouseDown (const juce::MouseEvent&)
 {

@@ -53,6 +53,8 @@ private:
     double dragStartStart = 0.0, dragStartLength = 0.1;
     std::unique_ptr<juce::AudioThumbnail> thumbnail;
     double startTime = 0.0, endTime = 0.0;
+    /** The window the timer last saw; a drag moves it, the timer draws it. */
+    std::pair<double, double> shownWindow { 0.0, 1.0 };
     juce::DrawableRectangle overlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveNavigator)

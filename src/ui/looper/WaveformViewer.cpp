@@ -47,7 +47,7 @@ WaveformViewer::WaveformViewer (SamplePlayer* p)
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     viewStart = 0.0f;
     viewLength = 1.0f;
-    startTimer (10);
+    startTimer (restIntervalMs);
     setOpaque (true);
     selectMarker (0);
     refreshUI();
@@ -174,12 +174,19 @@ void WaveformViewer::timerCallback()
     if (player == nullptr || ! isShownOnScreen())
         return;
 
-    tickCount = (tickCount + 1) % 10;
-    if (tickCount == 0 && (player->isRecording.load() || player->isStacking.load() || wavePath.isEmpty()))
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if ((player->isRecording.load() || player->isStacking.load() || wavePath.isEmpty())
+        && now - lastPathRefresh >= restIntervalMs)
+    {
+        lastPathRefresh = now;
         RebuildPath();
+    }
 
-    if (scrubTarget != -1.0 && sharedData->currentBlockSize.load() != 0)
+    const bool scrubbing = scrubTarget != -1.0;
+    if (scrubbing && sharedData->currentBlockSize.load() != 0)
         steerScrub();
+    if (const int interval = scrubbing ? scrubIntervalMs : restIntervalMs; getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 bool WaveformViewer::frameChanged()
@@ -197,7 +204,7 @@ bool WaveformViewer::frameChanged()
     const bool titled = clipLength() > 0;
     return keyChanged (stillFrame, { clipLength(), player->isLoading() || player->isSaving(),
                                      player->valueOf (SamplePlayer::measureLengthParam), viewStart, viewLength,
-                                     pathBuilds, dragHover, titled ? player->getTrackTitle() : juce::String(),
+                                     pathRevision, dragHover, titled ? player->getTrackTitle() : juce::String(),
                                      titled ? player->clip->fileRevision.load() : 0, (const void*) player.get() });
 }
 

@@ -77,7 +77,10 @@ public:
     juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted };
     /** The sample position a held press asks for; -1 between presses. */
     double scrubTarget = -1.0;
-    int tickCount = 0;
+    /** When the timer last rebuilt a growing or empty outline, in milliseconds. */
+    double lastPathRefresh = -1.0e9;
+    /** The timer's period: short only while a press steers a scrub. */
+    static constexpr int scrubIntervalMs = 10, restIntervalMs = 100;
     std::unique_ptr<WaveNavigator> navigator;
     juce::OwnedArray<PositionIndicator> markers;
     bool dragHover = false;
@@ -85,6 +88,9 @@ public:
     float viewStart = 0.0f, viewLength = 1.0f;
     /** How many times the outline was built; diagnostics and the benchmark read it. */
     int pathBuilds = 0;
+    /** Counts the builds that changed the outline: an empty clip's outline is built again
+        while it stays empty, and that must not ask for another frame. */
+    int pathRevision = 0;
 
     /** Clips with fewer samples than this in the window draw flat. */
     static constexpr int minSamplesToDraw = 100;
@@ -95,6 +101,8 @@ public:
 private:
     void selectMarker (int index);
     void paintCompact (juce::Graphics&);
+    /** RebuildPath's work, into an empty wavePath. */
+    void buildPath();
     void paintNotLoaded (juce::Graphics&);
     void paintBars (juce::Graphics&);
     /** Draws the play line; returns its x, or a negative value when none was drawn. */

@@ -79,6 +79,8 @@ void WaveformViewer::mouseDrag (const juce::MouseEvent& e)
     scrubTarget = (double) N * fractionAt (e.position.x);
     if (! player->isPlaying())
         player->play ((int) scrubTarget);
+    if (getTimerInterval() != scrubIntervalMs)
+        startTimer (scrubIntervalMs);
 }
 
 void WaveformViewer::mouseUp (const juce::MouseEvent& e)

@@ -15,10 +15,18 @@ float levelToHeight (float level)
 
 void WaveformViewer::RebuildPath()
 {
-    const int w = getWidth(), h = getHeight();
-    if (w < 20 || h < 10)
+    if (getWidth() < 20 || getHeight() < 10)
         return;
-    wavePath.clear();
+    const auto previous = std::move (wavePath);
+    wavePath = {};
+    buildPath();
+    if (wavePath != previous)
+        ++pathRevision;
+}
+
+void WaveformViewer::buildPath()
+{
+    const int w = getWidth(), h = getHeight();
     if (! isShownOnScreen() || player == nullptr)
         return;
 

@@ -130,6 +130,16 @@ std::optional<double> AutomationRecorder::RecButton::getRingFraction() const
     return std::nullopt;
 }
 
+void AutomationRecorder::RecButton::timerCallback()
+{
+    const std::pair ring { getRingFraction(), plugin != nullptr && plugin->recordingAutomation.load() };
+    if (ring != shownRing)
+    {
+        shownRing = ring;
+        repaint();
+    }
+}
+
 void AutomationRecorder::RecButton::paint (juce::Graphics& g)
 {
     juce::DrawableButton::paint (g);

@@ -40,13 +40,15 @@ public:
         ~RecButton() override;
 
         void paint (juce::Graphics&) override;
-        void timerCallback() override { repaint(); }
+        /** Repaints when the ring or its colour would change. */
+        void timerCallback() override;
 
         /** The ring's fraction of a turn (signed), or nothing without a step sequencer. */
         std::optional<double> getRingFraction() const;
 
     private:
         InternalPlugin* plugin;
+        std::pair<std::optional<double>, bool> shownRing;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecButton)
     };
 

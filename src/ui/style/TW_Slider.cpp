@@ -25,7 +25,6 @@ TW_Slider::TW_Slider (MidiParam* parameter) : label (this, "name")
 
     setMidiParam (parameter);
     refreshUI();
-    startTimer (33);
 }
 
 TW_Slider::~TW_Slider()
@@ -161,9 +160,8 @@ void TW_Slider::changeListenerCallback (juce::ChangeBroadcaster*)
     refreshUI();
 }
 
-void TW_Slider::timerCallback()
+void TW_Slider::pollModulation()
 {
-    // A modulated knob moves without its base value changing.
     if (auto* p = getParam())
     {
         float total = 0.0f;

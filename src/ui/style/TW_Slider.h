@@ -22,7 +22,6 @@ class TW_Slider : public ColorShiftingComponent,
                   public juce::ChangeListener,
                   public ParamLinkableComponent,
                   public juce::SettableTooltipClient,
-                  public juce::Timer,
                   public juce::Label::Listener
 {
 public:
@@ -63,7 +62,9 @@ public:
     void moved() override;
     void editorHidden (juce::Label*, juce::TextEditor&) override;
     void labelTextChanged (juce::Label*) override {}
-    void timerCallback() override;
+    /** Repaints a modulated knob, which moves without its base value changing; asked on every
+        second display refresh. */
+    void pollModulation();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** 7: rotary knob (a bar when elongated); 1: linear fader. */
@@ -122,6 +123,14 @@ public:
 private:
     juce::Colour shadeColour, fillColour, accentColour, paintAccent;
     bool layersBuilt = false;
+    bool oddRefresh = false;
+    // A window's knobs share its display refresh instead of each waking the timer thread.
+    // Last, so it goes first: no refresh arrives once the rest is being torn down.
+    juce::VBlankAttachment modulationRefresh { this, [this] {
+        oddRefresh = ! oddRefresh;
+        if (oddRefresh)
+            pollModulation();
+    } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TW_Slider)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_Slider)

@@ -143,4 +143,47 @@ TEST_F (EditorWindow, ARealPressOnAHeaderButtonReachesTheWindow)
     EXPECT_TRUE (editor.header.favoritesButton.getToggleState()) << "the button still got its click";
     setEffective (plugin.liveParam, 0.0f);
 }
+
+// Over any picture the children leave, the vignette the window keeps in an image must blend to
+// the very pixels the gradient itself would, and follow a new size and a new palette.
+TEST_F (EditorWindow, TheKeptVignetteBlendsToTheGradientsOwnPixels)
+{
+    AP_Editor editor (nativeEditor (592, 371), &plugin);
+    const auto over = [&editor] (bool kept) {
+        juce::Image picture (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Random noise (7);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint32) noise.nextInt()).withAlpha ((juce::uint8) (x % 3 == 0 ? 0x80 : 0xff)));
+        juce::Graphics g (picture);
+        if (kept)
+            editor.paintOverChildren (g);
+        else
+        {
+            g.setGradientFill (editor.vignette());
+            g.fillAll();
+        }
+        return picture;
+    };
+    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b) {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), (size_t) da.pixelStride) != 0 ? 1 : 0;
+        return n;
+    };
+
+    const std::function<void()> steps[] = {
+        [] {},
+        [] {},   // drawn again from the kept image
+        [&editor] { editor.setSize (900, 604); },
+        [&editor] { editor.setColour (10000, juce::Colours::darkgreen); },
+    };
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        steps[i]();
+        EXPECT_EQ (differingPixels (over (true), over (false)), 0) << "step " << i;
+    }
+}
 }   // namespace editor_window_test
