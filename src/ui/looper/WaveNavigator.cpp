@@ -14,7 +14,7 @@ WaveNavigator::WaveNavigator (SamplePlayer* p) : player (p)
 
     overlay.setFill (juce::Colours::purple.withAlpha ((juce::uint8) 0xb2));
     addAndMakeVisible (overlay);
-    startTimer (33);
+    visibilityChanged();
 }
 
 WaveNavigator::~WaveNavigator()
@@ -37,7 +37,8 @@ void WaveNavigator::setFile (const juce::File& file)
     thumbnail->setSource (new juce::FileInputSource (file));
     startTime = 0.0;
     endTime = thumbnail->getTotalLength();
-    startTimer (25);
+    if (isVisible())
+        startTimer (25);
 }
 
 void WaveNavigator::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -52,6 +53,15 @@ void WaveNavigator::filesDropped (const juce::StringArray& files, int, int)
 {
     if (player != nullptr)
         PlayerDragAndDrop::dropFiles (*player, files);
+}
+
+void WaveNavigator::visibilityChanged()
+{
+    // Only a long clip shows the strip; a hidden one has no window to follow.
+    if (isVisible())
+        startTimer (33);
+    else
+        stopTimer();
 }
 
 void WaveNavigator::timerCallback()

@@ -35,6 +35,7 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     void paint (juce::Graphics&) override;
     void resized() override {}
+    void visibilityChanged() override;
 
     /** The shown window as fractions of the clip: start and length. */
     double viewStart = 0.0, viewLength = 1.0;

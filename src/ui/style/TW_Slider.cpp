@@ -4,6 +4,37 @@
 
 #include <cmath>
 
+/** One timer for every knob: polling them together wakes the message thread once a tick
+    instead of once a knob. Message thread only. */
+class ModulatedKnobPoll : private juce::Timer
+{
+public:
+    ~ModulatedKnobPoll() override { stopTimer(); }
+
+    void add (TW_Slider& slider)
+    {
+        knobs.add (&slider);
+        if (! isTimerRunning())
+            startTimer (33);
+    }
+
+    void remove (TW_Slider& slider)
+    {
+        knobs.removeFirstMatchingValue (&slider);
+        if (knobs.isEmpty())
+            stopTimer();
+    }
+
+private:
+    void timerCallback() override
+    {
+        for (auto* knob : knobs)
+            knob->pollModulation();
+    }
+
+    juce::Array<TW_Slider*> knobs;
+};
+
 TW_Slider::TW_Slider (MidiParam* parameter) : label (this, "name")
 {
     learnGlow.setGlowProperties (0.0f, juce::Colours::lightblue);
@@ -25,10 +56,12 @@ TW_Slider::TW_Slider (MidiParam* parameter) : label (this, "name")
 
     setMidiParam (parameter);
     refreshUI();
+    modulationPoll->add (*this);
 }
 
 TW_Slider::~TW_Slider()
 {
+    modulationPoll->remove (*this);
     endOpenGesture();
     if (auto* p = getParam())
         p->removeChangeListener (this);

@@ -12,6 +12,8 @@ class MidiParam;
 class MySharedData;
 class ParameterValueObject;
 
+class ModulatedKnobPoll;
+
 /** The knob, bar or fader through which the user sees and moves one parameter.
 
     It keeps no value of its own: drags, clicks and typed entries write the parameter, and a
@@ -62,8 +64,8 @@ public:
     void moved() override;
     void editorHidden (juce::Label*, juce::TextEditor&) override;
     void labelTextChanged (juce::Label*) override {}
-    /** Repaints a modulated knob, which moves without its base value changing; asked on every
-        second display refresh. */
+    /** Repaints a modulated knob, which moves without its base value changing; asked about 30
+        times a second. */
     void pollModulation();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
@@ -123,14 +125,7 @@ public:
 private:
     juce::Colour shadeColour, fillColour, accentColour, paintAccent;
     bool layersBuilt = false;
-    bool oddRefresh = false;
-    // A window's knobs share its display refresh instead of each waking the timer thread.
-    // Last, so it goes first: no refresh arrives once the rest is being torn down.
-    juce::VBlankAttachment modulationRefresh { this, [this] {
-        oddRefresh = ! oddRefresh;
-        if (oddRefresh)
-            pollModulation();
-    } };
+    juce::SharedResourcePointer<ModulatedKnobPoll> modulationPoll;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TW_Slider)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_Slider)
