@@ -269,19 +269,11 @@ bool CurveGraph::keyPressed (const juce::KeyPress& key, juce::Component*)
 bool CurveGraph::frameChanged()
 {
     const bool moving = ! trail.isStill (*processor->envelopeQueue, *processor->outEnvelopeQueue);
-    bool enabled = true;
-    for (auto* c = static_cast<juce::Component*> (this); c != nullptr && enabled; c = c->getParentComponent())
-        enabled = c->isEnabled();
     // Every key is asked, so each keeps what this frame saw.
     const bool values = shownValues.changed (*processor);
-    const bool state = keyChanged (shownState, { enabled, (bool) processor->getPresetProperty ("morphEnabled", false), shownBank,
+    const bool state = keyChanged (shownState, { (bool) processor->getPresetProperty ("morphEnabled", false), shownBank,
                                                  (const void*) selectedNode });
-    bool outline = false;
-    if (curveOutline != shownOutline)
-    {
-        shownOutline = curveOutline;
-        outline = true;
-    }
+    const bool outline = keyChanged (shownOutline, curveOutline);
     return moving || values || state || outline || isMouseOverOrDragging();
 }
 

@@ -80,7 +80,7 @@ private:
 
     ParameterValuesKey shownValues;
     juce::Path shownOutline;
-    std::tuple<bool, bool, int, const void*> shownState {};
+    std::tuple<bool, int, const void*> shownState {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveGraph)
 };

@@ -131,16 +131,12 @@ bool ParaFreqGraph::frameChanged()
     // The debug frame-rate readout changes with every frame.
     if (sharedData->debugMode.load() || isMouseOverOrDragging())
         return true;
-    juce::uint32 switches = 0;
-    if (eq != nullptr)
-        for (size_t i = 0; i < eq->bands.size(); ++i)
-            switches |= (eq->bands[i].set.load() ? 1u : 0u) << (2 * i) | (eq->bands[i].enabled.load() ? 2u : 0u) << (2 * i);
     // Every key is asked, so each keeps what this frame saw. The curves follow the audio
-    // thread's designs, which glide on after the parameters stop.
+    // thread's designs, which glide on after the parameters stop, and the bands' switches.
     const bool curves = eq != nullptr && eq->refreshResponseCurves (getWidth());
     const bool values = eq != nullptr && shownValues.changed (*eq);
     const bool state = keyChanged (shownState, { handleKey(), focusedFilter, infoButton.getToggleState(), fftButton.getToggleState(),
-                                                 highlightFocused, options.isVisible(), switches });
+                                                 highlightFocused, options.isVisible() });
     return curves || values || state;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "effects/eq/FFTGraphView.h"
-#include "ui/style/ParameterValuesKey.h"
 #include "ui/modulation/XY_Graph.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/ParameterValuesKey.h"
 
 #include <functional>
 
@@ -73,7 +73,7 @@ public:
         choice (0 Spectrum, 1 Mono, 2 Highlight); other values leave that part unchanged. */
     void applyOptions (int displayChoice, int colorChoice);
 
-    /** The bands' values and switches, the focus, the buttons, or the pointer on the graph. */
+    /** The bands' values, curves and switches, the focus, the buttons, or the pointer on the graph. */
     bool frameChanged() override;
     void refreshGraph() override;
     void paintInfo (juce::Graphics& g) override;
@@ -104,7 +104,7 @@ private:
     void toggleOptions();
 
     ParameterValuesKey shownValues;
-    std::tuple<HandleKey, int, bool, bool, bool, bool, juce::uint32> shownState {};
+    std::tuple<HandleKey, int, bool, bool, bool, bool> shownState {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParaFreqGraph)
 };

@@ -65,4 +65,6 @@ private:
         drawn into it. */
     juce::Image vignetteImage;
     juce::ColourGradient vignetteDrawn;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

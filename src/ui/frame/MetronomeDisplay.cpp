@@ -1,4 +1,5 @@
 #include "ui/frame/MetronomeDisplay.h"
+#include "ui/style/KeyChanged.h"
 
 MetronomeDisplay::MetronomeDisplay() = default;
 MetronomeDisplay::~MetronomeDisplay() = default;
@@ -28,11 +29,8 @@ std::pair<int, int> MetronomeDisplay::cellsNow() const
 void MetronomeDisplay::timerCallback()
 {
     // Kept here, not in paint: a display that is never painted would otherwise ask forever.
-    if (const auto cells = cellsNow(); cells != shownCells)
-    {
-        shownCells = cells;
+    if (keyChanged (shownCells, cellsNow()))
         repaint();
-    }
 }
 
 void MetronomeDisplay::paint (juce::Graphics& g)

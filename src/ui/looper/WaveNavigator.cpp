@@ -1,6 +1,7 @@
 #include "ui/looper/WaveNavigator.h"
 #include "ui/looper/PlayerDragAndDrop.h"
 #include "engine/SamplePlayer.h"
+#include "ui/style/KeyChanged.h"
 #include "ui/style/StyleSheet.h"
 
 WaveNavigator::WaveNavigator (SamplePlayer* p) : player (p)
@@ -67,11 +68,8 @@ void WaveNavigator::visibilityChanged()
 void WaveNavigator::timerCallback()
 {
     // The thumbnail repaints through its own change messages; only the window is polled.
-    if (const std::pair window { viewStart, viewLength }; window != shownWindow)
-    {
-        shownWindow = window;
+    if (keyChanged (shownWindow, { viewStart, viewLength }))
         repaint();
-    }
 }
 
 void WaveNavigator::mouseDown (const juce::MouseEvent&)

@@ -2,6 +2,7 @@
 #include "framework/InternalPlugin.h"
 #include "parameters/SeqAutomator.h"
 #include "ui/frame/AP_Layout.h"
+#include "ui/style/KeyChanged.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -132,12 +133,8 @@ std::optional<double> AutomationRecorder::RecButton::getRingFraction() const
 
 void AutomationRecorder::RecButton::timerCallback()
 {
-    const std::pair ring { getRingFraction(), plugin != nullptr && plugin->recordingAutomation.load() };
-    if (ring != shownRing)
-    {
-        shownRing = ring;
+    if (keyChanged (shownRing, { getRingFraction(), plugin != nullptr && plugin->recordingAutomation.load() }))
         repaint();
-    }
 }
 
 void AutomationRecorder::RecButton::paint (juce::Graphics& g)

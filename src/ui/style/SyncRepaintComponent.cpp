@@ -12,6 +12,8 @@ SyncRepaintComponent::SyncRepaintComponent()
 
 SyncRepaintComponent::~SyncRepaintComponent() = default;
 
+void SyncRepaintComponent::enablementChanged() { repaint(); }
+
 void SyncRepaintComponent::onDisplayRefresh (double nowSeconds)
 {
     if (! SyncRepaintProxy::isRepaintDue (*this, *sharedData, nowSeconds, lastFrameTime, maxRepaintsPerSecond))

@@ -2,6 +2,7 @@
 
 #include "framework/MySharedData.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/KeyChanged.h"
 #include "ui/style/ShowingWatcher.h"
 
 /** The base of meters, scopes, graphs and pads: repaints itself in step with the display, at
@@ -40,17 +41,9 @@ public:
         so they recompute only for the paints the display asked for. */
     bool frameDue = true;
 
-protected:
-    /** For frameChanged of a view whose drawing follows a few values: true when the values
-        differ from those of the last call, which they then replace. */
-    template <typename Key>
-    static bool keyChanged (Key& last, const Key& now)
-    {
-        if (now == last)
-            return false;
-        last = now;
-        return true;
-    }
+    /** Repaints once: the frames skipped while it or an ancestor was disabled may have
+        changed, and a view may draw itself differently when disabled. */
+    void enablementChanged() override;
 
 private:
     juce::SharedResourcePointer<MySharedData> sharedData;
