@@ -6,6 +6,10 @@ set_property(CACHE VARNOCK_SANITIZER PROPERTY STRINGS "" address thread)
 
 if(VARNOCK_SANITIZER STREQUAL "address")
     set(VARNOCK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+    # Each instrumented global carries a descriptor of pointers: a position-independent test
+    # binary applies millions of relocations as it starts, half of a short test's time. A
+    # fixed-address executable has them resolved when it is linked.
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
 elseif(VARNOCK_SANITIZER STREQUAL "thread")
     set(VARNOCK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT VARNOCK_SANITIZER STREQUAL "")
