@@ -1,12 +1,10 @@
 #include "parameters/DeferredNotifier.h"
 
-namespace
-{
-class DeferredNotifierHub : private juce::Timer,
-                            public juce::DeletedAtShutdown
+class DeferredNotifier::Hub : private juce::Timer,
+                              public juce::DeletedAtShutdown
 {
 public:
-    ~DeferredNotifierHub() override
+    ~Hub() override
     {
         stopTimer();
         clearSingletonInstance();
@@ -15,6 +13,7 @@ public:
     void add (DeferredNotifier::Client* client)
     {
         const juce::ScopedLock sl (lock);
+        client->hubIndex = clients.size();
         clients.add (client);
 
         if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -24,13 +23,27 @@ public:
     void remove (DeferredNotifier::Client* client)
     {
         const juce::ScopedLock sl (lock);
-        clients.removeFirstMatchingValue (client);
+        const int index = client->hubIndex;
+        if (index < 0 || index >= clients.size() || clients.getUnchecked (index) != client)
+            return;
+
+        // The last client takes the free place: closing a project removes thousands of
+        // parameters, and a search per removal made that quadratic.
+        auto* last = clients.getLast();
+        clients.setUnchecked (index, last);
+        last->hubIndex = index;
+        clients.removeLast();
+        client->hubIndex = -1;
+        // A scan running now may have passed the place the last client moved to.
+        if (scanning)
+            anyPending.store (true, std::memory_order_release);
     }
 
     template <typename Fn>
     void forEachPending (Fn&& fn)
     {
         const juce::ScopedLock sl (lock);
+        const juce::ScopedValueSetter<bool> inScan (scanning, true);
 
         // By index, re-checking the size: work may create or delete clients (the lock is re-entrant).
         for (int i = 0; i < clients.size(); ++i)
@@ -43,21 +56,21 @@ public:
 
     // Re-creatable: a host that scans a plug-in shuts JUCE down inside it and starts it again
     // for the real instance, whose parameters still need their notifications.
-    JUCE_DECLARE_SINGLETON (DeferredNotifierHub, false)
+    JUCE_DECLARE_SINGLETON (Hub, false)
 
 private:
     void timerCallback() override { DeferredNotifier::flushPending(); }
 
     juce::CriticalSection lock;
     juce::Array<DeferredNotifier::Client*> clients;
+    bool scanning = false;
 };
 
-JUCE_IMPLEMENT_SINGLETON (DeferredNotifierHub)
-} // namespace
+JUCE_IMPLEMENT_SINGLETON (DeferredNotifier::Hub)
 
 DeferredNotifier::Client::Client()
 {
-    if (auto* hub = DeferredNotifierHub::getInstance())
+    if (auto* hub = Hub::getInstance())
         hub->add (this);
 }
 
@@ -68,7 +81,7 @@ DeferredNotifier::Client::~Client()
 
 void DeferredNotifier::Client::stopDeferredWork()
 {
-    if (auto* hub = DeferredNotifierHub::getInstanceWithoutCreating())
+    if (auto* hub = Hub::getInstanceWithoutCreating())
         hub->remove (this);
 }
 
@@ -76,7 +89,11 @@ void DeferredNotifier::flushPending()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (auto* hub = DeferredNotifierHub::getInstanceWithoutCreating())
+    // Taken down before the scan: a request made during it raises the flag for the next one.
+    if (! anyPending.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    if (auto* hub = Hub::getInstanceWithoutCreating())
         hub->forEachPending ([] (Client& c) {
             // A plain load first: most clients have nothing to do, and a load leaves their cache line clean.
             return c.pending.load (std::memory_order_acquire) && c.pending.exchange (false, std::memory_order_acq_rel);

@@ -13,6 +13,8 @@
 */
 class DeferredNotifier
 {
+    class Hub;
+
 public:
     /** True where work may run at once instead of being deferred: on the message thread, or
         when there is no message manager at all. Any thread; takes no lock. */
@@ -31,7 +33,12 @@ public:
         virtual ~Client();
 
         /** Asks for handleDeferredWork on the message thread; any thread, lock-free, no allocation. */
-        void requestDeferredWork() noexcept { pending.store (true, std::memory_order_release); }
+        void requestDeferredWork() noexcept
+        {
+            // The client's flag first: a scan that sees the shared flag sees this one too.
+            pending.store (true, std::memory_order_release);
+            anyPending.store (true, std::memory_order_release);
+        }
 
         /** Runs on the message thread after one or more requests. */
         virtual void handleDeferredWork() {}
@@ -42,7 +49,10 @@ public:
 
     private:
         friend class DeferredNotifier;
+        friend class Hub;
         std::atomic<bool> pending { false };
+        /** Where the hub keeps this client; the hub's lock guards it. */
+        int hubIndex = -1;
 
         JUCE_DECLARE_NON_COPYABLE (Client)
     };
@@ -52,4 +62,9 @@ public:
 
     /** How often the message thread looks for work. */
     static constexpr int intervalMs = 10;
+
+private:
+    /** Raised with any client's flag: a tick with nothing pending reads one flag, not every
+        client's (a project with many loops has thousands of parameters). */
+    static inline std::atomic<bool> anyPending { false };
 };

@@ -3,7 +3,11 @@
 #include "parameters/DeferredNotifier.h"
 #include "TestHelpers.h"
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -56,4 +60,55 @@ TEST (DeferredNotifier, WorksAgainAfterJuceShutsDownAndRestarts)
     CountingClient after;
     after.requestDeferredWork();
     EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return after.calls == 1; }));
+}
+
+TEST (DeferredNotifier, ClientsLeavingInAnyOrderLeaveTheOthersServedOnce)
+{
+    std::vector<std::unique_ptr<CountingClient>> clients;
+    for (int i = 0; i < 200; ++i)
+        clients.push_back (std::make_unique<CountingClient>());
+
+    // Every third one leaves, in a shuffled order.
+    std::vector<int> leaving;
+    for (int i = 0; i < 200; i += 3)
+        leaving.push_back (i);
+    std::shuffle (leaving.begin(), leaving.end(), std::mt19937 { 7 });
+    for (int i : leaving)
+        clients[(size_t) i].reset();
+
+    for (auto& c : clients)
+        if (c != nullptr)
+            c->requestDeferredWork();
+    DeferredNotifier::flushPending();
+    DeferredNotifier::flushPending();
+
+    for (size_t i = 0; i < clients.size(); ++i)
+        if (clients[i] != nullptr)
+            EXPECT_EQ (clients[i]->calls, 1) << "client " << i;
+}
+
+TEST (DeferredNotifier, WorkPendingWhenAnotherClientLeavesMidScanStillRuns)
+{
+    // The first client is the one that leaves; the last one waits with work of its own.
+    auto first = std::make_unique<CountingClient>();
+    struct Remover : CountingClient
+    {
+        std::unique_ptr<CountingClient>* victim = nullptr;
+        void handleDeferredWork() override
+        {
+            CountingClient::handleDeferredWork();
+            victim->reset();
+        }
+    } remover;
+    remover.victim = &first;
+    CountingClient waiting;
+
+    remover.requestDeferredWork();
+    waiting.requestDeferredWork();
+    DeferredNotifier::flushPending();
+    DeferredNotifier::flushPending();
+
+    EXPECT_EQ (first, nullptr);
+    EXPECT_EQ (remover.calls, 1);
+    EXPECT_EQ (waiting.calls, 1) << "work pending before the scan runs on a later one without a new request";
 }
