@@ -488,6 +488,8 @@ private:
     float wetTarget() const noexcept;
     /** Crossfades between the dry copy and the processed signal by the loading fade. */
     void applyLoadingFade (int numSamples) noexcept;
+    /** mixToBuffer with the block's loading state already read. */
+    void mixDryInto (juce::AudioBuffer<float>& buffer, bool loading) noexcept;
     /** Product only: the output limiter and the block's MIDI out with its meter. */
     void limitAndSendMidi (juce::MidiBuffer& midi, int numSamples) noexcept;
     /** Stores the block's processing time as a fraction of its duration. */

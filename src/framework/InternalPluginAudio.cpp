@@ -238,7 +238,7 @@ void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamp
     processBlock_internal (work(), blockMidi);
 
     if (usesBaseMix || isProductProcessor)
-        mixToBuffer (work());
+        mixDryInto (work(), false);
 
     if (isProductProcessor)
         if (auto* preview = sharedData->getPreviewPlayer())
@@ -288,7 +288,12 @@ void InternalPlugin::applyLoadingFade (int n) noexcept
 
 void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
+    mixDryInto (buffer, isLoading());
+}
+
+void InternalPlugin::mixDryInto (juce::AudioBuffer<float>& buffer, bool loading) noexcept
+{
+    if (loading || isSaving() || dryBuffer.getNumChannels() == 0)
         return;
 
     const float w = blockWet;
