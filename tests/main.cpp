@@ -31,6 +31,11 @@ public:
     }
     void TearDown() override
     {
+        // A host's message loop runs on after a plug-in's last call. Here the last test can end
+        // with a short retry still waiting on juce's timer (a loop player looks again 5 ms after
+        // a clip read whose thread had not quite ended); run it, as a host would, rather than
+        // shut juce down under it and leak it.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         // A drag that ends off target animates its image back on a window of its own. If that
         // animation outlives the last test, juce deletes its window after closing the display,
         // and the process crashes on the way out.
