@@ -83,8 +83,12 @@ TEST (DeferredNotifier, ClientsLeavingInAnyOrderLeaveTheOthersServedOnce)
     DeferredNotifier::flushPending();
 
     for (size_t i = 0; i < clients.size(); ++i)
+    {
         if (clients[i] != nullptr)
+        {
             EXPECT_EQ (clients[i]->calls, 1) << "client " << i;
+        }
+    }
 }
 
 TEST (DeferredNotifier, WorkPendingWhenAnotherClientLeavesMidScanStillRuns)
