@@ -118,6 +118,8 @@ VarnockProcessor::~VarnockProcessor()
     // Our scene is ours: the load-save job that reads it must end before the players go.
     stopBackgroundWork();
     commandCarrier.reset();
+    // A change callback walks the players, and a host may delete us on its own thread.
+    stopListening();
     while (players.size() > 0)
         dropPlayer (players.size() - 1);
 }

@@ -241,7 +241,9 @@ SamplePlayer::~SamplePlayer()
     adaptor.reset();
     {
         // Hosts may delete us on a thread of their own; no thread is waited for under this.
+        // The change callbacks reach the clip, the take and the library: they end first.
         const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        stopListening();
         recordHelper->removeChangeListener (this);
         clip->removeChangeListener (this);
         metaTree.removeListener (this);

@@ -113,6 +113,37 @@ void InternalPlugin::stopBackgroundWork()
         plugLoadSave->stopJob (3000);
 }
 
+void InternalPlugin::stopListening()
+{
+    if (! listening)
+        return;
+    listening = false;
+
+    // The registered parameters outlive us by a moment (the processor base deletes them) and
+    // are told of changes from the message thread; their own lock ends a call in progress.
+    for (auto* p : getParameters())
+        p->removeListener (this);
+
+    // Only while the listeners go: no thread is waited for under this lock.
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    liveParam.removeChangeListener (this);
+    enabledParam.removeChangeListener (this);
+    placeholderBeatParam.removeChangeListener (this);
+    placeholderSwitchParam.removeChangeListener (this);
+    metaTree.removeListener (this);
+    stateTree.removeListener (this);
+    apiAdaptor.removeChangeListener (this);
+    if (sharedData->library != nullptr)
+        sharedData->library->api.removeChangeListener (this);
+    loadRequest.removeChangeListener (this);
+    if (effectsHost != nullptr)
+        effectsHost->removeChangeListener (this);
+    // A state load deletes players on its own thread while meters of their strips still
+    // show: they must see the strips gone before the strips go.
+    inNode.detachViews();
+    outNode.detachViews();
+}
+
 InternalPlugin::~InternalPlugin()
 {
     stopBackgroundWork();
@@ -131,31 +162,7 @@ InternalPlugin::~InternalPlugin()
     // Calls posted earlier now find no object.
     masterReference.clear();
 
-    // The registered parameters outlive this body by a moment (the processor base
-    // deletes them) and may still be told of changes from the message thread.
-    for (auto* p : getParameters())
-        p->removeListener (this);
-
-    {
-        // Only while the listeners go: no thread is waited for under this lock.
-        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
-        liveParam.removeChangeListener (this);
-        enabledParam.removeChangeListener (this);
-        placeholderBeatParam.removeChangeListener (this);
-        placeholderSwitchParam.removeChangeListener (this);
-        metaTree.removeListener (this);
-        stateTree.removeListener (this);
-        apiAdaptor.removeChangeListener (this);
-        if (sharedData->library != nullptr)
-            sharedData->library->api.removeChangeListener (this);
-        loadRequest.removeChangeListener (this);
-        if (effectsHost != nullptr)
-            effectsHost->removeChangeListener (this);
-        // A state load deletes players on its own thread while meters of their strips still
-        // show: they must see the strips gone before the strips go.
-        inNode.detachViews();
-        outNode.detachViews();
-    }
+    stopListening();
 
     // The web client cuts its own connections and waits for its threads when it goes.
 

@@ -418,12 +418,21 @@ protected:
         operations, which must not run while the subclass is being destroyed. Idempotent. */
     void stopBackgroundWork();
 
+    /** Ends every parameter, change and tree callback into this instance, under the message
+        thread's lock. The base does it as it goes; a subclass whose callbacks use its own
+        members calls it in its destructor before they go, once its own message-thread work
+        has ended: a host may delete us on a thread of its own while the message thread is
+        about to call in. Idempotent. */
+    void stopListening();
+
     /** For effects with embedded ones: takes the head the host hands over, null included (its
         play head may be gone after the block), and hands it on to each embedded effect that does
         not hold it yet; a null entry is skipped. Whichever thread calls setPlayHead. */
     void keepPlayHead (juce::AudioPlayHead* head, std::initializer_list<juce::AudioProcessor*> embedded = {});
 
 private:
+    bool listening = true;
+
     /** Moves an own preset file out of the way of the download of its newer version; it comes
         back when the download fails (restoreSetAside) and goes once the new file is in place
         (dropSetAside). Caller's thread; the list has its own lock. */

@@ -284,6 +284,41 @@ TEST (PluginEntry, HostThreadCanCreateAndDeleteTheProduct)
     EXPECT_EQ (MySharedData::getNumLiveInstances(), 0);
 }
 
+TEST (PluginEntry, AProductDeletedOnAHostThreadTakesNoCallbackWhileItGoes)
+{
+    // A second instance keeps the shared library, and its broadcaster, alive. Its change
+    // messages stream in on the message thread while a host thread deletes the first product
+    // and its loops; under the thread sanitizer a callback into the half-deleted product fails.
+    auto keeper = makeProduct();
+    ASSERT_NE (keeper->sharedData->library, nullptr);
+    auto& api = keeper->sharedData->library->api;
+
+    struct Streamer : juce::Timer
+    {
+        juce::ChangeBroadcaster& source;
+        explicit Streamer (juce::ChangeBroadcaster& s) : source (s) { startTimer (1); }
+        ~Streamer() override { stopTimer(); }
+        void timerCallback() override { source.sendChangeMessage(); }
+    } streamer (api);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        auto product = makeProduct();
+        auto* looper = dynamic_cast<VarnockProcessor*> (product.get());
+        ASSERT_NE (looper, nullptr);
+        for (int i = 0; i < 4; ++i)
+            looper->addNewLoop();
+        testing_helpers::runMessageLoopFor (20);
+
+        std::atomic<bool> done { false };
+        juce::Thread::launch ([&] {
+            product.reset();
+            done = true;
+        });
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return done.load(); }, 10000)) << "round " << round;
+    }
+}
+
 TEST (PluginEntry, TheProductClosesOnlyTheWindowsOfWhatItHostsWhenItGoes)
 {
     auto product = makeProduct();
