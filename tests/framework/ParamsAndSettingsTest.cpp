@@ -145,7 +145,8 @@ TEST (SettingsFile, RoundTripsFavouritesSwitchesMidiMapAndInversions)
     EXPECT_EQ (p.favorites[3], "");
     EXPECT_TRUE (p.armToRec);
     EXPECT_EQ (p.liveParam.getValue(), 1.0f);
-    EXPECT_EQ (p.enabledParam.midiButtonMode.load(), 2);
+    // The worker asks the message thread to apply the switch; that message may still be queued.
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return p.enabledParam.midiButtonMode.load() == 2; }, 2000));
     EXPECT_EQ (p.param (0).getNumMessages(), 1);
     EXPECT_TRUE (p.param (1).inverted.load());
     EXPECT_FALSE (p.param (0).inverted.load());
