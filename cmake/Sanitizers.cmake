@@ -24,3 +24,10 @@ if(VARNOCK_SANITIZER_FLAGS)
     # Added to JUCE's flags so it comes after their -g on every command line.
     target_compile_options(juce_recommended_config_flags INTERFACE -g1)
 endif()
+
+if(VARNOCK_SANITIZER STREQUAL "thread")
+    # Every memory access and every function entry calls into the thread sanitizer's runtime,
+    # and at -O0 each of JUCE's and the standard library's small accessors is a call of its
+    # own: the suite ran 45 % longer. Inlined, they cost a slower compile.
+    target_compile_options(juce_recommended_config_flags INTERFACE -O2)
+endif()

@@ -20,13 +20,15 @@ TEST (AllocationCounter, SeesTheCLibraryAndBlockingLocksButNotTryLocks)
     juce::CriticalSection section;
     juce::SpinLock spin;
     juce::Array<int> array;
+    // Seen from outside, so an optimising build keeps the pair it could otherwise drop.
+    static int* volatile sink = nullptr;
 
     const Case cases[] = {
         { "HeapBlock malloc", [&] { block.malloc (1000); }, true, false, false },
         { "HeapBlock realloc", [&] { block.realloc (100000); }, true, true, false },
         { "HeapBlock free", [&] { block.free(); }, false, true, false },
         { "juce::Array growth", [&] { array.add (1); }, true, false, false },
-        { "new and delete", [&] { delete new int (3); }, true, true, false },
+        { "new and delete", [&] { sink = new int (3); delete sink; }, true, true, false },
         { "std::mutex lock", [&] { mutex.lock(); mutex.unlock(); }, false, false, true },
         { "CriticalSection enter", [&] { section.enter(); section.exit(); }, false, false, true },
         { "std::mutex try_lock", [&] { if (mutex.try_lock()) mutex.unlock(); }, false, false, false },

@@ -852,13 +852,13 @@ TEST (AudioClip, AHeaderThatClaimsMoreThanTheFileHoldsNeverSizesTheClip)
         const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
         memory.stop();
 
-        const auto onDisk = juce::jmin (f.getSize(), (juce::int64) 4 * realFrames);
         std::cout << "[ figures  ] " << c.what << ": " << f.getSize() << " bytes on disk, clip of "
                   << clip.getNumSamples() << " frames, peak memory growth " << memory.peakGrowthBytes()
                   << " bytes, " << tookMs << " ms\n";
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
         // The sanitizers add shadow memory and keep freed blocks in quarantine, so there the
         // process's memory is not what the clip holds.
+        const auto onDisk = juce::jmin (f.getSize(), (juce::int64) 4 * realFrames);
         EXPECT_LE (memory.peakGrowthBytes(), 4 * onDisk) << "the clip holds 2 float channels: twice a 16-bit stereo file";
 #endif
         if (c.loads)

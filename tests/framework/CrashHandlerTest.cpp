@@ -29,7 +29,8 @@ void noCoreDumps()
 
 void writeToBadAddress()
 {
-    volatile int* bad = reinterpret_cast<int*> (0x10);
+    // The address is hidden from the optimiser, which would otherwise see a bad write.
+    int* volatile bad = reinterpret_cast<int*> (0x10);
     *bad = 1;
 }
 
@@ -62,9 +63,12 @@ void faultOnAnotherThread()
 
 __attribute__ ((noinline)) int recurseThenAbort (int depth)
 {
+    // Read at run time, so the compiler sees a way out of the recursion.
+    static volatile bool abortAtTheBottom = true;
     if (depth == 0)
     {
-        abortNow();
+        if (abortAtTheBottom)
+            abortNow();
         return 0;
     }
     volatile int keep = recurseThenAbort (depth - 1);
