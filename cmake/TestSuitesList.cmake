@@ -16,6 +16,8 @@ if(NOT status EQUAL 0)
 endif()
 
 string(REPLACE "," ";" one_each "${ONE_PROCESS_EACH}")
+string(REPLACE "," ";" first "${START_FIRST}")
+list(LENGTH first first_count)
 # Suite names hold only letters, digits, '_' and '/': a ';' cannot split the list.
 string(REPLACE "\n" ";" lines "${listing}")
 
@@ -37,7 +39,9 @@ endforeach()
 set(out "")
 # A suite's time limit grows with its tests up to eight tests' worth: a hung test still ends
 # its run within minutes, and the longest suites have room on a loaded machine.
-macro(add_one name filter count)
+# ctest starts the highest cost first: the START_FIRST suites in their order, then the
+# others by their number of tests.
+macro(add_one name filter count cost)
     set(limit_tests ${count})
     if(limit_tests GREATER 8)
         set(limit_tests 8)
@@ -46,7 +50,7 @@ macro(add_one name filter count)
     string(APPEND out
         "add_test([==[${name}]==] [==[${LAUNCHER}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] "
-        "TIMEOUT ${timeout} COST ${count})\n")
+        "TIMEOUT ${timeout} COST ${cost})\n")
 endmacro()
 
 foreach(suite IN LISTS suites)
@@ -60,12 +64,22 @@ foreach(suite IN LISTS suites)
     if(count EQUAL 0)
         continue()  # kept for running by hand with --gtest_also_run_disabled_tests
     endif()
+    list(FIND first "${suite}" rank)
+    if(rank GREATER_EQUAL 0)
+        math(EXPR cost "100000 + 1000 * (${first_count} - ${rank})")
+    endif()
     if(suite IN_LIST one_each)
         foreach(test IN LISTS enabled)
-            add_one("${suite}.${test}" "${suite}.${test}" 1)
+            if(rank LESS 0)
+                set(cost 1)
+            endif()
+            add_one("${suite}.${test}" "${suite}.${test}" 1 ${cost})
         endforeach()
     else()
-        add_one("${suite}" "${suite}.*" ${count})
+        if(rank LESS 0)
+            set(cost ${count})
+        endif()
+        add_one("${suite}" "${suite}.*" ${count} ${cost})
     endif()
 endforeach()
 
