@@ -30,4 +30,28 @@ if(VARNOCK_SANITIZER STREQUAL "thread")
     # and at -O0 each of JUCE's and the standard library's small accessors is a call of its
     # own: the suite ran 45 % longer. Inlined, they cost a slower compile.
     target_compile_options(juce_recommended_config_flags INTERFACE -O2)
+elseif(VARNOCK_SANITIZER STREQUAL "address")
+    # At -O0 every local lives in memory and every one of its loads and stores is checked:
+    # the suite took twice as long as at -O1, which keeps them in registers and inlines the
+    # small accessors. What stays in memory is checked all the same.
+    target_compile_options(juce_recommended_config_flags INTERFACE -O1)
 endif()
+
+# Optimised, JUCE's largest module units took twice as long to compile with the undefined-
+# behaviour checks as without, and the longest of them alone set the length of the build. JUCE's
+# own units are compiled with AddressSanitizer alone; our code, and the JUCE header code it
+# instantiates, keeps every check. Called once every target that compiles those units exists.
+function(varnock_juce_units_without_ubsan)
+    if(NOT VARNOCK_SANITIZER STREQUAL "address")
+        return()
+    endif()
+    set(targets)
+    foreach(target IN LISTS ARGN)
+        if(TARGET ${target})
+            list(APPEND targets ${target})
+        endif()
+    endforeach()
+    file(GLOB units "${JUCE_MODULES_DIR}/*/*.cpp")
+    set_source_files_properties(${units} TARGET_DIRECTORY ${targets}
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
+endfunction()
