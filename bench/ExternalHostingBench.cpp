@@ -9,7 +9,7 @@ namespace
 std::unique_ptr<juce::AudioPluginInstance> makeInstance (MySharedData& shared, const juce::PluginDescription& d, double rate, int block)
 {
     juce::String error;
-    auto instance = shared.formatManager.createPluginInstance (d, rate, block, error);
+    auto instance = shared.pluginFormats().createPluginInstance (d, rate, block, error);
     if (instance == nullptr)
         return nullptr;
     auto layout = instance->getBusesLayout();
@@ -24,7 +24,7 @@ std::unique_ptr<juce::AudioPluginInstance> makeInstance (MySharedData& shared, c
 
 juce::PluginDescription describe (MySharedData& shared, const juce::String& format, const juce::String& fileOrId)
 {
-    for (auto* f : shared.formatManager.getFormats())
+    for (auto* f : shared.pluginFormats().getFormats())
         if (f->getName() == format)
         {
             juce::OwnedArray<juce::PluginDescription> found;

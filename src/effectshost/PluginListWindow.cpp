@@ -17,7 +17,7 @@ PluginListWindow::PluginListWindow()
                       false)
 {
     // No properties file: scan settings are not kept between openings.
-    setContentOwned (new juce::PluginListComponent (sharedData->formatManager, sharedData->knownPluginList,
+    setContentOwned (new juce::PluginListComponent (sharedData->pluginFormats(), sharedData->knownPluginList,
                                                     getCrashGuardFile(), nullptr, true),
                      true);
 

@@ -189,10 +189,10 @@ void PluginReferencer::loadExternal (const juce::PluginDescription& wanted)
     juce::String error;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     const auto [rate, blockSize] = preparedFormat();
-    if (auto* format = TW_PluginFormatManager::findFormatFor (sharedData->formatManager, *known))
+    if (auto* format = TW_PluginFormatManager::findFormatFor (sharedData->pluginFormats(), *known))
         instance = format->createInstanceFromDescription (*known, rate, blockSize, error);
     else
-        error = TW_PluginFormatManager::noFormatReason (sharedData->formatManager, *known);
+        error = TW_PluginFormatManager::noFormatReason (sharedData->pluginFormats(), *known);
 
     if (error.isNotEmpty() || instance == nullptr)
     {

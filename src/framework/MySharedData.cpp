@@ -47,8 +47,6 @@ MySharedData::MySharedData()
             shared->knownPluginList.addChangeListener (shared);
     });
 
-    TW_PluginFormatManager::addFormatsTo (formatManager);
-
     readKnownPluginList();
     AddNativePlugs (&knownPluginList);
 
@@ -66,6 +64,12 @@ MySharedData::MySharedData()
         displayMessageWindow ("Install Failed");
 
     emptyUpdateFolder();
+}
+
+juce::AudioPluginFormatManager& MySharedData::pluginFormats()
+{
+    std::call_once (formatsRegistered, [this] { TW_PluginFormatManager::addFormatsTo (formatManager); });
+    return formatManager;
 }
 
 MySharedData::~MySharedData()

@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include "framework/CustomPlayHead.h"
 #include "framework/MidiHistory.h"
+#include <mutex>
 
 class MidiParam;
 class EffectsHost;
@@ -105,7 +106,17 @@ public:
     juce::WeakReference<MidiParam> lastTouchedParam;
     juce::WeakReference<EffectsHost, juce::ReferenceCountedObject> focusedEffectsHost;
 
+    /** The plug-in formats the effect slots host, registered on the first call. JUCE's LV2
+        format reads every installed bundle as it is made, which a process that hosts no
+        plug-in never needs. Any thread but the audio thread; a second caller waits for the first. */
+    juce::AudioPluginFormatManager& pluginFormats();
+
+private:
+    // Declared here so that the formats still outlive the members below them, as they did.
     juce::AudioPluginFormatManager formatManager;
+    std::once_flag formatsRegistered;
+
+public:
     juce::KnownPluginList knownPluginList;
 
     MidiHistory midiHistory;

@@ -122,7 +122,7 @@ TEST_F (Hosting, ZamCompX2InASlotSoundsAsHostedDirectlyAndZamCompFeedsBothSides)
     ASSERT_NE (loadInto (chain, 0, x2), nullptr);
 
     juce::String error;
-    auto direct = shared->formatManager.createPluginInstance (x2, 48000.0, 256, error);
+    auto direct = shared->pluginFormats().createPluginInstance (x2, 48000.0, 256, error);
     ASSERT_NE (direct, nullptr) << error;
     auto layout = direct->getBusesLayout();
     layout.inputBuses.getReference (0) = layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();

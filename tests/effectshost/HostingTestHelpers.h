@@ -21,7 +21,7 @@ inline juce::File fixtureBundle (bool withEditor = true)
 inline juce::PluginDescription know (const juce::String& formatName, const juce::String& fileOrIdentifier)
 {
     juce::SharedResourcePointer<MySharedData> shared;
-    for (auto* format : shared->formatManager.getFormats())
+    for (auto* format : shared->pluginFormats().getFormats())
         if (format->getName() == formatName)
         {
             juce::OwnedArray<juce::PluginDescription> found;

@@ -49,7 +49,7 @@ TEST (MySharedData, StartsWithItsDefaults)
     EXPECT_EQ (shared->midiHistory[19].getNoteNumber(), 1);
 
     juce::StringArray formats;
-    for (auto* format : shared->formatManager.getFormats())
+    for (auto* format : shared->pluginFormats().getFormats())
         formats.add (format->getName());
     EXPECT_TRUE (formats.contains ("VST3"));
     EXPECT_TRUE (formats.contains ("LV2"));
