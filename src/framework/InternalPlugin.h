@@ -4,6 +4,7 @@
 #include "framework/AudioNode.h"
 #include "framework/LoadingFadeHandshake.h"
 #include "framework/MySharedData.h"
+#include "framework/SharedDataHold.h"
 #include "online/API_Adaptor.h"
 #include "parameters/ParameterReferencer.h"
 #include "parameters/ModulatorArray.h"
@@ -22,7 +23,8 @@ using INTERNAL_PLUGIN_TYPE = int;
 
     A subclass passes its bus layout, sets pluginType, appends its parameters,
     calls initParams and defines the three pure hooks. */
-class InternalPlugin : public juce::AudioPluginInstance,
+class InternalPlugin : private SharedDataHold,
+                       public juce::AudioPluginInstance,
                        public juce::Value::Listener,
                        public juce::ChangeBroadcaster,
                        public ObjectWithParamArray,

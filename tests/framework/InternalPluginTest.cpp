@@ -281,7 +281,8 @@ TEST (PluginEntry, HostThreadCanCreateAndDeleteTheProduct)
         done = true;
     });
     EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return done.load(); }, 10000));
-    EXPECT_EQ (MySharedData::getNumLiveInstances(), 0);
+    // The shared state goes on the message thread (see SharedDataHold).
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([] { return MySharedData::getNumLiveInstances() == 0; }, 10000));
 }
 
 TEST (PluginEntry, AProductDeletedOnAHostThreadTakesNoCallbackWhileItGoes)

@@ -1,4 +1,5 @@
 #include "framework/MySharedData.h"
+#include "framework/SharedDataHold.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "ui/style/StyleSheet.h"
@@ -33,6 +34,36 @@ TEST (MySharedData, HoldersShareOneObjectThatGoesWithTheLast)
         first.reset();
         EXPECT_EQ (MySharedData::getNumLiveInstances(), 1);
     }
+    EXPECT_EQ (MySharedData::getNumLiveInstances(), 0);
+}
+
+TEST (MySharedData, TheLastHoldLetGoOnAHostThreadReleasesItOnTheMessageThread)
+{
+    // The shared state's broadcasters and timers call back on the message thread: deleted on a
+    // host thread, one of them could be running meanwhile.
+    struct Holder : SharedDataHold
+    {
+    };
+    std::unique_ptr<Holder> holder;
+    juce::WaitableEvent made, released;
+    // The message thread is blocked meanwhile: neither making nor letting go waits for it.
+    juce::Thread::launch ([&] {
+        holder = std::make_unique<Holder>();
+        made.signal();
+    });
+    ASSERT_TRUE (made.wait (10000));
+    EXPECT_EQ (MySharedData::getNumLiveInstances(), 1);
+    juce::Thread::launch ([&] {
+        holder.reset();
+        released.signal();
+    });
+    ASSERT_TRUE (released.wait (10000));
+    EXPECT_EQ (MySharedData::getNumLiveInstances(), 1);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([] { return MySharedData::getNumLiveInstances() == 0; }, 10000));
+
+    // Let go on the message thread, it goes at once.
+    holder = std::make_unique<Holder>();
+    holder.reset();
     EXPECT_EQ (MySharedData::getNumLiveInstances(), 0);
 }
 
