@@ -13,13 +13,18 @@
 # ctest has no times of its own to order by, and a long suite started last runs on alone
 # while the other cores idle.
 #
+# The suites named in ALONE run before all others, while no other test runs: they hold the
+# display's keyboard focus across a message loop, and any other test process that brings a
+# window to the front takes it.
+#
 #   varnock_add_test_suites(target
 #       LAUNCHER script            runs each process (and the listing)
 #       TIMEOUT_PER_TEST seconds   a suite's limit grows with its number of tests
 #       ONE_PROCESS_EACH suite...
-#       START_FIRST suite...)
+#       START_FIRST suite...
+#       ALONE suite...)
 function(varnock_add_test_suites target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LAUNCHER;TIMEOUT_PER_TEST" "ONE_PROCESS_EACH;START_FIRST")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "LAUNCHER;TIMEOUT_PER_TEST" "ONE_PROCESS_EACH;START_FIRST;ALONE")
 
     # ctest lists the binary when it first runs after a build (or after a change to this
     # registration), the way GoogleTest's own discovery does in its PRE_TEST mode.
@@ -27,6 +32,7 @@ function(varnock_add_test_suites target)
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
     string(REPLACE ";" "," one_each "${arg_ONE_PROCESS_EACH}")
     string(REPLACE ";" "," first "${arg_START_FIRST}")
+    string(REPLACE ";" "," alone "${arg_ALONE}")
     file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(TEST_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
 set(LAUNCHER [==[${arg_LAUNCHER}]==])
@@ -34,6 +40,7 @@ set(WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(TIMEOUT_PER_TEST ${arg_TIMEOUT_PER_TEST})
 set(ONE_PROCESS_EACH [==[${one_each}]==])
 set(START_FIRST [==[${first}]==])
+set(ALONE [==[${alone}]==])
 set(CTEST_FILE [==[${ctest_file}]==])
 set(list_script [==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TestSuitesList.cmake]==])
 if(NOT EXISTS \"\${TEST_EXECUTABLE}\")

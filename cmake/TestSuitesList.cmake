@@ -17,6 +17,7 @@ endif()
 
 string(REPLACE "," ";" one_each "${ONE_PROCESS_EACH}")
 string(REPLACE "," ";" first "${START_FIRST}")
+string(REPLACE "," ";" alone "${ALONE}")
 list(LENGTH first first_count)
 # Suite names hold only letters, digits, '_' and '/': a ';' cannot split the list.
 string(REPLACE "\n" ";" lines "${listing}")
@@ -39,9 +40,10 @@ endforeach()
 set(out "")
 # A suite's time limit grows with its tests up to eight tests' worth: a hung test still ends
 # its run within minutes, and the longest suites have room on a loaded machine.
-# ctest starts the highest cost first: the START_FIRST suites in their order, then the
-# others by their number of tests.
-macro(add_one name filter count cost)
+# ctest starts the highest cost first: the ALONE suites, then the START_FIRST suites in their
+# order, then the others by their number of tests. A RUN_SERIAL test waits until no other
+# runs, so the ALONE ones come first, when nothing does yet.
+macro(add_one name filter count cost serial)
     set(limit_tests ${count})
     if(limit_tests GREATER 8)
         set(limit_tests 8)
@@ -50,7 +52,7 @@ macro(add_one name filter count cost)
     string(APPEND out
         "add_test([==[${name}]==] [==[${LAUNCHER}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] "
-        "TIMEOUT ${timeout} COST ${cost})\n")
+        "TIMEOUT ${timeout} COST ${cost} RUN_SERIAL ${serial})\n")
 endmacro()
 
 foreach(suite IN LISTS suites)
@@ -65,7 +67,11 @@ foreach(suite IN LISTS suites)
         continue()  # kept for running by hand with --gtest_also_run_disabled_tests
     endif()
     list(FIND first "${suite}" rank)
-    if(rank GREATER_EQUAL 0)
+    set(serial FALSE)
+    if(suite IN_LIST alone)
+        set(serial TRUE)
+        set(cost 200000)
+    elseif(rank GREATER_EQUAL 0)
         math(EXPR cost "100000 + 1000 * (${first_count} - ${rank})")
     elseif(suite IN_LIST one_each)
         set(cost 1)
@@ -74,10 +80,10 @@ foreach(suite IN LISTS suites)
     endif()
     if(suite IN_LIST one_each)
         foreach(test IN LISTS enabled)
-            add_one("${suite}.${test}" "${suite}.${test}" 1 ${cost})
+            add_one("${suite}.${test}" "${suite}.${test}" 1 ${cost} ${serial})
         endforeach()
     else()
-        add_one("${suite}" "${suite}.*" ${count} ${cost})
+        add_one("${suite}" "${suite}.*" ${count} ${cost} ${serial})
     endif()
 endforeach()
 

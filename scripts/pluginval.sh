@@ -3,12 +3,16 @@
 # strictness 10, editor included, under a virtual display when there is no real one.
 # The validator is built once from its source beside the project and kept in the user's cache,
 # keyed by that source, so clean clones share it.
+#   --build-only  builds the validator and validates nothing
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$root/scripts/setup.sh"
 
+build_only=false
+[ "${1:-}" = "--build-only" ] && build_only=true
+
 bundle="$root/build/test/Varnock_artefacts/Debug/VST3/Varnock.vst3"
-if [ ! -d "$bundle" ]; then
+if [ ! -d "$bundle" ] && ! $build_only; then
     echo "pluginval.sh: $bundle is not built; run scripts/test.sh first" >&2
     exit 2
 fi
@@ -21,6 +25,7 @@ if [ ! -x "$validator" ]; then
     mkdir -p "$(dirname "$out")"
     validator=$(bash "$tools/build-pluginval.sh" "$out" | tail -n 1)
 fi
+$build_only && exit 0
 
 # A home of its own keeps the product's and the validator's settings out of the user's.
 with_display "$root/tests/with_temp_home.sh" "$validator" --strictness-level 10 --validate-in-process --validate "$bundle"
