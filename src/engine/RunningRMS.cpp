@@ -5,11 +5,10 @@ RunningRMS::RunningRMS (int)
 {
     // Sized once for the largest window, so later window changes (a new sample
     // rate, a compressor's time constant) never allocate on the audio thread.
-    const int maxRing = 2 * maxPreparedWindow;
-    samples.reserve ((size_t) maxRing);
-    squares.reserve ((size_t) maxRing);
-    peakQueue.resize ((size_t) maxRing);
-    queue->setTotalSize (maxRing);
+    samples.reserve ((size_t) ringSize);
+    squares.reserve ((size_t) ringSize);
+    peakQueue.resize ((size_t) ringSize);
+    queue->setTotalSize (ringSize);
     setWinSize (1024);
 }
 
@@ -46,8 +45,15 @@ float RunningRMS::getPeak() const noexcept
     return juce::isPositiveAndBelow (peakIndex, (int) samples.size()) ? samples[(size_t) peakIndex] : 0.0f;
 }
 
+void RunningRMS::push (const float* block, int numSamples) noexcept
+{
+    if (reads.open (numSamples, ringSize))
+        queue->writeTo (block, numSamples);
+}
+
 void RunningRMS::update()
 {
+    reads.markRead();
     const juce::ScopedLock sl (lock);
     const int ring = (int) samples.size();
     const int n = queue->readToArray (samples.data(), ring, writeIndex);

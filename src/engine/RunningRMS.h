@@ -1,11 +1,13 @@
 #pragma once
 
 #include "effects/eq/LockFreeQueue.h"
+#include "engine/ReadGate.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
 /** RMS and peak of the last winSize samples of a stream.
-    The audio thread only pushes samples into `queue`; whoever reads the level folds them in with update(). */
+    The audio thread only pushes samples into `queue`; whoever reads the level folds them in with update().
+    A meter that no one has updated for a while is not fed at all. */
 class RunningRMS
 {
 public:
@@ -30,11 +32,19 @@ public:
 
     int getWinSize() const noexcept { return winSize; }
 
-    /** Writers push one block per channel here with writeTo. */
+    /** The writer's block, queued while somebody has read the level within the queue's length.
+        Audio thread. */
+    void push (const float* block, int numSamples) noexcept;
+
+    /** Holds the pushed samples until the next update. */
     LockFreeQueue::Ptr queue;
 
 private:
     void fold (int numToFold, bool refilling) noexcept;
+
+    /** The length of the queue and of the ring the window is kept in. */
+    static constexpr int ringSize = 2 * maxPreparedWindow;
+    ReadGate reads;
     void pushPeakCandidate (int position, float magnitude) noexcept;
 
     juce::CriticalSection lock;

@@ -125,15 +125,18 @@ void AudioNode::processAudio (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     // applyGainRamp leaves a buffer marked clear alone; the meters still see it.
+    const bool scoped = scopeReads.open (n, levelQueueSize);
     buffer.applyGainRamp (0, 0, n, startLeft, endLeft);
-    rmsLeft.queue->writeTo (buffer.getReadPointer (0), n);
-    levelQueueLeft->writeTo (buffer.getReadPointer (0), n);
+    rmsLeft.push (buffer.getReadPointer (0), n);
+    if (scoped)
+        levelQueueLeft->writeTo (buffer.getReadPointer (0), n);
 
     if (buffer.getNumChannels() > 1)
     {
         buffer.applyGainRamp (1, 0, n, startRight, endRight);
-        rmsRight.queue->writeTo (buffer.getReadPointer (1), n);
-        levelQueueRight->writeTo (buffer.getReadPointer (1), n);
+        rmsRight.push (buffer.getReadPointer (1), n);
+        if (scoped)
+            levelQueueRight->writeTo (buffer.getReadPointer (1), n);
     }
 }
 

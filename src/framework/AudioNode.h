@@ -9,7 +9,8 @@
 class MySharedData;
 
 /** A channel strip: volume, pan and mute applied in place to the first two channels of a
-    block with 100 ms linear ramps, a level meter and a scope queue per side, and MIDI
+    block with 100 ms linear ramps, a level meter and a scope queue per side (fed while
+    somebody reads them), and MIDI
     learning of its four parameters. "Solo" is kept for owners; the strip never reads it.
     Each strip holds the process-wide shared state, so the first strip made in a process
     is what brings it to life. */
@@ -55,6 +56,8 @@ public:
     RunningRMS rmsRight { 1024 };
     LockFreeQueue::Ptr levelQueueLeft;
     LockFreeQueue::Ptr levelQueueRight;
+    /** A reader of the scope queues marks it on each read: they are fed only while read. */
+    ReadGate scopeReads;
     /** Extra linear gain the owner sets (a loop player's envelope). */
     std::atomic<float> trim { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainLeft { 0.0f };

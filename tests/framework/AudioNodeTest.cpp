@@ -2,6 +2,7 @@
 #include "framework/MySharedData.h"
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
+#include <array>
 
 namespace audio_node_test
 {
@@ -119,6 +120,9 @@ TEST_F (StripFixture, RampTakes4410SamplesAt44100)
 
 TEST_F (StripFixture, MetersAndQueuesSeeTheStripsOutput)
 {
+    // Read once, as a meter and a scope on screen do every frame.
+    strip->getOutputLevel (2);
+    strip->scopeReads.markRead();
     strip->mute.updateValue (1.0f, false, 0.0);
     runOnes (12);
     // Muted output still reaches the meters and the scope queues, as silence.
@@ -140,10 +144,49 @@ TEST_F (StripFixture, MetersAndQueuesSeeTheStripsOutput)
     cleared.clear();
     std::vector<float> sink (AudioNode::levelQueueSize);
     strip->levelQueueLeft->readFrom (sink.data(), AudioNode::levelQueueSize);
+    strip->scopeReads.markRead();
     const int leftBefore = strip->levelQueueLeft->getNumReady();
     strip->processAudio (cleared);
     EXPECT_TRUE (cleared.hasBeenCleared());
     EXPECT_GT (strip->levelQueueLeft->getNumReady(), leftBefore);
+}
+
+TEST_F (StripFixture, QueuesNobodyReadsAreLeftAloneUntilTheyFillAndFedAgainOnTheNextRead)
+{
+    LockFreeQueue* queues[] = { strip->rmsLeft.queue.get(), strip->rmsRight.queue.get(), strip->levelQueueLeft.get(), strip->levelQueueRight.get() };
+    const auto ready = [&queues] {
+        std::array<int, 4> counts {};
+        for (size_t i = 0; i < counts.size(); ++i)
+            counts[i] = queues[i]->getNumReady();
+        return counts;
+    };
+    std::vector<float> sink (RunningRMS::maxPreparedWindow * 2);
+    const auto drain = [&] {
+        for (auto* queue : queues)
+            queue->readFrom (sink.data(), (int) sink.size());
+    };
+
+    runOnes (10);
+    EXPECT_EQ (ready(), (std::array<int, 4> { 0, 0, 0, 0 })) << "never read";
+
+    // After a read the writer goes on until each queue is full, as if it had never stopped.
+    strip->getOutputLevel (2);
+    strip->scopeReads.markRead();
+    runOnes (1);
+    EXPECT_EQ (ready(), (std::array<int, 4> { 441, 441, 441, 441 }));
+    runOnes (200);
+    std::array<int, 4> full {};
+    for (size_t i = 0; i < full.size(); ++i)
+        full[i] = queues[i]->getTotalSize() - 1;
+    EXPECT_EQ (ready(), full);
+
+    // Drained without a read of their own, the queues stay empty; the next read reopens them.
+    drain();
+    runOnes (5);
+    EXPECT_EQ (ready(), (std::array<int, 4> { 0, 0, 0, 0 }));
+    strip->getOutputLevel (2);
+    runOnes (1);
+    EXPECT_EQ (ready(), (std::array<int, 4> { 441, 441, 0, 0 })) << "only the meters were read";
 }
 
 TEST_F (StripFixture, LearnedControllerMovesVolumeAndScenesRoundTrip)

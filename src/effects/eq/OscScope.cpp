@@ -5,7 +5,8 @@
 #include "ui/style/StyleSheet.h"
 
 OscScope::OscScope (InternalPlugin* effectToWatch)
-    : queue (effectToWatch != nullptr ? effectToWatch->outNode.levelQueueLeft : nullptr)
+    : queue (effectToWatch != nullptr ? effectToWatch->outNode.levelQueueLeft : nullptr),
+      strip (effectToWatch != nullptr ? &effectToWatch->outNode : nullptr)
 {
     drift = { (random.nextFloat() - 0.5f) * 3.0f, (random.nextFloat() - 0.5f) * 10.0f };
     fadeTerm = 0.8f;
@@ -32,6 +33,8 @@ void OscScope::walk()
 
 void OscScope::readSamples()
 {
+    if (auto* watched = strip.get())
+        watched->scopeReads.markRead();
     if (queue == nullptr || queue->getNumReady() == 0)
         return;
     const int start = ringIndex;

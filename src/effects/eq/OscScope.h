@@ -41,6 +41,8 @@ private:
     void drawEdgeBands (juce::Graphics& g);
 
     LockFreeQueue::Ptr queue;
+    /** The strip, told of each read; null once it has gone. */
+    juce::WeakReference<AudioNode> strip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscScope)
 };
