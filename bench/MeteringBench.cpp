@@ -2,6 +2,8 @@
 #include "effects/eq/LockFreeQueue.h"
 #include "engine/RunningRMS.h"
 #include "engine/skipFader.h"
+#include "framework/AudioNode.h"
+#include "framework/MySharedData.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
@@ -75,3 +77,58 @@ static void BM_SkipFader_JumpEveryBlock (benchmark::State& state)
     reportRealTimeFraction (state, blockSize);
 }
 BENCHMARK (BM_SkipFader_JumpEveryBlock);
+
+// 640 channel strips, as many as 64 loops with four effects each run, each processing its block
+// in turn, so that each strip's memory has left the cache by its next block. Argument 0: no view
+// reads their meters and scopes. Argument 1: every strip's meters and scope are read as views
+// on screen read them, about 30 times a second (every sixth block).
+static void BM_Strips_640InTurn (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->currentSampleRate = 48000.0;
+    shared->currentBlockSize = blockSize;
+    std::vector<std::unique_ptr<AudioNode>> strips;
+    for (int i = 0; i < 640; ++i)
+        strips.push_back (std::make_unique<AudioNode> ("strip"));
+
+    const bool viewed = state.range (0) != 0;
+    const auto noise = noiseBlock();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<float> scope (AudioNode::levelQueueSize);
+    const auto runAll = [&] {
+        for (auto& strip : strips)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, noise.data(), blockSize);
+            strip->processAudio (buffer);
+        }
+    };
+    // The views' side, which is not the audio thread's cost.
+    const auto readAll = [&] {
+        for (auto& strip : strips)
+        {
+            strip->getOutputLevel (2);
+            strip->scopeReads.markRead();
+            strip->levelQueueLeft->readFrom (scope.data(), (int) scope.size());
+            strip->levelQueueRight->readFrom (scope.data(), (int) scope.size());
+        }
+    };
+    // Past the fade-in.
+    for (int i = 0; i < 200; ++i)
+        runAll();
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (viewed && ++block % 6 == 0)
+        {
+            state.PauseTiming();
+            readAll();
+            state.ResumeTiming();
+        }
+        runAll();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealTimeFraction (state, blockSize);
+}
+BENCHMARK (BM_Strips_640InTurn)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
