@@ -59,7 +59,14 @@ void InternalPlugin::PresetSearcher::timerCallback()
         return;
     }
 
-    if (isThreadRunning() || ! owner->isProductProcessor)
+    // Every processor but the product is marked as such when it is made: its timer has nothing
+    // to do, and would wake the message thread for nothing as long as the processor lives.
+    if (! owner->isProductProcessor)
+    {
+        stopTimer();
+        return;
+    }
+    if (isThreadRunning())
         return;
 
     job = deepRefreshJob;

@@ -30,7 +30,7 @@ public:
     void requestRefresh();
 
     /** Message thread: starts the product processor's one deep refresh when the thread is idle;
-        stops the timer once it is done. */
+        stops the timer once it is done, and at its first call on any other processor. */
     void timerCallback() override;
     /** The thread's body: runs the job selected by `job`. */
     void run() override;

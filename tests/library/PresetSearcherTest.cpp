@@ -230,11 +230,14 @@ TEST_F (Searcher, OnlyTheProductProcessorDeepRefreshesAndABusySearcherDropsReque
     testing_helpers::runMessageLoopFor (1000);
     EXPECT_FALSE (searcher().deepRefreshDone.load());
     EXPECT_EQ (searcher().job.load(), InternalPlugin::PresetSearcher::noJob);
+    EXPECT_FALSE (searcher().isTimerRunning()) << "a timer with nothing to do wakes the message thread";
 
     {
         // The fill pass waits for the library's lock, so the deep refresh is running here.
+        // The product is marked as it is made, before its searcher's first tick.
         const juce::ScopedLock sl (library().lock);
         plugin.isProductProcessor = true;
+        searcher().startTimer (400);
         ASSERT_TRUE (runMessageLoopUntil ([this] { return searcher().isThreadRunning(); }));
         searcher().requestRefresh();
         EXPECT_EQ (searcher().job.load(), InternalPlugin::PresetSearcher::deepRefreshJob);
