@@ -41,11 +41,11 @@ public:
 
 private:
     void fold (int numToFold, bool refilling) noexcept;
+    void pushPeakCandidate (int position, float magnitude) noexcept;
 
     /** The length of the queue and of the ring the window is kept in. */
     static constexpr int ringSize = 2 * maxPreparedWindow;
     ReadGate reads;
-    void pushPeakCandidate (int position, float magnitude) noexcept;
 
     juce::CriticalSection lock;
     std::vector<float> samples;   // std::vector: juce::Array would give back storage when shrunk

@@ -10,8 +10,8 @@ class MySharedData;
 
 /** A channel strip: volume, pan and mute applied in place to the first two channels of a
     block with 100 ms linear ramps, a level meter and a scope queue per side (fed while
-    somebody reads them), and MIDI
-    learning of its four parameters. "Solo" is kept for owners; the strip never reads it.
+    somebody reads them), and MIDI learning of its four parameters. "Solo" is kept for
+    owners; the strip never reads it.
     Each strip holds the process-wide shared state, so the first strip made in a process
     is what brings it to life. */
 class AudioNode
