@@ -59,8 +59,8 @@ void InternalPlugin::PresetSearcher::timerCallback()
         return;
     }
 
-    // Every processor but the product is marked as such when it is made: its timer has nothing
-    // to do, and would wake the message thread for nothing as long as the processor lives.
+    // The product is marked as it is made, long before this first call. On any other processor
+    // the timer has nothing to do and would wake the message thread for as long as it lives.
     if (! owner->isProductProcessor)
     {
         stopTimer();
