@@ -414,8 +414,15 @@ void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::Mid
     {
         if (wetChannels == 0)
             break;
+        const float* wet = wetBuffer.getReadPointer (juce::jmin (c, wetChannels - 1));
+        // Fully wet, nothing of the block is left to fade: the wet signal is the block.
+        if (w0 == 1.0f && w1 == 1.0f)
+        {
+            block.copyFrom (c, 0, wet, n);
+            continue;
+        }
         block.applyGainRamp (c, 0, n, 1.0f - w0, 1.0f - w1);
-        block.addFromWithRamp (c, 0, wetBuffer.getReadPointer (juce::jmin (c, wetChannels - 1)), n, w0, w1);
+        block.addFromWithRamp (c, 0, wet, n, w0, w1);
     }
 
     processAudio (wetBuffer);

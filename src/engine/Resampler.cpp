@@ -161,8 +161,15 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
     // From a position of 0 or at least 1, every position of the block is exact in double, so its
     // fraction is exactly the first one's.
     bool unitSpeed = (position == 0.0f || position >= 1.0f) && numOut < (1 << 20);
-    for (int n = 0; n < numOut && unitSpeed; ++n)
-        unitSpeed = speeds.getUnchecked (n) == 1.0f;
+    if (unitSpeed)
+    {
+        // Without an early exit the test runs as wide as the machine allows.
+        const float* all = speeds.begin();
+        int allOne = 1;
+        for (int n = 0; n < numOut; ++n)
+            allOne &= (int) (all[n] == 1.0f);
+        unitSpeed = allOne != 0;
+    }
 
     for (int n = 0; n < numOut; ++n)
     {

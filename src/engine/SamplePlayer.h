@@ -360,6 +360,7 @@ private:
         bool looping = false;
         bool hostRolling = true;    // a looping player follows a host that plays
         double advance = 0.0;       // clip samples the block's rates move through
+        bool unitRate = false;      // every rate of the block is exactly 1
     };
     bool clipBusyOrEmptyBlock (juce::AudioBuffer<float>& buffer) noexcept;
     void takeQueuedPlays() noexcept;

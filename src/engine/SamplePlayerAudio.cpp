@@ -1,6 +1,7 @@
 // The loop player's block: pad, cue and slice events become jumps, a looping player enters
 // on the host's bar and wraps at its loop end, and every jump, wrap and stop is declicked.
 #include "engine/SamplePlayer.h"
+#include "engine/UnitSteps.h"
 
 namespace
 {
@@ -461,11 +462,23 @@ void SamplePlayer::fillRates (BlockContext& ctx) noexcept
     const auto target = (float) (tempo * valueOf (freqParam) * std::pow (2.0f, valueOf (speedParam) / 12.0f));
     if (! juce::approximatelyEqual (target, rateRamp.getTargetValue()))
         rateRamp.setTargetValue (target);
-    ctx.advance = 0.0;
-    for (int i = 0; i < ctx.n; ++i)
+    if (! rateRamp.isSmoothing())
     {
-        rates.setUnchecked (i, rateRamp.getNextValue());
-        ctx.advance += rates.getUnchecked (i);
+        // A steady rate: n equal floats sum exactly in double, so the product is the same sum.
+        const float rate = rateRamp.getTargetValue();
+        juce::FloatVectorOperations::fill (rates.getRawDataPointer(), rate, ctx.n);
+        ctx.advance = (double) rate * (double) ctx.n;
+        ctx.unitRate = rate == 1.0f;
+    }
+    else
+    {
+        ctx.advance = 0.0;
+        ctx.unitRate = false;
+        for (int i = 0; i < ctx.n; ++i)
+        {
+            rates.setUnchecked (i, rateRamp.getNextValue());
+            ctx.advance += rates.getUnchecked (i);
+        }
     }
     smoothedRate.store (rateRamp.getCurrentValue(), std::memory_order_relaxed);
 }
@@ -519,7 +532,10 @@ void SamplePlayer::renderStretch (BlockContext& ctx, int start, int end, double&
         int num = 0;
         double p = pos;
         bool leaves = false;
-        while (start + num < end)
+        if (ctx.unitRate)
+            leaves = walkUnitSteps (ctx.looping ? (double) ctx.loopStart : 0.0,
+                                    ctx.looping ? (double) ctx.loopEnd : (double) ctx.clipLength, end - start, p, num);
+        while (! ctx.unitRate && start + num < end)
         {
             const double next = p + rates.getUnchecked (start + num);
             ++num;

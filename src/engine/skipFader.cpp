@@ -54,6 +54,7 @@ void SkipFader::setFadeLength (int samples, int maxBlockSize)
     // A tail landing late in a long block must not wrap onto samples mixed earlier in it.
     fadeBuffer.setSize (2, juce::jmax (10 * fadeLength, maxBlockSize + 2 * fadeLength), false, true, true);
     fadeBuffer.clear();
+    pendingSamples = 0;
 
     // A ring that shrank below the old position would otherwise stop declicking for good.
     fadePosition %= fadeBuffer.getNumSamples();
@@ -91,6 +92,8 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
     float* ring[2] = { fadeBuffer.getWritePointer (0), fadeBuffer.getWritePointer (1) };
     const float last = (float) (sourceLength - 1);
     const int count = (int) std::ceil (tailLength);
+
+    markPending (offset, count);
 
     // The tail lands in the ring in at most two runs: up to the ring's end, then from its start.
     int k = (int) (((juce::int64) offset + fadePosition) % ringLength);
@@ -135,6 +138,7 @@ void SkipFader::addShapedTail (const juce::AudioBuffer<float>& tail, int numSamp
     if (numChannels == 0 || count <= 0)
         return;
 
+    markPending (offset, count);
     int k = (int) (((juce::int64) offset + fadePosition) % ringLength);
     if (k < 0)
         k += ringLength;
@@ -171,16 +175,18 @@ void SkipFader::processFades (juce::dsp::AudioBlock<float> block) noexcept
             out[s] = out[s] * gain + ring[c][fadePosition];
             ring[c][fadePosition] = 0.0f;
         }
-        fadePosition = (fadePosition + 1) % ringLength;
+        advance (1);
     }
     if (s == numSamples)
         return;
 
-    // Past the fade-in the gain holds, so the rest goes in runs up to the ring's end.
+    // Past the fade-in the gain holds, so the rest goes in runs up to the ring's end, as far
+    // as tails are pending; beyond them the ring adds nothing and only the gain is left.
     const float gain = dbToGainOrSilence (fadeInGain.getTargetValue());
-    while (s < numSamples)
+    const int tailsEnd = s + juce::jmin (numSamples - s, pendingSamples);
+    while (s < tailsEnd)
     {
-        const int run = juce::jmin (numSamples - s, ringLength - fadePosition);
+        const int run = juce::jmin (tailsEnd - s, ringLength - fadePosition);
         for (int c = 0; c < numChannels; ++c)
         {
             auto* out = block.getChannelPointer ((size_t) c) + s;
@@ -190,8 +196,31 @@ void SkipFader::processFades (juce::dsp::AudioBlock<float> block) noexcept
             juce::FloatVectorOperations::clear (tail, run);
         }
         s += run;
-        fadePosition = (fadePosition + run) % ringLength;
+        advance (run);
     }
+    if (s == numSamples)
+        return;
+
+    if (gain != 1.0f)
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) c) + s, gain, numSamples - s);
+    advance (numSamples - s);
+}
+
+void SkipFader::markPending (int offset, int count) noexcept
+{
+    const int ringLength = fadeBuffer.getNumSamples();
+    int start = (int) ((juce::int64) offset % ringLength);
+    if (start < 0)
+        start += ringLength;
+    // A tail that wraps past the read position's far side leaves the whole ring pending.
+    pendingSamples = juce::jmax (pendingSamples, juce::jmin (ringLength, start + count));
+}
+
+void SkipFader::advance (int numSamples) noexcept
+{
+    fadePosition = (fadePosition + numSamples) % fadeBuffer.getNumSamples();
+    pendingSamples = juce::jmax (0, pendingSamples - numSamples);
 }
 
 void SkipFader::processFades (juce::AudioBuffer<float>& buffer) noexcept
@@ -211,10 +240,13 @@ void SkipFader::mixTails (juce::AudioBuffer<float>& buffer, int startSample, int
     if (fadePosition >= ringLength)
         return;
 
-    const int firstRun = juce::jmin (numSamples, ringLength - fadePosition);
-    const int secondRun = numSamples - firstRun;
+    // Into a buffer marked clear every sample is copied, so that none of it is left unwritten
+    // once the mark is off; otherwise only the samples that may hold a tail are mixed.
+    const int withTails = buffer.hasBeenCleared() && pendingSamples > 0 ? numSamples : juce::jmin (numSamples, pendingSamples);
+    const int firstRun = juce::jmin (withTails, ringLength - fadePosition);
+    const int secondRun = withTails - firstRun;
 
-    if (! fadeBuffer.hasBeenCleared())
+    if (withTails > 0 && ! fadeBuffer.hasBeenCleared())
     {
         // Each ring sample is mixed and cleared in the one pass. Into a buffer marked clear the
         // first run is copied, which takes the mark off, and every later run is added, as
@@ -252,5 +284,5 @@ void SkipFader::mixTails (juce::AudioBuffer<float>& buffer, int startSample, int
             fadeBuffer.clear();
     }
 
-    fadePosition = (fadePosition + numSamples) % ringLength;
+    advance (numSamples);
 }

@@ -35,9 +35,16 @@ public:
 private:
     void mixTails (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void makeGainTables();
+    /** Notes a tail of `count` samples laid `offset` samples after the read position. */
+    void markPending (int offset, int count) noexcept;
+    /** Moves the read position on by `numSamples` that have been mixed and cleared. */
+    void advance (int numSamples) noexcept;
 
     juce::AudioBuffer<float> fadeBuffer;
     int fadePosition = 0;
+    // Ring samples from the read position on that may still hold a tail; past them the ring is
+    // all zero, so a player that has not jumped for a while mixes nothing.
+    int pendingSamples = 0;
     int fadeLength = 2000;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fadeInGain;
     // Both fades' gains for a whole tail, worked out once per fade length: the tail's falling

@@ -382,6 +382,9 @@ public:
     int lastProgramChange = -1;
     juce::AudioBuffer<float> workBuffer;
     std::unique_ptr<PlugLoadSave> plugLoadSave;
+    /** Set before the worker starts a settings or state job and cleared as the job ends: while it
+        is clear the audio thread's loading test skips asking the worker, whose state is cold. */
+    std::atomic<bool> loadJobMayRun { false };
     juce::CriticalSection stateLock;
     juce::ValueTree packsTree { "packs" };
     juce::ValueTree presetsTree { "presets" };

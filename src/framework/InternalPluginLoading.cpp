@@ -17,7 +17,7 @@ void InternalPlugin::loadSettingsIfNeeded()
 
 bool InternalPlugin::isLoading()
 {
-    if (plugLoadSave != nullptr && plugLoadSave->isBusy())
+    if (loadJobMayRun.load (std::memory_order_acquire) && plugLoadSave != nullptr && plugLoadSave->isBusy())
         return true;
 
     // Runs on the audio thread: the chain is read as it is (never made here), and a slot whose

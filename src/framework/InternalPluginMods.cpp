@@ -112,6 +112,8 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
         chain->forEachSlot ([] (PluginReferencer& slot) {
             if (auto* effect = slot.getEffect())
                 effect->withNativeInstance ([] (InternalPlugin& nested) {
+                    if (nested.mods.leftNoOffsets())
+                        return;
                     for (int i = 0; i < nested.getNumParams(); ++i)
                         if (auto* p = nested.getControlParameter (i))
                             clearOffset (*p);

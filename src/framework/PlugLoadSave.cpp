@@ -72,6 +72,8 @@ void InternalPlugin::PlugLoadSave::launch (int newJob, juce::ValueTree jobTree)
         job = newJob;
         tree = jobTree;
     }
+    if (newJob == loadSettingsJob || newJob == applyStateJob)
+        plugin.loadJobMayRun.store (true, std::memory_order_release);
     startThread();
 }
 
@@ -124,4 +126,5 @@ void InternalPlugin::PlugLoadSave::run()
         default:
             break;
     }
+    plugin.loadJobMayRun.store (false, std::memory_order_release);
 }

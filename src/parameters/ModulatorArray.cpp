@@ -135,11 +135,18 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         anyDrives = anyDrives || (mod->active.load() && mod->modType.load() != AutoMod::plainMod);
     }
 
+    // With no modulator driving, every sum is 0 or the offset itself: only an offset left from
+    // earlier blocks can change, and once none is left there is nothing to look at.
+    const bool sameParams = params.begin() == checkedParams && params.size() == numCheckedParams;
+    checkedParams = params.begin();
+    numCheckedParams = params.size();
+    if (! anyDrives && sameParams && noOffsets.load (std::memory_order_relaxed))
+        return rebuildWanted;
+
+    bool allZero = true;
     for (auto* param : params)
     {
         auto* vo = param->getValueObject();
-        // With no modulator driving, every sum is 0 or the offset itself: only an offset left
-        // from earlier blocks can change.
         if (! anyDrives && vo->modOffset.load() == 0.0f)
             continue;
         if (vo->modSuspended.load() || ! param->isEnabled())
@@ -170,7 +177,9 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             vo->modOffset = sum;
             param->updateValue (param->getValue(), true, 0.0);
         }
+        allZero = allZero && sum == 0.0f;
     }
 
+    noOffsets.store (! anyDrives && allZero, std::memory_order_relaxed);
     return rebuildWanted;
 }

@@ -51,9 +51,17 @@ public:
     bool process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                   const juce::Array<MidiParam*>& params, bool startFromZero);
 
+    /** True once a block ended with no modulator driving and every offset of the parameters at 0:
+        until a modulator drives again the offsets stay 0, and nobody need look at them. */
+    bool leftNoOffsets() const noexcept { return noOffsets.load (std::memory_order_relaxed); }
+
 private:
     juce::CriticalSection lock;
     juce::ReferenceCountedArray<AutoMod> mods;
+    std::atomic<bool> noOffsets { false };
+    // The parameter list the flag was worked out for: another list is looked at afresh.
+    MidiParam* const* checkedParams = nullptr;
+    int numCheckedParams = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulatorArray)
 };

@@ -1,6 +1,8 @@
 #include "engine/skipFader.h"
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 juce::AudioBuffer<float> rampSource (int length)
@@ -190,5 +192,56 @@ TEST (SkipFader, TailsIntoABlockMarkedClearComeOutAsTheBuffersOwnAdd)
             EXPECT_EQ (out.getSample (0, i) > 0.0f, i < 50) << "sample " << i;
             EXPECT_FALSE (std::signbit (out.getSample (1, i))) << "sample " << i << (markedClear ? ", marked clear" : "");
         }
+    }
+}
+
+// Only the stretch of ring a tail may still occupy is mixed: the rest is known to be silent. A
+// model ring that mixes every sample must hear the same, to the bit, whatever the block sizes and
+// wherever the tails land (late in a block, across the ring's end, before the block).
+TEST (SkipFader, MixesEveryTailSampleWhereverItLands)
+{
+    constexpr int fadeLength = 64;
+    SkipFader fader;
+    fader.setFadeLength (fadeLength, 512);
+    const int ring = fader.getRingLength();
+    std::vector<float> model[2] = { std::vector<float> ((size_t) ring), std::vector<float> ((size_t) ring) };
+    int modelPosition = 0;
+
+    std::mt19937 random (3);
+    std::uniform_int_distribution<int> blockSize (1, 512), tailLength (1, fadeLength), offset (-20, 700), chance (0, 3);
+    juce::AudioBuffer<float> tail (2, fadeLength), block (2, 512);
+    for (int round = 0; round < 400; ++round)
+    {
+        if (chance (random) == 0)
+        {
+            const int length = tailLength (random), at = offset (random);
+            for (int i = 0; i < length; ++i)
+            {
+                tail.setSample (0, i, (float) (round * 1000 + i + 1));
+                tail.setSample (1, i, -(float) (round * 1000 + i + 1));
+            }
+            fader.addShapedTail (tail, length, at);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                    model[c][(size_t) (((modelPosition + at + i) % ring + ring) % ring)] = tail.getSample (c, i);
+        }
+
+        // The block call also fades the new material in: under silence that leaves the tails alone.
+        const int n = blockSize (random);
+        const float input = round % 2 == 0 ? 0.5f : 0.0f;
+        juce::AudioBuffer<float> out (block.getArrayOfWritePointers(), 2, n);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (out.getWritePointer (c), input, n);
+        if (round % 2 == 0)
+            fader.processFades (out);
+        else
+            fader.processFades (juce::dsp::AudioBlock<float> (out));
+
+        for (int i = 0; i < n; ++i, modelPosition = (modelPosition + 1) % ring)
+            for (int c = 0; c < 2; ++c)
+            {
+                EXPECT_EQ (out.getSample (c, i), input + model[c][(size_t) modelPosition]) << "round " << round << ", sample " << i;
+                model[c][(size_t) modelPosition] = 0.0f;
+            }
     }
 }

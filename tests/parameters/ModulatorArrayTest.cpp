@@ -52,6 +52,20 @@ TEST (ModulatorArray, ActiveModulatorsMoveParametersByTheirDepth)
     EXPECT_FLOAT_EQ (target.getValueObject()->modOffset.load(), 0.0f) << "a bypassed modulator adds nothing";
     EXPECT_NEAR (target.getValueObject()->value.load(), 0.2f, 1.0e-6f);
 
+    // Blocks with nothing driving and no offset left skip the parameters; a modulator that
+    // drives again is heard at once.
+    EXPECT_TRUE (mods.leftNoOffsets());
+    mods.process (block, midi, params, true);
+    meta->active = true;
+    mods.process (block, midi, params, true);
+    EXPECT_FLOAT_EQ (target.getValueObject()->modOffset.load(), 0.5f) << "driving again after quiet blocks";
+    EXPECT_FALSE (mods.leftNoOffsets());
+    // An offset the sum keeps (not started from zero) is not "no offset".
+    meta->active = false;
+    mods.process (block, midi, params, false);
+    EXPECT_FLOAT_EQ (target.getValueObject()->modOffset.load(), 0.5f);
+    EXPECT_FALSE (mods.leftNoOffsets());
+
     meta->active = true;
     target.getValueObject()->modSuspended = true;
     mods.process (block, midi, params, true);
