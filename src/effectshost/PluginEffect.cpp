@@ -394,7 +394,6 @@ void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::Mid
             wetBuffer.clear (c, 0, n);
     }
 
-    calculateCurrentVolume();
     plugin->processBlock (wetBuffer, effectMidi);
 
     const bool on = enabled.getValueObject()->value.load() != 0.0f;

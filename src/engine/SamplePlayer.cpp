@@ -47,6 +47,9 @@ SamplePlayer::SamplePlayer()
 
     enabledParam.updateValue (1.0f, true, 0.0);
     enabledParam.setName ("enabled");
+    // A player's output is never mixed with its input, so its mix stands at fully wet: the dry
+    // copy is then taken only for the loading fade, not in every block.
+    mixSmoother.setCurrentAndTargetValue (1.0f);
 
     for (int k = 0; k < numCues; ++k)
         playPoints[(size_t) k] = (float) k * 0.125f;
