@@ -17,6 +17,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** True while samples arrive and for a while after (the afterglow's last drift); then the
+        picture holds still until the next samples. Keeps the strip feeding the queue. */
+    bool frameChanged() override;
+
+    /** Frames drawn after the last samples arrived: two seconds at the usual rate. */
+    static constexpr int quietFramesShown = 80;
 
     /** The trace of a ring (oldest at index) fitted to a width and height: the samples span the
         middle 90 % of the height, with at least -1.1 .. 1.1 in view; larger values lie lower. */
@@ -29,6 +35,7 @@ public:
     juce::Random random { juce::Time::currentTimeMillis() };
     juce::Array<float> ring;
     int ringIndex = 0;
+    int quietFrames = 0;
     /** The trace stroked last, in view pixels. */
     juce::Path lastTrace;
 

@@ -116,6 +116,8 @@ Spectrogram::~Spectrogram() = default;
 
 void Spectrogram::resized() { displayMode.setBounds (4, 4, 100, 20); }
 
+bool Spectrogram::frameChanged() { return history != nullptr && history->getCurrentFrame() != drawnColumn; }
+
 float Spectrogram::getSpectralDataForY (FFT_Frame* frame, float t) const
 {
     if (frame == nullptr)

@@ -38,6 +38,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override {}
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** True once the history has completed a frame not yet drawn: nothing else moves the picture. */
+    bool frameChanged() override;
 
     /** What the row at t (0 bottom, 1 top) of a frame shows in the selected mode; 0 for an
         index outside its array. Caller holds the history's frames lock. */

@@ -21,11 +21,20 @@ void CircleScope::resized()
 
 void CircleScope::timerCallback()
 {
-    if (isShownOnScreen())
-    {
-        refreshGraph();
-        repaint();
-    }
+    if (! isShownOnScreen())
+        return;
+
+    // A frame takes at least 10 samples; without them the trail fades by at least a tenth a
+    // frame, so after quietFramesShown frames the image is clear and stays so: nothing to draw.
+    if (processor.scopeQueue->getNumReady() >= 10)
+        quietFrames = 0;
+    else if (quietFrames >= quietFramesShown)
+        return;
+    else
+        ++quietFrames;
+
+    refreshGraph();
+    repaint();
 }
 
 void CircleScope::refreshGraph()

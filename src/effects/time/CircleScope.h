@@ -17,10 +17,15 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Never: the scope's own timer repaints each frame it draws into the image. */
+    bool frameChanged() override { return false; }
     /** Draws one frame of whatever the queue holds into the image. */
     void refreshGraph();
 
     juce::Image image;
+
+    /** Frames drawn after the last samples arrived, by when the trail has faded out whole. */
+    static constexpr int quietFramesShown = 80;
 
 private:
     void timerCallback() override;
@@ -29,6 +34,7 @@ private:
     RingModProcessor& processor;
     juce::Array<float> readBuffer;
     juce::Colour colour { juce::Colours::darkblue };
+    int quietFrames = 0;
     float phase = 0.0f, speed = 0.2f, hueDrift = 0.0f, saturation = 0.3f, rotation = 0.03f, fade = 0.75f, zoom = 0.03f;
     juce::Point<float> lastPoint;
     juce::AffineTransform transform;

@@ -191,6 +191,19 @@ TEST (Spectrogram, APaintDrawsTheColumnsTheHistoryMovedOnWrappingAround)
     }
 }
 
+// Idle, the picture does not move: only a frame the history completed asks for a repaint.
+TEST (Spectrogram, AsksForAFrameOnlyWhenTheHistoryMovedOn)
+{
+    SpectrogramRig s;
+    Spectrogram view (&s.history);
+    ShowingView shown (view, 128, 128);
+    EXPECT_FALSE (view.frameChanged());
+    s.analyseUpTo (2, 1000.0);
+    EXPECT_TRUE (view.frameChanged());
+    shown.paint();
+    EXPECT_FALSE (view.frameChanged());
+}
+
 TEST (Spectrogram, ASineLightsTheRowOfItsOwnFrequency)
 {
     SpectrogramRig s;
@@ -312,4 +325,25 @@ TEST (OscScope, WithoutAnEffectOnlyTheBackgroundShows)
     const auto image = shown.paint();
     EXPECT_TRUE (scope.lastTrace.isEmpty());
     EXPECT_EQ (image.getPixelAt (50, 50), image.getPixelAt (5, 5));
+}
+
+// Fed nothing, the scope's afterglow drifts on for a while and then holds still; the strip keeps
+// feeding it all the while, so the next samples start it again.
+TEST (OscScope, HoldsStillOnceNothingHasArrivedAndWakesForTheNextSamples)
+{
+    ScopeRig r;
+    r.effect.prepareToPlay (48000.0, 256);
+    r.write (std::vector<float> (100, 0.5f));
+    EXPECT_TRUE (r.scope.frameChanged());
+    r.shown.paint();
+
+    for (int frame = 0; frame < OscScope::quietFramesShown; ++frame)
+        ASSERT_TRUE (r.scope.frameChanged()) << frame;
+    for (int frame = 0; frame < 10; ++frame)
+        ASSERT_FALSE (r.scope.frameChanged()) << frame;
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    r.effect.outNode.processAudio (block);
+    EXPECT_TRUE (r.scope.frameChanged()) << "the strip was still feeding the queue";
 }
