@@ -68,6 +68,23 @@ static void BM_Frame_IdleProductWindow (benchmark::State& state)
 }
 BENCHMARK (BM_Frame_IdleProductWindow)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// An empty window of juce's own with nothing of ours in the process, left alone for 10 s: the
+// floor under the idle figures above, which juce's per-window display timer sets.
+static void BM_Frame_IdleEmptyJuceWindow (benchmark::State& state)
+{
+    ignoreDisplayErrors();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::Component window;
+    window.setSize (800, 600);
+    window.setVisible (true);
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    measureMessageLoopLoad (state, 10000);
+    window.removeFromDesktop();
+}
+BENCHMARK (BM_Frame_IdleEmptyJuceWindow)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 // One step of the colour panel inside the product's frame: the palette, the icons and the
 // look-and-feel change through the whole window.
 static void BM_Frame_ColourPanelStep (benchmark::State& state)

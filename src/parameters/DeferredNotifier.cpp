@@ -59,7 +59,21 @@ public:
     JUCE_DECLARE_SINGLETON (Hub, false)
 
 private:
-    void timerCallback() override { DeferredNotifier::flushPending(); }
+    void timerCallback() override
+    {
+        if (DeferredNotifier::flushPending())
+        {
+            quietMs = 0;
+            if (getTimerInterval() != DeferredNotifier::intervalMs)
+                startTimer (DeferredNotifier::intervalMs);
+        }
+        else if (quietMs < DeferredNotifier::idleAfterMs && (quietMs += getTimerInterval()) >= DeferredNotifier::idleAfterMs)
+        {
+            startTimer (DeferredNotifier::idleIntervalMs);
+        }
+    }
+
+    int quietMs = 0;
 
     juce::CriticalSection lock;
     juce::Array<DeferredNotifier::Client*> clients;
@@ -85,17 +99,17 @@ void DeferredNotifier::Client::stopDeferredWork()
         hub->remove (this);
 }
 
-void DeferredNotifier::flushPending()
+bool DeferredNotifier::flushPending()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Taken down before the scan: a request made during it raises the flag for the next one.
     if (! anyPending.exchange (false, std::memory_order_acq_rel))
-        return;
+        return false;
 
     if (auto* hub = Hub::getInstanceWithoutCreating())
         hub->forEachPending ([] (Client& c) {
             // A plain load first: most clients have nothing to do, and a load leaves their cache line clean.
             return c.pending.load (std::memory_order_acquire) && c.pending.exchange (false, std::memory_order_acq_rel);
-        });
+        });    return true;
 }

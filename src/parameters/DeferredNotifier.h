@@ -57,11 +57,15 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Client)
     };
 
-    /** Runs every pending client's work now; message thread only. */
-    static void flushPending();
+    /** Runs every pending client's work now; message thread only. True when any was pending. */
+    static bool flushPending();
 
-    /** How often the message thread looks for work. */
+    /** How often the message thread looks for work while work comes. */
     static constexpr int intervalMs = 10;
+    /** How often it looks once none has come for idleAfterMs: a process at rest then wakes a
+        third as often, and the first request after the rest waits at most this long. */
+    static constexpr int idleIntervalMs = 30;
+    static constexpr int idleAfterMs = 2000;
 
 private:
     /** Raised with any client's flag: a tick with nothing pending reads one flag, not every

@@ -45,6 +45,21 @@ TEST (DeferredNotifier, ManyRequestsFromAnotherThreadGiveOneCallOnTheMessageThre
     EXPECT_EQ (client.calls, 2) << "flushPending runs pending work at once";
 }
 
+// At rest the hub looks less often, but it still looks: a request after a long rest is served
+// within the idle interval, and the requests that follow at the working pace again.
+TEST (DeferredNotifier, ARequestAfterALongRestIsStillServed)
+{
+    CountingClient client;
+    testing_helpers::runMessageLoopFor (DeferredNotifier::idleAfterMs + 200);
+
+    for (int round = 1; round <= 3; ++round)
+    {
+        std::thread audio ([&] { client.requestDeferredWork(); });
+        audio.join();
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return client.calls == round; }, 1000)) << round;
+    }
+}
+
 TEST (DeferredNotifier, WorksAgainAfterJuceShutsDownAndRestarts)
 {
     {
