@@ -3,6 +3,19 @@
 #include <cmath>
 #include <juce_core/juce_core.h>
 
+/** The walk itself, one rounded step at a time: what walkUnitSteps must match to the bit. */
+inline bool walkUnitStepsOneByOne (double lower, double upper, int room, double& p, int& num) noexcept
+{
+    for (num = 1; num <= room; ++num)
+    {
+        p += 1.0;
+        if (p >= upper || p < lower)
+            return true;
+    }
+    num = room;
+    return false;
+}
+
 /** Walks a play position p forward in steps of exactly 1, as `p += 1.0` taken one step at a time
     would, through at most `room` steps and up to the first that leaves [lower, upper). Returns
     true when a step leaves; `num` is the steps taken, that one included, and p ends after them.
@@ -41,12 +54,5 @@ inline bool walkUnitSteps (double lower, double upper, int room, double& p, int&
         return true;
     }
 
-    for (num = 1; num <= room; ++num)
-    {
-        p += 1.0;
-        if (p >= upper || p < lower)
-            return true;
-    }
-    num = room;
-    return false;
+    return walkUnitStepsOneByOne (lower, upper, room, p, num);
 }

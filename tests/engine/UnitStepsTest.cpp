@@ -5,24 +5,11 @@
 
 namespace unit_steps_test
 {
-/** The walk it stands for: one rounded step at a time. */
-bool stepByStep (double lower, double upper, int room, double& p, int& num)
-{
-    for (num = 1; num <= room; ++num)
-    {
-        p += 1.0;
-        if (p >= upper || p < lower)
-            return true;
-    }
-    num = room;
-    return false;
-}
-
 void expectSameWalk (double lower, double upper, int room, double start)
 {
     double expectedP = start, p = start;
     int expectedNum = 0, num = -1;
-    const bool expectedLeaves = stepByStep (lower, upper, room, expectedP, expectedNum);
+    const bool expectedLeaves = walkUnitStepsOneByOne (lower, upper, room, expectedP, expectedNum);
     const bool leaves = walkUnitSteps (lower, upper, room, p, num);
     EXPECT_EQ (leaves, expectedLeaves) << start << " in [" << lower << ", " << upper << ") room " << room;
     EXPECT_EQ (num, expectedNum) << start << " room " << room;
