@@ -525,6 +525,8 @@ void SamplePlayer::render (BlockContext& ctx) noexcept
 void SamplePlayer::renderStretch (BlockContext& ctx, int start, int end, double& pos) noexcept
 {
     const double loopLength = (double) ctx.loopEnd - ctx.loopStart;
+    const double upper = ctx.looping ? (double) ctx.loopEnd : (double) ctx.clipLength;
+    const double lower = ctx.looping ? (double) ctx.loopStart : 0.0;
 
     while (start < end && ctx.sounding)
     {
@@ -533,19 +535,20 @@ void SamplePlayer::renderStretch (BlockContext& ctx, int start, int end, double&
         double p = pos;
         bool leaves = false;
         if (ctx.unitRate)
-            leaves = walkUnitSteps (ctx.looping ? (double) ctx.loopStart : 0.0,
-                                    ctx.looping ? (double) ctx.loopEnd : (double) ctx.clipLength, end - start, p, num);
-        while (! ctx.unitRate && start + num < end)
         {
-            const double next = p + rates.getUnchecked (start + num);
-            ++num;
-            p = next;
-            const double upper = ctx.looping ? (double) ctx.loopEnd : (double) ctx.clipLength;
-            const double lower = ctx.looping ? (double) ctx.loopStart : 0.0;
-            if (p >= upper || p < lower)
+            leaves = walkUnitSteps (lower, upper, end - start, p, num);
+        }
+        else
+        {
+            while (start + num < end)
             {
-                leaves = true;
-                break;
+                p += rates.getUnchecked (start + num);
+                ++num;
+                if (p >= upper || p < lower)
+                {
+                    leaves = true;
+                    break;
+                }
             }
         }
 

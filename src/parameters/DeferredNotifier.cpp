@@ -67,9 +67,11 @@ private:
             if (getTimerInterval() != DeferredNotifier::intervalMs)
                 startTimer (DeferredNotifier::intervalMs);
         }
-        else if (quietMs < DeferredNotifier::idleAfterMs && (quietMs += getTimerInterval()) >= DeferredNotifier::idleAfterMs)
+        else if (quietMs < DeferredNotifier::idleAfterMs)
         {
-            startTimer (DeferredNotifier::idleIntervalMs);
+            quietMs += getTimerInterval();
+            if (quietMs >= DeferredNotifier::idleAfterMs)
+                startTimer (DeferredNotifier::idleIntervalMs);
         }
     }
 
@@ -111,5 +113,6 @@ bool DeferredNotifier::flushPending()
         hub->forEachPending ([] (Client& c) {
             // A plain load first: most clients have nothing to do, and a load leaves their cache line clean.
             return c.pending.load (std::memory_order_acquire) && c.pending.exchange (false, std::memory_order_acq_rel);
-        });    return true;
+        });
+    return true;
 }
