@@ -195,4 +195,17 @@ private:
     std::atomic<bool> stopped { false };
     std::thread watcher;
 };
+
+/** A thread standing in for a host's, joined when it goes out of scope, an early return of a
+    failed assertion included. Not juce::Thread::launch: in JUCE 7.0.5 a launched function that
+    ends at once deletes its thread while startThread still holds that thread's lock. */
+class HostThread
+{
+public:
+    explicit HostThread (std::function<void()> work) : thread (std::move (work)) {}
+    ~HostThread() { thread.join(); }
+
+private:
+    std::thread thread;
+};
 } // namespace testing_helpers

@@ -1,4 +1,5 @@
 #include "platform/BrowserLauncher.h"
+#include <thread>
 
 namespace
 {
@@ -45,7 +46,9 @@ bool openInDefaultBrowser (const juce::URL& address)
         return false;
 
     // xdg-open hands the address to the browser and ends at once; waiting for it
-    // away from the caller's thread reaps it without holding anyone up.
-    juce::Thread::launch ([process] { process->waitForProcessToFinish (30000); });
+    // away from the caller's thread reaps it without holding anyone up. Not juce::Thread::launch:
+    // in JUCE 7.0.5 a launched function that ends at once deletes its thread while startThread
+    // still holds that thread's lock, as a failing xdg-open would.
+    std::thread ([process] { process->waitForProcessToFinish (30000); }).detach();
     return true;
 }

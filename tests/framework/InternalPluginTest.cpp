@@ -267,7 +267,7 @@ TEST (PluginEntry, HostThreadCanCreateAndDeleteTheProduct)
 {
     std::atomic<bool> done { false };
     std::unique_ptr<InternalPlugin> product;
-    juce::Thread::launch ([&] {
+    testing_helpers::HostThread making ([&] {
         product = makeProduct();
         done = true;
     });
@@ -276,7 +276,7 @@ TEST (PluginEntry, HostThreadCanCreateAndDeleteTheProduct)
     EXPECT_EQ (product->getEffectsHost()->getNumSlots(), 4);
 
     done = false;
-    juce::Thread::launch ([&] {
+    testing_helpers::HostThread releasing ([&] {
         product.reset();
         done = true;
     });
@@ -312,7 +312,7 @@ TEST (PluginEntry, AProductDeletedOnAHostThreadTakesNoCallbackWhileItGoes)
         testing_helpers::runMessageLoopFor (20);
 
         std::atomic<bool> done { false };
-        juce::Thread::launch ([&] {
+        testing_helpers::HostThread releasing ([&] {
             product.reset();
             done = true;
         });

@@ -47,13 +47,13 @@ TEST (MySharedData, TheLastHoldLetGoOnAHostThreadReleasesItOnTheMessageThread)
     std::unique_ptr<Holder> holder;
     juce::WaitableEvent made, released;
     // The message thread is blocked meanwhile: neither making nor letting go waits for it.
-    juce::Thread::launch ([&] {
+    testing_helpers::HostThread making ([&] {
         holder = std::make_unique<Holder>();
         made.signal();
     });
     ASSERT_TRUE (made.wait (10000));
     EXPECT_EQ (MySharedData::getNumLiveInstances(), 1);
-    juce::Thread::launch ([&] {
+    testing_helpers::HostThread releasing ([&] {
         holder.reset();
         released.signal();
     });
@@ -162,7 +162,7 @@ TEST (MySharedData, StartsOnAHostThreadWithoutWaitingForTheMessageThread)
     std::unique_ptr<juce::SharedResourcePointer<MySharedData>> holder;
 
     // The message thread (this one) is busy waiting and dispatches nothing meanwhile.
-    juce::Thread::launch ([&]
+    testing_helpers::HostThread host ([&]
     {
         holder = std::make_unique<juce::SharedResourcePointer<MySharedData>>();
         built = true;

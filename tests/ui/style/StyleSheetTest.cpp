@@ -80,7 +80,7 @@ TEST (StyleSheet, ProductsBuiltOnAHostThreadShareTheOneSheetAndTheSetsIcons)
 {
     std::unique_ptr<juce::AudioProcessor> first, second;
     std::atomic<bool> done { false };
-    juce::Thread::launch ([&] {
+    testing_helpers::HostThread host ([&] {
         first.reset (createPluginFilter());
         second.reset (createPluginFilter());
         done = true;
