@@ -84,7 +84,11 @@ void RunningRMS::fold (int numToFold, bool refilling) noexcept
     const int ring = (int) samples.size();
     const int half = ring / 2;
     const float* data = samples.data();
+    double* squared = squares.data();
 
+    // A meter folds every sample its strip plays, on the message thread: the ring's indices
+    // wrap by a compare, not a division.
+    const auto wrap = [ring] (int i) noexcept { return i >= ring ? i - ring : i; };
     for (int k = 0; k < numToFold; ++k)
     {
         const int i = writeIndex;
@@ -92,12 +96,12 @@ void RunningRMS::fold (int numToFold, bool refilling) noexcept
         const double s = juce::jmin (1.0, (double) x * (double) x);
 
         if (! refilling)
-            sumOfSquares -= squares[(size_t) ((i + half) % ring)];
+            sumOfSquares -= squared[wrap (i + half)];
         sumOfSquares += s;
-        squares[(size_t) i] = s;
+        squared[i] = s;
 
         pushPeakCandidate (i, std::abs (x));
-        writeIndex = (i + 1) % ring;
+        writeIndex = wrap (i + 1);
     }
 }
 
@@ -105,25 +109,28 @@ void RunningRMS::pushPeakCandidate (int position, float magnitude) noexcept
 {
     const int capacity = (int) peakQueue.size();
     const float* data = samples.data();
+    int* queued = peakQueue.data();
+    // Every index here lies below twice the length it wraps at.
+    const auto wrap = [] (int i, int length) noexcept { return i >= length ? i - length : i; };
 
     while (peakCount > 0)
     {
-        const int back = peakQueue[(size_t) ((peakFront + peakCount - 1) % capacity)];
+        const int back = queued[wrap (peakFront + peakCount - 1, capacity)];
         if (std::abs (data[back]) >= magnitude)
             break;
         --peakCount;
     }
 
-    peakQueue[(size_t) ((peakFront + peakCount) % capacity)] = position;
+    queued[wrap (peakFront + peakCount, capacity)] = position;
     ++peakCount;
 
     // The ring holds two windows, so a candidate's age is unambiguous.
     const int ring = (int) samples.size();
-    while (peakCount > 0 && (position - peakQueue[(size_t) peakFront] + ring) % ring >= winSize)
+    while (peakCount > 0 && wrap (position - queued[peakFront] + ring, ring) >= winSize)
     {
-        peakFront = (peakFront + 1) % capacity;
+        peakFront = wrap (peakFront + 1, capacity);
         --peakCount;
     }
 
-    peakIndex = peakQueue[(size_t) peakFront];
+    peakIndex = queued[peakFront];
 }

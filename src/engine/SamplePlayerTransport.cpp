@@ -370,8 +370,6 @@ bool SamplePlayer::isLoaded()
         return true;
     if (clip == nullptr || clip->isThreadRunning())
         return false;
-    const auto file = clip->getFile();
-    if (file.existsAsFile())
-        return true;
-    return getClipLength() != 0;
+    // Views ask every frame: the file system is asked only for a clip that holds nothing.
+    return getClipLength() != 0 || clip->getFile().existsAsFile();
 }

@@ -23,6 +23,9 @@ LoopSpaceDisplay::LoopSpaceDisplay (VarnockProcessor* p)
             button->setConnectedEdges (edges);
         }
 
+    // Its palette's shadow is always opaque: the pads' repaints, every frame while loops play,
+    // then leave the frame's background under the carousel alone.
+    setOpaque (true);
     processor->addChangeListener (this);
     startTimer (50);
 }
@@ -46,6 +49,14 @@ void LoopSpaceDisplay::addPad (int index)
     addAndMakeVisible (pad);
     if (padPositions.size() < pads.size())
         padPositions.add ({});
+}
+
+void LoopSpaceDisplay::repaintPads()
+{
+    juce::Rectangle<int> area;
+    for (auto* pad : pads)
+        area = area.getUnion (pad->getBounds());
+    repaint (area);
 }
 
 void LoopSpaceDisplay::paint (juce::Graphics& g)

@@ -28,6 +28,10 @@ public:
     /** Adds, re-points or deletes pads by player index; the next tick lays them out. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** Repaints the area all pads cover as one rectangle: the pads overlap, and a frame clipped
+        to the ragged union of their squares costs more than one clipped to a single rectangle. */
+    void repaintPads();
+
     int getNumPads() const noexcept { return pads.size(); }
     LooperSpacePad* getPad (int index) const noexcept { return pads[index]; }
     juce::Point<float> getPadPosition (int index) const { return padPositions[index]; }

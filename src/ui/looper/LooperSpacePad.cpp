@@ -1,5 +1,6 @@
 #include "ui/looper/LooperSpacePad.h"
 #include "engine/SamplePlayer.h"
+#include "ui/looper/LoopSpaceDisplay.h"
 #include "ui/style/ViewTransport.h"
 
 LooperSpacePad::LooperSpacePad (SamplePlayer* p)
@@ -44,6 +45,14 @@ bool LooperSpacePad::frameChanged()
                                      p->getClipLength(), p->playPosition.load(), p->playMode.load() == 0, p->isFocused(),
                                      (const void*) clip, clip != nullptr ? clip->cacheRevision.load() : 0, rotation,
                                      (const void*) p });
+}
+
+void LooperSpacePad::repaintFrame()
+{
+    if (auto* display = dynamic_cast<LoopSpaceDisplay*> (getParentComponent()))
+        display->repaintPads();
+    else
+        repaint();
 }
 
 void LooperSpacePad::paint (juce::Graphics& g)

@@ -23,6 +23,8 @@ public:
     /** While the player plays or records, every frame; otherwise only when the ring's window,
         the clip, the play position or the focus changed. */
     bool frameChanged() override;
+    /** Through the carousel, which repaints its pads together. */
+    void repaintFrame() override;
 
     /** Points the pad at another player (null allowed). */
     void setPlayer (SamplePlayer* newPlayer);

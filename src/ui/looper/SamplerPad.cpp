@@ -7,6 +7,7 @@
 
 SamplerPad::SamplerPad (SamplePlayer* p)
 {
+    iconShape.setStrokeThickness (4.0f);
     setPlayer (p);
 }
 
@@ -381,13 +382,13 @@ void SamplerPad::paint (juce::Graphics& g)
 
         if (const auto* icon = chooseIcon (*p, loaded))
         {
-            juce::DrawablePath shape;
-            shape.setPath (icon->getPath());
-            shape.setStrokeThickness (4.0f);
-            shape.setStrokeFill (base.withMultipliedBrightness (1.5f));
-            shape.setFill (base.withMultipliedBrightness (0.6f));
-            shape.drawWithin (g, juce::Rectangle<float> (4.0f, 4.0f, (float) (4 * w / 10), (float) (4 * h / 10)),
-                              juce::RectanglePlacement::stretchToFit, 1.0f);
+            // Kept between paints, so its outline is stroked only when the icon changes.
+            if (iconShape.getPath() != icon->getPath())
+                iconShape.setPath (icon->getPath());
+            iconShape.setStrokeFill (base.withMultipliedBrightness (1.5f));
+            iconShape.setFill (base.withMultipliedBrightness (0.6f));
+            iconShape.drawWithin (g, juce::Rectangle<float> (4.0f, 4.0f, (float) (4 * w / 10), (float) (4 * h / 10)),
+                                  juce::RectanglePlacement::stretchToFit, 1.0f);
         }
     }
 

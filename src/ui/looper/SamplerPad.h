@@ -86,6 +86,8 @@ private:
     juce::WeakReference<SamplePlayer> player;
     juce::SharedResourcePointer<MySharedData> sharedData;
     bool pointerInLaunchArea = false;
+    /** The state icon as last drawn. */
+    juce::DrawablePath iconShape;
     /** What a paint of a still player draws from: state colour, focus, loaded, arming, a busy
         clip, play mode, drop hover, mouse hover, level, the administrator's mark, the player. */
     std::tuple<juce::uint32, bool, bool, bool, bool, int, bool, bool, float, bool, const void*> stillFrame {};

@@ -28,5 +28,5 @@ void SyncRepaintComponent::onDisplayRefresh (double nowSeconds)
     paintedAt = at;
     lastRepaintTime = nowSeconds;
     frameDue = true;
-    repaint();
+    repaintFrame();
 }

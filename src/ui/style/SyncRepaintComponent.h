@@ -30,6 +30,10 @@ public:
         cannot tell repaints at the rate limit. */
     virtual bool frameChanged() { return true; }
 
+    /** Asks for the paint of a changed frame. By default the whole component; a subclass may
+        repaint less, or more where one larger area paints faster than many small ones. */
+    virtual void repaintFrame() { repaint(); }
+
     /** Whether the component is showing, without a round trip to the window system; a
         minimised window counts as showing (see ShowingWatcher). */
     bool isShownOnScreen() const { return showingWatcher.isShowing(); }

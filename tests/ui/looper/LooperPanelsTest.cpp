@@ -119,6 +119,29 @@ TEST (LoopSpaceDisplay, TheFocusedLoopGlidesToTheFrontOfTheCarousel)
     }
 }
 
+// The carousel tells juce it is opaque, so juce paints nothing under it: in every palette it
+// must cover each of its pixels itself, pads or none.
+TEST (LoopSpaceDisplay, ItCoversEveryPixelItClaimsAsOpaque)
+{
+    EditorRig r;
+    r.press (VarnockProcessor::addNewLoopParam);
+    auto& d = r.editor->getLoopSpaceDisplay();
+    ASSERT_TRUE (d.isOpaque());
+    auto& style = StyleSheet::installIfMissing();
+    for (auto seed : { VarnockProcessor::productSeed(), juce::Colours::white, juce::Colours::black })
+    {
+        style.buildColors (seed);
+        const auto image = style_testing::snapshot (d);
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        int seeThrough = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                seeThrough += data.getPixelColour (x, y).getAlpha() != 0xff ? 1 : 0;
+        EXPECT_EQ (seeThrough, 0) << seed.toString();
+    }
+    style.buildColors (VarnockProcessor::productSeed());
+}
+
 TEST (LoopSpaceDisplay, ARingSpansTwoBarsOfTheLastBlock)
 {
     juce::AudioPlayHead::PositionInfo info;

@@ -130,6 +130,33 @@ TEST (SamplerPad, AStillPadAsksForAFrameForEachChangeItDraws)
     clip.isLoading = false;
 }
 
+// A pad keeps its state icon between paints: whatever it drew before, each state looks as it
+// does on a pad that has never drawn.
+TEST (SamplerPad, APadThatDrewOtherStatesDrawsEachAsANewPadDoes)
+{
+    PadRig r;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "empty", [] {} },
+        { "armed", [&] { r.player->armToRec = true; } },
+        { "loaded and armed", [&] { r.loadTone(); } },
+        { "loaded", [&] { r.player->armToRec = false; } },
+        { "armed again", [&] { r.player->armToRec = true; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        SamplerPad fresh (r.player.get());
+        fresh.setSize (r.pad.getWidth(), r.pad.getHeight());
+        EXPECT_TRUE (style_testing::samePixels (style_testing::snapshot (r.pad), style_testing::snapshot (fresh)));
+    }
+}
+
 // The launch area lights under the pointer, which the pad follows from its mouse callbacks:
 // entering the pad inside the area lights it at once.
 TEST (SamplerPad, TheLaunchAreaLightsWhenThePointerEntersIt)
