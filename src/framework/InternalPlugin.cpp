@@ -147,6 +147,8 @@ void InternalPlugin::stopListening()
 InternalPlugin::~InternalPlugin()
 {
     stopBackgroundWork();
+    // A job launched but never started leaves the flag set; the process's count must not keep it.
+    setLoadJobMayRun (false);
 
     if (effectsHost != nullptr && ! activePluginWindows.isEmpty())
     {

@@ -383,8 +383,14 @@ public:
     juce::AudioBuffer<float> workBuffer;
     std::unique_ptr<PlugLoadSave> plugLoadSave;
     /** Set before the worker starts a settings or state job and cleared as the job ends: while it
-        is clear the audio thread's loading test skips asking the worker, whose state is cold. */
+        is clear the audio thread's loading test skips asking the worker, whose state is cold.
+        Changed through setLoadJobMayRun only. */
     std::atomic<bool> loadJobMayRun { false };
+    /** How many instances in the process have loadJobMayRun set. While none has, no chain can be
+        loading, and the audio thread's loading test walks no chain and takes no slot's lock. */
+    static inline std::atomic<int> loadJobsMayRun { 0 };
+    /** Sets or clears loadJobMayRun and keeps the process's count of set flags. Any thread. */
+    void setLoadJobMayRun (bool mayRun) noexcept;
     juce::CriticalSection stateLock;
     juce::ValueTree packsTree { "packs" };
     juce::ValueTree presetsTree { "presets" };

@@ -15,8 +15,17 @@ void InternalPlugin::loadSettingsIfNeeded()
     plugLoadSave->startJob (PlugLoadSave::loadSettingsJob);
 }
 
+void InternalPlugin::setLoadJobMayRun (bool mayRun) noexcept
+{
+    // The exchange counts each instance once, however often a job is launched or ended.
+    if (loadJobMayRun.exchange (mayRun, std::memory_order_acq_rel) != mayRun)
+        loadJobsMayRun.fetch_add (mayRun ? 1 : -1, std::memory_order_acq_rel);
+}
+
 bool InternalPlugin::isLoading()
 {
+    if (loadJobsMayRun.load (std::memory_order_acquire) == 0)
+        return false;
     if (loadJobMayRun.load (std::memory_order_acquire) && plugLoadSave != nullptr && plugLoadSave->isBusy())
         return true;
 

@@ -73,7 +73,7 @@ void InternalPlugin::PlugLoadSave::launch (int newJob, juce::ValueTree jobTree)
         tree = jobTree;
     }
     if (newJob == loadSettingsJob || newJob == applyStateJob)
-        plugin.loadJobMayRun.store (true, std::memory_order_release);
+        plugin.setLoadJobMayRun (true);
     startThread();
 }
 
@@ -126,5 +126,5 @@ void InternalPlugin::PlugLoadSave::run()
         default:
             break;
     }
-    plugin.loadJobMayRun.store (false, std::memory_order_release);
+    plugin.setLoadJobMayRun (false);
 }

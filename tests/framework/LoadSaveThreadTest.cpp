@@ -97,8 +97,11 @@ TEST (LoadSaveThread, WaitEndsWhenAudioStopsUnpreparedOrSuspended)
     }
 }
 
+// The audio thread's loading test skips every chain while the process counts no job that may
+// load: each job counts while it may run, once, however it ends.
 TEST (LoadSaveThread, NewRequestStopsAWaitingJobAndOnlyTheLastApplies)
 {
+    const int jobsBefore = InternalPlugin::loadJobsMayRun.load();
     ProbePlugin probe;
     // Blocks keep coming but the fade never reports the bottom: the first job waits.
     FakeCallback callback (probe, 1 << 30, 0.5f);
@@ -109,6 +112,7 @@ TEST (LoadSaveThread, NewRequestStopsAWaitingJobAndOnlyTheLastApplies)
     const auto second = chunkWithDrive (0.8f);
     probe.setStateInformation (first.getData(), (int) first.getSize());
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return probe.isLoading(); }));
+    EXPECT_EQ (InternalPlugin::loadJobsMayRun.load(), jobsBefore + 1);
 
     // The second request arrives while blocks still run, so the first job can only end by being
     // stopped; once audio stops, the second applies after a short wait.
@@ -119,11 +123,13 @@ TEST (LoadSaveThread, NewRequestStopsAWaitingJobAndOnlyTheLastApplies)
 
     EXPECT_EQ (probe.getNumStatesApplied(), 1);
     EXPECT_NEAR (probe.param (0).getValue(), 0.8f, 1e-6f);
+    EXPECT_EQ (InternalPlugin::loadJobsMayRun.load(), jobsBefore);
 }
 
 TEST (LoadSaveThread, DestroyingDuringAWaitingJobEndsPromptly)
 {
     const auto chunk = chunkWithDrive (0.4f);
+    const int jobsBefore = InternalPlugin::loadJobsMayRun.load();
     auto probe = std::make_unique<ProbePlugin>();
     FakeCallback callback (*probe, 1 << 30, 0.5f);
     callback.startThread();
@@ -136,6 +142,7 @@ TEST (LoadSaveThread, DestroyingDuringAWaitingJobEndsPromptly)
     const auto start = juce::Time::getMillisecondCounter();
     probe.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_EQ (InternalPlugin::loadJobsMayRun.load(), jobsBefore);
 }
 
 TEST (LoadSaveThread, OutputGoesDryWhileLoadingAndReturnsAfter)
