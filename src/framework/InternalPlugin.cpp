@@ -147,7 +147,9 @@ void InternalPlugin::stopListening()
 InternalPlugin::~InternalPlugin()
 {
     stopBackgroundWork();
-    // A job launched but never started leaves the flag set; the process's count must not keep it.
+    // A job launched but never started, or one still running when the wait above gave up, leaves
+    // the flag set: the process's count must not keep it. Such a job's own clear later finds the
+    // flag down and counts nothing.
     setLoadJobMayRun (false);
 
     if (effectsHost != nullptr && ! activePluginWindows.isEmpty())

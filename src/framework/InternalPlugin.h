@@ -382,10 +382,6 @@ public:
     int lastProgramChange = -1;
     juce::AudioBuffer<float> workBuffer;
     std::unique_ptr<PlugLoadSave> plugLoadSave;
-    /** Set before the worker starts a settings or state job and cleared as the job ends: while it
-        is clear the audio thread's loading test skips asking the worker, whose state is cold.
-        Changed through setLoadJobMayRun only. */
-    std::atomic<bool> loadJobMayRun { false };
     /** How many instances in the process have loadJobMayRun set. While none has, no chain can be
         loading, and the audio thread's loading test walks no chain and takes no slot's lock. */
     static inline std::atomic<int> loadJobsMayRun { 0 };
@@ -442,6 +438,11 @@ protected:
     void keepPlayHead (juce::AudioPlayHead* head, std::initializer_list<juce::AudioProcessor*> embedded = {});
 
 private:
+    /** Set before the worker starts a settings or state job and cleared as the job ends: while it
+        is clear the audio thread's loading test skips asking the worker, whose state is cold.
+        Private, so that every change goes through setLoadJobMayRun and its count. */
+    std::atomic<bool> loadJobMayRun { false };
+
     bool listening = true;
 
     /** Moves an own preset file out of the way of the download of its newer version; it comes

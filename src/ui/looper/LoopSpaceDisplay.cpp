@@ -46,16 +46,18 @@ SamplePlayer* LoopSpaceDisplay::fetchPlayer (int index) const
 void LoopSpaceDisplay::addPad (int index)
 {
     auto* pad = pads.add (new LooperSpacePad (fetchPlayer (index)));
+    pad->repaintThrough = [this] (LooperSpacePad& changed) { repaintPads (changed); };
     addAndMakeVisible (pad);
     if (padPositions.size() < pads.size())
         padPositions.add ({});
 }
 
-void LoopSpaceDisplay::repaintPads()
+void LoopSpaceDisplay::repaintPads (const LooperSpacePad& changed)
 {
-    juce::Rectangle<int> area;
+    auto area = changed.getBounds();
     for (auto* pad : pads)
-        area = area.getUnion (pad->getBounds());
+        if (pad->drawsEveryFrame())
+            area = area.getUnion (pad->getBounds());
     repaint (area);
 }
 

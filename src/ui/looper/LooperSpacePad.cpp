@@ -1,6 +1,5 @@
 #include "ui/looper/LooperSpacePad.h"
 #include "engine/SamplePlayer.h"
-#include "ui/looper/LoopSpaceDisplay.h"
 #include "ui/style/ViewTransport.h"
 
 LooperSpacePad::LooperSpacePad (SamplePlayer* p)
@@ -27,12 +26,18 @@ double LooperSpacePad::ringWindow (const juce::AudioPlayHead::PositionInfo& posi
     return bar > 0.0 ? 2.0 * bar : twoDefaultBars;
 }
 
+bool LooperSpacePad::drawsEveryFrame() const
+{
+    auto* p = player.get();
+    return p != nullptr && (p->isPlaying() || p->isRecording.load() || p->isStacking.load());
+}
+
 bool LooperSpacePad::frameChanged()
 {
     auto* p = player.get();
     if (p == nullptr)
         return keyChanged (stillFrame, {});
-    if (p->isPlaying() || p->isRecording.load() || p->isStacking.load())
+    if (drawsEveryFrame())
     {
         stillFrame = {};
         return true;
@@ -49,8 +54,8 @@ bool LooperSpacePad::frameChanged()
 
 void LooperSpacePad::repaintFrame()
 {
-    if (auto* display = dynamic_cast<LoopSpaceDisplay*> (getParentComponent()))
-        display->repaintPads();
+    if (repaintThrough != nullptr)
+        repaintThrough (*this);
     else
         repaint();
 }

@@ -23,8 +23,13 @@ public:
     /** While the player plays or records, every frame; otherwise only when the ring's window,
         the clip, the play position or the focus changed. */
     bool frameChanged() override;
-    /** Through the carousel, which repaints its pads together. */
+    /** Whether the player plays or records, so that every frame draws the ring anew. */
+    bool drawsEveryFrame() const;
+    /** Through repaintThrough when its owner set one, so that the owner can merge the frames of
+        overlapping pads; else the pad alone. */
     void repaintFrame() override;
+    /** Repaints a changed frame of the pad on its owner's terms. */
+    std::function<void (LooperSpacePad&)> repaintThrough;
 
     /** Points the pad at another player (null allowed). */
     void setPlayer (SamplePlayer* newPlayer);
