@@ -152,6 +152,15 @@ void measureMessageLoopLoad (benchmark::State& state, int milliseconds)
     }
 }
 
+void measureWindowOnDisplay (benchmark::State& state, juce::Component& window, int settleMs)
+{
+    window.setVisible (true);
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+    measureMessageLoopLoad (state, 10000);
+    window.removeFromDesktop();
+}
+
 void ignoreDisplayErrors()
 {
 #if JUCE_LINUX

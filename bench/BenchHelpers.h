@@ -100,6 +100,9 @@ double cpuSeconds (int who);
     core, the calling (message) thread's CPU time as "load" and the whole process's as
     "process_load": what windows on the display cost while they are left alone. */
 void measureMessageLoopLoad (benchmark::State& state, int milliseconds);
+/** Shows the component as a window with a title bar, lets it settle for settleMs, measures it
+    with measureMessageLoopLoad for 10 s and takes it off the display again. */
+void measureWindowOnDisplay (benchmark::State& state, juce::Component& window, int settleMs);
 /** Runs the message loop as an application does: asleep until the next event. */
 void runMessageLoopAsAnApplication (int milliseconds);
 

@@ -44,13 +44,8 @@ static void BM_EffectEditor_IdleWindow (benchmark::State& state)
     effect->setPlayHead (&host);
     effect->prepareToPlay (48000.0, 256);
     std::unique_ptr<juce::AudioProcessorEditor> editor (effect->createEditor());
-    editor->setVisible (true);
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    session.messageManager->runDispatchLoopUntil (1000);
-
-    measureMessageLoopLoad (state, 10000);
+    measureWindowOnDisplay (state, *editor, 1000);
     state.SetLabel (effect->getName().toStdString());
-    editor->removeFromDesktop();
     editor = nullptr;
     effect->releaseResources();
 }

@@ -58,13 +58,7 @@ static void BM_Frame_IdleProductWindow (benchmark::State& state)
     ignoreDisplayErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     ProductWindow window;
-    auto& editor = *window.editor;
-    editor.setVisible (true);
-    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (6000);
-
-    measureMessageLoopLoad (state, 10000);
-    editor.removeFromDesktop();
+    measureWindowOnDisplay (state, *window.editor, 6000);
 }
 BENCHMARK (BM_Frame_IdleProductWindow)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
@@ -76,12 +70,7 @@ static void BM_Frame_IdleEmptyJuceWindow (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::Component window;
     window.setSize (800, 600);
-    window.setVisible (true);
-    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-
-    measureMessageLoopLoad (state, 10000);
-    window.removeFromDesktop();
+    measureWindowOnDisplay (state, window, 1000);
 }
 BENCHMARK (BM_Frame_IdleEmptyJuceWindow)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 

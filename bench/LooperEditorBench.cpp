@@ -164,8 +164,6 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
     EightLoops loops (false);
     loops.looper->players[0]->focus();
     std::unique_ptr<juce::AudioProcessorEditor> window (loops.looper->createEditor());
-    window->setVisible (true);
-    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
 
     std::atomic<bool> running { true };
     std::thread audio ([&] {
@@ -184,9 +182,7 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
                 juce::Thread::sleep ((int) wait);
         }
     });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
-
-    measureMessageLoopLoad (state, 10000);
+    measureWindowOnDisplay (state, *window, 1000);
     state.counters["playing"] = [&] {
         int n = 0;
         for (int i = 0; i < loops.looper->players.size(); ++i)
@@ -196,7 +192,6 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
 
     running = false;
     audio.join();
-    window->removeFromDesktop();
     window = nullptr;
 }
 BENCHMARK (BM_LooperEditor_WindowEightPlayingLoops)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -112,10 +112,7 @@ bool FFTGraphView::frameChanged()
     if (analyser == nullptr)
         return false;
     if (isAnalyserActive())
-    {
-        quietFrames = 0;
-        return true;
-    }
+        return afterglow.draws (true, 0);
     if (! hasPath)
         return false;
 
@@ -125,7 +122,7 @@ bool FFTGraphView::frameChanged()
     const int trailFrames = trailDecay > 0.0f && trailDecay < 1.0f
                                 ? (int) std::ceil (std::log (1.0 / 256.0) / std::log ((double) trailDecay)) + 1
                                 : 0;
-    return ++quietFrames <= juce::jmax (fadeFrames, trailFrames);
+    return afterglow.draws (false, juce::jmax (fadeFrames, trailFrames));
 }
 
 bool FFTGraphView::isAnalyserActive() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/AfterglowFrames.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 class FFTProcessor;
@@ -42,7 +43,7 @@ public:
 
 private:
     /** Display frames since the analyser's last block, counted while a spectrum is drawn. */
-    int quietFrames = 0;
+    AfterglowFrames afterglow;
 
     /** Reads new band values and rebuilds the outline, when enough new samples wait. */
     void analyse();

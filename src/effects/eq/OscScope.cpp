@@ -28,15 +28,7 @@ bool OscScope::frameChanged()
     // The strip feeds the queue only while somebody reads it, and a scope holding still reads nothing.
     if (auto* watched = strip.get())
         watched->scopeReads.markRead();
-    if (queue != nullptr && queue->getNumReady() > 0)
-    {
-        quietFrames = 0;
-        return true;
-    }
-    if (quietFrames >= quietFramesShown)
-        return false;
-    ++quietFrames;
-    return true;
+    return afterglow.draws (queue != nullptr && queue->getNumReady() > 0, quietFramesShown);
 }
 
 void OscScope::walk()

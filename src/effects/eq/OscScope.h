@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/InternalPlugin.h"
+#include "ui/style/AfterglowFrames.h"
 #include "ui/style/SyncRepaintComponent.h"
 
 /** The oscilloscope of an effect's output: the last 1000 left-channel samples of its output
@@ -35,7 +36,7 @@ public:
     juce::Random random { juce::Time::currentTimeMillis() };
     juce::Array<float> ring;
     int ringIndex = 0;
-    int quietFrames = 0;
+    AfterglowFrames afterglow;
     /** The trace stroked last, in view pixels. */
     juce::Path lastTrace;
 

@@ -26,12 +26,8 @@ void CircleScope::timerCallback()
 
     // A frame takes at least 10 samples; without them the trail fades by at least a tenth a
     // frame, so after quietFramesShown frames the image is clear and stays so: nothing to draw.
-    if (processor.scopeQueue->getNumReady() >= 10)
-        quietFrames = 0;
-    else if (quietFrames >= quietFramesShown)
+    if (! afterglow.draws (processor.scopeQueue->getNumReady() >= 10, quietFramesShown))
         return;
-    else
-        ++quietFrames;
 
     refreshGraph();
     repaint();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/modulation/XY_Graph.h"
+#include "ui/style/AfterglowFrames.h"
 
 class RingModProcessor;
 
@@ -34,7 +35,7 @@ private:
     RingModProcessor& processor;
     juce::Array<float> readBuffer;
     juce::Colour colour { juce::Colours::darkblue };
-    int quietFrames = 0;
+    AfterglowFrames afterglow;
     float phase = 0.0f, speed = 0.2f, hueDrift = 0.0f, saturation = 0.3f, rotation = 0.03f, fade = 0.75f, zoom = 0.03f;
     juce::Point<float> lastPoint;
     juce::AffineTransform transform;
