@@ -199,13 +199,23 @@ bool WaveformViewer::frameChanged()
         stillFrame = {};
         return true;
     }
+    return keyChanged (stillFrame, picture());
+}
+
+WaveformViewer::Picture WaveformViewer::picture() const
+{
+    if (player == nullptr)
+        return {};
     // The title is keyed on what it is made of, not made here: making it takes the clip's
     // lock for the file's name, every frame.
-    const bool titled = clipLength() > 0;
-    return keyChanged (stillFrame, { clipLength(), player->isLoading() || player->isSaving(),
-                                     player->valueOf (SamplePlayer::measureLengthParam), viewStart, viewLength,
-                                     pathRevision, dragHover, titled ? player->getTrackTitle() : juce::String(),
-                                     titled ? player->clip->fileRevision.load() : 0, (const void*) player.get() });
+    const int length = clipLength();
+    const bool titled = length > 0;
+    return { getWidth(), getHeight(), getScreenPosition(), waveColour.getARGB(), length,
+             player->isLoading() || player->isSaving(), player->isRecording.load(), player->isStacking.load(),
+             player->playMode.load(), player->valueOf (SamplePlayer::measureLengthParam), viewStart, viewLength,
+             sharedData->currentSampleRate.load(), pathRevision, dragHover,
+             titled ? player->getTrackTitle() : juce::String(), titled ? player->clip->fileRevision.load() : 0,
+             (const void*) player.get() };
 }
 
 void WaveformViewer::steerScrub()

@@ -3,6 +3,7 @@
 #include "ui/looper/PositionIndicator.h"
 #include "ui/looper/WaveNavigator.h"
 #include "ui/style/SyncRepaintComponent.h"
+#include <optional>
 #include <tuple>
 
 class SamplePlayer;
@@ -61,6 +62,9 @@ public:
     /** While the player plays, records, downloads or is scrubbed, every frame; otherwise only
         when the clip, its outline, the shown window, the bars or the drop hover changed. */
     bool frameChanged() override;
+    /** While only the play line moved since the last whole paint, the strips it left and
+        entered; otherwise the whole viewer. */
+    void repaintFrame() override;
 
     /** The frame that shows a hovering drop. */
     void paintEdges (juce::Graphics&);
@@ -99,25 +103,51 @@ public:
     void layOutChildren();
 
 private:
+    /** What the play line and its glow are drawn from. */
+    struct PlayLine
+    {
+        /** Negative when no line is drawn. */
+        float x = -1.0f;
+        /** The glow's trail in pixels, signed as the playback runs: 10 x the smoothed rate. */
+        float trail = 0.0f;
+        float gain = 0.0f;
+        float envelope = 1.0f;
+    };
+
     void selectMarker (int index);
     void paintCompact (juce::Graphics&);
     /** RebuildPath's work, into an empty wavePath. */
     void buildPath();
     void paintNotLoaded (juce::Graphics&);
     void paintBars (juce::Graphics&);
-    /** Draws the play line; returns its x, or a negative value when none was drawn. */
-    float paintPositionLine (juce::Graphics&);
+    void paintPositionLine (juce::Graphics&, float x);
     void paintWave (juce::Graphics&);
     void paintTitle (juce::Graphics&);
-    void paintGlow (juce::Graphics&, float x);
+    void paintGlow (juce::Graphics&, const PlayLine&);
     void showAdminMenu();
     void steerScrub();
     void setFreq (float rate);
     int clipLength() const;
 
-    /** What a paint of a still player draws from: clip length, loading or saving, bars, shown
-        window, outline builds, drop hover, the title's track title and file revision, the player. */
-    std::tuple<int, bool, float, float, float, int, bool, juce::String, int, const void*> stillFrame {};
+    PlayLine readPlayLine();
+    /** The columns a line and its glow may touch, the glow's antialiased edges included. */
+    juce::Rectangle<int> lineArea (const PlayLine&) const;
+
+    /** What a paint draws from but for the play line: size, place on screen (the palette follows
+        it, and a new palette repaints everything), wave colour, clip length, loading or saving,
+        recording or stacking, play mode, bars, shown window, sample rate, outline builds, drop
+        hover, the title's track title and file revision, the player. */
+    using Picture = std::tuple<int, int, juce::Point<int>, juce::uint32, int, bool, bool, bool, int,
+                               float, float, float, double, int, bool, juce::String, int, const void*>;
+    Picture picture() const;
+    /** A still player's last frame. */
+    Picture stillFrame {};
+    /** The line every paint draws until the next frame: a strip painted later then agrees with
+        the rest of the viewer. Empty until a paint reads it anew. */
+    std::optional<PlayLine> shownLine;
+    /** What the last whole paint drew but for the line; empty once a partial paint drew
+        something else, so that the next frame is whole. */
+    std::optional<Picture> paintedPicture;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformViewer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformViewer)

@@ -88,6 +88,12 @@ void WaveformViewer::paint (juce::Graphics& g)
     }
     setOpaque (true);
     refreshColors();
+    // A strip-only frame is safe only while the rest of the viewer still shows what this draws.
+    const auto drawn = picture();
+    if (g.getClipBounds().contains (getLocalBounds()))
+        paintedPicture = drawn;
+    else if (paintedPicture != drawn)
+        paintedPicture.reset();
     g.fillAll (findColour (StyleSheet::shadowColourId));
 
     if (clipLength() <= 0)
@@ -97,14 +103,70 @@ void WaveformViewer::paint (juce::Graphics& g)
         return;
     }
 
+    if (! shownLine)
+        shownLine = readPlayLine();
+    const auto line = *shownLine;
     if (! isLongClip())
         paintBars (g);
-    const float lineX = paintPositionLine (g);
+    if (line.x >= 0.0f)
+        paintPositionLine (g, line.x);
     paintWave (g);
     paintTitle (g);
-    if (lineX >= 0.0f)
-        paintGlow (g, lineX);
+    if (line.x >= 0.0f)
+        paintGlow (g, line);
     paintEdges (g);
+}
+
+WaveformViewer::PlayLine WaveformViewer::readPlayLine()
+{
+    PlayLine line;
+    const bool recording = player->isRecording.load();
+    if (! recording && ! player->isPlaying())
+        return line;
+
+    const double N = (double) clipLength();
+    const double P = recording ? (double) player->recordPosition.load() : (double) player->playPosition.load();
+    const double a = (double) viewStart * N, b = a + N * (double) viewLength;
+    if (! (a < P && P < b))
+        return line;
+
+    const auto X = (float) ((double) getWidth() * (P - a) / (b - a));
+    if (X == 0.0f)
+        return line;
+    line.x = X;
+    line.trail = 10.0f * player->readSmoothedRate();
+    line.gain = juce::jmin (1.0f, AudioNode::decibelsToGain (player->outNode.getOutputLevel (-1)));
+    line.envelope = player->envelope.value.load();
+    return line;
+}
+
+juce::Rectangle<int> WaveformViewer::lineArea (const PlayLine& line) const
+{
+    // The shine reaches four trails behind the line, the trail two; a short trail draws a
+    // two-pixel line. One pixel more on each side for antialiased edges.
+    const float reach = 4.0f * std::abs (line.trail) + 2.0f;
+    const int left = (int) std::floor (line.x - reach) - 1, right = (int) std::ceil (line.x + reach) + 1;
+    return { left, 0, right - left, getHeight() };
+}
+
+void WaveformViewer::repaintFrame()
+{
+    // A line at rest draws its shine from a gradient of no length, which juce may spread over
+    // the whole outline: such frames are whole.
+    const auto moving = [] (const PlayLine& line) { return line.x >= 0.0f && std::abs (line.trail) >= 0.01f; };
+    if (player != nullptr && shownLine && moving (*shownLine) && paintedPicture == picture())
+    {
+        const auto next = readPlayLine();
+        if (moving (next))
+        {
+            repaint (lineArea (*shownLine));
+            repaint (lineArea (next));
+            shownLine = next;
+            return;
+        }
+    }
+    shownLine.reset();
+    repaint();
 }
 
 void WaveformViewer::paintCompact (juce::Graphics& g)
@@ -166,24 +228,10 @@ void WaveformViewer::paintBars (juce::Graphics& g)
     g.fillAll();
 }
 
-float WaveformViewer::paintPositionLine (juce::Graphics& g)
+void WaveformViewer::paintPositionLine (juce::Graphics& g, float x)
 {
-    const bool recording = player->isRecording.load();
-    if (! recording && ! player->isPlaying())
-        return -1.0f;
-
-    const double N = (double) clipLength();
-    const double P = recording ? (double) player->recordPosition.load() : (double) player->playPosition.load();
-    const double a = (double) viewStart * N, b = a + N * (double) viewLength;
-    if (! (a < P && P < b))
-        return -1.0f;
-
-    const auto X = (float) ((double) getWidth() * (P - a) / (b - a));
-    if (X == 0.0f)
-        return -1.0f;
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xa8));
-    g.fillRect ((int) X, 0, 1, getHeight());
-    return X;
+    g.fillRect ((int) x, 0, 1, getHeight());
 }
 
 void WaveformViewer::paintWave (juce::Graphics& g)
@@ -217,19 +265,18 @@ void WaveformViewer::paintTitle (juce::Graphics& g)
     g.drawText (getTitleText(), 5, getHeight() - 20, 2 * getWidth() / 3, 20, juce::Justification::centredLeft, true);
 }
 
-void WaveformViewer::paintGlow (juce::Graphics& g, float X)
+void WaveformViewer::paintGlow (juce::Graphics& g, const PlayLine& line)
 {
     const int h = getHeight();
-    const float W = 10.0f * player->readSmoothedRate();
-    const float gain = juce::jmin (1.0f, AudioNode::decibelsToGain (player->outNode.getOutputLevel (-1)));
-    const float B = 0.4f + 0.6f * gain;
+    const float X = line.x, W = line.trail;
+    const float B = 0.4f + 0.6f * line.gain;
     const bool red = player->isRecording.load() || player->isStacking.load();
 
     auto e = red ? juce::Colour (juce::Colours::red)
                  : juce::Colour (juce::Colours::yellowgreen).withRotatedHue (W / 200.0f).withMultipliedBrightness (B).withAlpha ((juce::uint8) 0x66);
     float A = 1.0f;
     if (player->playMode.load() != 0 && ! isLongClip() && ! red)
-        A = player->envelope.value.load();
+        A = line.envelope;
     e = e.withRotatedHue ((1.0f - A) * 0.3f).withMultipliedAlpha (A);
 
     juce::ColourGradient trail (juce::Colours::transparentBlack, X - W, 0.0f, e, X, 0.0f, false);

@@ -2,6 +2,7 @@
 #include "ui/looper/WaveformViewer.h"
 #include "online/DownloadPaths.h"
 #include "ui/style/StyleSheet.h"
+#include "../style/StyleTestHelpers.h"
 
 using namespace player_controls_testing;
 
@@ -214,6 +215,70 @@ TEST (WaveformViewer, ANotRecordingViewerNeverRebuildsItsPathBetweenFrames)
         view.timerCallback();
     EXPECT_EQ (view.pathBuilds, builds + 1);
     rig.player().isRecording = false;
+}
+
+/** Notes the areas that repaints of a component mark as changed. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override { marked.add (owner.getLocalBounds()); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { marked.add (area); return true; }
+    void releaseResources() override {}
+    juce::Component& owner;
+    juce::RectangleList<int> marked;
+};
+
+// A frame in which only the play line moved repaints the strips the line left and entered:
+// painted over the last frame, they must give what a whole paint gives. A frame in which
+// anything else changed, or the line stopped, is whole.
+TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
+{
+    ViewerRig rig (bar, 400, 120);
+    auto& view = rig.view();
+    auto* recorder = new RepaintRecorder (view);
+    view.setCachedComponentImage (recorder);
+    rig.playFrom (bar / 4);
+
+    const auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& area) {
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        view.paintEntireComponent (g, true);
+    };
+    juce::Image screen (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    // The load button's look settles over its first paints.
+    for (int i = 0; i < 16; ++i)
+        paintInto (screen, view.getLocalBounds());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool strips;
+    };
+    const std::vector<Step> steps {
+        { "playing", [&] { rig.h.processBlocks (6); }, true },
+        { "playing on", [&] { rig.h.processBlocks (6); }, true },
+        { "drop hover", [&] { view.dragHover = true; rig.h.processBlocks (6); }, false },
+        { "playing with the hover", [&] { rig.h.processBlocks (6); }, true },
+        { "stopped", [&] { rig.player().stop(); rig.h.processBlocks (6); }, false },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        recorder->marked.clear();
+        view.repaintFrame();
+        const auto marked = recorder->marked;
+        paintInto (screen, marked);
+
+        juce::Image whole (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        paintInto (whole, view.getLocalBounds());
+        EXPECT_EQ (marked.getBounds().getWidth() < view.getWidth() / 2, step.strips) << step.what;
+        // juce shades the last column of a clip that a path crosses at 255/256: one step at most.
+        EXPECT_LE (style_testing::largestChannelDifference (screen, whole), 1) << step.what;
+    }
+    view.dragHover = false;
+    view.setCachedComponentImage (nullptr);
 }
 
 /** A short silent WAV file at `file`. */

@@ -33,4 +33,21 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
+
+/** The largest difference of one colour channel between two images of the same size. */
+inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    jassert (a.getBounds() == b.getBounds());
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+            for (auto [u, v] : { std::pair { p.getRed(), q.getRed() }, std::pair { p.getGreen(), q.getGreen() },
+                                 std::pair { p.getBlue(), q.getBlue() }, std::pair { p.getAlpha(), q.getAlpha() } })
+                largest = std::max (largest, std::abs ((int) u - (int) v));
+        }
+    return largest;
+}
 }   // namespace style_testing
