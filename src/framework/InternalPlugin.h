@@ -410,6 +410,8 @@ public:
     std::unique_ptr<EffectsHost> effectsHost;
     bool isSamplePlayer = false;
     bool usesBaseMix = false;
+    /** Its owner blends each of its blocks with the dry copy itself, through mixToBuffer. */
+    bool mixedByOwner = false;
     MidiParam enabledParam { "intPlugEnabled", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam gainParam { "Gain", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam mixParam { "Mix", juce::NormalisableRange<float> (0.0f, 1.0f) };

@@ -210,9 +210,11 @@ void InternalPlugin::followTransport (int numSamples) noexcept
 bool InternalPlugin::needsDryCopy (bool loading) const noexcept
 {
     // Effects that read the dry copy themselves do so only while a fade or the mix would hear it.
-    // The mix counts even where the base does not apply it: an owner may call mixToBuffer.
+    // A mix nobody applies hears nothing; its smoother never moves from where it started.
     if (loading || loadingFade.getCurrentValue() != 0.0f)
         return true;
+    if (! (usesBaseMix || isProductProcessor || mixedByOwner))
+        return false;
     return blockWet != 1.0f || mixSmoother.getCurrentValue() != 1.0f;
 }
 

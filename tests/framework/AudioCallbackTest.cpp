@@ -152,29 +152,47 @@ TEST (AudioCallback, BaseDryWetMixFollowsMixAndEnabled)
 }
 
 // The dry copy is left out while neither the mix nor the loading fade hears it: whenever one of
-// them does, it must hold this block's input, not a block from before.
+// them does, it must hold this block's input, not a block from before. The mix is heard where the
+// base applies it or where an owner does through mixToBuffer; elsewhere only the fade is.
 TEST (AudioCallback, TheDryShareIsAlwaysThisBlocksInput)
 {
-    ScaleProcessor p (0.0f);   // the processed signal is silence: what is heard is the dry share
-    p.usesBaseMix = true;
-    p.prepareToPlay (44100.0, 441);
-    run (p, 12, 441);
-
-    struct Step { float mixPercent; bool enabled, loading; float dryShare; };
-    const Step steps[] = { { 100.0f, true, false, 0.0f }, { 0.0f, true, false, 1.0f }, { 100.0f, true, false, 0.0f },
-                           { 100.0f, false, false, 1.0f }, { 100.0f, true, false, 0.0f }, { 100.0f, true, true, 1.0f },
-                           { 100.0f, true, false, 0.0f }, { 25.0f, true, false, 0.75f } };
-    float input = 2.0f;
-    for (const auto& s : steps)
+    enum class Mixer { base, owner, nobody };
+    for (const auto mixer : { Mixer::base, Mixer::owner, Mixer::nobody })
     {
-        p.mixParam.setParamValue (s.mixPercent);
-        p.enabledParam.updateValue (s.enabled ? 1.0f : 0.0f, false, 0.0);
-        p.loading = s.loading;
-        run (p, 1, 441, input += 1.0f);   // a change is spread over one block
-        const auto out = run (p, 1, 441, input += 1.0f);
-        for (int c : { 0, 1 })
-            for (int i : { 0, 440 })
-                EXPECT_NEAR (out.getSample (c, i), s.dryShare * input, 1e-4f) << s.mixPercent << " " << s.enabled << " " << s.loading << " " << i;
+        ScaleProcessor p (0.0f);   // the processed signal is silence: what is heard is the dry share
+        p.usesBaseMix = mixer == Mixer::base;
+        p.mixedByOwner = mixer == Mixer::owner;
+        p.prepareToPlay (44100.0, 441);
+        juce::AudioBuffer<float> b (2, 441);
+        juce::MidiBuffer m;
+        const auto block = [&] (float value) {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (b.getWritePointer (c), value, 441);
+            p.processBlock (b, m);
+            if (mixer == Mixer::owner)
+                p.mixToBuffer (b);
+        };
+        for (int i = 0; i < 12; ++i)
+            block (1.0f);
+
+        struct Step { float mixPercent; bool enabled, loading; float dryShare; };
+        const Step steps[] = { { 100.0f, true, false, 0.0f }, { 0.0f, true, false, 1.0f }, { 100.0f, true, false, 0.0f },
+                               { 100.0f, false, false, 1.0f }, { 100.0f, true, false, 0.0f }, { 100.0f, true, true, 1.0f },
+                               { 100.0f, true, false, 0.0f }, { 25.0f, true, false, 0.75f } };
+        float input = 2.0f;
+        for (const auto& s : steps)
+        {
+            p.mixParam.setParamValue (s.mixPercent);
+            p.enabledParam.updateValue (s.enabled ? 1.0f : 0.0f, false, 0.0);
+            p.loading = s.loading;
+            block (input += 1.0f);   // a change is spread over one block
+            block (input += 1.0f);
+            const float share = mixer == Mixer::nobody && ! s.loading ? 0.0f : s.dryShare;
+            for (int c : { 0, 1 })
+                for (int i : { 0, 440 })
+                    EXPECT_NEAR (b.getSample (c, i), share * input, 1e-4f)
+                        << (int) mixer << " " << s.mixPercent << " " << s.enabled << " " << s.loading << " " << i;
+        }
     }
 }
 

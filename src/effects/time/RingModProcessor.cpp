@@ -54,6 +54,7 @@ RingModProcessor::RingModProcessor()
     {
         stage->loadDefaultPreset = false;
         stage->usesBaseMix = false;
+        stage->mixedByOwner = true;
         stage->enabledParam.updateValue (0.0f, true, 0.0);
     }
 
