@@ -120,8 +120,11 @@ VarnockProcessor::~VarnockProcessor()
     commandCarrier.reset();
     // A change callback walks the players, and a host may delete us on its own thread.
     stopListening();
-    while (players.size() > 0)
-        dropPlayer (players.size() - 1);
+    // A thread asked to stop cannot lock the message thread: the players it leaves go with the
+    // list, each broadcaster with its listeners.
+    while (players.size() > 0 && dropPlayer (players.size() - 1))
+    {
+    }
 }
 
 const juce::String VarnockProcessor::getName() const { return "Varnock"; }

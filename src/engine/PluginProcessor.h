@@ -113,8 +113,9 @@ private:
     /** Restores player i from its scene node, making it when it is one more; false when the
         scene has no player i. */
     bool loadPlayer (juce::ValueTree root, int i, juce::Thread* worker);
-    /** Takes a player out and deletes it once no block runs it. */
-    void dropPlayer (int index);
+    /** Takes a player out and deletes it once no block runs it. False, leaving the player in
+        place, when a worker thread was asked to stop before it could lock the message thread. */
+    bool dropPlayer (int index);
     void repointCurrentLoopParameters();
     void focusPlayer (int index);
 

@@ -220,15 +220,20 @@ void VarnockProcessor::removePlayer (int index)
     dropPlayer (index);
 }
 
-void VarnockProcessor::dropPlayer (int index)
+bool VarnockProcessor::dropPlayer (int index)
 {
-    // The list hands the player back only once no block runs it any more.
-    auto player = players.remove (index);
-    if (player == nullptr)
-        return;
+    std::unique_ptr<SamplePlayer> player;
     {
         // Hosts may delete us on a thread of their own; no thread is waited for under this.
         const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        // Unlisted without the lock, the player's listeners could change under a change
+        // message the message thread is delivering.
+        if (! mml.lockWasGained())
+            return false;
+        // The list hands the player back only once no block runs it any more.
+        player = players.remove (index);
+        if (player == nullptr)
+            return true;
         player->removeChangeListener (this);
         // A state load drops players on its own thread: the views read the focus between
         // messages, so it lets go of this player's chain here rather than as the chain dies.
@@ -236,6 +241,7 @@ void VarnockProcessor::dropPlayer (int index)
             sharedData->focusedEffectsHost = nullptr;
     }
     player.reset();
+    return true;
 }
 
 //==============================================================================

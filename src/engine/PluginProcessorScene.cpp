@@ -110,13 +110,17 @@ void VarnockProcessor::loadScene (juce::ValueTree scene)
         // No editor runs while players change; the lock is not held while a player is
         // deleted below, which waits for that player's threads.
         const juce::MessageManagerLock mml (worker);
+        // Without the lock the worker was asked to stop: the job applies nothing more.
+        if (! mml.lockWasGained())
+            return;
         for (; found < maxScenePlayers; ++found)
             if (! loadPlayer (root, found, worker))
                 break;
     }
 
     while (players.size() > found)
-        dropPlayer (players.size() - 1);
+        if (! dropPlayer (players.size() - 1))
+            return;
 
     if (auto* chain = getEffectsHost())
     {

@@ -164,3 +164,33 @@ TEST (LooperProcessor, ASceneOfRecordedLoopsPlaysTheSameInANewInstance)
         ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-4f) << i;
     EXPECT_GT (rms (outputs[0], bar, 2 * bar), 0.1f);
 }
+
+// A state load told to stop while it waits for the message thread, which may be waiting for it,
+// changes no player: taking them out without that lock would race the message thread's
+// deliveries of their change messages.
+TEST (LooperProcessor, AStoppedLoadThatCannotLockTheMessageThreadLeavesThePlayers)
+{
+    Looper l;
+    while (l.looper.players.size() < 3)
+        l.looper.addNewLoop();
+    juce::ValueTree scene ("state");
+    l.looper.saveScene (scene);
+    auto root = scene.getChildWithName ("Varnock");
+    for (auto name : { "player1", "player2" })
+        root.removeChild (root.getChildWithName (name), nullptr);
+
+    struct Loader : juce::Thread
+    {
+        explicit Loader (std::function<void()> f) : juce::Thread ("scene loader"), job (std::move (f)) {}
+        void run() override { job(); }
+        std::function<void()> job;
+    } loader ([&] { l.looper.loadScene (scene); });
+
+    // This thread is the message thread and runs no messages meanwhile: the loader waits for the
+    // lock until it is told to stop.
+    loader.startThread();
+    juce::Thread::sleep (100);
+    loader.signalThreadShouldExit();
+    ASSERT_TRUE (loader.waitForThreadToExit (5000));
+    EXPECT_EQ (l.looper.players.size(), 3);
+}
