@@ -224,7 +224,8 @@ bool VarnockProcessor::dropPlayer (int index)
 {
     std::unique_ptr<SamplePlayer> player;
     {
-        // Hosts may delete us on a thread of their own; no thread is waited for under this.
+        // Hosts may delete us on a thread of their own. Only a block in flight is waited for
+        // under this, and blocks never wait for the message thread.
         const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
         // Unlisted without the lock, the player's listeners could change under a change
         // message the message thread is delivering.

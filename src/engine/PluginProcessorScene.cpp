@@ -135,12 +135,14 @@ void VarnockProcessor::loadScene (juce::ValueTree scene)
     }
 
     const juce::MessageManagerLock mml (worker);
+    if (! mml.lockWasGained())
+    {
+        sendChangeMessage();
+        return;
+    }
     if (found > 0 && getFocusedPlayerIndex() < 0)
         players[0]->focus();
-    if (mml.lockWasGained())
-        sendSynchronousChangeMessage();
-    else
-        sendChangeMessage();
+    sendSynchronousChangeMessage();
 }
 
 bool VarnockProcessor::loadPlayer (juce::ValueTree root, int i, juce::Thread* worker)

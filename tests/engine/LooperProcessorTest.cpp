@@ -179,18 +179,19 @@ TEST (LooperProcessor, AStoppedLoadThatCannotLockTheMessageThreadLeavesThePlayer
     for (auto name : { "player1", "player2" })
         root.removeChild (root.getChildWithName (name), nullptr);
 
+    // Told to stop before it asks, the loader cannot have the lock: juce refuses it at once.
     struct Loader : juce::Thread
     {
         explicit Loader (std::function<void()> f) : juce::Thread ("scene loader"), job (std::move (f)) {}
-        void run() override { job(); }
+        void run() override
+        {
+            signalThreadShouldExit();
+            job();
+        }
         std::function<void()> job;
     } loader ([&] { l.looper.loadScene (scene); });
 
-    // This thread is the message thread and runs no messages meanwhile: the loader waits for the
-    // lock until it is told to stop.
     loader.startThread();
-    juce::Thread::sleep (100);
-    loader.signalThreadShouldExit();
     ASSERT_TRUE (loader.waitForThreadToExit (5000));
     EXPECT_EQ (l.looper.players.size(), 3);
 }

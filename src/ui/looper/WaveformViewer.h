@@ -60,7 +60,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     /** While the player plays, records, downloads or is scrubbed, every frame; otherwise only
-        when the clip, its outline, the shown window, the bars or the drop hover changed. */
+        when something it draws from changed (see picture). */
     bool frameChanged() override;
     /** While only the play line moved since the last whole paint, the strips it left and
         entered; otherwise the whole viewer. */
@@ -92,8 +92,8 @@ public:
     float viewStart = 0.0f, viewLength = 1.0f;
     /** How many times the outline was built; diagnostics and the benchmark read it. */
     int pathBuilds = 0;
-    /** Counts the builds that changed the outline: an empty clip's outline is built again
-        while it stays empty, and that must not ask for another frame. */
+    /** Counts the builds that changed the outline or its colours: an empty clip's outline is
+        built again while it stays empty, and that must not ask for another frame. */
     int pathRevision = 0;
 
     /** Clips with fewer samples than this in the window draw flat. */
@@ -145,7 +145,7 @@ private:
     /** The line every paint draws until the next frame: a strip painted later then agrees with
         the rest of the viewer. Empty until a paint reads it anew. */
     std::optional<PlayLine> shownLine;
-    /** What the last whole paint drew but for the line; empty once a partial paint drew
+    /** What the last whole frame asked to be drawn but for the line; empty once a paint drew
         something else, so that the next frame is whole. */
     std::optional<Picture> paintedPicture;
 

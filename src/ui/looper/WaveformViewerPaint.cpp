@@ -18,9 +18,10 @@ void WaveformViewer::RebuildPath()
     if (getWidth() < 20 || getHeight() < 10)
         return;
     const auto previous = std::move (wavePath);
+    const auto previousGradient = waveGradient;
     wavePath = {};
     buildPath();
-    if (wavePath != previous)
+    if (wavePath != previous || waveGradient != previousGradient)
         ++pathRevision;
 }
 
@@ -89,10 +90,8 @@ void WaveformViewer::paint (juce::Graphics& g)
     setOpaque (true);
     refreshColors();
     // A strip-only frame is safe only while the rest of the viewer still shows what this draws.
-    const auto drawn = picture();
-    if (g.getClipBounds().contains (getLocalBounds()))
-        paintedPicture = drawn;
-    else if (paintedPicture != drawn)
+    // Only a whole frame says what the screen shows: a whole paint may be a snapshot.
+    if (paintedPicture != picture())
         paintedPicture.reset();
     g.fillAll (findColour (StyleSheet::shadowColourId));
 
@@ -166,6 +165,7 @@ void WaveformViewer::repaintFrame()
         }
     }
     shownLine.reset();
+    paintedPicture = picture();
     repaint();
 }
 

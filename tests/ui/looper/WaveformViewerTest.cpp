@@ -246,34 +246,41 @@ TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
         view.paintEntireComponent (g, true);
     };
     juce::Image screen (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-    // The load button's look settles over its first paints.
+    // The load button's look settles over its first paints; then a first frame, which is whole.
     for (int i = 0; i < 16; ++i)
         paintInto (screen, view.getLocalBounds());
+    recorder->marked.clear();
+    view.repaintFrame();
+    EXPECT_EQ (recorder->marked.getBounds(), view.getLocalBounds());
+    paintInto (screen, recorder->marked);
 
+    // A frame after each change, and one more as the line plays on, before comparing.
     struct Step
     {
         const char* what;
         std::function<void()> change;
-        bool strips;
+        bool strips, thenStrips;
     };
     const std::vector<Step> steps {
-        { "playing", [&] { rig.h.processBlocks (6); }, true },
-        { "playing on", [&] { rig.h.processBlocks (6); }, true },
-        { "drop hover", [&] { view.dragHover = true; rig.h.processBlocks (6); }, false },
-        { "playing with the hover", [&] { rig.h.processBlocks (6); }, true },
-        { "stopped", [&] { rig.player().stop(); rig.h.processBlocks (6); }, false },
+        { "playing", [&] { rig.h.processBlocks (6); }, true, true },
+        { "drop hover", [&] { view.dragHover = true; rig.h.processBlocks (6); }, false, true },
+        { "stopped", [&] { rig.player().stop(); rig.h.processBlocks (6); }, false, false },
     };
     for (const auto& step : steps)
     {
         step.change();
-        recorder->marked.clear();
-        view.repaintFrame();
-        const auto marked = recorder->marked;
-        paintInto (screen, marked);
+        for (const bool strips : { step.strips, step.thenStrips })
+        {
+            recorder->marked.clear();
+            view.repaintFrame();
+            const auto marked = recorder->marked;
+            paintInto (screen, marked);
+            EXPECT_EQ (marked.getBounds().getWidth() < view.getWidth() / 2, strips) << step.what;
+            rig.h.processBlocks (3);
+        }
 
         juce::Image whole (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
         paintInto (whole, view.getLocalBounds());
-        EXPECT_EQ (marked.getBounds().getWidth() < view.getWidth() / 2, step.strips) << step.what;
         // juce shades the last column of a clip that a path crosses at 255/256: one step at most.
         EXPECT_LE (style_testing::largestChannelDifference (screen, whole), 1) << step.what;
     }
