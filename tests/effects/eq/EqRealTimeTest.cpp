@@ -7,19 +7,13 @@
 #include "parameters/DeferredNotifier.h"
 #include "parameters/WaveGenAutomator.h"
 #include "ui/style/StyleSheet.h"
+#include "../../ui/style/StyleTestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace
 {
-void paintOffScreen (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, true);
-}
-
 /** On the message thread: every tick changes the filter's type and order, moves the graphic
     equaliser's "Q" and repaints both editors, until it has done so `total` times. */
 struct EditorChurn : juce::Timer
@@ -40,8 +34,8 @@ struct EditorChurn : juce::Timer
         filter.band.order = 1 << (k % 4);
         filter.rebuildFilter();
         graphic.getControlParameter (GraphicEQProcessor::qIndex)->updateValue ((float) (k % 10) / 10.0f, true, 0.0);
-        paintOffScreen (*filterUI);
-        paintOffScreen (*graphicUI);
+        style_testing::paintedOnClear (*filterUI);
+        style_testing::paintedOnClear (*graphicUI);
         --remaining;
     }
 

@@ -18,13 +18,6 @@ using Rig = effect_testing::EffectRig<AutoFilterProcessor>;
 
 namespace
 {
-void paintOffScreen (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, true);
-}
-
 void runFor (Rig& rig, int samples)
 {
     for (int done = 0; done < samples; done += rig.block.getNumSamples())
@@ -43,7 +36,7 @@ TEST (FilterViews, TheGraphRangeFollowsTheCurve)
 
     FilterGraph graph (rig.effect.get());
     graph.setSize (400, 200);
-    paintOffScreen (graph);
+    style_testing::paintedOnClear (graph);
     EXPECT_NEAR (graph.viewTop, -12.0f, 0.3f);
     EXPECT_FLOAT_EQ (graph.viewBottom, 24.0f);
 
@@ -52,9 +45,9 @@ TEST (FilterViews, TheGraphRangeFollowsTheCurve)
     rig.effect->rebuildFilter();
     setValue (rig.effect->getGainParam(), 0.0f);
     runFor (rig, 9600);
-    paintOffScreen (graph);
+    style_testing::paintedOnClear (graph);
     DeferredNotifier::flushPending();
-    paintOffScreen (graph);
+    style_testing::paintedOnClear (graph);
     EXPECT_FLOAT_EQ (graph.viewTop, -6.0f);
     EXPECT_FLOAT_EQ (graph.viewBottom, 6.0f);
 }
@@ -74,7 +67,7 @@ TEST (FilterViews, TheGraphAsksForFramesOnlyWhileTheResponseChanges)
         int frames = 0;
         for (; frames < 20 && graph.frameChanged(); ++frames)
         {
-            paintOffScreen (graph);
+            style_testing::paintedOnClear (graph);
             DeferredNotifier::flushPending();
         }
         return frames;
@@ -152,7 +145,7 @@ TEST (FilterViews, AutoFilterEditorLayout)
 
     ui->setSize (399, 600);
     EXPECT_EQ (ui->graph->getBounds(), juce::Rectangle<int> (0, 0, 399, 600));
-    paintOffScreen (*ui);
+    style_testing::paintedOnClear (*ui);
 }
 
 TEST (FilterViews, GraphicEqualiserBarsMapTheHeightToDecibels)
@@ -178,7 +171,7 @@ TEST (FilterViews, GraphicEqualiserBarsMapTheHeightToDecibels)
         ui->handleMouse (control_testing::mouseEvent (*ui, { c.x, c.y }, { c.x, c.y }));
         EXPECT_NEAR (eq.getControlParameter (GraphicEQProcessor::firstBandIndex + c.band)->getValueObject()->value.load(), c.dB, 0.01f) << c.x;
     }
-    paintOffScreen (*ui);
+    style_testing::paintedOnClear (*ui);
 
     MultiBandEQProcessor multiBand;
     std::unique_ptr<juce::Component> mbUI (multiBand.createNativeUI());
@@ -186,5 +179,5 @@ TEST (FilterViews, GraphicEqualiserBarsMapTheHeightToDecibels)
     ASSERT_NE (mb, nullptr);
     EXPECT_EQ (mb->spectrum.getBounds(), juce::Rectangle<int> (0, 0, 450, 145));
     EXPECT_EQ (mb->sliders[3]->getBounds(), juce::Rectangle<int> (338, 150, 112, 100));
-    paintOffScreen (*mb);
+    style_testing::paintedOnClear (*mb);
 }

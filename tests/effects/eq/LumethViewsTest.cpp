@@ -7,6 +7,7 @@
 #include "parameters/Q_Functions.h"
 #include "../../framework/PresetTestHelpers.h"
 #include "../../ui/style/ControlTestHelpers.h"
+#include "../../ui/style/StyleTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@ using preset_testing::ChangeCounter;
 
 namespace
 {
-void paintOffScreen (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, true);
-}
-
 /** An equaliser and a graph of it, 800 x 372, with change counters on both. */
 struct GraphFixture : ::testing::Test
 {
@@ -265,10 +259,10 @@ TEST_F (GraphFixture, OptionsAreStoredAndRestored)
 TEST_F (GraphFixture, TheGraphDrawsBandsAndTheSum)
 {
     graph->setFocusedFilter (1);
-    paintOffScreen (*graph);
+    style_testing::paintedOnClear (*graph);
     EXPECT_EQ (eq.getNumCurvePoints(), 800);
     graph->infoButton.setToggleState (false, juce::dontSendNotification);
-    paintOffScreen (*graph);
+    style_testing::paintedOnClear (*graph);
     EXPECT_FALSE (graph->fftButton.isVisible());
 }
 
@@ -400,7 +394,7 @@ TEST (LumethEditor, LaysOutAtItsFullSizeAndShowsOnlyTheGraphWhenSmaller)
 
     editor->setSize (600, 300);
     EXPECT_EQ (editor->graph.getBounds(), juce::Rectangle<int> (0, 0, 600, 300));
-    paintOffScreen (*editor);
+    style_testing::paintedOnClear (*editor);
 }
 
 TEST (LumethEditor, PickingAnUnusedBandPlacesAndFocusesIt)
@@ -422,5 +416,5 @@ TEST (LumethEditor, PickingAnUnusedBandPlacesAndFocusesIt)
     // Dismissed: nothing changes.
     myMenuCallback (0, &editor.selector);
     EXPECT_EQ (eq.focusedBand, 7);
-    paintOffScreen (editor);
+    style_testing::paintedOnClear (editor);
 }

@@ -131,13 +131,8 @@ TEST (LoopSpaceDisplay, ItCoversEveryPixelItClaimsAsOpaque)
     for (auto seed : { VarnockProcessor::productSeed(), juce::Colours::white, juce::Colours::black })
     {
         style.buildColors (seed);
-        // A snapshot of an opaque view is an RGB image, opaque whatever was painted: the view
-        // paints into a clear ARGB image instead.
-        juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true);
-        {
-            juce::Graphics g (image);
-            d.paintEntireComponent (g, true);
-        }
+        // A snapshot of an opaque view is an RGB image, opaque whatever was painted.
+        const auto image = style_testing::paintedOnClear (d);
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
         int seeThrough = 0;
         for (int y = 0; y < image.getHeight(); ++y)

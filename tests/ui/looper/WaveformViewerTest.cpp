@@ -279,8 +279,7 @@ TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
             rig.h.processBlocks (3);
         }
 
-        juce::Image whole (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-        paintInto (whole, view.getLocalBounds());
+        const auto whole = style_testing::paintedOnClear (view);
         // juce shades the last column of a clip that a path crosses at 255/256: one step at most.
         EXPECT_LE (style_testing::largestChannelDifference (screen, whole), 1) << step.what;
     }

@@ -10,6 +10,17 @@ inline juce::Image snapshot (juce::Component& c)
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
 }
 
+/** The component painted off screen into a clear ARGB image of its size, at least 1 x 1. Unlike
+    snapshot, which gives an opaque component an RGB image, a pixel it leaves uncovered stays
+    see-through. */
+inline juce::Image paintedOnClear (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
 /** True when no pixel of the image was touched. */
 inline bool isBlank (const juce::Image& image)
 {
