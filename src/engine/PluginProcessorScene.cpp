@@ -134,15 +134,15 @@ void VarnockProcessor::loadScene (juce::ValueTree scene)
         chain->loadScene (source);
     }
 
+    // A load told to stop by a newer request still leaves a loop focused: that request may not
+    // bring a state of its own.
     const juce::MessageManagerLock mml (worker);
-    if (! mml.lockWasGained())
-    {
-        sendChangeMessage();
-        return;
-    }
     if (found > 0 && getFocusedPlayerIndex() < 0)
         players[0]->focus();
-    sendSynchronousChangeMessage();
+    if (mml.lockWasGained())
+        sendSynchronousChangeMessage();
+    else
+        sendChangeMessage();
 }
 
 bool VarnockProcessor::loadPlayer (juce::ValueTree root, int i, juce::Thread* worker)
