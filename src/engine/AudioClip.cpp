@@ -1,6 +1,7 @@
 #include "engine/AudioClip.h"
 #include "parameters/DeferredNotifier.h"
 
+#include "engine/CompressedStreamLength.h"
 #include "engine/Resampler.h"
 #include "framework/globals.h"
 
@@ -26,16 +27,20 @@ bool isOwnDownload (const juce::File& f)
 }
 
 /** The frames a file can really hold. An uncompressed file cannot hold more than its bytes on
-    disk allow, whatever its header claims; a compressed one is taken at its stream's word, and
-    the clip's length limit bounds it. */
+    disk allow, whatever its header claims; a compressed one holds what its stream walks to, and
+    the clip's length limit bounds the walk. */
 juce::int64 framesHeldBy (const juce::AudioFormatReader& reader, const juce::File& source)
 {
     const auto format = reader.getFormatName();
+    const auto claim = reader.lengthInSamples;
     if (format != "WAV file" && format != "AIFF file")
-        return reader.lengthInSamples;
+    {
+        const auto walked = framesInCompressedStream (source, format, juce::jmin (claim, maxClipSamples));
+        return walked < 0 ? claim : juce::jmin (claim, walked);
+    }
 
     const auto bytesPerFrame = (juce::int64) juce::jmax (1u, reader.numChannels) * (juce::int64) juce::jmax (1u, reader.bitsPerSample / 8);
-    return juce::jmin (reader.lengthInSamples, (source.getSize() + bytesPerFrame - 1) / bytesPerFrame);
+    return juce::jmin (claim, (source.getSize() + bytesPerFrame - 1) / bytesPerFrame);
 }
 
 juce::String tooLongProblem (double rate)

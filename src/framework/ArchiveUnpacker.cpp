@@ -1,4 +1,5 @@
 #include "framework/ArchiveUnpacker.h"
+#include "framework/InternalPlugin.h"
 #include "framework/MySharedData.h"
 #include "framework/globals.h"
 
@@ -131,14 +132,21 @@ ArchiveUnpacker::Report& ArchiveUnpacker::Report::operator+= (const Report& othe
     return *this;
 }
 
-ArchiveUnpacker::ArchiveUnpacker (juce::File folderToFill, juce::Array<juce::File> filesToKeep, juce::File userPresets)
-    : folder (std::move (folderToFill)), protectedFiles (std::move (filesToKeep)), userPresetRoot (std::move (userPresets))
+ArchiveUnpacker::ArchiveUnpacker (juce::File folderToFill, juce::Array<juce::File> filesToKeep, juce::File userPresets,
+                                  juce::Array<juce::File> ownFolders)
+    : folder (std::move (folderToFill)), protectedFiles (std::move (filesToKeep)), userPresetRoot (std::move (userPresets)),
+      usersOwnFolders (std::move (ownFolders))
 {
 }
 
-ArchiveUnpacker ArchiveUnpacker::forApplicationFolder()
+ArchiveUnpacker ArchiveUnpacker::forApplicationFolder (int userId)
 {
-    return { appDir, { settingsDir, libraryDir, MySharedData::getKnownPluginListFile() }, presetDir };
+    // A project's loops point at the takes recorded into the media folder of the account (or of
+    // no account); a pack's media lie beside them, under the ids of the service's own accounts.
+    return { appDir,
+             { settingsDir, libraryDir, MySharedData::getKnownPluginListFile() },
+             presetDir,
+             { InternalPlugin::damagedPresetFolder(), mediaDirectory.getChildFile (juce::String (userId)), mediaDirectory.getChildFile ("-1") } };
 }
 
 void ArchiveUnpacker::setFreeSpaceForTests (juce::int64 bytes) noexcept
@@ -182,7 +190,7 @@ ArchiveUnpacker::Report ArchiveUnpacker::unpack (const juce::File& archive) cons
     juce::int64 declared = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
         declared += zip.getEntry (i)->uncompressedSize;
-    if (declared > freeSpace() - freeSpaceMargin)
+    if (declared > roomFor (folder))
     {
         report.failed = true;
         return report;
@@ -235,7 +243,7 @@ ArchiveUnpacker::Verdict ArchiveUnpacker::judge (const juce::File& target, bool 
 {
     if (isLinkEntry || target == juce::File() || isProtected (target) || hasLinkOnTheWay (target))
         return Verdict::refuse;
-    return isInUserPresetFolder (target) ? Verdict::refuseUser : Verdict::write;
+    return isUsersOwn (target) ? Verdict::refuseUser : Verdict::write;
 }
 
 bool ArchiveUnpacker::hasLinkOnTheWay (const juce::File& target) const
@@ -256,20 +264,26 @@ bool ArchiveUnpacker::isProtected (const juce::File& target) const
     return false;
 }
 
-bool ArchiveUnpacker::isInUserPresetFolder (const juce::File& target) const
+bool ArchiveUnpacker::isUsersOwn (const juce::File& target) const
 {
+    for (const auto& own : usersOwnFolders)
+        if (target == own || target.isAChildOf (own))
+            return true;
     if (userPresetRoot == juce::File() || ! target.isAChildOf (userPresetRoot))
         return false;
     const auto steps = juce::StringArray::fromTokens (target.getRelativePathFrom (userPresetRoot), juce::File::getSeparatorString(), "");
     return steps.size() >= 2 && steps[1].equalsIgnoreCase (userFolderName);
 }
 
-juce::int64 ArchiveUnpacker::freeSpace() const
+juce::int64 ArchiveUnpacker::roomFor (const juce::File& target)
 {
-    if (const auto forTests = freeSpaceForTests.load(); forTests >= 0)
-        return forTests;
-    auto existing = folder;
-    while (! existing.isDirectory() && existing != existing.getParentDirectory())
-        existing = existing.getParentDirectory();
-    return existing.getBytesFreeOnVolume();
+    auto free = freeSpaceForTests.load();
+    if (free < 0)
+    {
+        auto existing = target;
+        while (! existing.isDirectory() && existing != existing.getParentDirectory())
+            existing = existing.getParentDirectory();
+        free = existing.getBytesFreeOnVolume();
+    }
+    return juce::jmax ((juce::int64) 0, free - freeSpaceMargin);
 }

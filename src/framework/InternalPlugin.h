@@ -261,9 +261,11 @@ public:
     //==============================================================================
     // Preset files (InternalPluginPresetFiles.cpp).
 
-    /** The newest ".fx" file of a preset name at any depth of this plug-in's user preset folder,
-        else of its factory folder; an empty file when there is none. Older user copies of the
-        name are deleted. Caller's thread (message, searcher, scanner, load-save). */
+    /** The ".fx" file of a preset name at any depth of this plug-in's user preset folder, else
+        of its factory folder; an empty file when there is none. Of several copies the user's
+        own ("User") wins, then the name's proper spelling, then the newest; the other copies
+        of the user folder are set aside (setAsidePreset), except the user's own, which stay.
+        Nothing is deleted. Caller's thread (message, searcher, scanner, load-save). */
     juce::File getPresetFile (juce::String name);
     /** A preset file as a tree; an invalid tree when it is not a preset (unreadable, no
         attributes on its root, or larger than maxPresetFileBytes), in which case a file of this
@@ -272,12 +274,12 @@ public:
     /** A preset file's XML document; null when it does not parse or the file is larger than
         maxPresetFileBytes, which is refused before any of it is read. Pure; any thread. */
     static std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file);
-    /** Moves a damaged preset file of this plug-in's user folder, byte for byte, into
-        damagedPresetFolder() / plug-in name / its place below the user folder, under a new
-        name when that is taken. Nothing is deleted: the user may still want what it holds.
-        True when it moved. Caller's thread. */
-    bool setAsideDamagedPreset (const juce::File& file) const;
-    /** Where damaged preset files are kept: beside the preset folder, never walked for presets. */
+    /** Moves a preset file of this plug-in's user folder that is damaged, or a copy that gives
+        way to another of its name, byte for byte, into damagedPresetFolder() / plug-in name /
+        its place below the user folder, under a new name when that is taken. Nothing is
+        deleted: the user may still want what it holds. True when it moved. Caller's thread. */
+    bool setAsidePreset (const juce::File& file) const;
+    /** Where set-aside preset files are kept: beside the preset folder, never walked for presets. */
     static juce::File damagedPresetFolder();
     /** No preset comes near this size; a larger file is refused unread, so that no read of a
         huge file stalls the thread that loads. */
@@ -483,6 +485,9 @@ private:
     /** Stands in for the library's lock while the process has no library: the tree is then
         this object's own. */
     mutable juce::CriticalSection ownPresetsLock;
+    /** True when file lies in the user's own folder, getUserPresetFolder() / "User", without
+        passing a link. */
+    bool isUsersOwnPreset (const juce::File& file) const;
     /** Deletes file when it lies inside getUserPresetFolder() without passing a link; true when deleted. */
     bool deleteOwnPresetFile (const juce::File& file) const;
     /** True when file lies inside getUserPresetFolder() without passing a link. */

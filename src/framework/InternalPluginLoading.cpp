@@ -55,8 +55,10 @@ void InternalPlugin::refreshPreset()
         presetsTree.removeChild (presetsTree.getChildWithName (nodeName), nullptr);
     }
 
-    // Only a user copy goes; a factory preset found instead is only ever read.
-    deleteOwnPresetFile (getPresetFile (name));
+    // Only a pack's copy goes, to be fetched again; a factory preset found instead is only ever
+    // read, and the user's own is theirs: it is read again as it is.
+    if (const auto file = getPresetFile (name); ! isUsersOwnPreset (file))
+        deleteOwnPresetFile (file);
 
     allPresetNames.removeString (name, false);
 

@@ -1,10 +1,13 @@
 #include "framework/InternalPlugin.h"
+#include "framework/ArchiveUnpacker.h"
 #include "framework/ProductInfo.h"
 #include "framework/TreeFile.h"
 #include "framework/globals.h"
 #include "online/ProperName.h"
 
-// Preset files on disk: finding the newest copy of a name, reading one, taking one into the
+#include <tuple>
+
+// Preset files on disk: finding the copy of a name, reading one, taking one into the
 // preset list, and writing the current preset. A preset or pack name is only ever a name: it is
 // made a legal file name and compared, never used as a path or a wildcard, and nothing is
 // written, moved or deleted outside this plug-in's user preset folder.
@@ -60,6 +63,15 @@ juce::File InternalPlugin::getUserPresetFolder() const
     return folderName.isEmpty() ? juce::File() : presetDir.getChildFile (folderName);
 }
 
+bool InternalPlugin::isUsersOwnPreset (const juce::File& file) const
+{
+    const auto userFolder = getUserPresetFolder();
+    if (! liesPhysicallyInside (file, userFolder))
+        return false;
+    const auto steps = juce::StringArray::fromTokens (file.getRelativePathFrom (userFolder), juce::File::getSeparatorString(), "");
+    return steps.size() >= 2 && steps[0].equalsIgnoreCase (ArchiveUnpacker::userFolderName);
+}
+
 bool InternalPlugin::deleteOwnPresetFile (const juce::File& file) const
 {
     // Deleting a link removes the link only; what it points to stays.
@@ -98,18 +110,25 @@ juce::File InternalPlugin::getPresetFile (juce::String name)
     if (found.isEmpty())
         return {};
 
-    auto newest = found.getFirst();
+    // The user's own copy comes first, then the name's proper spelling (the one saves write),
+    // then the newest; on a tie the first found stays.
+    const auto rank = [&] (const juce::File& file) {
+        return std::make_tuple (isUsersOwnPreset (file), file.getFileNameWithoutExtension() == legalName,
+                                file.getLastModificationTime().toMilliseconds());
+    };
+    auto chosen = found.getFirst();
     for (const auto& file : found)
-        if (file.getLastModificationTime().toMilliseconds() > newest.getLastModificationTime().toMilliseconds())
-            newest = file;
+        if (rank (file) > rank (chosen))
+            chosen = file;
 
-    // One name, one file: older user copies go; the factory folder is only ever read.
+    // One name, one file: other copies of the user folder are set aside, never deleted, and
+    // the user's own stay where they are; the factory folder is only ever read.
     if (fromUser)
         for (const auto& file : found)
-            if (! file.getFullPathName().equalsIgnoreCase (newest.getFullPathName()))
-                deleteOwnPresetFile (file);
+            if (! file.getFullPathName().equalsIgnoreCase (chosen.getFullPathName()) && ! isUsersOwnPreset (file))
+                setAsidePreset (file);
 
-    return newest;
+    return chosen;
 }
 
 juce::ValueTree InternalPlugin::loadPresetXml (juce::File file)
@@ -122,7 +141,7 @@ juce::ValueTree InternalPlugin::loadPresetXml (juce::File file)
 
     // No writer of ours leaves a half-written ".fx" behind (they write under another name and
     // rename), so what does not read is damaged for good; it goes out of the list, not away.
-    setAsideDamagedPreset (file);
+    setAsidePreset (file);
     return {};
 }
 
@@ -138,7 +157,7 @@ juce::File InternalPlugin::damagedPresetFolder()
     return presetDir.getSiblingFile ("Damaged");
 }
 
-bool InternalPlugin::setAsideDamagedPreset (const juce::File& file) const
+bool InternalPlugin::setAsidePreset (const juce::File& file) const
 {
     const auto userFolder = getUserPresetFolder();
     if (! file.existsAsFile() || ! liesPhysicallyInside (file, userFolder))
@@ -174,7 +193,7 @@ void InternalPlugin::addPreset (juce::File file)
             if (node.isValid())
                 presetsTree.removeChild (node, nullptr);
         }
-        setAsideDamagedPreset (file);
+        setAsidePreset (file);
         return;
     }
 

@@ -142,7 +142,7 @@ void InternalPlugin::loadPreset (const juce::String& presetName, bool force)
     const auto bytes = decodePresetState (preset["state"].toString());
     if (bytes.isEmpty())
     {
-        setAsideDamagedPreset (file);
+        setAsidePreset (file);
         return;
     }
 

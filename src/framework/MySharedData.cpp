@@ -60,7 +60,7 @@ MySharedData::MySharedData()
     getProductNode().setProperty ("version", (double) productVersion, nullptr);
 
     // Only a failure is told: a pack that unpacked cleanly at start-up needs no notice.
-    if (! ArchiveUnpacker::forApplicationFolder().unpackAll().succeeded())
+    if (! ArchiveUnpacker::forApplicationFolder (getUserId()).unpackAll().succeeded())
         displayMessageWindow ("Install Failed");
 
     emptyUpdateFolder();

@@ -70,6 +70,8 @@ public:
     static const juce::String noAccountEmail;
     /** The product settings' key for the web service's root address ("https://host/"). */
     static const juce::Identifier webServiceRootKey;
+    /** Shown when the settings name a plain http root off this machine, which is not used. */
+    static const juce::String insecureRootMessage;
 
     /** The user data file. */
     static juce::File getUserDataFile();
@@ -83,7 +85,8 @@ public:
     static bool isLocalOnlyKey (const juce::Identifier& key);
     /** Keys that never reach the user data file. */
     static bool isSecretKey (const juce::Identifier& key);
-    /** True for an address the web client may use as its root: http or https with a host. */
+    /** True for an address the web client may use as its root: https with a host, or plain
+        http to this machine itself (localhost, 127.x.x.x). */
     static bool isUsableWebServiceRoot (const juce::String& address);
     /** Drops every secret key from a user data tree. */
     static void removeSecrets (juce::ValueTree& tree);

@@ -4,9 +4,11 @@
 #include "framework/globals.h"
 #include "library/AudioPlayer.h"
 #include "online/API_Adaptor.h"
+#include "ui/style/MessageWindows.h"
 
 const juce::String MySharedData::noAccountEmail { "guest@accounts.tarnwick.invalid" };
 const juce::Identifier MySharedData::webServiceRootKey { "webServiceRoot" };
+const juce::String MySharedData::insecureRootMessage { "The web service address in the settings was not used: it is not https, so your password would travel unprotected. The built-in address is used instead." };
 
 juce::File MySharedData::getUserDataFile()
 {
@@ -55,11 +57,32 @@ void MySharedData::saveUserData()
     writeTreeToFile (toWrite, file);
 }
 
+namespace
+{
+/** True for a host name that can only be this machine: "localhost" or a numeric 127.x.x.x. */
+bool isLoopbackHost (const juce::String& host)
+{
+    if (host.equalsIgnoreCase ("localhost"))
+        return true;
+    const auto parts = juce::StringArray::fromTokens (host, ".", "");
+    if (parts.size() != 4 || parts[0] != "127")
+        return false;
+    for (const auto& part : parts)
+        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789") || part.getIntValue() > 255)
+            return false;
+    return true;
+}
+}   // namespace
+
 bool MySharedData::isUsableWebServiceRoot (const juce::String& address)
 {
     const juce::URL url (address);
-    const auto scheme = url.getScheme();
-    return (scheme == "https" || scheme == "http") && url.getDomain().isNotEmpty();
+    const auto scheme = url.getScheme().toLowerCase();
+    const auto host = url.getDomain();
+    if (host.isEmpty())
+        return false;
+    // Sign-in sends the password to this address: in the clear only to this machine itself.
+    return scheme == "https" || (scheme == "http" && isLoopbackHost (host));
 }
 
 void MySharedData::applyWebServiceRoot()
@@ -74,6 +97,8 @@ void MySharedData::applyWebServiceRoot()
     }
     if (isUsableWebServiceRoot (root))
         API_Adaptor::setRootAddress (root);
+    else if (juce::URL (root).getScheme().equalsIgnoreCase ("http"))
+        displayMessageWindow (insecureRootMessage);
 }
 
 juce::String MySharedData::getCurrentProductName() const

@@ -143,7 +143,8 @@ bool LibraryManager::installArchive (const API_Adaptor::Response& answer)
     if (archive.getFileExtension() != ".zip" || ! archive.existsAsFile() || ! archive.isAChildOf (downloadDirectory))
         return false;
 
-    const auto report = ArchiveUnpacker::forApplicationFolder().unpack (archive);
+    // The shared user data, which a plug-in that asked for the pack has pointed this at.
+    const auto report = ArchiveUnpacker::forApplicationFolder ((int) userData.getProperty ("id", -1)).unpack (archive);
     displayMessageWindow (report.succeeded() ? "New Presets Installed" : "Install Failed");
 
     archive.deleteFile();

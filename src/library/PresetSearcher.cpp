@@ -176,10 +176,11 @@ void InternalPlugin::PresetSearcher::addPresetFromDir (const juce::File& folder)
         const auto proper = toProperName (base);
         if (proper != base && juce::File::createLegalFileName (proper) == proper)
         {
-            // The file under its proper name is taken in by the next refresh.
+            // The file under its proper name is taken in by the next refresh. When that name
+            // is taken, the file gives way to the one holding it, and is set aside, not lost.
             const auto target = file.getSiblingFile (proper + ".fx");
             if (target.exists())
-                owner->deleteOwnPresetFile (file);
+                owner->setAsidePreset (file);
             else if (owner->ownsPresetFile (file))
                 file.moveFileTo (target);
             if (! file.existsAsFile())
@@ -189,7 +190,7 @@ void InternalPlugin::PresetSearcher::addPresetFromDir (const juce::File& folder)
         if (InternalPlugin::parsePresetFile (file) == nullptr)
         {
             if (! owner->apiAdaptor.isDownloading (file))
-                owner->setAsideDamagedPreset (file);
+                owner->setAsidePreset (file);
             continue;
         }
 
@@ -327,9 +328,10 @@ bool InternalPlugin::PresetSearcher::settleLoosePreset (InternalPlugin& owner, j
     if (target == juce::File())
         return true;
 
-    // The only copy of a preset is never deleted: it moves into its pack folder.
+    // The only copy of a preset is never deleted: it moves into its pack folder. A second copy
+    // gives way to the one already there and is set aside.
     if (target.existsAsFile())
-        owner.deleteOwnPresetFile (file);
+        owner.setAsidePreset (file);
     else if (! target.getParentDirectory().createDirectory().wasOk() || ! file.moveFileTo (target))
         return true;
 

@@ -132,6 +132,10 @@ public:
     /** Queues the download of an address into a target, unless the target is being downloaded,
         already exists as a file or is no file at all. Any thread. */
     void addDownload (juce::URL address, juce::File target);
+    /** The most bytes a download into target may bring, declared or not: the preset reader's
+        limit for a preset, else the archive limit (what the volume holds short of the margin
+        that unpacking keeps free). Touches only the file system's figures; any thread. */
+    static juce::int64 downloadLimitFor (const juce::File& target);
     /** Whether an unfinished download writes the target (ignoring case); with an empty file,
         whether any download is unfinished. Never waits on a connection. Any thread. */
     bool isDownloading (const juce::File& target = {}) const;

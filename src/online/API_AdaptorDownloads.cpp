@@ -1,6 +1,8 @@
 // Downloads: the client's own download tasks, the requesting side and the preset and clip downloads.
 #include "online/API_Adaptor.h"
 #include "online/API_AdaptorFileTask.h"
+#include "framework/ArchiveUnpacker.h"
+#include "framework/InternalPlugin.h"
 #include "framework/globals.h"
 #include "online/DownloadPaths.h"
 #include "online/JsonToJuceReader.h"
@@ -30,7 +32,7 @@ void API_Adaptor::startDownload (const API_Request& request)
 
             if (downloadTasks.size() < maxDownloadTasks)
             {
-                downloadTasks.push_back (std::make_unique<FileTask> (request.url, request.file, *this));
+                downloadTasks.push_back (std::make_unique<FileTask> (request.url, request.file, downloadLimitFor (request.file), *this));
                 downloadTasks.back()->start();
                 return;
             }
@@ -40,6 +42,15 @@ void API_Adaptor::startDownload (const API_Request& request)
             return;
         wait (slotPollMs);
     }
+}
+
+juce::int64 API_Adaptor::downloadLimitFor (const juce::File& target)
+{
+    // A preset beyond what the preset reader takes is of no use; anything else (packs, audio,
+    // images) may take what the volume holds, short of the margin that unpacking keeps free.
+    if (target.getFileExtension().equalsIgnoreCase (".fx"))
+        return InternalPlugin::maxPresetFileBytes;
+    return ArchiveUnpacker::roomFor (target);
 }
 
 bool API_Adaptor::isDownloading (const juce::File& target) const

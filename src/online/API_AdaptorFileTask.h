@@ -6,14 +6,16 @@
 
 /** One download on its own thread. The body goes into a temporary sibling of the
     target (never with the target's extension, so no folder walk takes it), which replaces the target only when the whole body arrived with a 2xx status, so a
-    target never holds a partial or error page, and an old one survives a failure. */
+    target never holds a partial or error page, and an old one survives a failure. A body
+    that declares, or streams, more than the task's limit is a failure too. */
 class API_Adaptor::FileTask : public juce::URL::DownloadTask,
                               private juce::Thread
 {
 public:
-    FileTask (juce::URL addressToFetch, const juce::File& target, API_Adaptor& client)
+    FileTask (juce::URL addressToFetch, const juce::File& target, juce::int64 maxBytes, API_Adaptor& client)
         : juce::Thread ("DownloadTask thread"),
           address (std::move (addressToFetch)),
+          limit (maxBytes),
           temp (target, temporarySiblingOf (target)),
           owner (client)
     {
@@ -80,6 +82,8 @@ private:
         if (httpCode < 200 || httpCode > 299)
             return false;
         contentLength = in.getTotalLength();
+        if (contentLength > limit)
+            return false;
 
         {
             juce::FileOutputStream out (temp.getFile());
@@ -97,6 +101,9 @@ private:
                     return false;
                 if (got == 0)
                     break;
+                // A body without a length ends where the server says; this bounds it here.
+                if (downloaded + got > limit)
+                    return false;
                 if (! out.write (chunk.get(), (size_t) got))
                     return false;
                 downloaded += got;
@@ -113,6 +120,7 @@ private:
     static constexpr int copyChunk = 0x8000;
 
     const juce::URL address;
+    const juce::int64 limit;
     juce::TemporaryFile temp;   // deletes whatever a failed download left
     API_Adaptor& owner;
     juce::CriticalSection streamLock;

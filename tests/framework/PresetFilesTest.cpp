@@ -6,18 +6,20 @@ using testing_helpers::runMessageLoopUntil;
 
 using PresetFiles = PresetFolders;
 
-TEST_F (PresetFiles, TheNewestCopyOfANameWinsAndOlderUserCopiesGo)
+TEST_F (PresetFiles, TheNewestCopyOfANameWinsAndOlderCopiesAreSetAside)
 {
     ProbePlugin p;
     const auto user = userFolderOf (p);
-    const auto older = writePreset (user.getChildFile ("Pack A/Lead.fx"), "Lead", "01", {}, 60000);
-    const auto newer = writePreset (user.getChildFile ("Pack B/lead.fx"), "Lead", "02", {}, 1000);
+    const auto older = writePreset (user.getChildFile ("Pack A/lead.fx"), "Lead", "01", {}, 60000);
+    const auto olderText = older.loadFileAsString();
+    const auto newer = writePreset (user.getChildFile ("Pack B/Lead.fx"), "Lead", "02", {}, 1000);
     const auto other = writePreset (user.getChildFile ("Pack A/Leader.fx"), "Leader");
     const auto notPreset = user.getChildFile ("Pack A/Lead.txt");
     notPreset.replaceWithText ("x");
 
     EXPECT_EQ (p.getPresetFile ("lead"), newer);
     EXPECT_FALSE (older.exists());
+    EXPECT_EQ (InternalPlugin::damagedPresetFolder().getChildFile (p.getName()).getChildFile ("Pack A/lead.fx").loadFileAsString(), olderText);
     EXPECT_TRUE (newer.exists());
     EXPECT_TRUE (other.exists());
     EXPECT_TRUE (notPreset.exists());

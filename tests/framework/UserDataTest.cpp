@@ -4,6 +4,9 @@
 #include "framework/TreeFile.h"
 #include "library/AudioPlayer.h"
 #include "online/API_Adaptor.h"
+#include "online/StandInServer.h"
+#include "ui/style/StyleSheet.h"
+#include "../ui/style/PresentedNotices.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -162,21 +165,32 @@ TEST (UserData, EffectsListLeavesInstrumentsOutInReverseOrder)
     EXPECT_EQ (effects[1].name, "C");
 }
 
-TEST (UserData, TheWebServiceRootComesFromTheProductSettingsWhenItIsAWebAddress)
+TEST (UserData, TheWebServiceRootComesFromTheProductSettingsWhenItIsASafeWebAddress)
 {
+    // The stand-in's own root is the built-in one here: plain http, but on this machine.
+    StyleSheet::installIfMissing();
+    testing_helpers::StandInServer server;
     const auto builtIn = API_Adaptor::getRootAddress();
+    const auto refused = MySharedData::insecureRootMessage;
     const struct
     {
         const char* stored;
         juce::String expected;
+        juce::String shown;
     } cases[] = {
-        { nullptr, builtIn },
-        { "https://service.example.org/api", "https://service.example.org/api/" },
-        { "  http://127.0.0.1:8080/  ", "http://127.0.0.1:8080/" },
-        { "file:///etc/passwd", builtIn },
-        { "javascript:alert(1)", builtIn },
-        { "https://", builtIn },
-        { "", builtIn },
+        { nullptr, builtIn, {} },
+        { "https://service.example.org/api", "https://service.example.org/api/", {} },
+        { "  http://127.0.0.1:8080/  ", "http://127.0.0.1:8080/", {} },
+        { "http://localhost:8080/api", "http://localhost:8080/api/", {} },
+        // The password would cross the network in the clear.
+        { "http://example.invalid/", builtIn, refused },
+        { "http://127.0.0.1.example.invalid/api", builtIn, refused },
+        { "http://127.0.0.1@example.invalid/api", builtIn, refused },
+        { "HTTP://service.example.org/", builtIn, refused },
+        { "file:///etc/passwd", builtIn, {} },
+        { "javascript:alert(1)", builtIn, {} },
+        { "https://", builtIn, {} },
+        { "", builtIn, {} },
     };
 
     for (const auto& c : cases)
@@ -193,7 +207,12 @@ TEST (UserData, TheWebServiceRootComesFromTheProductSettingsWhenItIsAWebAddress)
             ASSERT_TRUE (writeTreeToFile (settings, file));
         }
 
-        juce::SharedResourcePointer<MySharedData> shared;
-        EXPECT_EQ (API_Adaptor::getRootAddress(), c.expected);
+        testing_helpers::PresentedNotices notices;
+        {
+            juce::SharedResourcePointer<MySharedData> shared;
+            EXPECT_EQ (API_Adaptor::getRootAddress(), c.expected);
+        }
+        MessageWindows::deliverPending();
+        EXPECT_EQ (notices.shown.joinIntoString ("|"), c.shown);
     }
 }
