@@ -5,7 +5,9 @@
 #include <vorbis/codec.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -185,6 +187,7 @@ juce::int64 mpegFrames (const juce::File& file, juce::int64 atMost)
     }
 
     juce::int64 frames = 0;
+    bool first = true;
     juce::uint8 header[4];
     while (frames <= atMost && stream.read (header, 4) == 4)
     {
@@ -193,6 +196,17 @@ juce::int64 mpegFrames (const juce::File& file, juce::int64 atMost)
         {
             stream.setPosition (stream.getPosition() - 3);
             continue;
+        }
+        // A VBR tag's frame ("Xing" or "Info" after the side information) holds no audio.
+        if (std::exchange (first, false))
+        {
+            const auto start = stream.getPosition();
+            const bool mpeg1 = ((header[1] >> 3) & 3) == 3, mono = (header[3] >> 6) == 3;
+            char tag[4] = {};
+            stream.skipNextBytes (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+            if (stream.read (tag, 4) == 4 && (std::memcmp (tag, "Xing", 4) == 0 || std::memcmp (tag, "Info", 4) == 0))
+                frames -= frame.samples;
+            stream.setPosition (start);
         }
         // A frame cut off by the end of the file still decodes what it holds.
         frames += frame.samples;

@@ -42,6 +42,8 @@ std::unique_ptr<juce::AudioFormat> formatFor (const juce::String& extension)
         return std::make_unique<juce::AiffAudioFormat>();
     if (extension == ".flac")
         return std::make_unique<juce::FlacAudioFormat>();
+    if (extension == ".ogg")
+        return std::make_unique<juce::OggVorbisAudioFormat>();
     return std::make_unique<juce::WavAudioFormat>();
 }
 
@@ -52,7 +54,7 @@ juce::File writeFixture (const juce::File& f, const juce::AudioBuffer<float>& au
     auto format = formatFor (f.getFileExtension().toLowerCase());
     auto* stream = new juce::FileOutputStream (f);
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream, rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        format->createWriterFor (stream, rate, (unsigned int) audio.getNumChannels(), bits, {}, f.hasFileExtension (".ogg") ? 5 : 0));
     EXPECT_NE (writer, nullptr) << f.getFullPathName();
     if (writer == nullptr)
     {
@@ -879,3 +881,80 @@ TEST (AudioClip, AHeaderThatClaimsMoreThanTheFileHoldsNeverSizesTheClip)
     }
 }
 
+
+TEST (AudioClip, ACompressedFileIsSizedByWhatItsStreamHoldsNotByWhatItsHeaderClaims)
+{
+    // The most frames a clip may hold, rounded down to whole MP3 frames: each header claims it.
+    constexpr juce::uint32 claimed = 232960u * 1152u;
+    constexpr double rate = 44100.0;
+    constexpr int second = 44100;
+    constexpr int mp3Frames = 39;   // 1152 samples each: just over a second
+    struct Case
+    {
+        const char* what;
+        const char* extension;
+        bool lies;
+        int fewest, most;   // the frames the clip may have: the audio, plus what a codec pads it with
+    };
+    const Case cases[] = {
+        { "an honest FLAC", ".flac", false, second, second },
+        { "a FLAC whose stream info claims 2^28 frames", ".flac", true, second, second },
+        { "an honest Ogg Vorbis", ".ogg", false, second, second + 4096 },
+        { "an Ogg Vorbis whose last page claims 2^28 frames", ".ogg", true, second, second + 4096 },
+        { "an honest MP3", ".mp3", false, mp3Frames * 1152, mp3Frames * 1152 },
+        { "an MP3 whose VBR frame claims 2^28 frames", ".mp3", true, mp3Frames * 1152, mp3Frames * 1152 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto f = scratchDir().getChildFile (juce::String ("claims") + c.extension);
+        if (juce::String (c.extension) == ".mp3")
+        {
+            hostile_audio::writeMp3 (f, mp3Frames, c.lies ? claimed / 1152 : (juce::uint32) mp3Frames);
+        }
+        else
+        {
+            // Noise keeps the encoders busy: the Ogg stream then spans several pages, and a
+            // reader takes the last one's position for the length.
+            auto audio = toneBuffer (second, 440.0, rate, 0.5f);
+            juce::Random random (76);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < second; ++i)
+                    audio.addSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
+            writeFixture (f, audio, rate, 16);
+            if (c.lies && juce::String (c.extension) == ".flac")
+                hostile_audio::claimFlacFrames (f, claimed);
+            else if (c.lies)
+                hostile_audio::claimOggFrames (f, claimed);
+        }
+        {
+            // The claim is what the reader itself reports: only the walk of the stream tells.
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+            ASSERT_NE (reader, nullptr);
+            if (c.lies)
+                EXPECT_EQ (reader->lengthInSamples, (juce::int64) claimed);
+        }
+
+        AudioClip clip;
+        testing_helpers::PeakMemoryProbe memory;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (loadInto (clip, f, rate));
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+        memory.stop();
+
+        std::cout << "[ figures  ] " << c.what << ": " << f.getSize() << " bytes on disk, clip of " << clip.getNumSamples()
+                  << " frames, peak memory growth " << memory.peakGrowthBytes() << " bytes, " << tookMs << " ms\n";
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+        EXPECT_LT (memory.peakGrowthBytes(), 64LL << 20);
+#endif
+        EXPECT_GE (clip.getNumSamples(), c.fewest);
+        EXPECT_LE (clip.getNumSamples(), c.most);
+        EXPECT_EQ (clip.takeLoadProblem(), "");
+        if (juce::String (c.extension) != ".mp3")
+            EXPECT_GT (clip.buffer.getMagnitude (0, second - 4410, 4410), 0.5f) << "the real audio up to its end, normalised";
+        f.deleteFile();
+    }
+}

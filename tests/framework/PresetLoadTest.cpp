@@ -19,18 +19,7 @@ std::uintmax_t fileId (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (std::uintmax_t) info.st_ino : 0;
 }
 
-class PresetLoad : public PresetFolders
-{
-protected:
-    /** A preset file of the probe whose "Drive" is drive. */
-    static juce::File writeProbePreset (const juce::File& file, const juce::String& name, float drive)
-    {
-        ProbePlugin source;
-        source.param (0).updateValue (drive, false, 0.0);
-        const auto chunk = state_testing::chunkOf (source);
-        return writePreset (file, name, juce::String::toHexString (chunk.getData(), (int) chunk.getSize(), 1));
-    }
-};
+using PresetLoad = PresetFolders;
 
 /** A server that takes connections and never answers while it lives: a download to it stays
     running until the server goes. */

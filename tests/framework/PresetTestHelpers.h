@@ -54,6 +54,15 @@ inline juce::File writePreset (const juce::File& file, const juce::String& name,
     return file;
 }
 
+/** A preset file of the probe whose "Drive" is drive, so that a load shows which file it read. */
+inline juce::File writeProbePreset (const juce::File& file, const juce::String& name, float drive, juce::int64 ageMs = 0)
+{
+    ProbePlugin source;
+    source.param (0).updateValue (drive, false, 0.0);
+    const auto chunk = state_testing::chunkOf (source);
+    return writePreset (file, name, juce::String::toHexString (chunk.getData(), (int) chunk.getSize(), 1), {}, ageMs);
+}
+
 /** Points the factory presets at a temporary folder and the web client nowhere for the test's
     lifetime. */
 class PresetFolders : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "../framework/PresetTestHelpers.h"
 #include "../online/StandInServer.h"
+#include "framework/ArchiveUnpacker.h"
 #include "framework/globals.h"
 #include "library/LibraryManager.h"
 #include "library/PresetSearcher.h"
@@ -10,6 +11,7 @@
 
 using preset_testing::ProbePlugin;
 using preset_testing::writePreset;
+using preset_testing::writeProbePreset;
 using testing_helpers::runMessageLoopUntil;
 
 namespace preset_searcher_test
@@ -87,11 +89,11 @@ struct FileCase
     const char* setAside = "";   // what the first refresh moved into the damaged folder
 };
 
-TEST_F (Searcher, FilesAreRenamedDeletedAndListedAsTheRefreshesFindThem)
+TEST_F (Searcher, FilesAreRenamedSetAsideAndListedAsTheRefreshesFindThem)
 {
     const std::vector<FileCase> cases {
         { "not proper case: moved, listed next time", { { "User/my_bass.fx", Content::preset } }, "User/My Bass.fx", {}, { "My Bass" } },
-        { "proper name exists: deleted", { { "User/my_bass.fx", Content::preset }, { "User/My Bass.fx", Content::preset } }, "User/My Bass.fx", { "My Bass" }, { "My Bass" } },
+        { "proper name exists: set aside", { { "User/my_bass.fx", Content::preset }, { "User/My Bass.fx", Content::preset } }, "User/My Bass.fx", { "My Bass" }, { "My Bass" }, "User/my_bass.fx" },
         { "not XML: set aside", { { "User/Broken.fx", Content::junk }, { "Pack/Fine.fx", Content::preset } }, "Pack/Fine.fx", { "Fine" }, { "Fine" }, "User/Broken.fx" },
         { "over 16 MB: set aside unread", { { "User/Huge.fx", Content::huge }, { "Pack/Fine.fx", Content::preset } }, "Pack/Fine.fx", { "Fine" }, { "Fine" }, "User/Huge.fx" },
     };
@@ -281,7 +283,7 @@ TEST_F (Searcher, ThePluginsPresetsAreTheLibrarysListAndChangeUnderItsLockOnly)
 
 TEST_F (Searcher, ASaveUnderALowerCaseNameIsTheCopyThatSurvivesTheNextRefresh)
 {
-    // The walk renames every file to its name's proper spelling and deletes a file whose
+    // The walk renames every file to its name's proper spelling and sets aside a file whose
     // proper-spelled sibling exists; a save must therefore write that spelling itself, or the
     // refresh after it would delete the new save and keep the old copy.
     const auto old = writePreset (user ("User/Abc.fx"), "Abc", "01", {}, 60000);
@@ -294,5 +296,100 @@ TEST_F (Searcher, ASaveUnderALowerCaseNameIsTheCopyThatSurvivesTheNextRefresh)
     refresh();
     EXPECT_EQ (filesBelow (userFolderOf (plugin)), "User/Abc.fx");
     EXPECT_EQ (old.loadFileAsString(), saved);
+}
+
+/** An archive of the given entries and texts, each stored as written. */
+juce::File archiveOf (const std::vector<std::pair<juce::String, juce::String>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [path, text] : entries)
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), true), 9, path,
+                          juce::Time::getCurrentTime());
+    const auto archive = juce::File::createTempFile (".zip");
+    juce::FileOutputStream out (archive);
+    builder.writeToStream (out, nullptr);
+    return archive;
+}
+
+TEST_F (Searcher, NothingOfTheUsersOwnIsLostToACopyOfTheSameNameAndTheUsersPresetIsTheOneLoaded)
+{
+    // Takes recorded under this account, and the set-aside presets, sit beside the presets.
+    constexpr int account = 77;
+    const auto take = mediaDirectory.getChildFile (juce::String (account)).getChildFile ("User/Take 1.wav");
+    const auto setAside = InternalPlugin::damagedPresetFolder().getChildFile (plugin.getName()).getChildFile ("User/Older.fx");
+    const juce::String packPreset = writeProbePreset (juce::File::createTempFile (".fx"), "Mine", 0.75f).loadFileAsString();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> clash;
+        juce::File usersOtherFile;   // a file of the user's own beside the preset, when the case has one
+    };
+    const std::vector<Case> cases {
+        { "a pack's copy with a newer date", [&] { writeProbePreset (user ("Some Pack/Mine.fx"), "Mine", 0.75f); }, {} },
+        { "a lower-case newcomer beside its proper-named twin", [&] { writeProbePreset (user ("User/mine.fx"), "Mine", 0.75f); }, {} },
+        { "an archive entry into the account's takes",
+          [&] {
+              const auto archive = archiveOf ({ { "Downloads/API/Media/" + juce::String (account) + "/User/Take 1.wav", "pack bytes" },
+                                                { "Presets/" + plugin.getName() + "/Some Pack/Mine.fx", packPreset } });
+              EXPECT_FALSE (ArchiveUnpacker::forApplicationFolder (account).unpack (archive).succeeded());
+              archive.deleteFile();
+          },
+          take },
+        { "an archive entry into the set-aside presets",
+          [&] {
+              const auto archive = archiveOf ({ { "Damaged/" + plugin.getName() + "/User/Older.fx", "pack bytes" },
+                                                { "Presets/" + plugin.getName() + "/Some Pack/Mine.fx", packPreset } });
+              EXPECT_FALSE (ArchiveUnpacker::forApplicationFolder (account).unpack (archive).succeeded());
+              archive.deleteFile();
+          },
+          setAside },
+    };
+
+    int loads = plugin.getNumStatesApplied();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clearAll();
+        InternalPlugin::damagedPresetFolder().deleteRecursively();
+        mediaDirectory.deleteRecursively();
+        const auto mine = writeProbePreset (user ("User/Mine.fx"), "Mine", 0.25f, 60000);
+        const auto mineBytes = mine.loadFileAsString();
+        if (c.usersOtherFile != juce::File())
+        {
+            c.usersOtherFile.getParentDirectory().createDirectory();
+            c.usersOtherFile.replaceWithText ("the user's own bytes");
+        }
+        {
+            // The library knew the name before the clash arrived.
+            const juce::ScopedLock sl (library().lock);
+            juce::ValueTree entry ("Preset");
+            entry.setProperty ("name", "Mine", nullptr);
+            list().appendChild (entry, nullptr);
+        }
+
+        c.clash();
+        searcher().deepRefreshDone = false;
+        deepRefresh();
+        plugin.loadPreset ("Mine", true);
+        ASSERT_TRUE (state_testing::waitForApplied (plugin, ++loads));
+        refresh();
+
+        EXPECT_NEAR (plugin.param (0).getValue(), 0.25f, 1e-6f) << "the user's preset is the one loaded";
+        EXPECT_EQ (plugin.metaTree["path"].toString(), mine.getFullPathName());
+        EXPECT_EQ (mine.loadFileAsString(), mineBytes);
+        if (c.usersOtherFile != juce::File())
+            EXPECT_EQ (c.usersOtherFile.loadFileAsString(), "the user's own bytes");
+
+        // The newcomer is kept too: in its place, or set aside.
+        juce::StringArray copies;
+        for (const auto& root : { userFolderOf (plugin), InternalPlugin::damagedPresetFolder() })
+            for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*.fx"))
+                if (entry.getFile() != mine && entry.getFile() != c.usersOtherFile)
+                    copies.add (entry.getFile().getRelativePathFrom (root));
+        EXPECT_EQ (copies.size(), 1) << copies.joinIntoString (" | ");
+    }
+    InternalPlugin::damagedPresetFolder().deleteRecursively();
+    mediaDirectory.deleteRecursively();
 }
 }   // namespace preset_searcher_test

@@ -1,5 +1,6 @@
 #include "OnlineTestHelpers.h"
 #include "StandInServer.h"
+#include "framework/ArchiveUnpacker.h"
 #include "framework/globals.h"
 #include "online/API_Adaptor.h"
 #include "online/DownloadPaths.h"
@@ -333,4 +334,60 @@ TEST (Downloads, AClipFetchesOnlyTheLinkTheServiceNames)
     const auto before = server.allRequests().size();
     client.downloadAudio (-1, "pack");
     EXPECT_EQ (server.allRequests().size(), before);
+}
+
+TEST (Downloads, ABodyPastTheBoundOfWhatItFetchesFailsAndLeavesNoFile)
+{
+    // Packs may take what the volume holds short of the unpacker's margin: 4 MB here.
+    ArchiveUnpacker::setFreeSpaceForTests (ArchiveUnpacker::freeSpaceMargin + (4 << 20));
+    StandInServer server;
+    API_Adaptor client;
+    ClientListener listener (client);
+
+    struct Case
+    {
+        const char* what;
+        bool preset;                 // else a pack's archive
+        juce::int64 bytes;           // the body the server streams
+        bool declared;               // whether it states its length first
+        bool arrives;
+    };
+    const Case cases[] = {
+        { "a preset streaming 64 MB with no length", true, 64 << 20, false, false },
+        { "a preset declaring 64 MB", true, 64 << 20, true, false },
+        { "a small preset with no length", true, 1000, false, true },
+        { "a pack streaming 8 MB with no length", false, 8 << 20, false, false },
+        { "a pack declaring 8 MB", false, 8 << 20, true, false },
+        { "a small pack with no length", false, 1000, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StandInServer::Reply reply;
+        reply.body = juce::MemoryBlock ("<", 1);
+        reply.paddingBytes = c.bytes - 1;
+        reply.undeclaredLength = ! c.declared;
+        const auto path = c.preset ? juce::String ("presets/download_preset/") : juce::String ("API/Packs/BigPack.zip");
+        server.answer (path, reply);
+
+        const auto target = c.preset ? API_Adaptor::getPresetDownloadFile ("Big", "Delay", "Remote")
+                                     : getLocalFileForDownload (juce::URL (server.address (path)));
+        target.getParentDirectory().deleteRecursively();
+        listener.answers.clear();
+        const auto asked = server.requestsTo (path).size();
+        if (c.preset)
+            client.downloadPreset ("Big", "Delay", "Remote");
+        else
+            client.download (juce::URL (server.address (path)));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! listener.answers.empty(); }, 30000));
+
+        EXPECT_EQ (server.requestsTo (path).size(), asked + 1) << "the server was asked and answered";
+        ASSERT_TRUE (listener.answers[0].isDownload());
+        EXPECT_EQ (listener.answers[0].text.isNotEmpty(), c.arrives) << "a failed request is told as failed";
+        EXPECT_EQ (target.getSize(), c.arrives ? c.bytes : 0);
+        EXPECT_EQ (filesIn (target.getParentDirectory()), c.arrives ? 1 : 0) << "no partly written file stays";
+        EXPECT_FALSE (client.isDownloading());
+        target.getParentDirectory().deleteRecursively();
+    }
+    ArchiveUnpacker::setFreeSpaceForTests (-1);
 }
