@@ -60,7 +60,7 @@ juce::int64 vorbisFrames (const juce::File& file, juce::int64 atMost)
     ogg_sync_init (&sync);
     vorbis_info_init (&info);
     vorbis_comment_init (&comment);
-    bool streamStarted = false;
+    bool streamStarted = false, ended = false;
 
     int headers = 0;
     long previousBlock = 0;
@@ -84,6 +84,18 @@ juce::int64 vorbisFrames (const juce::File& file, juce::int64 atMost)
         if (got < 0)
             continue;   // a gap: the sync finds the next page
 
+        // A chained file starts its next link once the one before has ended; it has headers of its own.
+        if (streamStarted && ended && ogg_page_bos (&page) != 0)
+        {
+            ogg_stream_clear (&stream);
+            vorbis_comment_clear (&comment);
+            vorbis_info_clear (&info);
+            vorbis_info_init (&info);
+            vorbis_comment_init (&comment);
+            streamStarted = ended = false;
+            headers = 0;
+            previousBlock = 0;
+        }
         if (! streamStarted)
         {
             ogg_stream_init (&stream, ogg_page_serialno (&page));
@@ -92,6 +104,7 @@ juce::int64 vorbisFrames (const juce::File& file, juce::int64 atMost)
         // Pages of any other logical stream are not this one's audio.
         if (ogg_stream_pagein (&stream, &page) != 0)
             continue;
+        ended = ogg_page_eos (&page) != 0;
 
         ogg_packet packet;
         while (frames <= atMost)

@@ -288,7 +288,8 @@ public:
         Message thread. */
     void refreshPresetFromFile (juce::String name);
     /** Takes a preset file into presetsTree and presetNames; a loose file of the user folder
-        moves into its pack folder ("User" without pack). An unparsable file is forgotten and,
+        moves into its pack folder ("User" without pack), or is set aside where that folder
+        holds its file name already. An unparsable file is forgotten and,
         inside the user folder, set aside as damaged. Message thread or a scanner's thread. */
     void addPreset (juce::File file);
     /** Writes the current state and metadata as the preset file of metaTree's name, in the

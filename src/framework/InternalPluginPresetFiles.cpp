@@ -209,10 +209,15 @@ void InternalPlugin::addPreset (juce::File file)
 
     getMetaForPreset (name).copyPropertiesAndChildrenFrom (tree, nullptr);
 
-    // A loose file of the plug-in's own folder goes into its pack's folder.
-    if (const auto target = packFolderFileFor (file, tree["pack"].toString());
-        target != juce::File() && target.getParentDirectory().createDirectory().wasOk())
-        file.moveFileTo (target);
+    // A loose file of the plug-in's own folder goes into its pack's folder; where that folder
+    // holds the name already, the copy there stays and the loose one is set aside.
+    if (const auto target = packFolderFileFor (file, tree["pack"].toString()); target != juce::File())
+    {
+        if (target.exists())
+            setAsidePreset (file);
+        else if (target.getParentDirectory().createDirectory().wasOk())
+            file.moveFileTo (target);
+    }
 
     if (! presetNames.contains (name))
     {

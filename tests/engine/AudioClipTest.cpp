@@ -95,6 +95,21 @@ bool loadInto (AudioClip& clip, const juce::File& f, double rate)
     return waitForLoad (clip);
 }
 
+/** Loads as loadInto does and prints what the load cost; returns the process's peak memory
+    growth meanwhile. */
+long long loadMeasured (AudioClip& clip, const juce::File& f, double rate, const char* what)
+{
+    testing_helpers::PeakMemoryProbe memory;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (loadInto (clip, f, rate)) << what;
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+    memory.stop();
+
+    std::cout << "[ figures  ] " << what << ": " << f.getSize() << " bytes on disk, clip of " << clip.getNumSamples()
+              << " frames, peak memory growth " << memory.peakGrowthBytes() << " bytes, " << tookMs << " ms\n";
+    return memory.peakGrowthBytes();
+}
+
 struct MessageCounter : juce::ChangeListener
 {
     int count = 0;
@@ -848,20 +863,12 @@ TEST (AudioClip, AHeaderThatClaimsMoreThanTheFileHoldsNeverSizesTheClip)
         }
 
         AudioClip clip;
-        testing_helpers::PeakMemoryProbe memory;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (loadInto (clip, f, rate));
-        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
-        memory.stop();
-
-        std::cout << "[ figures  ] " << c.what << ": " << f.getSize() << " bytes on disk, clip of "
-                  << clip.getNumSamples() << " frames, peak memory growth " << memory.peakGrowthBytes()
-                  << " bytes, " << tookMs << " ms\n";
+        [[maybe_unused]] const auto memory = loadMeasured (clip, f, rate, c.what);
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
         // The sanitizers add shadow memory and keep freed blocks in quarantine, so there the
         // process's memory is not what the clip holds.
         const auto onDisk = juce::jmin (f.getSize(), (juce::int64) 4 * realFrames);
-        EXPECT_LE (memory.peakGrowthBytes(), 4 * onDisk) << "the clip holds 2 float channels: twice a 16-bit stereo file";
+        EXPECT_LE (memory, 4 * onDisk) << "the clip holds 2 float channels: twice a 16-bit stereo file";
 #endif
         if (c.loads)
         {
@@ -935,26 +942,23 @@ TEST (AudioClip, ACompressedFileIsSizedByWhatItsStreamHoldsNotByWhatItsHeaderCla
             std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
             ASSERT_NE (reader, nullptr);
             if (c.lies)
+            {
                 EXPECT_EQ (reader->lengthInSamples, (juce::int64) claimed);
+            }
         }
 
         AudioClip clip;
-        testing_helpers::PeakMemoryProbe memory;
-        const auto started = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (loadInto (clip, f, rate));
-        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
-        memory.stop();
-
-        std::cout << "[ figures  ] " << c.what << ": " << f.getSize() << " bytes on disk, clip of " << clip.getNumSamples()
-                  << " frames, peak memory growth " << memory.peakGrowthBytes() << " bytes, " << tookMs << " ms\n";
+        [[maybe_unused]] const auto memory = loadMeasured (clip, f, rate, c.what);
 #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
-        EXPECT_LT (memory.peakGrowthBytes(), 64LL << 20);
+        EXPECT_LT (memory, 64LL << 20);
 #endif
         EXPECT_GE (clip.getNumSamples(), c.fewest);
         EXPECT_LE (clip.getNumSamples(), c.most);
         EXPECT_EQ (clip.takeLoadProblem(), "");
         if (juce::String (c.extension) != ".mp3")
+        {
             EXPECT_GT (clip.buffer.getMagnitude (0, second - 4410, 4410), 0.5f) << "the real audio up to its end, normalised";
+        }
         f.deleteFile();
     }
 }

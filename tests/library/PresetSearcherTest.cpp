@@ -328,6 +328,8 @@ TEST_F (Searcher, NothingOfTheUsersOwnIsLostToACopyOfTheSameNameAndTheUsersPrese
     const std::vector<Case> cases {
         { "a pack's copy with a newer date", [&] { writeProbePreset (user ("Some Pack/Mine.fx"), "Mine", 0.75f); }, {} },
         { "a lower-case newcomer beside its proper-named twin", [&] { writeProbePreset (user ("User/mine.fx"), "Mine", 0.75f); }, {} },
+        { "a loose copy without a pack, taken in by a scanner",
+          [&] { plugin.addPreset (writeProbePreset (userFolderOf (plugin).getChildFile ("Mine.fx"), "Mine", 0.75f)); }, {} },
         { "an archive entry into the account's takes",
           [&] {
               const auto archive = archiveOf ({ { "Downloads/API/Media/" + juce::String (account) + "/User/Take 1.wav", "pack bytes" },
@@ -379,7 +381,9 @@ TEST_F (Searcher, NothingOfTheUsersOwnIsLostToACopyOfTheSameNameAndTheUsersPrese
         EXPECT_EQ (plugin.metaTree["path"].toString(), mine.getFullPathName());
         EXPECT_EQ (mine.loadFileAsString(), mineBytes);
         if (c.usersOtherFile != juce::File())
+        {
             EXPECT_EQ (c.usersOtherFile.loadFileAsString(), "the user's own bytes");
+        }
 
         // The newcomer is kept too: in its place, or set aside.
         juce::StringArray copies;
