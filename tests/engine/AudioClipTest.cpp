@@ -902,12 +902,14 @@ TEST (AudioClip, ACompressedFileIsSizedByWhatItsStreamHoldsNotByWhatItsHeaderCla
         const char* extension;
         bool lies;
         int fewest, most;   // the frames the clip may have: the audio, plus what a codec pads it with
+        bool chained = false;   // two files of a second, one after the other: a stream of two links
     };
     const Case cases[] = {
         { "an honest FLAC", ".flac", false, second, second },
         { "a FLAC whose stream info claims 2^28 frames", ".flac", true, second, second },
         { "an honest Ogg Vorbis", ".ogg", false, second, second + 4096 },
         { "an Ogg Vorbis whose last page claims 2^28 frames", ".ogg", true, second, second + 4096 },
+        { "an honest chained Ogg Vorbis", ".ogg", false, 2 * second, 2 * second + 8192, true },
         { "an honest MP3", ".mp3", false, mp3Frames * 1152, mp3Frames * 1152 },
         { "an MP3 whose VBR frame claims 2^28 frames", ".mp3", true, mp3Frames * 1152, mp3Frames * 1152 },
     };
@@ -930,6 +932,13 @@ TEST (AudioClip, ACompressedFileIsSizedByWhatItsStreamHoldsNotByWhatItsHeaderCla
                 for (int i = 0; i < second; ++i)
                     audio.addSample (ch, i, 0.3f * (random.nextFloat() - 0.5f));
             writeFixture (f, audio, rate, 16);
+            if (c.chained)
+            {
+                juce::MemoryBlock firstLink;
+                ASSERT_TRUE (f.loadFileAsData (firstLink));
+                writeFixture (f, audio, rate, 16);
+                ASSERT_TRUE (f.appendData (firstLink.getData(), firstLink.getSize()));
+            }
             if (c.lies && juce::String (c.extension) == ".flac")
                 hostile_audio::claimFlacFrames (f, claimed);
             else if (c.lies)
