@@ -78,7 +78,7 @@ void InternalPlugin::updateLibraryMeta (juce::ValueTree record)
         const auto name = node["name"].toString();
         const auto file = getPresetFile (name);
         // The user's own presets are theirs: no record replaces one.
-        if (file != juce::File() && file.getParentDirectory() == getUserPresetFolder().getChildFile ("User"))
+        if (isUsersOwnPreset (file))
             return;
 
         setAsideForDownload (name, file);
