@@ -124,6 +124,7 @@ TEST_F (PresetMetaMerge, ANewerVersionReplacesTheFileOnArrivalAndAFailedDownload
         { "arrives", "Core", 200, true, true },
         { "fails", "Core", 404, false, true },
         { "a User preset", "User", 200, false, false },
+        { "a User preset in a folder of its own", "User/Live", 200, false, false },
     };
 
     for (const auto& c : cases)
