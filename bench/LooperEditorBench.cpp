@@ -153,12 +153,51 @@ static void BM_LooperEditor_PaintEightPlayingLoops (benchmark::State& state)
 }
 BENCHMARK (BM_LooperEditor_PaintEightPlayingLoops)->Unit (benchmark::kMillisecond);
 
+// The eight carousel rings of playing loops painted off screen at their laid-out sizes, their
+// shades filled from images made once (shade:1) or from their gradients each frame (shade:0):
+// "core_at_40fps" is the share of one core that 40 frames a second take.
+static void BM_LooperEditor_PaintRings (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    EightLoops loops;
+    auto& display = loops.editor->getLoopSpaceDisplay();
+    for (int i = 0; i < 200; ++i)
+        display.timerCallback();
+    const bool fromImages = state.range (0) != 0;
+    std::vector<juce::Image> images;
+    for (int i = 0; i < display.getNumPads(); ++i)
+        images.emplace_back (juce::Image::ARGB, juce::jmax (1, display.getPad (i)->getWidth()), juce::jmax (1, display.getPad (i)->getHeight()), true);
+
+    double paintSeconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        loops.processFrame();
+        state.ResumeTiming();
+        const auto before = cpuSeconds (RUSAGE_THREAD);
+        for (int i = 0; i < display.getNumPads(); ++i)
+        {
+            juce::Graphics g (images[(size_t) i]);
+            display.getPad (i)->paintRing (g, fromImages);
+        }
+        paintSeconds += cpuSeconds (RUSAGE_THREAD) - before;
+        benchmark::DoNotOptimize (images[0].getPixelAt (10, 10));
+    }
+    state.counters["core_at_40fps"] = paintSeconds / (double) state.iterations() * 40.0;
+    int pixels = 0;
+    for (auto& image : images)
+        pixels += image.getWidth() * image.getHeight();
+    state.counters["pixels"] = pixels;
+}
+BENCHMARK (BM_LooperEditor_PaintRings)->ArgName ("shade")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
 // The product's window on the display for 10 s while eight loops play and the first loop's
 // details row is open, the audio running in real time on a thread of its own: "load" is the
 // message thread's share of one core (timers, display callbacks, paints), "process_load" the
-// whole process's, audio included.
+// whole process's, audio included, and "audio_load" the audio thread's alone.
 static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
 {
+    emptyWindowFloor();
     ignoreDisplayErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     EightLoops loops (false);
@@ -166,7 +205,10 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
     std::unique_ptr<juce::AudioProcessorEditor> window (loops.looper->createEditor());
 
     std::atomic<bool> running { true };
+    double audioLoad = 0.0;
     std::thread audio ([&] {
+        const auto cpuBefore = cpuSeconds (RUSAGE_THREAD);
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
         // Paced as a sound card would call: one block every 5 ms of wall time.
         const double blockMs = 1000.0 * EightLoops::blockSize / 48000.0;
         auto next = juce::Time::getMillisecondCounterHiRes();
@@ -181,6 +223,8 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
             if (wait > 0.0)
                 juce::Thread::sleep ((int) wait);
         }
+        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+        audioLoad = (cpuSeconds (RUSAGE_THREAD) - cpuBefore) / wallSeconds;
     });
     measureWindowOnDisplay (state, *window, 1000);
     state.counters["playing"] = [&] {
@@ -192,6 +236,7 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
 
     running = false;
     audio.join();
+    state.counters["audio_load"] = audioLoad;
     window = nullptr;
 }
 BENCHMARK (BM_LooperEditor_WindowEightPlayingLoops)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
