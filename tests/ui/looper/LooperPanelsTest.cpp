@@ -218,14 +218,19 @@ TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
     clip.buildCachedArray (clip.cacheResolution > 0.0f ? clip.cacheResolution : 256.0f);
     LooperSpacePad pad (player.get());
     pad.colour = juce::Colour (0xff3a9be0);
+    float scale = 1.0f;
 
-    const auto paint = [&pad] (bool fromImages) {
-        juce::Image picture (juce::Image::ARGB, pad.getWidth(), pad.getHeight(), true);
+    const auto paint = [&pad, &scale] (bool fromImages) {
+        juce::Image picture (juce::Image::ARGB, (int) std::ceil ((float) pad.getWidth() * scale) + 3,
+                             (int) std::ceil ((float) pad.getHeight() * scale) + 3, true);
         juce::Random noise (11);
         for (int y = 0; y < picture.getHeight(); ++y)
             for (int x = 0; x < picture.getWidth(); ++x)
                 picture.setPixelAt (x, y, juce::Colour ((juce::uint32) noise.nextInt()).withAlpha ((juce::uint8) 0xff));
         juce::Graphics g (picture);
+        // A scaled window, where it is one, draws the pad at a place that is no whole pixel.
+        if (scale != 1.0f)
+            g.addTransform (juce::AffineTransform::scale (scale).translated (1.3f, 0.6f));
         pad.paintRing (g, fromImages);
         return picture;
     };
@@ -254,6 +259,7 @@ TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
         { "an odd size", [&] { pad.setSize (97, 97); } },
         { "recording", [&] { player->isRecording = true; } },
         { "a large pad", [&] { player->isRecording = false; pad.setSize (268, 268); player->playPosition = 150000.0f; } },
+        { "a scaled window", [&] { scale = 1.37f; } },
     };
     for (const auto& step : steps)
     {
