@@ -6,6 +6,7 @@
 #include "BenchHelpers.h"
 #include <benchmark/benchmark.h>
 #include <atomic>
+#include <functional>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -84,6 +85,29 @@ struct EightLoops
         }
     }
 
+    /** Runs the benchmark's iterations, each after one untimed frame of audio, and returns the
+        share of one core the paint takes at 40 frames a second; afterEach runs untimed too. */
+    double paintAt40fps (benchmark::State& state, const std::function<void()>& paint, const std::function<void()>& afterEach = {})
+    {
+        double paintSeconds = 0.0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            processFrame();
+            state.ResumeTiming();
+            const auto before = cpuSeconds (RUSAGE_THREAD);
+            paint();
+            paintSeconds += cpuSeconds (RUSAGE_THREAD) - before;
+            if (afterEach)
+            {
+                state.PauseTiming();
+                afterEach();
+                state.ResumeTiming();
+            }
+        }
+        return paintSeconds / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations()) * 40.0;
+    }
+
     int cacheBuilds()
     {
         int changed = 0;
@@ -128,21 +152,10 @@ static void BM_LooperEditor_PaintEightPlayingLoops (benchmark::State& state)
     loops.cacheBuilds();
 
     int rebuilds = 0;
-    double paintSeconds = 0.0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        loops.processFrame();
-        state.ResumeTiming();
-        const auto before = cpuSeconds (RUSAGE_THREAD);
+    state.counters["core_at_40fps"] = loops.paintAt40fps (state, [&] {
         paintFrame();
-        paintSeconds += cpuSeconds (RUSAGE_THREAD) - before;
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
-        state.PauseTiming();
-        rebuilds += loops.cacheBuilds();
-        state.ResumeTiming();
-    }
-    state.counters["core_at_40fps"] = paintSeconds / (double) state.iterations() * 40.0;
+    }, [&] { rebuilds += loops.cacheBuilds(); });
     state.counters["cache_rebuilds"] = rebuilds;
     state.counters["playing"] = [&] {
         int n = 0;
@@ -168,22 +181,14 @@ static void BM_LooperEditor_PaintRings (benchmark::State& state)
     for (int i = 0; i < display.getNumPads(); ++i)
         images.emplace_back (juce::Image::ARGB, juce::jmax (1, display.getPad (i)->getWidth()), juce::jmax (1, display.getPad (i)->getHeight()), true);
 
-    double paintSeconds = 0.0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        loops.processFrame();
-        state.ResumeTiming();
-        const auto before = cpuSeconds (RUSAGE_THREAD);
+    state.counters["core_at_40fps"] = loops.paintAt40fps (state, [&] {
         for (int i = 0; i < display.getNumPads(); ++i)
         {
             juce::Graphics g (images[(size_t) i]);
             display.getPad (i)->paintRing (g, fromImages);
         }
-        paintSeconds += cpuSeconds (RUSAGE_THREAD) - before;
         benchmark::DoNotOptimize (images[0].getPixelAt (10, 10));
-    }
-    state.counters["core_at_40fps"] = paintSeconds / (double) state.iterations() * 40.0;
+    });
     int pixels = 0;
     for (auto& image : images)
         pixels += image.getWidth() * image.getHeight();
