@@ -139,26 +139,65 @@ void runMessageLoopAsAnApplication (int milliseconds)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-void measureMessageLoopLoad (benchmark::State& state, int milliseconds)
+namespace
 {
-    for (auto _ : state)
-    {
-        const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        runMessageLoopAsAnApplication (milliseconds);
-        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-        state.counters["load"] = (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds;
-        state.counters["process_load"] = (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds;
-    }
+struct Loads
+{
+    double thread, process;
+};
+
+/** Runs the message loop as an application for the time and returns the shares of one core. */
+Loads runAndMeasure (int milliseconds)
+{
+    const auto threadBefore = cpuSeconds (RUSAGE_THREAD), processBefore = cpuSeconds (RUSAGE_SELF);
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+    runMessageLoopAsAnApplication (milliseconds);
+    const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    return { (cpuSeconds (RUSAGE_THREAD) - threadBefore) / wallSeconds, (cpuSeconds (RUSAGE_SELF) - processBefore) / wallSeconds };
 }
 
-void measureWindowOnDisplay (benchmark::State& state, juce::Component& window, int settleMs)
+void showOnDisplay (juce::Component& window, int settleMs)
 {
     window.setVisible (true);
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+}
+}   // namespace
+
+void measureMessageLoopLoad (benchmark::State& state, int milliseconds)
+{
+    for (auto _ : state)
+    {
+        const auto loads = runAndMeasure (milliseconds);
+        state.counters["load"] = loads.thread;
+        state.counters["process_load"] = loads.process;
+    }
+}
+
+double emptyWindowFloor()
+{
+    static const double floor = [] {
+        ignoreDisplayErrors();
+        const juce::ScopedJuceInitialiser_GUI juce;
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        juce::Component window;
+        window.setSize (800, 600);
+        showOnDisplay (window, 1000);
+        const auto loads = runAndMeasure (10000);
+        window.removeFromDesktop();
+        return loads.process;
+    }();
+    return floor;
+}
+
+void measureWindowOnDisplay (benchmark::State& state, juce::Component& window, int settleMs)
+{
+    showOnDisplay (window, settleMs);
     measureMessageLoopLoad (state, 10000);
     window.removeFromDesktop();
+    const double floor = emptyWindowFloor();
+    state.counters["floor"] = floor;
+    state.counters["over_floor"] = state.counters["process_load"] - floor;
 }
 
 void ignoreDisplayErrors()

@@ -101,8 +101,13 @@ double cpuSeconds (int who);
     "process_load": what windows on the display cost while they are left alone. */
 void measureMessageLoopLoad (benchmark::State& state, int milliseconds);
 /** Shows the component as a window with a title bar, lets it settle for settleMs, measures it
-    with measureMessageLoopLoad for 10 s and takes it off the display again. */
+    with measureMessageLoopLoad for 10 s and takes it off the display again. Adds this run's
+    empty-window floor as "floor" and the window's cost above it as "over_floor". */
 void measureWindowOnDisplay (benchmark::State& state, juce::Component& window, int settleMs);
+/** The whole process's share of one core while an empty juce window is on the display, measured
+    for 10 s at the first call of the run and kept: the floor under every window's figures, taken
+    side by side with them. A window benchmark asks for it before it builds anything of ours. */
+double emptyWindowFloor();
 /** Runs the message loop as an application does: asleep until the next event. */
 void runMessageLoopAsAnApplication (int milliseconds);
 
@@ -114,6 +119,8 @@ void ignoreDisplayErrors();
     for a benchmark that puts windows on the display. */
 struct DisplaySession
 {
+    // Before anything of ours is built.
+    double floor = emptyWindowFloor();
     // Before juce opens the display.
     bool xErrorsIgnored = (ignoreDisplayErrors(), true);
     const juce::ScopedJuceInitialiser_GUI juce;

@@ -55,6 +55,7 @@ BENCHMARK (BM_Frame_PaintProductFrame)->Unit (benchmark::kMillisecond);
 // share of one core, "process_load" the whole process's.
 static void BM_Frame_IdleProductWindow (benchmark::State& state)
 {
+    emptyWindowFloor();
     ignoreDisplayErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     ProductWindow window;
@@ -66,6 +67,7 @@ BENCHMARK (BM_Frame_IdleProductWindow)->Iterations (1)->Unit (benchmark::kMillis
 // floor under the idle figures above, which juce's per-window display timer sets.
 static void BM_Frame_IdleEmptyJuceWindow (benchmark::State& state)
 {
+    emptyWindowFloor();
     ignoreDisplayErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::Component window;

@@ -6,6 +6,7 @@
 #include "BenchHelpers.h"
 #include <benchmark/benchmark.h>
 #include <atomic>
+#include <functional>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -84,6 +85,29 @@ struct EightLoops
         }
     }
 
+    /** Runs the benchmark's iterations, each after one untimed frame of audio, and returns the
+        share of one core the paint takes at 40 frames a second; afterEach runs untimed too. */
+    double paintAt40fps (benchmark::State& state, const std::function<void()>& paint, const std::function<void()>& afterEach = {})
+    {
+        double paintSeconds = 0.0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            processFrame();
+            state.ResumeTiming();
+            const auto before = cpuSeconds (RUSAGE_THREAD);
+            paint();
+            paintSeconds += cpuSeconds (RUSAGE_THREAD) - before;
+            if (afterEach)
+            {
+                state.PauseTiming();
+                afterEach();
+                state.ResumeTiming();
+            }
+        }
+        return paintSeconds / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations()) * 40.0;
+    }
+
     int cacheBuilds()
     {
         int changed = 0;
@@ -128,21 +152,10 @@ static void BM_LooperEditor_PaintEightPlayingLoops (benchmark::State& state)
     loops.cacheBuilds();
 
     int rebuilds = 0;
-    double paintSeconds = 0.0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        loops.processFrame();
-        state.ResumeTiming();
-        const auto before = cpuSeconds (RUSAGE_THREAD);
+    state.counters["core_at_40fps"] = loops.paintAt40fps (state, [&] {
         paintFrame();
-        paintSeconds += cpuSeconds (RUSAGE_THREAD) - before;
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
-        state.PauseTiming();
-        rebuilds += loops.cacheBuilds();
-        state.ResumeTiming();
-    }
-    state.counters["core_at_40fps"] = paintSeconds / (double) state.iterations() * 40.0;
+    }, [&] { rebuilds += loops.cacheBuilds(); });
     state.counters["cache_rebuilds"] = rebuilds;
     state.counters["playing"] = [&] {
         int n = 0;
@@ -153,12 +166,43 @@ static void BM_LooperEditor_PaintEightPlayingLoops (benchmark::State& state)
 }
 BENCHMARK (BM_LooperEditor_PaintEightPlayingLoops)->Unit (benchmark::kMillisecond);
 
+// The eight carousel rings of playing loops painted off screen at their laid-out sizes, their
+// shades filled from images made once (shade:1) or from their gradients each frame (shade:0):
+// "core_at_40fps" is the share of one core that 40 frames a second take.
+static void BM_LooperEditor_PaintRings (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    EightLoops loops;
+    auto& display = loops.editor->getLoopSpaceDisplay();
+    for (int i = 0; i < 200; ++i)
+        display.timerCallback();
+    const bool fromImages = state.range (0) != 0;
+    std::vector<juce::Image> images;
+    for (int i = 0; i < display.getNumPads(); ++i)
+        images.emplace_back (juce::Image::ARGB, juce::jmax (1, display.getPad (i)->getWidth()), juce::jmax (1, display.getPad (i)->getHeight()), true);
+
+    state.counters["core_at_40fps"] = loops.paintAt40fps (state, [&] {
+        for (int i = 0; i < display.getNumPads(); ++i)
+        {
+            juce::Graphics g (images[(size_t) i]);
+            display.getPad (i)->paintRing (g, fromImages);
+        }
+        benchmark::DoNotOptimize (images[0].getPixelAt (10, 10));
+    });
+    int pixels = 0;
+    for (auto& image : images)
+        pixels += image.getWidth() * image.getHeight();
+    state.counters["pixels"] = pixels;
+}
+BENCHMARK (BM_LooperEditor_PaintRings)->ArgName ("shade")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
 // The product's window on the display for 10 s while eight loops play and the first loop's
 // details row is open, the audio running in real time on a thread of its own: "load" is the
 // message thread's share of one core (timers, display callbacks, paints), "process_load" the
-// whole process's, audio included.
+// whole process's, audio included, and "audio_load" the audio thread's alone.
 static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
 {
+    emptyWindowFloor();
     ignoreDisplayErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
     EightLoops loops (false);
@@ -166,7 +210,10 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
     std::unique_ptr<juce::AudioProcessorEditor> window (loops.looper->createEditor());
 
     std::atomic<bool> running { true };
+    double audioLoad = 0.0;
     std::thread audio ([&] {
+        const auto cpuBefore = cpuSeconds (RUSAGE_THREAD);
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
         // Paced as a sound card would call: one block every 5 ms of wall time.
         const double blockMs = 1000.0 * EightLoops::blockSize / 48000.0;
         auto next = juce::Time::getMillisecondCounterHiRes();
@@ -181,6 +228,8 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
             if (wait > 0.0)
                 juce::Thread::sleep ((int) wait);
         }
+        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+        audioLoad = (cpuSeconds (RUSAGE_THREAD) - cpuBefore) / wallSeconds;
     });
     measureWindowOnDisplay (state, *window, 1000);
     state.counters["playing"] = [&] {
@@ -192,6 +241,7 @@ static void BM_LooperEditor_WindowEightPlayingLoops (benchmark::State& state)
 
     running = false;
     audio.join();
+    state.counters["audio_load"] = audioLoad;
     window = nullptr;
 }
 BENCHMARK (BM_LooperEditor_WindowEightPlayingLoops)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();

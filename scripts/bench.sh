@@ -17,7 +17,15 @@ echo
 echo "Cost as a fraction of real time at 48 kHz:"
 python3 - "$results" <<'PY'
 import json, sys
-for run in json.load(open(sys.argv[1]))["benchmarks"]:
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+for run in runs:
     if "rt" in run:
         print(f"  {run['name']:<55} {run['rt']:.6f}  ({run['rt'] * 100:.4f}%)")
+windows = [run for run in runs if "over_floor" in run]
+if windows:
+    print()
+    print("Windows on the display, the whole process's share of one core, beside this run's empty-window floor:")
+    for run in windows:
+        name = run["name"] + (f" [{run['label']}]" if run.get("label") else "")
+        print(f"  {name:<70} {run['process_load'] * 100:6.2f}%  floor {run['floor'] * 100:5.2f}%  above it {run['over_floor'] * 100:6.2f}%")
 PY

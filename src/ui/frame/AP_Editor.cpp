@@ -194,24 +194,8 @@ juce::ColourGradient AP_Editor::vignette() const
 
 void AP_Editor::paintOverChildren (juce::Graphics& g)
 {
-    const auto gradient = vignette();
-    // The gradient drawn into a clear image holds exactly the pixels it would blend, so the
-    // image blends to the same result; a scaled context would resample it, and draws directly.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || getWidth() <= 0 || getHeight() <= 0)
-    {
-        g.setGradientFill (gradient);
-        g.fillAll();
-        return;
-    }
-    if (! vignetteImage.isValid() || vignetteImage.getBounds() != getLocalBounds() || gradient != vignetteDrawn)
-    {
-        vignetteImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        juce::Graphics image (vignetteImage);
-        image.setGradientFill (gradient);
-        image.fillAll();
-        vignetteDrawn = gradient;
-    }
-    g.drawImageAt (vignetteImage, 0, 0);
+    // Only the area the frame repaints is blended.
+    vignetteShade.fill (g, vignette(), getWidth(), getHeight());
 }
 
 void AP_Editor::timerCallback()

@@ -2,6 +2,7 @@
 
 #include "framework/MySharedData.h"
 #include "ui/frame/AP_Layout.h"
+#include "ui/style/GradientImage.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class InternalPlugin;
@@ -60,11 +61,8 @@ private:
 
     bool storedSeedApplied = false;
 
-    /** Every repaint of a child redraws the vignette over it, and a radial gradient costs a
-        square root a pixel where a drawn image costs a blend: the image keeps the gradient last
-        drawn into it. */
-    juce::Image vignetteImage;
-    juce::ColourGradient vignetteDrawn;
+    /** Every repaint of a child redraws the vignette over it. */
+    GradientImage vignetteShade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

@@ -60,7 +60,9 @@ void LooperSpacePad::repaintFrame()
         repaint();
 }
 
-void LooperSpacePad::paint (juce::Graphics& g)
+void LooperSpacePad::paint (juce::Graphics& g) { paintRing (g, true); }
+
+void LooperSpacePad::paintRing (juce::Graphics& g, bool fromImages)
 {
     auto* p = player.get();
     if (p == nullptr || getWidth() <= 0)
@@ -118,15 +120,27 @@ void LooperSpacePad::paint (juce::Graphics& g)
     juce::ColourGradient fill (c.withRotatedHue (-0.3f).withAlpha ((juce::uint8) 0x0d), g0,
                                c, g0 + juce::Point<float> ((float) ((2 * w) / 3), 0.0f), true);
     fill.addColour (0.5, c.withRotatedHue (-0.2f).withAlpha ((juce::uint8) 0x1a));
-    g.setGradientFill (fill);
-    g.fillPath (outer);
-
     auto strokeFill = fill;
     strokeFill.setColour (strokeFill.getNumColours() - 1,
                           focused ? colour.withRotatedHue (0.15f)
                                   : colour.withMultipliedBrightness (0.3f).withMultipliedSaturation (0.5f).withRotatedHue (0.1f));
-    g.setGradientFill (strokeFill);
-    g.strokePath (outer, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    // As Graphics::strokePath outlines it.
+    outline.clear();
+    juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath (outline, outer, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    // The shades depend on the size, colour, focus and rotation only, not on the frame.
+    const auto shade = [&] (GradientImage& image, const juce::Path& path, const juce::ColourGradient& gradient) {
+        if (fromImages)
+            image.fillPath (g, path, gradient, w, h);
+        else
+        {
+            g.setGradientFill (gradient);
+            g.fillPath (path);
+        }
+    };
+    shade (bodyShade, outer, fill);
+    shade (outlineShade, outline, strokeFill);
 
     if (p->isPlaying() && p->clip != nullptr)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/MySharedData.h"
+#include "ui/style/GradientImage.h"
 #include "ui/style/SyncRepaintComponent.h"
 #include <tuple>
 
@@ -19,6 +20,10 @@ public:
     /** Focuses the player. */
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    /** What paint draws, the ring's shades filled from images made once per size, colour, focus
+        and rotation, or with fromImages false from their gradients directly: the two pictures
+        agree to a step of a colour channel. */
+    void paintRing (juce::Graphics&, bool fromImages);
     void resized() override {}
     /** While the player plays or records, every frame; otherwise only when the ring's window,
         the clip, the play position or the focus changed. */
@@ -46,7 +51,8 @@ public:
 private:
     juce::WeakReference<SamplePlayer> player;
     juce::SharedResourcePointer<MySharedData> sharedData;
-    juce::Path outer, inner;
+    juce::Path outer, inner, outline;
+    GradientImage bodyShade, outlineShade;
     /** What a paint of a still player draws from: ring window, clip length, position, looping,
         focus, the clip and its level cache's revision, rotation, the player. */
     std::tuple<double, int, float, bool, bool, const void*, int, float, const void*> stillFrame {};

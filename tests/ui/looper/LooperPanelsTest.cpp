@@ -203,6 +203,74 @@ TEST (LoopSpaceDisplay, AStillPadAsksForAFrameWhenTheClipsLevelsChange)
     }
 }
 
+// The ring's shades come from images made once per size, colour, focus and rotation; each
+// frame must show what filling with the gradients themselves shows, over any background, to a
+// step of a colour channel, and a change of any of those must draw the images again.
+TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
+{
+    auto player = std::make_unique<SamplePlayer>();
+    auto& clip = *player->clip;
+    juce::AudioBuffer<float> audio (2, 240000);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, 0.9f * (float) std::sin (0.02 * i) * (float) (1 + (i / 9000) % 5) / 5.0f);
+    clip.replaceAudio (audio);
+    clip.buildCachedArray (clip.cacheResolution > 0.0f ? clip.cacheResolution : 256.0f);
+    LooperSpacePad pad (player.get());
+    pad.colour = juce::Colour (0xff3a9be0);
+    float scale = 1.0f;
+
+    const auto paint = [&pad, &scale] (bool fromImages) {
+        juce::Image picture (juce::Image::ARGB, (int) std::ceil ((float) pad.getWidth() * scale) + 3,
+                             (int) std::ceil ((float) pad.getHeight() * scale) + 3, true);
+        juce::Random noise (11);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint32) noise.nextInt()).withAlpha ((juce::uint8) 0xff));
+        juce::Graphics g (picture);
+        // A scaled window, where it is one, draws the pad at a place that is no whole pixel.
+        if (scale != 1.0f)
+            g.addTransform (juce::AffineTransform::scale (scale).translated (1.3f, 0.6f));
+        pad.paintRing (g, fromImages);
+        return picture;
+    };
+    const auto largestStep = [] (const juce::Image& a, const juce::Image& b) {
+        int most = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                most = juce::jmax (most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                   std::abs (p.getBlue() - q.getBlue()));
+            }
+        return most;
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "first frame", [&] { pad.setSize (150, 150); player->playPosition = 30000.0f; } },
+        { "the play position moved", [&] { player->playPosition = 61234.0f; } },
+        { "another colour", [&] { pad.colour = juce::Colour (0xffe0703a); } },
+        { "turned", [&] { pad.rotation = -juce::MathConstants<float>::halfPi; } },
+        { "an odd size", [&] { pad.setSize (97, 97); } },
+        { "recording", [&] { player->isRecording = true; } },
+        { "a large pad", [&] { player->isRecording = false; pad.setSize (268, 268); player->playPosition = 150000.0f; } },
+        { "a scaled window", [&] { scale = 1.37f; } },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        const auto fromImages = paint (true);
+        EXPECT_LE (largestStep (fromImages, paint (false)), 1);
+        EXPECT_FALSE (style_testing::isBlank (fromImages));
+    }
+}
+
 //==============================================================================
 TEST (ViewTransport, LevelToHeightSpansSixtyDecibels)
 {
