@@ -74,6 +74,8 @@ void WaveGenProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
     setRateAndBufferSizeDetails (sampleRate, blockSize);
     generator->prepare (sampleRate);
+    lastGain = juce::jlimit (0.0f, 1.0f, getAmplitudeGain());
+    KnobGlide::start (amplitudeGlide, sampleRate, lastGain);
 }
 
 float WaveGenProcessor::getRateInHz (const juce::AudioPlayHead::PositionInfo& transport) const
@@ -168,10 +170,12 @@ void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
         render (i, leftGain, rightGain);
     gen.currentAngle = angle;
 
-    const float target = juce::jlimit (0.0f, 1.0f, getAmplitudeGain());
+    // "Amp" glides for a fixed time, whatever the block size: a ramp across one block would be a
+    // click at the small blocks of a low-latency host.
+    const auto [from, to] = KnobGlide::step (amplitudeGlide, juce::jlimit (0.0f, 1.0f, getAmplitudeGain()), n);
     for (int c = 0; c < 2; ++c)
-        renderBuffer.applyGainRamp (c, 0, n, lastGain, target);
-    lastGain = target;
+        renderBuffer.applyGainRamp (c, 0, n, from, to);
+    lastGain = to;
 
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
         buffer.copyFrom (c, 0, renderBuffer, c, 0, n);

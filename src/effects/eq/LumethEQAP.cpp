@@ -155,14 +155,26 @@ void LumethEQAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::
     if (enabledParam.getValueObject()->value.load() == 0.0f)
         return;
     const int channels = juce::jmin (buffer.getNumChannels(), inputCopy.getNumChannels());
-    for (int start = 0; start < total; start += piece)
+    // A band is designed anew once per piece while it glides: in pieces as long as a large host
+    // block, one design would step a third of a 60 dB throw at once.
+    bool gliding = false;
+    for (int i = 0; i < numBands; ++i)
     {
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, start, juce::jmin (piece, total - start));
-        processPiece (view, midi);
+        auto& band = bands[(size_t) i];
+        if (! band.set.load (std::memory_order_relaxed) || ! band.enabled.load (std::memory_order_relaxed))
+            continue;
+        updateFilterParams (i);
+        gliding = gliding || band.smoothedFrequency.isSmoothing() || band.smoothedGain.isSmoothing() || band.smoothedQ.isSmoothing();
+    }
+    const int step = gliding ? juce::jmin (piece, glidingPiece) : piece;
+    for (int start = 0; start < total; start += step)
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, start, juce::jmin (step, total - start));
+        processPiece (view, start, midi);
     }
 }
 
-void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, int start, juce::MidiBuffer& midi) noexcept
 {
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     // The analysers' own hook only reads the block; their strips would fade the audio in.
@@ -172,10 +184,10 @@ void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     // The dry copy only needs the bands' phase while the base mixes some of it in.
     const bool mixing = mixSmoother.getTargetValue() < 1.0f || mixSmoother.getCurrentValue() < 1.0f || mixParam.getValue() < 1.0f;
-    const bool alignDry = usesBaseMix && mixing && dryBuffer.getNumChannels() > 0 && dryBuffer.getNumSamples() >= n;
+    const bool alignDry = usesBaseMix && mixing && dryBuffer.getNumChannels() > 0 && dryBuffer.getNumSamples() >= start + n;
     juce::AudioBuffer<float> dry;
     if (alignDry)
-        dry.setDataToReferTo (dryBuffer.getArrayOfWritePointers(), juce::jmin (channels, dryBuffer.getNumChannels()), n);
+        dry.setDataToReferTo (dryBuffer.getArrayOfWritePointers(), juce::jmin (channels, dryBuffer.getNumChannels()), start, n);
     for (int i = 0; i < numBands; ++i)
     {
         auto& band = bands[(size_t) i];
