@@ -28,9 +28,10 @@ const juce::String GainProcessor::getName() const { return "Gain"; }
 
 void GainProcessor::prepareToPlay_internal (double sampleRate, int)
 {
-    // The glide carries on from the last gain used.
-    glide.reset (KnobGlide::lengthFor (sampleRate));
+    // The glide carries on from the last gain used; the first block ramps across itself, so a
+    // new effect fades in from silence over it, as it always has.
     glide.setCurrentAndTargetValue ((float) lastGain);
+    KnobGlide::holdForFirstBlock (glide, KnobGlide::lengthFor (sampleRate), glideLength);
 }
 
 double GainProcessor::targetGainFor (float dB) noexcept
@@ -52,6 +53,7 @@ void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juc
     // ramps across the block.
     const int n = buffer.getNumSamples();
     const auto [from, to] = KnobGlide::step (glide, (float) target, n);
+    KnobGlide::firstBlockDone (glide, glideLength);
     lastGain = to;
     if (buffer.getNumChannels() == 0 || n == 0 || buffer.hasBeenCleared())
         return;

@@ -33,6 +33,8 @@ public:
 private:
     /** The gain on its way to the parameter's. Audio thread. */
     KnobGlide::Ramp glide { 0.0f };
+    /** The glide's length, kept until the first block since preparing has passed. */
+    int glideLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainProcessor)
 };

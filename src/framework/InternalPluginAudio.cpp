@@ -34,13 +34,10 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     setRateAndBufferSizeDetails (r, block);
 
-    // "Mix" and "Enabled" glide for a fixed time: across one block they clicked at the small
-    // blocks of a low-latency host. The first block still ramps across itself from where the
-    // share was (fully dry, for a new processor), as it always has.
-    const float mixNow = mixSmoother.getCurrentValue();
-    mixSmoother.reset (0);
-    mixSmoother.setCurrentAndTargetValue (mixNow);
-    mixGlideLength = KnobGlide::lengthFor (r);
+    // "Mix" and "Enabled" glide for a fixed time, as long as the loading fade: across one block
+    // they clicked at the small blocks of a low-latency host. The first block still ramps across
+    // itself from where the share was (fully dry, for a new processor), as it always has.
+    KnobGlide::holdForFirstBlock (mixSmoother, (int) (currentSampleRate / 100.0f), mixGlideLength);
 
     // Every start of playback fades from the dry input to the processed signal over 10 ms.
     loadingFade.reset ((int) (currentSampleRate / 100.0f));
@@ -311,11 +308,7 @@ void InternalPlugin::mixDryInto (juce::AudioBuffer<float>& buffer, bool loading)
 
     const int n = juce::jmin (buffer.getNumSamples(), dryBuffer.getNumSamples());
     const auto [c0, c1] = KnobGlide::step (mixSmoother, w, n);
-    if (mixGlideLength > 0)
-    {
-        mixSmoother.reset (mixGlideLength);
-        mixGlideLength = 0;
-    }
+    KnobGlide::firstBlockDone (mixSmoother, mixGlideLength);
     mixWithDry (buffer, dryBuffer, n, c0, c1);
 }
 

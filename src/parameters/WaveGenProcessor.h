@@ -54,6 +54,8 @@ public:
     float lastGain = 0.0f;
     /** "Amp" gliding to where it is set. Audio thread. */
     KnobGlide::Ramp amplitudeGlide { 0.0f };
+    /** The glide's length, kept until the first block since preparing has passed. */
+    int amplitudeGlideLength = 0;
     bool wasPlaying = false;
     juce::AudioBuffer<float> renderBuffer { 2, 1024 };
 

@@ -108,8 +108,7 @@ void LumethEQAP::prepareToPlay_internal (double sampleRate, int maxBlock)
     }
     // The first block after preparing ramps from where the gain was (silence, for a new
     // equaliser) across the block, as it always has; the glide takes over after it.
-    postGain.reset (0);
-    postGainGlide = KnobGlide::lengthFor (sampleRate);
+    KnobGlide::holdForFirstBlock (postGain, KnobGlide::lengthFor (sampleRate), postGainGlide);
 }
 
 void LumethEQAP::updateFilterParams (int i) noexcept
@@ -204,11 +203,7 @@ void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, int start, juce
 
     const float g = postGainOf (ParameterSetup::valueOf (*params.getUnchecked (postGainIndex)));
     KnobGlide::applyGain (postGain, g, buffer, channels, channels <= 0 || n <= 0 || buffer.hasBeenCleared());
-    if (postGainGlide > 0)
-    {
-        postGain.reset (postGainGlide);
-        postGainGlide = 0;
-    }
+    KnobGlide::firstBlockDone (postGain, postGainGlide);
 
     if (limitsOutput)
         limiter.process (buffer);
