@@ -423,10 +423,15 @@ TEST_P (EffectEdges, JumpsOfTimeAndDepthDoNotClick)
         int type;
         const char* knob;
         float from, to;
+        /** Another knob set to its top first, or none. */
+        const char* atTop = nullptr;
     };
     const Jump table[] = {
         { TremoloProcessor::typeCode, "Depth", 0.0f, 100.0f },
         { TremoloProcessor::typeCode, "Depth", 100.0f, 0.0f },
+        // A fast LFO stands far from its centre at the jump more often than not.
+        { TremoloProcessor::typeCode, "Depth", 0.0f, 100.0f, "Freq" },
+        { TremoloProcessor::typeCode, "Depth", 100.0f, 0.0f, "Freq" },
         // The delay's times in measures: 1/4 to 1/2 and back.
         { DelayProcessor::delayType, "Time 1", 0.25f, 0.5f },
         { DelayProcessor::delayType, "Time 1", 0.5f, 0.25f },
@@ -435,12 +440,15 @@ TEST_P (EffectEdges, JumpsOfTimeAndDepthDoNotClick)
     {
         Driven d (jump.type, hostBlock());
         ASSERT_NE (d.effect, nullptr);
+        if (jump.atTop != nullptr)
+            knobCalled (*d.effect, jump.atTop).updateValue (1.0f, true, 0.0);
         auto& knob = knobCalled (*d.effect, jump.knob);
         setValue (knob, jump.from);
         ASSERT_NEAR (ParameterSetup::valueOf (knob), jump.from, 1.0e-3f);
         const auto s = stepsAround (d, [&] { setValue (knob, jump.to); });
         ASSERT_NEAR (ParameterSetup::valueOf (knob), jump.to, 1.0e-3f);
-        expectNoClick (s, (d.effect->getName() + ", \"" + jump.knob + "\" " + juce::String (jump.from) + " to " + juce::String (jump.to)).toStdString());
+        expectNoClick (s, (d.effect->getName() + ", \"" + jump.knob + "\" " + juce::String (jump.from) + " to " + juce::String (jump.to)
+                           + (jump.atTop != nullptr ? juce::String (", \"") + jump.atTop + "\" at its top" : juce::String())).toStdString());
     }
 }
 
