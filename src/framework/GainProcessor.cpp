@@ -6,6 +6,7 @@ GainProcessor::GainProcessor()
                                        .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     lastGain = 0.0;
+    glide.setCurrentAndTargetValue (0.0f);
     pluginType = gainType;
 
     auto* gain = params.add (new MidiParam ("Gain", juce::NormalisableRange<float> (0.0f, 1.0f)));
@@ -25,7 +26,13 @@ GainProcessor::~GainProcessor() { stopBackgroundWork(); }
 
 const juce::String GainProcessor::getName() const { return "Gain"; }
 
-void GainProcessor::prepareToPlay_internal (double, int) {}
+void GainProcessor::prepareToPlay_internal (double sampleRate, int)
+{
+    // The glide carries on from the last gain used; the first block ramps across itself, so a
+    // new effect fades in from silence over it, as it always has.
+    glide.setCurrentAndTargetValue ((float) lastGain);
+    KnobGlide::holdForFirstBlock (glide, KnobGlide::lengthFor (sampleRate), glideLength);
+}
 
 double GainProcessor::targetGainFor (float dB) noexcept
 {
@@ -41,36 +48,36 @@ void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juc
     const float dB = gain != nullptr ? gain->getValueObject()->value.load() : 0.0f;
     const double target = targetGainFor (dB);
 
+    // The gain glides for a fixed time, whatever the block size: a ramp across one block would
+    // be a click at the small blocks of a low-latency host. Unprepared, it has no length and
+    // ramps across the block.
     const int n = buffer.getNumSamples();
+    const auto [from, to] = KnobGlide::step (glide, (float) target, n);
+    KnobGlide::firstBlockDone (glide, glideLength);
+    lastGain = to;
     if (buffer.getNumChannels() == 0 || n == 0 || buffer.hasBeenCleared())
-    {
-        lastGain = target;
         return;
-    }
 
-    const float step = (float) ((target - lastGain) / n);
+    const float step = (to - from) / (float) n;
     if (step == 0.0f)
     {
         // A gain at rest: the same product as the ramp below takes, sample by sample, in one
         // vector pass, and at unity no pass at all.
-        const float g = (float) lastGain;
-        lastGain = target;
-        if (g != 1.0f)
+        if (from != 1.0f)
             for (int c = 0; c < buffer.getNumChannels(); ++c)
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), g, n);
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), from, n);
         return;
     }
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* data = buffer.getWritePointer (c);
-        float g = (float) lastGain;
+        float g = from;
         for (int i = 0; i < n; ++i)
         {
             data[i] *= g;
             g += step;
         }
     }
-    lastGain = target;
 }
 
 juce::Component* GainProcessor::createNativeUI()

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 
 /** The smallest internal effect: one "Gain" knob in decibels (-100 to +24, 0 dB at the
-    centre), applied to every channel with a linear ramp across each block. */
+    centre), applied to every channel, gliding linearly to each new setting. */
 class GainProcessor : public InternalPlugin
 {
 public:
@@ -13,9 +14,9 @@ public:
 
     /** "Gain". */
     const juce::String getName() const override;
-    /** Nothing to prepare: the ramp carries on from the last gain. */
+    /** Gives the glide its length at the rate; it carries on from the last gain. */
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
-    /** Ramps the block from the previous block's gain to the parameter's gain. */
+    /** Glides the gain from the previous block's towards the parameter's. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** The effect's editor component; the caller owns it. */
     juce::Component* createNativeUI() override;
@@ -30,5 +31,10 @@ public:
     double lastGain = 0.0;
 
 private:
+    /** The gain on its way to the parameter's. Audio thread. */
+    KnobGlide::Ramp glide { 0.0f };
+    /** The glide's length, kept until the first block since preparing has passed. */
+    int glideLength = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainProcessor)
 };

@@ -419,7 +419,11 @@ public:
     MidiParam gainParam { "Gain", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam mixParam { "Mix", juce::NormalisableRange<float> (0.0f, 1.0f) };
     juce::AudioBuffer<float> dryBuffer;
+    /** The dry/wet share in use, gliding to "Mix" (0 while "Enabled" is off). Audio thread. */
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 0.0f };
+    /** The glide length mixSmoother takes after the first block since preparing, which ramps
+        across the block from where the share was. Audio thread. */
+    int mixGlideLength = 0;
     MidiParam liveParam { "live", juce::NormalisableRange<float> (0.0f, 1.0f) };
     juce::String notificationText;
     float notificationProgress = 0.0f;

@@ -2,6 +2,7 @@
 // the subclass's processing, dry/wet, the loading crossfade, the effects chain and,
 // on the product processor, the default preset, play head, soft clip and MIDI out.
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 #include "effectshost/EffectsHost.h"
 #include "framework/AudioThreadRequests.h"
 #include "framework/DryWetMix.h"
@@ -32,6 +33,11 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
         m->ensureSize (reservedMidiBytes);
 
     setRateAndBufferSizeDetails (r, block);
+
+    // "Mix" and "Enabled" glide for a fixed time, as long as the loading fade: across one block
+    // they clicked at the small blocks of a low-latency host. The first block still ramps across
+    // itself from where the share was (fully dry, for a new processor), as it always has.
+    KnobGlide::holdForFirstBlock (mixSmoother, (int) (currentSampleRate / 100.0f), mixGlideLength);
 
     // Every start of playback fades from the dry input to the processed signal over 10 ms.
     loadingFade.reset ((int) (currentSampleRate / 100.0f));
@@ -301,10 +307,9 @@ void InternalPlugin::mixDryInto (juce::AudioBuffer<float>& buffer, bool loading)
     const float w = blockWet;
 
     const int n = juce::jmin (buffer.getNumSamples(), dryBuffer.getNumSamples());
-    const float c0 = mixSmoother.getCurrentValue();
-    mixSmoother.setTargetValue (w);
-    mixSmoother.skip (n);
-    mixWithDry (buffer, dryBuffer, n, c0, mixSmoother.getCurrentValue());
+    const auto [c0, c1] = KnobGlide::step (mixSmoother, w, n);
+    KnobGlide::firstBlockDone (mixSmoother, mixGlideLength);
+    mixWithDry (buffer, dryBuffer, n, c0, c1);
 }
 
 float InternalPlugin::softClip (float x) noexcept

@@ -26,6 +26,28 @@ inline void start (Ramp& ramp, double sampleRate, float value) noexcept
     ramp.setCurrentAndTargetValue (value);
 }
 
+/** While preparing: holds the ramp where it is with no length, so the first block ramps across
+    itself from there, as one block's ramp always did; `pending` keeps the glide's length in
+    samples for firstBlockDone to give it. */
+inline void holdForFirstBlock (Ramp& ramp, int glideLength, int& pending) noexcept
+{
+    const float now = ramp.getCurrentValue();
+    ramp.reset (0);
+    ramp.setCurrentAndTargetValue (now);
+    pending = glideLength;
+}
+
+/** Audio thread, after each step: once the first block since preparing has passed, the ramp
+    takes the glide length kept for it. */
+inline void firstBlockDone (Ramp& ramp, int& pending) noexcept
+{
+    if (pending > 0)
+    {
+        ramp.reset (pending);
+        pending = 0;
+    }
+}
+
 /** Audio thread: aims the ramp at target (a change within rounding is none) and moves it on by
     n samples; gives its values at the block's start and at its end. */
 inline std::pair<float, float> step (Ramp& ramp, float target, int n) noexcept

@@ -74,6 +74,10 @@ void WaveGenProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
     setRateAndBufferSizeDetails (sampleRate, blockSize);
     generator->prepare (sampleRate);
+    // The first block ramps from the last gain (silence, for a new LFO) across itself, as it
+    // always has; the glide takes over after it.
+    amplitudeGlide.setCurrentAndTargetValue (lastGain);
+    KnobGlide::holdForFirstBlock (amplitudeGlide, KnobGlide::lengthFor (sampleRate), amplitudeGlideLength);
 }
 
 float WaveGenProcessor::getRateInHz (const juce::AudioPlayHead::PositionInfo& transport) const
@@ -168,10 +172,13 @@ void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
         render (i, leftGain, rightGain);
     gen.currentAngle = angle;
 
-    const float target = juce::jlimit (0.0f, 1.0f, getAmplitudeGain());
+    // "Amp" glides for a fixed time, whatever the block size: a ramp across one block would be a
+    // click at the small blocks of a low-latency host.
+    const auto [from, to] = KnobGlide::step (amplitudeGlide, juce::jlimit (0.0f, 1.0f, getAmplitudeGain()), n);
+    KnobGlide::firstBlockDone (amplitudeGlide, amplitudeGlideLength);
     for (int c = 0; c < 2; ++c)
-        renderBuffer.applyGainRamp (c, 0, n, lastGain, target);
-    lastGain = target;
+        renderBuffer.applyGainRamp (c, 0, n, from, to);
+    lastGain = to;
 
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
         buffer.copyFrom (c, 0, renderBuffer, c, 0, n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 #include "parameters/WaveGenerator.h"
 
 #include <memory>
@@ -49,7 +50,12 @@ public:
     std::atomic<bool> amplitudeInDecibels { false };
 
     std::shared_ptr<WaveGenerator> generator { std::make_shared<WaveGenerator>() };
+    /** The "Amp" gain at the end of the last block. Audio thread. */
     float lastGain = 0.0f;
+    /** "Amp" gliding to where it is set. Audio thread. */
+    KnobGlide::Ramp amplitudeGlide { 0.0f };
+    /** The glide's length, kept until the first block since preparing has passed. */
+    int amplitudeGlideLength = 0;
     bool wasPlaying = false;
     juce::AudioBuffer<float> renderBuffer { 2, 1024 };
 

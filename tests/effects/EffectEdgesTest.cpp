@@ -1,13 +1,21 @@
-// Every internal effect of the plug-in list at its edges: bad samples, "Enabled" off, its
-// reported latency, and knobs thrown from one end to the other.
+// Every effect the factory makes at its edges, at the host block sizes of low latency and of
+// large buffers: bad samples, "Enabled" off, its reported latency, and knobs thrown from one end
+// to the other.
 #include "TestHelpers.h"
 #include "effects/OutputPins.h"
+#include "effects/dynamics/CompressorProcessor.h"
+#include "effects/dynamics/MBandCompressorProcessor.h"
+#include "effects/distortion/ZestroProcessor.h"
+#include "effects/eq/Vocoder.h"
+#include "effects/time/DelayProcessor.h"
+#include "effects/time/FlangerProcessor.h"
 #include "effects/time/LfoDrivenEffect.h"
 #include "effects/time/TremoloProcessor.h"
 #include "framework/InternalPlugin.h"
 #include "framework/KnobGlide.h"
 #include "framework/MySharedData.h"
-#include "framework/NativePluginList.h"
+#include "parameters/DeferredNotifier.h"
+#include "parameters/ParameterSetup.h"
 #include "parameters/WaveGeneratorWait.h"
 
 #include <gtest/gtest.h>
@@ -23,29 +31,27 @@
 namespace
 {
 constexpr double rate = 44100.0;
-constexpr int blockSize = 256;
 constexpr int second = (int) rate;
 
-struct Listed
+/** Every type the factory makes, from its answer for each type number (null for the rest). */
+const std::vector<int>& factoryTypes()
 {
-    juce::String name;
-    int type;
-};
-
-std::vector<Listed> listedEffects()
-{
-    juce::KnownPluginList list;
-    AddNativePlugs (&list);
-    std::vector<Listed> all;
-    for (const auto& d : list.getTypes())
-        all.push_back ({ d.name, d.uniqueId });
-    return all;
+    static const std::vector<int> types = [] {
+        std::vector<int> made;
+        // Type numbers are stored in a byte's range; the factory knows a few dozen of them.
+        for (int type = 0; type < 256; ++type)
+            if (std::unique_ptr<InternalPlugin> effect { InternalPlugin::CreatePluginInstance (type) })
+                made.push_back (type);
+        return made;
+    }();
+    return types;
 }
 
-/** A listed effect, switched on, prepared under a playing transport and driven block by block. */
+/** An effect from the factory, switched on, prepared for host blocks of one size under a playing
+    transport and driven block by block. */
 struct Driven
 {
-    explicit Driven (int type)
+    Driven (int type, int hostBlock) : blockSize (hostBlock)
     {
         effect.reset (InternalPlugin::CreatePluginInstance (type));
         if (effect == nullptr)
@@ -85,6 +91,7 @@ struct Driven
         }
     }
 
+    const int blockSize;
     testing_helpers::FakePlayHead host;
     /** Whether each block is handed the host's play head first, as a host does. */
     bool handsOverPlayHead = true;
@@ -106,18 +113,32 @@ struct CountingPlayHead : testing_helpers::FakePlayHead
     mutable int reads = 0;
 };
 
-/** Runs the check on each listed effect but the skipped ones, freshly made, switched on and prepared. */
-void forEachListedEffect (std::initializer_list<const char*> skipped, const std::function<void (const Listed&, Driven&)>& check)
+/** Runs the check on each effect the factory makes but the skipped types, freshly made, switched
+    on and prepared for the host block. */
+void forEachEffect (int hostBlock, std::initializer_list<int> skipped, const std::function<void (Driven&)>& check)
 {
-    for (const auto& listed : listedEffects())
+    for (const int type : factoryTypes())
     {
-        if (juce::StringArray (skipped).contains (listed.name))
+        if (std::find (skipped.begin(), skipped.end(), type) != skipped.end())
             continue;
-        SCOPED_TRACE (listed.name.toStdString());
-        Driven d (listed.type);
+        Driven d (type, hostBlock);
         ASSERT_NE (d.effect, nullptr);
-        check (listed, d);
+        SCOPED_TRACE (d.effect->getName().toStdString() + " (type " + std::to_string (type) + ")");
+        check (d);
     }
+}
+
+/** Sets a parameter, in its own units, as a host does. */
+void setValue (MidiParam& p, float value) { p.updateValue (p.toNormalised (value), true, 0.0); }
+
+/** The effect's parameter shown under the name. */
+MidiParam& knobCalled (InternalPlugin& effect, const juce::String& name)
+{
+    for (auto* p : effect.params)
+        if (p != nullptr && p->getName (100) == name)
+            return *p;
+    ADD_FAILURE() << "no parameter " << name;
+    return *effect.params[0];
 }
 
 /** Runs noise through for `length` samples: past the first `skipped`, every output sample is
@@ -176,7 +197,8 @@ struct LargestStep
 
 /** Steps around a change made between two blocks: the largest in a quarter second of steady
     signal before it, from it on over four blocks and a whole knob glide (the step into the first
-    counted), and in a quarter second once half a second more has passed. */
+    counted), and in a quarter second once half a second more has passed. A ramp or crossfade
+    that lasts one host block shows at small blocks. */
 struct JumpSteps
 {
     float before, atJump, after;
@@ -193,7 +215,7 @@ JumpSteps stepsAround (Driven& d, const std::function<void()>& change)
     s.before = steps.largest;
     change();
     steps.largest = 0.0f;
-    d.run (4 * blockSize + KnobGlide::lengthFor (rate), tone, sink);
+    d.run (4 * d.blockSize + KnobGlide::lengthFor (rate), tone, sink);
     s.atJump = steps.largest;
     d.run (second / 2, tone);
     steps.restart();
@@ -242,33 +264,44 @@ int measuredDelay (const std::vector<float>& in, const std::vector<float>& out, 
 }
 }   // namespace
 
-TEST (EffectEdges, EveryListedEffectRecoversFromBadSamples)
+/** Each test runs at the host block sizes of a low-latency host up to a large buffer. */
+class EffectEdges : public ::testing::TestWithParam<int>
 {
-    forEachListedEffect ({}, [] (const Listed&, Driven& d) {
+protected:
+    int hostBlock() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P (HostBlocks, EffectEdges, ::testing::Values (16, 64, 256, 1024),
+                          [] (const ::testing::TestParamInfo<int>& block) { return std::to_string (block.param); });
+
+TEST_P (EffectEdges, EveryEffectRecoversFromBadSamples)
+{
+    forEachEffect (hostBlock(), {}, [] (Driven& d) {
         d.run (second / 4, noise);
 
+        // One host block holding NaNs and infinities on both channels, between noise.
         const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
         const auto start = d.done;
-        d.run (blockSize, [&] (int c, juce::int64 i) { return (i - start) % 37 == 5 ? bad[(size_t) ((i - start + c) % 3)] : noise (c, i); });
+        d.run (d.blockSize, [&] (int c, juce::int64 i) { return (i - start) % 37 == 5 ? bad[(size_t) ((i - start + c) % 3)] : noise (c, i); });
 
         // A delay line may still play the bad block back once; by the second half it is gone.
         expectPlaysOn (d, second, second / 2);
     });
 }
 
-TEST (EffectEdges, EveryListedEffectLetsGoOfAPlayHeadOnceHandedNull)
+TEST_P (EffectEdges, EveryEffectLetsGoOfAPlayHeadOnceHandedNull)
 {
-    forEachListedEffect ({}, [] (const Listed&, Driven& d) {
+    forEachEffect (hostBlock(), {}, [] (Driven& d) {
         d.handsOverPlayHead = false;
         auto gone = std::make_unique<CountingPlayHead>();
         d.effect->setPlayHead (gone.get());
-        d.run (4 * blockSize, noise);
+        d.run (4 * d.blockSize, noise);
 
         // Hosts hand a play head for one block, then null: after that it may no longer exist.
         d.effect->setPlayHead (nullptr);
         EXPECT_EQ (d.effect->getPlayHead(), nullptr);
         const int readsBefore = gone->reads;
-        d.run (4 * blockSize, noise);
+        d.run (4 * d.blockSize, noise);
         EXPECT_EQ (gone->reads, readsBefore) << "the play head handed before null was still read";
 
         // Gone for real: a kept pointer would now be read after its end (the address sanitiser
@@ -278,11 +311,13 @@ TEST (EffectEdges, EveryListedEffectLetsGoOfAPlayHeadOnceHandedNull)
     });
 }
 
-TEST (EffectEdges, EnabledOffPassesTheInputDelayedOnlyByTheReportedLatency)
+TEST_P (EffectEdges, EnabledOffPassesTheInputDelayedOnlyByTheReportedLatency)
 {
     // Zestro starts with its switch off and never reads it: honouring it now would silence
-    // every stored Zestro, whose switch was saved off.
-    forEachListedEffect ({ "Zestro" }, [] (const Listed&, Driven& d) {
+    // every stored Zestro, whose switch was saved off. Off, the multi-band compressor passes
+    // its dry path, which its crossovers' all-passes shape as they shape the bands. The pitch
+    // shifter ignores the switch.
+    forEachEffect (hostBlock(), { ZestroProcessor::typeCode, MBandCompressorProcessor::multibandType, Vocoder::typeCode }, [] (Driven& d) {
         d.effect->enabledParam.updateValue (0.0f, true, 0.0);
         const int latency = d.effect->getLatencySamples();
 
@@ -303,10 +338,10 @@ TEST (EffectEdges, EnabledOffPassesTheInputDelayedOnlyByTheReportedLatency)
     });
 }
 
-TEST (EffectEdges, ReportedLatencyIsTheDelayHeardAtFullMix)
+TEST_P (EffectEdges, ReportedLatencyIsTheDelayHeardAtFullMix)
 {
     // A flanger's sound is a delayed copy fed back: its delay is the effect, not latency.
-    forEachListedEffect ({ "Flanger" }, [] (const Listed& listed, Driven& d) {
+    forEachEffect (hostBlock(), { FlangerProcessor::typeCode }, [] (Driven& d) {
         setMixToFull (*d.effect);
         // At "Depth" 0 a modulated delay has nothing to sweep: what is left is its hidden delay.
         for (auto* depth : knobsNamed (*d.effect, { "Depth" }))
@@ -322,27 +357,102 @@ TEST (EffectEdges, ReportedLatencyIsTheDelayHeardAtFullMix)
         const int latency = d.effect->getLatencySamples();
         const int measured = measuredDelay (in, out, second / 2, 4096, 2048);
         // Filters and shapers smear the signal over a few samples, where their correlation peaks.
-        const bool smears = juce::StringArray { "AutoFilter", "Multi Band EQ", "Overdrive 5", "Zestro", "Hallmoth" }.contains (listed.name);
+        const bool smears = juce::StringArray { "AutoFilter", "MultiBand EQ", "Overdrive 5", "Zestro", "Hallmoth", "Multiband Compressor", "Curvette" }.contains (d.effect->getName());
         EXPECT_GE (measured, latency);
         EXPECT_LE (measured, latency + (smears ? 3 : 0));
     });
 }
 
-//==============================================================================
-TEST (EffectEdges, TremoloDepthJumpsWithoutAClick)
+TEST_P (EffectEdges, ReportedLatencyFollowsTheLookaheadsChangedWhilePlaying)
 {
-    for (const float from : { 0.0f, 1.0f })
+    // The settings that move an effect's latency, each changed between blocks after playing
+    // began; the first output of a click must come exactly when the host is told it comes.
+    struct Setting
     {
-        const float to = 1.0f - from;
-        Driven d (TremoloProcessor::typeCode);
-        auto& depth = *d.effect->getControlParameter (TremoloProcessor::depthIndex);
-        depth.updateValue (from, true, 0.0);
-        const auto s = stepsAround (d, [&] { depth.updateValue (to, true, 0.0); });
-        expectNoClick (s, "Depth " + std::to_string ((int) (from * 100)) + " to " + std::to_string ((int) (to * 100)) + " %");
+        const char* knob;
+        float value;
+    };
+    struct Row
+    {
+        int type;
+        std::vector<Setting> settings;
+        int expected;   // at 44.1 kHz
+    };
+    const std::vector<Row> table {
+        { CompressorProcessor::compressorType, { { "Lookahead", 0.0f } }, 0 },
+        { CompressorProcessor::compressorType, { { "Lookahead", 3.0f } }, 132 },
+        { CompressorProcessor::compressorType, { { "Lookahead", 10.0f } }, 441 },
+        { MBandCompressorProcessor::multibandType, { { "Lo Lookahead", 2.0f }, { "Mid Lookahead", 4.0f }, { "Hi Lookahead", 6.0f } }, 264 },
+        { MBandCompressorProcessor::multibandType, { { "Lo Lookahead", 10.0f } }, 441 },
+        { MBandCompressorProcessor::multibandType, { { "Mid Lookahead", 1.0f }, { "Hi Lookahead", 0.0f } }, 44 },
+        { MBandCompressorProcessor::multibandType, { { "Lo Lookahead", 0.0f }, { "Mid Lookahead", 0.0f }, { "Hi Lookahead", 0.0f } }, 0 },
+    };
+    for (const auto& row : table)
+    {
+        Driven d (row.type, hostBlock());
+        ASSERT_NE (d.effect, nullptr);
+        SCOPED_TRACE (d.effect->getName().toStdString() + ", " + std::to_string (row.expected) + " samples");
+        // Its lookaheads start at a setting of their own, so each row moves the latency.
+        for (const auto& s : row.settings)
+            setValue (knobCalled (*d.effect, s.knob), 7.0f);
+        d.run (second / 8, [] (int, juce::int64) { return 0.0f; });
+        for (const auto& s : row.settings)
+            setValue (knobCalled (*d.effect, s.knob), s.value);
+        d.run (second / 8, [] (int, juce::int64) { return 0.0f; });
+        // The host hears of it on its message thread.
+        DeferredNotifier::flushPending();
+        const int reported = d.effect->getLatencySamples();
+        EXPECT_EQ (reported, row.expected);
+
+        const auto click = d.done + 7;
+        juce::int64 firstHeard = -1;
+        d.run (second / 8, [click] (int, juce::int64 i) { return i == click ? 0.5f : 0.0f; }, [&] (int, juce::int64 i, float v) {
+            if (firstHeard < 0 && std::abs (v) > 1.0e-6f)
+                firstHeard = i;
+        });
+        EXPECT_EQ (firstHeard - click, (juce::int64) reported);
     }
 }
 
-TEST (EffectEdges, DelayFollowsTempoChangesWithoutAClick)
+//==============================================================================
+TEST_P (EffectEdges, JumpsOfTimeAndDepthDoNotClick)
+{
+    // Each knob set, in its own units, from one value to the other between two blocks.
+    struct Jump
+    {
+        int type;
+        const char* knob;
+        float from, to;
+        /** Another knob set to its top first, or none. */
+        const char* atTop = nullptr;
+    };
+    const Jump table[] = {
+        { TremoloProcessor::typeCode, "Depth", 0.0f, 100.0f },
+        { TremoloProcessor::typeCode, "Depth", 100.0f, 0.0f },
+        // A fast LFO stands far from its centre at the jump more often than not.
+        { TremoloProcessor::typeCode, "Depth", 0.0f, 100.0f, "Freq" },
+        { TremoloProcessor::typeCode, "Depth", 100.0f, 0.0f, "Freq" },
+        // The delay's times in measures: 1/4 to 1/2 and back.
+        { DelayProcessor::delayType, "Time 1", 0.25f, 0.5f },
+        { DelayProcessor::delayType, "Time 1", 0.5f, 0.25f },
+    };
+    for (const auto& jump : table)
+    {
+        Driven d (jump.type, hostBlock());
+        ASSERT_NE (d.effect, nullptr);
+        if (jump.atTop != nullptr)
+            knobCalled (*d.effect, jump.atTop).updateValue (1.0f, true, 0.0);
+        auto& knob = knobCalled (*d.effect, jump.knob);
+        setValue (knob, jump.from);
+        ASSERT_NEAR (ParameterSetup::valueOf (knob), jump.from, 1.0e-3f);
+        const auto s = stepsAround (d, [&] { setValue (knob, jump.to); });
+        ASSERT_NEAR (ParameterSetup::valueOf (knob), jump.to, 1.0e-3f);
+        expectNoClick (s, (d.effect->getName() + ", \"" + jump.knob + "\" " + juce::String (jump.from) + " to " + juce::String (jump.to)
+                           + (jump.atTop != nullptr ? juce::String (", \"") + jump.atTop + "\" at its top" : juce::String())).toStdString());
+    }
+}
+
+TEST_P (EffectEdges, DelayFollowsTempoChangesWithoutAClick)
 {
     // The Delay reads the shared transport, which the product processor moves in a session.
     juce::SharedResourcePointer<MySharedData> shared;
@@ -354,7 +464,7 @@ TEST (EffectEdges, DelayFollowsTempoChangesWithoutAClick)
         shared->playHead.setPositionInfo (info);
     };
     setTempo (120.0);
-    Driven d (4);
+    Driven d (DelayProcessor::delayType, hostBlock());
     for (const double bpm : { 126.0, 90.0 })
     {
         const auto s = stepsAround (d, [&] { setTempo (bpm); });
@@ -363,23 +473,23 @@ TEST (EffectEdges, DelayFollowsTempoChangesWithoutAClick)
     setTempo (120.0);
 }
 
-TEST (EffectEdges, EveryGainMixAndDepthKnobJumpsFromMinimumToMaximumWithoutAClick)
+TEST_P (EffectEdges, EveryGainMixAndDepthKnobJumpsFromMinimumToMaximumWithoutAClick)
 {
-    for (const auto& listed : listedEffects())
+    for (const int type : factoryTypes())
     {
-        Driven probe (listed.type);
-        ASSERT_NE (probe.effect, nullptr) << listed.name;
+        Driven probe (type, hostBlock());
+        ASSERT_NE (probe.effect, nullptr) << type;
         const auto knobs = knobsNamed (*probe.effect, { "Gain", "Mix", "Depth" });
         for (size_t k = 0; k < knobs.size(); ++k)
         {
             // Switches jump by nature.
             if (knobs[k]->isBoolean())
                 continue;
-            Driven d (listed.type);
+            Driven d (type, hostBlock());
             auto* knob = knobsNamed (*d.effect, { "Gain", "Mix", "Depth" })[k];
             knob->updateValue (0.0f, true, 0.0);
             const auto s = stepsAround (d, [knob] { knob->updateValue (1.0f, true, 0.0); });
-            expectNoClick (s, (listed.name + ", \"" + knob->getName (100) + "\"").toStdString());
+            expectNoClick (s, (d.effect->getName() + ", \"" + knob->getName (100) + "\"").toStdString());
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "framework/KnobGlide.h"
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
@@ -102,7 +103,7 @@ TEST (WaveGenProcessor, RateFollowsItsUnits)
     EXPECT_NEAR (rig.lfo->getRateInHz (transport), 440.0f, 0.01f);
 }
 
-TEST (WaveGenProcessor, AmpChangeRampsOverTheBlock)
+TEST (WaveGenProcessor, AmpChangeGlidesForAFixedTimeAcrossBlocks)
 {
     LfoRig rig;
     rig.lfo->generator->setWaveType (WaveGenerator::Square);
@@ -114,11 +115,20 @@ TEST (WaveGenProcessor, AmpChangeRampsOverTheBlock)
     auto steady = rig.run();
     EXPECT_NEAR (steady.getSample (0, 100), 1.0f, 1.0e-4f);
 
+    // A knob's glide, however many blocks it spans: halfway through it the gain is halfway.
     rig.lfo->amplitude->setParamValue (50.0f);
-    auto ramp = rig.run();
-    EXPECT_NEAR (ramp.getSample (0, 0), 1.0f, 1.0e-4f);
-    EXPECT_NEAR (ramp.getSample (0, blockSize / 2), 0.75f, 1.0e-2f);
-    EXPECT_NEAR (rig.run().getSample (0, 10), 0.5f, 1.0e-4f);
+    const int glide = KnobGlide::lengthFor (rate);
+    std::vector<float> out;
+    while ((int) out.size() < glide + blockSize)
+    {
+        const auto block = rig.run();
+        for (int i = 0; i < blockSize; ++i)
+            out.push_back (block.getSample (0, i));
+    }
+    EXPECT_NEAR (out[0], 1.0f, 1.0e-4f);
+    EXPECT_NEAR (out[(size_t) glide / 2], 0.75f, 1.0e-2f);
+    EXPECT_GT (out[(size_t) glide / 2 - 1], out[(size_t) glide / 2]);
+    EXPECT_NEAR (out[(size_t) glide + 10], 0.5f, 1.0e-4f);
 }
 
 TEST (WaveGenProcessor, ToneAndPitchOffsetKeepTheirDistance)

@@ -48,6 +48,7 @@ void CompressorProcessor::prepareToPlay_internal (double sampleRate, int maxBloc
     }
     delayedPreGains.assign ((size_t) maxBlockSize, 1.0f);
     sidechainFed = false;
+    sidechainSilentSamples = 0;
 
     detectorEQ.prepareToPlay (sampleRate, maxBlockSize);
     // The equaliser's strips start at their level: a detector fading in from silence would let
@@ -161,8 +162,22 @@ int CompressorProcessor::detectorChannelFor (const juce::AudioBuffer<float>& buf
 {
     if (buffer.getNumChannels() < 4 || param (sidechainIndex).getValue() == 0.0f)
         return 0;
-    if (! sidechainFed && ! buffer.hasBeenCleared())
-        sidechainFed = buffer.getMagnitude (2, 0, buffer.getNumSamples()) > 0.0f || buffer.getMagnitude (3, 0, buffer.getNumSamples()) > 0.0f;
+    const int n = buffer.getNumSamples();
+    const bool carries = ! buffer.hasBeenCleared() && (buffer.getMagnitude (2, 0, n) > 0.0f || buffer.getMagnitude (3, 0, n) > 0.0f);
+    if (carries)
+    {
+        sidechainFed = true;
+        sidechainSilentSamples = 0;
+    }
+    else if (sidechainFed)
+    {
+        // A fed side-chain may fall silent between its hits; only a long stretch of exact zeros,
+        // as a slot leaves once its source is gone, hands the detector back to the main pair.
+        const double rate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+        sidechainSilentSamples += n;
+        if ((double) sidechainSilentSamples >= sidechainReleaseSeconds * rate)
+            sidechainFed = false;
+    }
     return sidechainFed ? 2 : 0;
 }
 

@@ -165,10 +165,14 @@ public:
     std::atomic<int> sideCompBy { 2 };
     /** Each side's input RMS over the block, measured while "AutoMakeup" is on. */
     std::array<float, 2> blockInLevel { 0.0f, 0.0f };
-    /** Set once "Sidechain" is on and channels 2 and 3 carried signal since the last prepare:
-        from then on they are the detector's input. Until then a slot's cleared side-chain
-        channels would leave the detector silent. Audio thread. */
+    /** Set while "Sidechain" is on and channels 2 and 3 carry signal, or did so less than
+        sidechainReleaseSeconds ago: then they are the detector's input. Otherwise a slot's
+        cleared side-chain channels would leave the detector silent. Audio thread. */
     bool sidechainFed = false;
+    /** How long channels 2 and 3 have held nothing but zeros while fed, in samples. Audio thread. */
+    juce::int64 sidechainSilentSamples = 0;
+    /** How long a fed side-chain stays the detector's input once it falls silent. */
+    static constexpr double sidechainReleaseSeconds = 1.0;
 
     /** The history rate's limits, steps per second. */
     static constexpr float minHistoryRate = 20.0f, maxHistoryRate = 2000.0f;
@@ -196,7 +200,7 @@ private:
     // The steps of one block, in order.
     void requestLatencyIfChanged() noexcept;
     BlockSettings readBlockSettings (const juce::AudioBuffer<float>& buffer) noexcept;
-    /** 2 once "Sidechain" is on and channels 2 and 3 of a block of four carry (or carried) signal, else 0. */
+    /** 2 while "Sidechain" is on and channels 2 and 3 of a block of four carry (or lately carried) signal, else 0. */
     int detectorChannelFor (const juce::AudioBuffer<float>& buffer) noexcept;
     void measureBlockInput (const juce::AudioBuffer<float>& buffer, int detectorChannel) noexcept;
     /** The main pair into the ring, with the pre-gain it is to take once read back: across the

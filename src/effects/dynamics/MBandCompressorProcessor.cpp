@@ -3,7 +3,9 @@
 #include "effects/dynamics/MBandCompressorUI.h"
 #include "effects/time/CopyFromCircularBuffer.h"
 #include "effects/time/CopyToCircularBuffer.h"
+#include "effects/time/InvalidSamples.h"
 #include "effects/time/LfoDrivenEffect.h"
+#include "framework/KnobGlide.h"
 #include "parameters/ParameterSetup.h"
 
 #if defined(__SSE2__)
@@ -125,8 +127,7 @@ void MBandCompressorProcessor::prepareToPlay_internal (double sampleRate, int ma
         d->prepare (2, longest + 1, block);
 
     const bool on = enabledParam.getValueObject()->value.load() != 0.0f;
-    wetShare.reset (block);
-    wetShare.setCurrentAndTargetValue (on ? ParameterSetup::valueOf (*getMidiParam (0)) / 100.0f : 0.0f);
+    KnobGlide::start (wetShare, sampleRate, on ? ParameterSetup::valueOf (*getMidiParam (0)) / 100.0f : 0.0f);
     reportLatency (currentLatency());
     prepared = true;
 }
@@ -138,6 +139,12 @@ void MBandCompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& 
     const int channels = juce::jmin (2, buffer.getNumChannels());
     if (! prepared || n == 0 || channels == 0 || n > dryPath.getNumSamples())
         return;
+
+    // The crossovers and the band detectors carry their state on: one NaN or infinity would
+    // stay in them for good, so a block holding one is played as silence.
+    if (holdsInvalidSamples (buffer, channels, n))
+        for (int c = 0; c < channels; ++c)
+            buffer.clear (c, 0, n);
 
     const int latency = currentLatency();
     requestLatencyIfChanged (latency);
@@ -395,9 +402,7 @@ void MBandCompressorProcessor::Delay::process (juce::AudioBuffer<float>& block, 
 void MBandCompressorProcessor::sumAndBlend (juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
 {
     const bool on = enabledParam.getValueObject()->value.load() != 0.0f;
-    const float from = wetShare.getCurrentValue();
-    wetShare.setTargetValue (on ? juce::jlimit (0.0f, 1.0f, ParameterSetup::valueOf (*getMidiParam (0)) / 100.0f) : 0.0f);
-    const float to = wetShare.skip (n);
+    const auto [from, to] = KnobGlide::step (wetShare, on ? juce::jlimit (0.0f, 1.0f, ParameterSetup::valueOf (*getMidiParam (0)) / 100.0f) : 0.0f, n);
     const float step = (to - from) / (float) n;
 
     for (int c = 0; c < channels; ++c)

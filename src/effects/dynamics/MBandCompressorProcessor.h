@@ -3,6 +3,7 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/eq/MultiBandEQProcessor.h"
 #include "framework/InternalPlugin.h"
+#include "framework/KnobGlide.h"
 #include "parameters/DeferredNotifier.h"
 
 #include <array>
@@ -114,7 +115,7 @@ private:
     juce::AudioBuffer<float> dryPath;
     std::array<Delay, numBands> bandDelays;
     Delay dryDelay;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetShare { 1.0f };
+    KnobGlide::Ramp wetShare { 1.0f };
     std::array<std::atomic<float>, numBands> bandLevels {};
     std::atomic<int> reportedLatency { 0 };
     bool prepared = false;

@@ -108,8 +108,7 @@ void LumethEQAP::prepareToPlay_internal (double sampleRate, int maxBlock)
     }
     // The first block after preparing ramps from where the gain was (silence, for a new
     // equaliser) across the block, as it always has; the glide takes over after it.
-    postGain.reset (0);
-    postGainGlide = KnobGlide::lengthFor (sampleRate);
+    KnobGlide::holdForFirstBlock (postGain, KnobGlide::lengthFor (sampleRate), postGainGlide);
 }
 
 void LumethEQAP::updateFilterParams (int i) noexcept
@@ -155,14 +154,26 @@ void LumethEQAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::
     if (enabledParam.getValueObject()->value.load() == 0.0f)
         return;
     const int channels = juce::jmin (buffer.getNumChannels(), inputCopy.getNumChannels());
-    for (int start = 0; start < total; start += piece)
+    // A band is designed anew once per piece while it glides: in pieces as long as a large host
+    // block, one design would step a third of a 60 dB throw at once.
+    bool gliding = false;
+    for (int i = 0; i < numBands; ++i)
     {
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, start, juce::jmin (piece, total - start));
-        processPiece (view, midi);
+        auto& band = bands[(size_t) i];
+        if (! band.set.load (std::memory_order_relaxed) || ! band.enabled.load (std::memory_order_relaxed))
+            continue;
+        updateFilterParams (i);
+        gliding = gliding || band.smoothedFrequency.isSmoothing() || band.smoothedGain.isSmoothing() || band.smoothedQ.isSmoothing();
+    }
+    const int step = gliding ? juce::jmin (piece, glidingPiece) : piece;
+    for (int start = 0; start < total; start += step)
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, start, juce::jmin (step, total - start));
+        processPiece (view, start, midi);
     }
 }
 
-void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, int start, juce::MidiBuffer& midi) noexcept
 {
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     // The analysers' own hook only reads the block; their strips would fade the audio in.
@@ -172,10 +183,10 @@ void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     // The dry copy only needs the bands' phase while the base mixes some of it in.
     const bool mixing = mixSmoother.getTargetValue() < 1.0f || mixSmoother.getCurrentValue() < 1.0f || mixParam.getValue() < 1.0f;
-    const bool alignDry = usesBaseMix && mixing && dryBuffer.getNumChannels() > 0 && dryBuffer.getNumSamples() >= n;
+    const bool alignDry = usesBaseMix && mixing && dryBuffer.getNumChannels() > 0 && dryBuffer.getNumSamples() >= start + n;
     juce::AudioBuffer<float> dry;
     if (alignDry)
-        dry.setDataToReferTo (dryBuffer.getArrayOfWritePointers(), juce::jmin (channels, dryBuffer.getNumChannels()), n);
+        dry.setDataToReferTo (dryBuffer.getArrayOfWritePointers(), juce::jmin (channels, dryBuffer.getNumChannels()), start, n);
     for (int i = 0; i < numBands; ++i)
     {
         auto& band = bands[(size_t) i];
@@ -192,11 +203,7 @@ void LumethEQAP::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
     const float g = postGainOf (ParameterSetup::valueOf (*params.getUnchecked (postGainIndex)));
     KnobGlide::applyGain (postGain, g, buffer, channels, channels <= 0 || n <= 0 || buffer.hasBeenCleared());
-    if (postGainGlide > 0)
-    {
-        postGain.reset (postGainGlide);
-        postGainGlide = 0;
-    }
+    KnobGlide::firstBlockDone (postGain, postGainGlide);
 
     if (limitsOutput)
         limiter.process (buffer);

@@ -92,11 +92,13 @@ public:
     int focusedBand = -1;
 
     static constexpr INTERNAL_PLUGIN_TYPE lumethType = 6;
+    /** The longest piece run with one design while a band glides, in samples. */
+    static constexpr int glidingPiece = 64;
 
 private:
     void handleDeferredWork() override;
-    /** Audio thread: one piece of at most the input copy's length. */
-    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    /** Audio thread: one piece of at most the input copy's length, `start` samples into the block. */
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, juce::MidiBuffer& midi) noexcept;
     /** Audio thread: glides the band by n samples and designs it when it moved or was asked to. */
     void glideAndDesign (int band, int n) noexcept;
     /** Audio thread: feeds the comparison analyser, second pipe first, so every input sample a

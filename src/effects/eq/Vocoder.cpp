@@ -172,10 +172,13 @@ void Vocoder::resynthesise() noexcept
     {
         const double a = synthesisPhase[(size_t) k] + k * c + (shiftedBin[(size_t) k] - k) * c;
         float theta = wrapPhase (a);
-        if (shiftedMagnitude[(size_t) k] == 0.0f)
+        // The phase is carried from hop to hop: one frame of bad samples would leave it NaN for
+        // good, so a bin whose magnitude or phase is not finite starts again from silence.
+        const float m = shiftedMagnitude[(size_t) k];
+        if (m == 0.0f || ! std::isfinite (m) || ! std::isfinite (theta))
             theta = 0.0f;
         else
-            shiftedSpectrum[(size_t) k] = std::polar (shiftedMagnitude[(size_t) k], theta);
+            shiftedSpectrum[(size_t) k] = std::polar (m, theta);
         synthesisPhase[(size_t) k] = theta;
     }
 }

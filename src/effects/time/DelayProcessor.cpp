@@ -1,5 +1,6 @@
 #include "effects/time/DelayProcessor.h"
 #include "effects/time/DelayUI.h"
+#include "framework/KnobGlide.h"
 #include "parameters/ParameterSetup.h"
 #include "parameters/WaveGenAutomator.h"
 
@@ -157,6 +158,9 @@ void DelayProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
             line->scratchBuffer.clear();
         }
         line->writePosition = std::fmod (line->writePosition, (double) length);
+        // A new time crossfades for as long as a knob glides, whatever the host's block size.
+        line->fadeLength = juce::jmax (1, KnobGlide::lengthFor (sampleRate));
+        line->fadeDone = line->fadeLength;
         line->filter.loadDefaultPreset = false;
         line->filter.prepareToPlay (sampleRate, preparedBlock);
     }

@@ -21,7 +21,12 @@ public:
 
         AutoFilterProcessor filter;
         float previousFeedback = 0.0f;
+        /** The time and offset the knobs ask for; those the line reads at (a crossfade's
+            destination); and those a crossfade leaves. */
         double delaySamples = 1000.0, offsetSamples = 0.0, previousDelaySamples = 1000.0, previousOffsetSamples = 0.0;
+        double fadeFromDelaySamples = 0.0, fadeFromOffsetSamples = 0.0;
+        /** How far the crossfade has come, in samples; it is over at fadeLength. */
+        int fadeDone = 0, fadeLength = 0;
         juce::AudioBuffer<float> delayBuffer { 1, 10240 };
         juce::AudioBuffer<float> scratchBuffer { 1, 512 };
         double writePosition = 0.0;

@@ -159,32 +159,46 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
     {
         line.previousDelaySamples = d;
         line.previousOffsetSamples = line.offsetSamples;
+        line.fadeDone = line.fadeLength;
         line.timeKnown = true;
+    }
+
+    // A new time or offset (a tempo change moves both) starts a crossfade from the read at the
+    // time and offset in use to one at the new ones. It runs for a fixed time across blocks; a
+    // change that comes while it runs waits for its end, so a crossfade always joins two reads.
+    const bool fading = line.fadeDone < line.fadeLength;
+    if (! fading && (d != line.previousDelaySamples || line.offsetSamples != line.previousOffsetSamples))
+    {
+        line.fadeFromDelaySamples = line.previousDelaySamples;
+        line.fadeFromOffsetSamples = line.previousOffsetSamples;
+        line.previousDelaySamples = d;
+        line.previousOffsetSamples = line.offsetSamples;
+        line.fadeDone = 0;
     }
 
     auto& scratch = line.scratchBuffer;
     scratch.setSize (1, n, true, false, true);
 
-    const int r = ((int) (2.0 * length + w - d - line.offsetSamples)) % length;
+    const auto readPosition = [&] (double time, double offset) { return ((int) (2.0 * length + w - time - offset)) % length; };
     line.writePosition = (double) (((int) (w + n)) % length);
 
-    // A new time or offset (a tempo change moves both) crossfades over the block from the read
-    // the last block used, at its own time and offset, to the new one.
-    const bool moved = d != line.previousDelaySamples || line.offsetSamples != line.previousOffsetSamples;
-    if (r >= 0)
-        readCircular (line.delayBuffer, r, scratch, n, moved ? 0.0f : 1.0f, 1.0f, false);
-
-    if (moved)
+    const int r = readPosition (line.previousDelaySamples, line.previousOffsetSamples);
+    if (line.fadeDone < line.fadeLength)
     {
-        const int o = ((int) (2.0 * length + w - line.previousDelaySamples - line.previousOffsetSamples)) % length;
+        const float g0 = (float) line.fadeDone / (float) line.fadeLength;
+        line.fadeDone = juce::jmin (line.fadeLength, line.fadeDone + n);
+        const float g1 = (float) line.fadeDone / (float) line.fadeLength;
+        if (r >= 0)
+            readCircular (line.delayBuffer, r, scratch, n, g0, g1, false);
+        const int o = readPosition (line.fadeFromDelaySamples, line.fadeFromOffsetSamples);
         if (o >= 0)
-            readCircular (line.delayBuffer, o, scratch, n, 1.0f, 0.0f, true);
-        line.previousDelaySamples = d;
-        line.previousOffsetSamples = line.offsetSamples;
+            readCircular (line.delayBuffer, o, scratch, n, 1.0f - g0, 1.0f - g1, true);
     }
+    else if (r >= 0)
+        readCircular (line.delayBuffer, r, scratch, n, 1.0f, 1.0f, false);
 
     const float fb = juce::jmin (0.97f, valueOf (lineParam (index, feedbackK)) / 100.0f);
-    const int f = ((int) (length + w - line.offsetSamples)) % length;
+    const int f = ((int) (length + w - line.previousOffsetSamples)) % length;
     if (f >= 0)
         writeCircular (line.delayBuffer, f, scratch, n, line.previousFeedback, fb, true);
     line.previousFeedback = fb;

@@ -39,8 +39,9 @@ void TremoloProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, 
     if (n <= 0)
         return;
 
-    // The LFO ramps its amplitude (the depth) linearly across the block from its last block's;
-    // the offset follows the very same ramp, or a jump of "Depth" would step the gain at once.
+    // The LFO glides its amplitude (the depth), in a straight line across each block from where
+    // the last one ended; the offset follows the very same line, or a jump of "Depth" would step
+    // the gain at once.
     const float depthBefore = lfo.lastGain;
     auto& gains = runLfo (n, midi);
     const float depthStep = (lfo.lastGain - depthBefore) / (float) n;

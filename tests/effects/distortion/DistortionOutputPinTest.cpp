@@ -58,7 +58,7 @@ TEST (DistortionOutputPins, OverdriveAndZestro)
             setNormalised (e, OverdriveProcessor::fattenIndex, 0.3f);
         },
         { 256, 512, 77 });
-    expectPinned (overdrive, { 1527.69634, { -0.0690870062f, -0.135775492f, 0.203356534f, 0.0372481719f } }, "overdrive");
+    expectPinned (overdrive, { 1527.73631, { -0.0690870062f, -0.135777786f, 0.203356519f, 0.0372481793f } }, "overdrive");
 
     for (float filter : { 0.0f, 1.0f })
     {

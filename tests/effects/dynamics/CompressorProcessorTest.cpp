@@ -388,6 +388,39 @@ TEST (CompressorProcessor, AFedSidechainDrivesTheDetector)
     }
 }
 
+TEST (CompressorProcessor, ASidechainNoLongerFedHandsTheDetectorBackToTheMainPair)
+{
+    // A loud main pair (-6 dB) over a threshold of -20 dB at ratio 0.5 with a hard knee, in one
+    // run with no prepare: while a quiet side-chain (-30 dB) drives the detector the main pair
+    // passes; once channels 2 and 3 are cleared, as a slot clears them when nothing feeds them,
+    // the main pair drives it and drops by 7 dB. Silence between a fed side-chain's hits is no
+    // such end: the detector stays on it for a while.
+    CompressorRig rig (48000.0, 64, 4);
+    rig.set (P::thresholdIndex, -20.0f);
+    rig.set (P::ratioIndex, 0.5f);
+    rig.comp->param (P::kneeIndex).updateValue (0.0f, false, 0.0);
+    rig.comp->param (P::sidechainIndex).updateValue (1.0f, false, 0.0);
+    const auto fed = [] (int ch, juce::int64 i) { return square (i, ch < 2 ? level (-6.0f) : level (-30.0f)); };
+    const auto cleared = [] (int ch, juce::int64 i) { return ch < 2 ? square (i, level (-6.0f)) : 0.0f; };
+    const auto mainDb = [&rig] (const CompressorRig::Signal& input) {
+        auto& b = rig.processBlock (input);
+        return 20.0f * std::log10 (std::abs (b.getSample (0, 10)));
+    };
+
+    rig.run (rig.boundaryAfter (1.0), fed);
+    EXPECT_NEAR (mainDb (fed), -6.0f, 0.2f) << "fed";
+
+    rig.run (rig.boundaryAfter (0.25), cleared);
+    EXPECT_NEAR (mainDb (cleared), -6.0f, 0.2f) << "a moment after the side-chain fell silent";
+
+    rig.run (rig.boundaryAfter (CompressorProcessor::sidechainReleaseSeconds + settleSeconds), cleared);
+    EXPECT_NEAR (mainDb (cleared), -13.0f, 0.2f) << "no longer fed";
+
+    // Fed again, it takes the detector back at once.
+    rig.run (rig.boundaryAfter (settleSeconds), fed);
+    EXPECT_NEAR (mainDb (fed), -6.0f, 0.2f) << "fed again";
+}
+
 TEST (CompressorProcessor, APreGainChangeReachesTheOutputWithTheAudioItAppliedTo)
 {
     // A 10 ms lookahead delays the main pair by D samples: a new "PreGain" must reach the output

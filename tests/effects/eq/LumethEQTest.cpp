@@ -66,21 +66,27 @@ TEST (LumethEQ, StartsWithFourPeakBands)
     EXPECT_NE (dynamic_cast<LumethEQAP*> (made.get()), nullptr);
 }
 
-// 512 of the 2205 samples of a 50 ms ramp per block: the designed gain covers 512 / 2205 of the
-// remaining way each block.
-TEST (LumethEQ, GainGlidesOneDesignPerBlock)
+// While a band glides it is designed every 64 samples, whatever the host's block: each design
+// covers 64 of the 2205 samples of a 50 ms ramp, that share of the remaining way.
+TEST (LumethEQ, GainGlidesOneDesignPerShortPieceAtEveryBlockSize)
 {
-    Rig rig (44100.0, 512);
-    rig.runFor (44100, Rig::silence);
-    auto& band = rig.effect->bands[2];
-    EXPECT_FLOAT_EQ (band.smoothedGain.getCurrentValue(), 1.0f);
-    setValue (*rig.effect->getControlParameter (LumethEQAP::gainIndex (2)), 12.0f);
-    rig.run (Rig::silence);
-    EXPECT_NEAR (band.smoothedGain.getCurrentValue(), 1.69f, 0.005f);
-    rig.run (Rig::silence);
-    EXPECT_NEAR (band.smoothedGain.getCurrentValue(), 2.22f, 0.005f);
-    rig.runFor (44100, Rig::silence);
-    EXPECT_NEAR (band.smoothedGain.getCurrentValue(), std::pow (10.0f, 12.0f / 20.0f), 0.0011f);
+    for (const int block : { 64, 512 })
+    {
+        Rig rig (44100.0, block);
+        rig.runFor (44100, Rig::silence);
+        auto& band = rig.effect->bands[2];
+        EXPECT_FLOAT_EQ (band.smoothedGain.getCurrentValue(), 1.0f);
+        setValue (*rig.effect->getControlParameter (LumethEQAP::gainIndex (2)), 12.0f);
+        const float target = std::pow (10.0f, 12.0f / 20.0f);
+        const double kept = 1.0 - LumethEQAP::glidingPiece / 2205.0;
+        for (int piecesDone = 512 / LumethEQAP::glidingPiece; piecesDone <= 1024 / LumethEQAP::glidingPiece; piecesDone += 512 / LumethEQAP::glidingPiece)
+        {
+            rig.runFor (512, Rig::silence);
+            EXPECT_NEAR (band.smoothedGain.getCurrentValue(), target - (target - 1.0f) * (float) std::pow (kept, piecesDone), 0.005f) << "blocks of " << block;
+        }
+        rig.runFor (44100, Rig::silence);
+        EXPECT_NEAR (band.smoothedGain.getCurrentValue(), target, 0.0011f);
+    }
 }
 
 TEST (LumethEQ, APeakBandLiftsItsFrequencyAtEveryRateAndBlock)

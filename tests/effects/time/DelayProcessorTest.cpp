@@ -3,6 +3,7 @@
 #include "effects/time/DelayUI.h"
 #include "parameters/WaveGenAutomator.h"
 #include "ui/style/StyleSheet.h"
+#include "framework/KnobGlide.h"
 #include <gtest/gtest.h>
 #include <map>
 
@@ -273,21 +274,26 @@ TEST (DelayProcessor, PanAndWetSetTheLineLevelOnce)
     EXPECT_NEAR (juce::Decibels::gainToDecibels ((double) right / lineGain), -24.0, 0.1);
 }
 
-TEST (DelayProcessor, ATimeChangeCrossfadesOverOneBlock)
+TEST (DelayProcessor, ATimeChangeCrossfadesOverTheSameTimeAtEveryBlockSize)
 {
-    DelayRig rig;
-    rig.param (P::lineParam (0, P::timeK)).setParamValue (1.0f / 16.0f);
-    const auto ones = [] (juce::int64) { return 1.0f; };
-    const auto steady = rig.run (100, ones);
-    const double g = lineGain * centre;
-    EXPECT_NEAR (steady.back(), g, 1e-3);
+    for (const int block : { 16, 256 })
+    {
+        DelayRig rig (block);
+        rig.param (P::lineParam (0, P::timeK)).setParamValue (1.0f / 16.0f);
+        const auto ones = [] (juce::int64) { return 1.0f; };
+        const auto steady = rig.run (25600 / block, ones);
+        const double g = lineGain * centre;
+        EXPECT_NEAR (steady.back(), g, 1e-3);
 
-    // One measure and a half back lies before the input began: silence fades in over the block.
-    rig.param (P::lineParam (0, P::timeK)).setParamValue (1.0f);
-    const auto change = rig.run (1, ones);
-    for (int k : { 0, 64, 128, 255 })
-        EXPECT_NEAR (change[(size_t) k], g * (1.0 - k / 256.0), 1e-3) << k;
-    EXPECT_NEAR (rig.run (1, ones)[0], 0.0, 1e-3);
+        // One measure and a half back lies before the input began: silence fades in, over a
+        // knob's glide however many blocks that takes.
+        rig.param (P::lineParam (0, P::timeK)).setParamValue (1.0f);
+        const int fade = KnobGlide::lengthFor (48000.0);
+        const auto change = rig.run (fade / block + 2, ones);
+        for (int k : { 0, fade / 4, fade / 2, 3 * fade / 4 })
+            EXPECT_NEAR (change[(size_t) k], g * (1.0 - k / (double) fade), 1e-3) << k << " at blocks of " << block;
+        EXPECT_NEAR (change.back(), 0.0, 1e-3) << "at blocks of " << block;
+    }
 }
 
 TEST (DelayProcessor, AQuietLineFreezesAndAPauseClearsTheLines)
