@@ -31,6 +31,51 @@ TEST (LooperProcessor, ShowsItsNineteenParametersWithTheirStartingValues)
     EXPECT_EQ (l.looper.getFocusedPlayerIndex(), 0);
 }
 
+// A host's reset to default sets the normalised default the plug-in reports: it must give the
+// value a fresh instance starts with, or a reset turns the live input up to full level.
+TEST (LooperProcessor, EveryParameterReportsTheValueAFreshInstanceStartsWithAsItsDefault)
+{
+    // Built as a host builds it, and left as it starts (the harness opens "Thru" for its tests).
+    std::unique_ptr<juce::AudioProcessor> fresh (createPluginFilter());
+    auto* product = dynamic_cast<InternalPlugin*> (fresh.get());
+    ASSERT_NE (product, nullptr);
+    testing_helpers::runMessageLoopUntil ([&] { return ! product->isLoading(); }, 5000);
+
+    // The values a fresh instance starts with, in the parameter's own units.
+    struct Start { const char* name; float value; };
+    const Start starts[] = { { "Thru", -48.8f }, { "Loops", 0.0f }, { "Stack Decay", -6.0f }, { "Speed", 0.0f },
+                             { "Tempo", 1.0f }, { "Pitch", 0.0f }, { "Sync to DAW", 1.0f }, { "Sync Lock", 1.0f } };
+    const auto named = [&] (const juce::String& name) -> MidiParam* {
+        for (auto* p : fresh->getParameters())
+            if (p->getName (64) == name)
+                return dynamic_cast<MidiParam*> (p);
+        return nullptr;
+    };
+    for (const auto& s : starts)
+    {
+        auto* p = named (s.name);
+        ASSERT_NE (p, nullptr) << s.name;
+        EXPECT_NEAR (p->getValueObject()->value.load(), s.value, 0.05f) << s.name;
+    }
+
+    for (auto* parameter : fresh->getParameters())
+    {
+        auto* p = dynamic_cast<MidiParam*> (parameter);
+        ASSERT_NE (p, nullptr);
+        const float start = p->getValueObject()->value.load();
+        const auto& range = p->getNormalisableRange();
+        EXPECT_NEAR (parameter->getDefaultValue(), parameter->getValue(), 1.0e-4f)
+            << parameter->getName (64) << ": starts at " << start << ", its default is "
+            << range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue()));
+
+        // The host's reset: the default, set as the host sets any value.
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        testing_helpers::runMessageLoopFor (20);
+        EXPECT_NEAR (p->getValueObject()->value.load(), start, 1.0e-3f * juce::jmax (1.0f, range.end - range.start))
+            << parameter->getName (64) << " after a reset to default";
+    }
+}
+
 TEST (LooperProcessor, CommandsAddRemoveAndStepThroughLoops)
 {
     Looper l;
