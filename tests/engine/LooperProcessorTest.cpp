@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/SamplePlayer.h"
+#include "framework/UserAlert.h"
 #include "../AllocationCounter.h"
 #include "../ProductHarness.h"
 #include "LooperRig.h"
@@ -208,6 +209,43 @@ TEST (LooperProcessor, ASceneOfRecordedLoopsPlaysTheSameInANewInstance)
     for (size_t i = (size_t) bar / 2; i < outputs[0].size(); ++i)
         ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-4f) << i;
     EXPECT_GT (rms (outputs[0], bar, 2 * bar), 0.1f);
+}
+
+// A reopened session whose loop audio is gone from the product's folder says which file is
+// missing, as a missing plug-in does, rather than showing an empty loop as if the take were lost.
+TEST (LooperProcessor, AReopenedSessionNamesTheLoopAudioThatIsMissing)
+{
+    for (const bool removed : { false, true })
+    {
+        Looper source;
+        ASSERT_NO_FATAL_FAILURE (source.recordTones (1));
+        juce::MemoryBlock state;
+        source.looper.getStateInformation (state);
+        const auto audio = source.player (1).clip->getFile();
+        ASSERT_TRUE (audio.existsAsFile());
+        if (removed)
+            ASSERT_TRUE (audio.deleteFile());
+
+        juce::StringArray alerts;
+        UserAlert::observer = [&] (const juce::String& text) { alerts.add (text); };
+        Looper restored;
+        restored.looper.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! restored.looper.isLoading() && restored.looper.players.size() == 2; }, 10000));
+        testing_helpers::runPostedMessages();
+        UserAlert::observer = nullptr;
+
+        if (removed)
+        {
+            ASSERT_EQ (alerts.size(), 1) << alerts.joinIntoString (" | ");
+            EXPECT_TRUE (alerts[0].contains ("\"" + audio.getFullPathName() + "\" is missing")) << alerts[0];
+            EXPECT_EQ (restored.player (1).getClipLength(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString (" | ");
+            EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return restored.loopsRestored (1); }, 10000));
+        }
+    }
 }
 
 // A state load told to stop while it waits for the message thread, which may be waiting for it,
