@@ -211,29 +211,38 @@ TEST (LooperHostTimeline, ALoopPlaysWhatWasRecordedUnderArdoursTickedPositions)
     }
 }
 
-/** Engaging a host's loop range while rolling: at 9.5 s the transport jumps back to 2.0 s. */
+/** Engaging a host's loop range while rolling: at 9.5 s the transport goes back to 2.0 s, at
+    once, or as a locate that stops it for a few cycles first (the loop fades out there). */
 TEST (LooperHostTimeline, AHostJumpMovesTheLoopThroughAFade)
 {
-    TimelineRun r;
-    auto blocks = exactTimeline (120.0, 9.5);
-    for (const auto& b : exactTimeline (120.0, 4.0))
+    for (const int stoppedCycles : { 0, 3 })
     {
-        auto jumped = b;
-        jumped.samples += (juce::int64) (2.0 * rate);
-        jumped.ppq = (double) jumped.samples / rate * 2.0;
-        jumped.barStart = std::floor (jumped.ppq / 4.0) * 4.0;
-        blocks.push_back (jumped);
-    }
-    r.run (blocks);
-    ASSERT_GT (r.l.player (1).getClipLength(), 0);
+        TimelineRun r;
+        auto blocks = exactTimeline (120.0, 9.5);
+        const auto at = [] (juce::int64 samples, bool playing) {
+            HostBlock b;
+            b.samples = samples;
+            b.ppq = (double) samples / rate * 2.0;
+            b.barStart = std::floor (b.ppq / 4.0) * 4.0;
+            b.playing = playing;
+            return b;
+        };
+        // Stopped where it was, then at its new place, before it rolls again.
+        for (int k = 0; k < stoppedCycles; ++k)
+            blocks.push_back (at (k + 1 < stoppedCycles ? blocks.back().samples + (k == 0 ? block : 0) : (juce::int64) (2.0 * rate), false));
+        const auto jumpAt = blocks.size() * block;
+        for (const auto& b : exactTimeline (120.0, 4.0))
+            blocks.push_back (at (b.samples + (juce::int64) (2.0 * rate), true));
+        r.run (blocks);
+        ASSERT_GT (r.l.player (1).getClipLength(), 0);
 
-    // From the jump on the loop plays what it holds for the host's new place.
-    const auto jumpAt = (size_t) std::ceil (9.5 * rate / block) * block;
-    size_t where = 0;
-    EXPECT_LE (r.largestStep (jumpAt - block, jumpAt + 2 * block, where), toneSlope() * 1.05f)
-        << "at " << ((double) where - (double) jumpAt) / rate * 1000.0 << " ms from the jump";
-    EXPECT_GE (r.purity (r.at (8.0), jumpAt), 90.0) << "before the jump";
-    EXPECT_GE (r.purity (jumpAt + r.at (0.02), r.out.size()), 90.0) << "after the jump";
+        // From the jump on the loop plays what it holds for the host's new place.
+        size_t where = 0;
+        EXPECT_LE (r.largestStep (jumpAt - (size_t) (stoppedCycles + 1) * block, jumpAt + 2 * block, where), toneSlope() * 1.05f)
+            << stoppedCycles << " stopped cycles; at " << ((double) where - (double) jumpAt) / rate * 1000.0 << " ms from the jump";
+        EXPECT_GE (r.purity (r.at (8.0), jumpAt - (size_t) stoppedCycles * block), 90.0) << stoppedCycles << " stopped cycles, before";
+        EXPECT_GE (r.purity (jumpAt + r.at (0.02), r.out.size()), 90.0) << stoppedCycles << " stopped cycles, after";
+    }
 }
 
 /** "Stop Current Loop", then "Play Current Loop" two and a half bars later: the loop comes back
