@@ -245,6 +245,47 @@ TEST (LooperHostTimeline, AHostJumpMovesTheLoopThroughAFade)
     }
 }
 
+/** Ardour engaging its loop range (2..8 s) at 9.5 s while rolling, as it did it: three stopped
+    cycles at the old place, then a pre-roll from just before 2.0 s, and the loop's own wraps
+    from 8 s back to 2 s after that. Whatever the host's tap records, the plug-in's own output
+    never steps faster than the sine, and the loop plays what it holds for each place. */
+TEST (LooperHostTimeline, ArdoursLoopRangeEngagedWhileRollingFadesTheLoopAcross)
+{
+    std::vector<HostBlock> blocks;
+    juce::StringArray lines;
+    lines.addLines (juce::File (VARNOCK_HOST_LOGS_DIR).getChildFile ("ardour-loop-2-8-s.txt").loadFileAsString());
+    for (const auto& line : lines)
+    {
+        if (line.startsWithChar ('#') || line.trim().isEmpty())
+            continue;
+        const auto f = juce::StringArray::fromTokens (line, false);
+        HostBlock b;
+        b.n = f[0].getIntValue();
+        b.ppq = f[1].getDoubleValue();
+        b.barStart = (std::floor (b.ppq / 4.0) + 1.0) * 4.0;
+        b.samples = f[2].getLargeIntValue();
+        b.playing = f[3].getIntValue() != 0;
+        blocks.push_back (b);
+    }
+    ASSERT_GT (blocks.size(), 800u);
+
+    TimelineRun r;
+    r.run (blocks);
+    ASSERT_GT (r.l.player (1).getClipLength(), 0);
+
+    size_t engaged = 0;
+    for (size_t i = 0, at = 0; i < blocks.size() && engaged == 0; at += (size_t) blocks[i].n, ++i)
+        if (! blocks[i].playing && blocks[i].samples > (juce::int64) (9.0 * rate))
+            engaged = at;
+    ASSERT_GT (engaged, 0u);
+
+    size_t where = 0;
+    EXPECT_LE (r.largestStep (r.at (7.3), r.out.size(), where), toneSlope() * 1.05f)
+        << "at output sample " << where << ", host sample " << r.hostSample[where] << "; the engage is at output sample " << engaged;
+    EXPECT_GE (r.purity (r.at (7.3), engaged), 90.0) << "before the engage";
+    EXPECT_GE (r.purity (engaged + (size_t) (4 * block) + r.at (0.02), r.out.size()), 90.0) << "after the engage";
+}
+
 /** "Stop Current Loop", then "Play Current Loop" two and a half bars later: the loop comes back
     at the host's place in its bars, at once, through a fade and without a step. */
 TEST (LooperHostTimeline, PlayAfterStopStartsAtTheHostsPlaceInTheBars)
