@@ -163,14 +163,14 @@ std::vector<HostBlock> exactTimeline (double bpm, double seconds)
     return blocks;
 }
 
-/** The host positions Ardour 7.3 handed the plug-in in a real-time playback from 0 s: the beat
-    position rounded to 1/1920-quarter ticks, the bar start one bar late, and a first cycle cut
-    in pieces before time 0. */
-std::vector<HostBlock> ardourTimeline (const juce::String& bpm)
+/** Host positions Ardour 7.3 handed the plug-in, block by block, from a log: the beat position
+    rounded to 1/1920-quarter ticks, the bar start one bar late, a first cycle cut in pieces
+    before time 0, and (where a sixth column says so) cycles in which the transport stood. */
+std::vector<HostBlock> ardourTimeline (const juce::String& name)
 {
     std::vector<HostBlock> blocks;
     juce::StringArray lines;
-    lines.addLines (juce::File (VARNOCK_HOST_LOGS_DIR).getChildFile ("ardour-" + bpm + "-bpm.txt").loadFileAsString());
+    lines.addLines (juce::File (VARNOCK_HOST_LOGS_DIR).getChildFile ("ardour-" + name + ".txt").loadFileAsString());
     for (const auto& line : lines)
     {
         if (line.startsWithChar ('#') || line.trim().isEmpty())
@@ -182,6 +182,7 @@ std::vector<HostBlock> ardourTimeline (const juce::String& bpm)
         b.barStart = f[2].getDoubleValue();
         b.bpm = f[3].getDoubleValue();
         b.samples = f[4].getLargeIntValue();
+        b.playing = f.size() < 6 || f[5].getIntValue() != 0;
         blocks.push_back (b);
     }
     return blocks;
@@ -194,7 +195,7 @@ TEST (LooperHostTimeline, ALoopPlaysWhatWasRecordedUnderArdoursTickedPositions)
     for (const auto* bpm : { "93.75", "120", "125" })
     {
         TimelineRun r;
-        const auto blocks = ardourTimeline (bpm);
+        const auto blocks = ardourTimeline (juce::String (bpm) + "-bpm");
         ASSERT_GT (blocks.size(), 700u) << bpm;
         r.run (blocks);
         ASSERT_GT (r.l.player (1).getClipLength(), 0) << bpm;
@@ -251,22 +252,7 @@ TEST (LooperHostTimeline, AHostJumpMovesTheLoopThroughAFade)
     never steps faster than the sine, and the loop plays what it holds for each place. */
 TEST (LooperHostTimeline, ArdoursLoopRangeEngagedWhileRollingFadesTheLoopAcross)
 {
-    std::vector<HostBlock> blocks;
-    juce::StringArray lines;
-    lines.addLines (juce::File (VARNOCK_HOST_LOGS_DIR).getChildFile ("ardour-loop-2-8-s.txt").loadFileAsString());
-    for (const auto& line : lines)
-    {
-        if (line.startsWithChar ('#') || line.trim().isEmpty())
-            continue;
-        const auto f = juce::StringArray::fromTokens (line, false);
-        HostBlock b;
-        b.n = f[0].getIntValue();
-        b.ppq = f[1].getDoubleValue();
-        b.barStart = (std::floor (b.ppq / 4.0) + 1.0) * 4.0;
-        b.samples = f[2].getLargeIntValue();
-        b.playing = f[3].getIntValue() != 0;
-        blocks.push_back (b);
-    }
+    const auto blocks = ardourTimeline ("loop-2-8-s");
     ASSERT_GT (blocks.size(), 800u);
 
     TimelineRun r;
