@@ -7,6 +7,7 @@
 #include "framework/NativePluginList.h"
 #include "parameters/ParameterSetup.h"
 #include "effectshost/TW_PluginFormatManager.h"
+#include "framework/UserAlert.h"
 
 std::function<void (const juce::String&)> PluginReferencer::loadErrorObserver;
 
@@ -18,7 +19,7 @@ void PluginReferencer::showLoadError (const juce::String& errorText)
         loadErrorObserver (text);
         return;
     }
-    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error", text, nullptr);
+    UserAlert::warn (text);
 }
 
 PluginReferencer::PluginReferencer (const juce::PluginDescription& initialDescription)

@@ -8,9 +8,20 @@
 
 namespace
 {
+/** A looper parameter as hosts see it. A host resets a parameter to the default it reports,
+    taken as a normalised value: that is the value our own reset sets, not the linear place on
+    the range the default is kept as, which a skewed range (the strips' volumes, "Stack Decay",
+    "Tempo") would put far off. */
+class HostParam : public MidiParam
+{
+public:
+    using MidiParam::MidiParam;
+    float getDefaultValue() const override { return getResetValue(); }
+};
+
 MidiParam& addOwn (ParamList& list, const juce::String& name)
 {
-    return *list.add (new MidiParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
+    return *list.add (new HostParam (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
 }
 
 /** A command button: whole values, a meta parameter, default 0. */
@@ -30,6 +41,8 @@ void makePitchFollower (MidiParam& p)
 {
     p.setQProps (pitchQuantized, juce::NormalisableRange<float> (-24.0f, 24.0f), 0);
     p.getValueObject()->setPitchQuant (MusicalScales::semis);
+    // The pitch kind is now the one in use: its default is the unshifted middle.
+    ParameterSetup::setDefaultFromValue (p, 0.0f);
 }
 }   // namespace
 
@@ -69,13 +82,13 @@ void VarnockProcessor::buildParameters()
     makeButton (addOwn (params, "Stack Current Loop"), IconPaths::stack(), Colours::red, 1);
     makeButton (addOwn (params, "Clear Current Loop"), IconPaths::clear(), Colours::grey, 2);
 
-    makePitchFollower (*params.add (new MidiParam ("Play Speed", p0->param (SamplePlayer::speedParam))));
-    params.add (new MidiParam ("Tempo", p0->param (SamplePlayer::tempoParam)))->setEnabled (false);
-    auto* pitch = params.add (new MidiParam ("Pitch", p0->param (SamplePlayer::pitchParam)));
+    makePitchFollower (*params.add (new HostParam ("Play Speed", p0->param (SamplePlayer::speedParam))));
+    params.add (new HostParam ("Tempo", p0->param (SamplePlayer::tempoParam)))->setEnabled (false);
+    auto* pitch = params.add (new HostParam ("Pitch", p0->param (SamplePlayer::pitchParam)));
     makePitchFollower (*pitch);
     pitch->setEnabled (false);
-    params.add (new MidiParam ("Resync", p0->param (SamplePlayer::resyncParam)))->metaParameter = true;
-    params.add (new MidiParam ("Sync Loop", p0->param (SamplePlayer::syncLockParam)));
+    params.add (new HostParam ("Resync", p0->param (SamplePlayer::resyncParam)))->metaParameter = true;
+    params.add (new HostParam ("Sync Loop", p0->param (SamplePlayer::syncLockParam)));
 
     auto& masterSync = addOwn (params, "Master Sync");
     masterSync.setName ("Sync to DAW");
@@ -96,11 +109,13 @@ void VarnockProcessor::buildParameters()
     decay.setParamValue (-6.0f);
 
     thruNode.volume.setName ("Thru");
-    auto* thru = params.add (new MidiParam (thruNode.volume.id.isNotEmpty() ? thruNode.volume.id : String ("invalid"), thruNode.volume));
+    auto* thru = params.add (new HostParam (thruNode.volume.id.isNotEmpty() ? thruNode.volume.id : String ("invalid"), thruNode.volume));
     thru->setId ("Thruput Volume");
     thru->updateValue (0.05f, true, 0.0);
+    // The live input starts far down, and a reset must not turn it up: it would feed back.
+    ParameterSetup::setDefaultFromValue (*thru, thru->getValueObject()->value.load());
     loopsNode.volume.setName ("Loops");
-    params.add (new MidiParam ("Loops Volume", loopsNode.volume));
+    params.add (new HostParam ("Loops Volume", loopsNode.volume));
 
     for (const auto& [name, icon] : { std::pair { "Next Loop", IconPaths::next() }, { "Previous Loop", IconPaths::previous() } })
     {

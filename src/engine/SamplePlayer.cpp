@@ -219,6 +219,9 @@ void SamplePlayer::buildParameters()
     auto& resyncP = addParam (params, "Resync", NormalisableRange<float> (0.0f, 1.0f));
     makeSwitchRange (resyncP);
     resyncP.triggerMode = 1;
+    // Every player is resynced as the looper sets it up, which leaves "Resync" on: a host's
+    // reset to default keeps it so.
+    setDefault (resyncP, 1.0f);
     setColour (resyncP, Colours::gold);
 
     auto& syncPosition = addParam (params, "Sync Position", NormalisableRange<float> (0.0f, 1.0f));

@@ -361,6 +361,7 @@ private:
         bool hostRolling = true;    // a looping player follows a host that plays
         double advance = 0.0;       // clip samples the block's rates move through
         bool unitRate = false;      // every rate of the block is exactly 1
+        bool resumes = false;       // a playing loop the host's stop faded out sounds again
     };
     bool clipBusyOrEmptyBlock (juce::AudioBuffer<float>& buffer) noexcept;
     void takeQueuedPlays() noexcept;
@@ -370,6 +371,10 @@ private:
     void applyTriggerGain() noexcept;
     void openGateOnEntrance (BlockContext& ctx) noexcept;
     void fillRates (BlockContext& ctx) noexcept;
+    /** A loop that keeps time with the host moves its read point, through the fader, when the
+        host's timeline jumped or changed tempo or a resync asks, and only when it is further
+        from the host's place than the host's own step. */
+    void followHostTimeline (BlockContext& ctx) noexcept;
     void render (BlockContext& ctx) noexcept;
     /** A looping player while the host is stopped: what sounded falls away through the fader. */
     void fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept;
@@ -443,6 +448,10 @@ private:
         rather than being resynced in the middle of the restore. */
     std::atomic<bool> restoringScene { false };
     std::atomic<bool> realignRequested { false };
+    /** The host's jump count the player last saw. Audio thread only. */
+    juce::uint32 followedHostJumps = 0;
+    /** A realignment waits for the rate to settle on the host's new tempo. Audio thread only. */
+    bool realignPending = false;
     std::atomic<bool> volumeDirty { false };
     /** The next block starts the loop at the host's place in its bars. */
     std::atomic<bool> launchAtHostPosition { false };

@@ -2,6 +2,7 @@
 // on the host's bar and wraps at its loop end, and every jump, wrap and stop is declicked.
 #include "engine/SamplePlayer.h"
 #include "engine/UnitSteps.h"
+#include "framework/CustomPlayHead.h"
 
 namespace
 {
@@ -56,6 +57,7 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     handleCueEvents (ctx);
     applyTriggerGain();
     ctx.sounding = isPlaying();
+    ctx.resumes = ctx.looping && ctx.sounding && ! soundedLastBlock.load();
     applyStopRequest (ctx);
     releaseClearAfterFade (ctx);
     openGateOnEntrance (ctx);
@@ -64,6 +66,7 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     if (ctx.clipLength > 0)
     {
         fillRates (ctx);
+        followHostTimeline (ctx);
         render (ctx);
     }
     else
@@ -399,9 +402,6 @@ void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
     if (! ctx.looping || ctx.clipLength <= 0)
         return;
 
-    if (realignRequested.exchange (false) && ctx.sounding)
-        queueTrigger ((float) loopPhasePosition (ctx.bar.ppq, ctx.bar), 0, 1.0f);
-
     if (launchAtHostPosition.exchange (false) && ! takeClosing.load())
     {
         // A loop just made from a take, or one that stacking woke: it plays from where the
@@ -447,6 +447,48 @@ void SamplePlayer::openGateOnEntrance (BlockContext& ctx) noexcept
     slipPosition = (float) start;
     queueTrigger ((float) start, offset, 1.0f);
     postChange();
+}
+
+void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
+{
+    const auto jumps = sharedData->playHead.getJumpCount();
+    const bool hostMoved = jumps != followedHostJumps;
+    followedHostJumps = jumps;
+    const bool locked = valueOf (syncLockParam) != 0.0f && ! ctx.bar.isLongClip (ctx.clipLength);
+    if (realignRequested.exchange (false) || (hostMoved && locked))
+        realignPending = true;
+
+    // A block that already jumps on purpose (a launch, a cue) has chosen its place.
+    if (! ctx.looping || ! ctx.sounding || numBlockTriggers > 0)
+    {
+        realignPending = false;
+        return;
+    }
+
+    if (ctx.resumes)
+    {
+        // The host rolls again after a stop faded the loop out: it comes back in through the
+        // fader, from silence, at the host's place when it keeps time with the host.
+        realignPending = false;
+        ctx.sounding = false;
+        queueTrigger (locked ? (float) loopPhasePosition (ctx.bar.ppq, ctx.bar) : (float) readExactPosition(), 0, 1.0f);
+        return;
+    }
+    // On a new tempo the rate glides there first; the place is then taken from the host once.
+    if (! realignPending || rateRamp.isSmoothing())
+        return;
+    realignPending = false;
+
+    const double loopLength = (double) ctx.loopEnd - ctx.loopStart;
+    if (loopLength < 1.0)
+        return;
+    const double target = loopPhasePosition (ctx.bar.ppq, ctx.bar);
+    const double off = std::abs (positiveModulo (target - readExactPosition() + 0.5 * loopLength, loopLength) - 0.5 * loopLength);
+    // Within the host's own step the loop is where the host is: moving it would splice it.
+    const double step = CustomPlayHead::hostStepQuarters * 60.0 / ctx.bar.bpm * ctx.bar.sampleRate
+                        * juce::jmax (1.0, (double) std::abs (rateRamp.getTargetValue()));
+    if (off > step)
+        queueTrigger ((float) target, 0, 1.0f);
 }
 
 void SamplePlayer::fillRates (BlockContext& ctx) noexcept

@@ -1,6 +1,7 @@
 // The loop player's part of a saved scene.
 #include "engine/SamplePlayer.h"
 #include "effectshost/EffectsHost.h"
+#include "framework/UserAlert.h"
 #include "framework/globals.h"
 #include "online/DownloadPaths.h"
 
@@ -171,9 +172,16 @@ void SamplePlayer::loadScene (juce::ValueTree tree)
         {
             const auto file = fileFromScene (path);
             if (file.existsAsFile())
+            {
                 clip->loadFileToClip (file, (bool) sp.getProperty ("recordedClip", false));
+            }
             else
+            {
                 clip->clear();
+                // An empty loop where one was saved would look like a lost take.
+                UserAlert::warn ("Sorry, Loop cannot load.\n\nThe audio file \"" + path.trim()
+                                 + "\" is missing: it was moved or deleted after the session was saved.");
+            }
         }
     }
 

@@ -132,11 +132,25 @@ void SamplePlayer::prepareToPlay_internal (double sampleRate, int samplesPerBloc
 
 void SamplePlayer::play (int position, float, bool)
 {
+    const bool startsAtHostPosition = position == -1 && playMode.load() == 0 && valueOf (syncLockParam) != 0.0f
+                                      && ! readHostBar().isLongClip (getClipLength());
     if (position == -1)
         position = (int) (juce::jmax (0.0f, playPoints[0].load()) * (float) getClipLength());
 
     if (getClipLength() <= 0 || clip->isThreadRunning())
         return;
+
+    velocityGain = 1.0f;
+    outNode.trim = 1.0f;
+    volumeDirty = true;
+
+    // A loop that keeps time with the host starts where the host is in its bars, on the audio
+    // thread's next block, rather than at its first cue and then being moved there.
+    if (startsAtHostPosition)
+    {
+        launchAtHostPosition = true;
+        return;
+    }
 
     // Single producer (this thread), single consumer (the audio thread): the FIFO's indices
     // are the only shared state, and a slot is read only after its write was published.
@@ -149,10 +163,6 @@ void SamplePlayer::play (int position, float, bool)
 
     if (valueOf (syncPositionParam) == 0.0f && valueOf (syncLockParam) == 0.0f)
         slipPosition = (float) position;
-
-    velocityGain = 1.0f;
-    outNode.trim = 1.0f;
-    volumeDirty = true;
 }
 
 void SamplePlayer::setLooping (bool on)

@@ -89,6 +89,30 @@ void CustomPlayHead::requestTempo (double bpm) noexcept
         requestedTempo.store (bpm, std::memory_order_relaxed);
 }
 
+double CustomPlayHead::followHostTimeline (double hostPpq, juce::int64 hostSamples, double bpm, bool playing,
+                                           int numSamples, double sampleRate) noexcept
+{
+    if (! std::isfinite (hostPpq))
+        return hostPpq;
+
+    // A rolling host's position again: another instance's call in this same block.
+    if (playing && hostPpq == lastHostPpq && hostSamples == lastHostSamples)
+        return lastPpqPosition.load (std::memory_order_relaxed);
+    lastHostPpq = hostPpq;
+    lastHostSamples = hostSamples;
+
+    const bool continues = bpm == followedBpm && std::abs (hostPpq - expectedPpq) <= hostStepQuarters;
+    const double ppq = continues ? expectedPpq : hostPpq;
+    if (! continues)
+        jumpCount.fetch_add (1, std::memory_order_release);
+
+    followedBpm = bpm;
+    // In double precision, as the host counts: the continuation must not drift off its bars.
+    const bool advances = playing && sampleRate > 0.0 && bpm > 0.0 && std::isfinite (bpm);
+    expectedPpq = ppq + (advances ? (double) numSamples / sampleRate * bpm / 60.0 : 0.0);
+    return ppq;
+}
+
 void CustomPlayHead::moveMarkers (int numSamples, float sampleRate) noexcept
 {
     modify ([&] (PositionInfo& position) {
@@ -114,6 +138,11 @@ void CustomPlayHead::moveMarkers (int numSamples, float sampleRate) noexcept
 
 void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host) noexcept
 {
+    updateFromDAW (host, -1, 0.0);
+}
+
+void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host, int numSamples, double sampleRate) noexcept
+{
     if (host == nullptr)
         return;
 
@@ -128,7 +157,11 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host) noexcept
 
         position.setBpm (hostPosition->getBpm().orFallback (position.getBpm().orFallback (120.0)));
 
-        const double last = hostPosition->getPpqPosition().orFallback (lastPpqPosition.load (std::memory_order_relaxed));
+        double last = hostPosition->getPpqPosition().orFallback (lastPpqPosition.load (std::memory_order_relaxed));
+        // A host without a beat position has no timeline to follow.
+        if (numSamples >= 0 && hostPosition->getPpqPosition().hasValue())
+            last = followHostTimeline (last, hostPosition->getTimeInSamples().orFallback (-1), *position.getBpm(),
+                                       hostPosition->getIsPlaying(), numSamples, sampleRate);
         lastPpqPosition.store (last, std::memory_order_relaxed);
         blockStartPpq.store (last, std::memory_order_relaxed);
         position.setPpqPosition (last);

@@ -29,8 +29,24 @@ public:
 
     /** Advances the position by one block, at the stored tempo. Audio thread. */
     void moveMarkers (int numSamples, float sampleRate) noexcept;
-    /** Copies the host's transport; a null host, or one with no position, changes nothing. Audio thread. */
+    /** Copies the host's transport as it is; a null host, or one with no position, changes
+        nothing. Audio thread. */
     void updateFromDAW (juce::AudioPlayHead* host) noexcept;
+    /** Copies the host's transport for a block of numSamples at sampleRate, and follows it as
+        one timeline: a beat position within the host's own step of where the last block's
+        continues is taken as that continuation, so the host's rounding (a DAW counting in
+        ticks) never moves anything that keeps time. Anything else (a jump, a new tempo, a
+        start) is taken as the host gives it, and counted (getJumpCount). A second call with
+        the same host position, from another instance in the same block, changes nothing.
+        Audio thread. */
+    void updateFromDAW (juce::AudioPlayHead* host, int numSamples, double sampleRate) noexcept;
+    /** Jumps, tempo changes and starts of the host's timeline so far; whoever keeps time with
+        the host realigns when it changes. Any thread. */
+    juce::uint32 getJumpCount() const noexcept { return jumpCount.load (std::memory_order_acquire); }
+    /** The largest difference, in quarter notes, between a host's position and where its last
+        block's continues that is still the host's own granularity rather than a jump: a few
+        of the 1/1920-quarter ticks some hosts count in, about a millisecond at 120 bpm. */
+    static constexpr double hostStepQuarters = 4.0 / 1920.0;
     /** Replaces the whole position. Any thread. */
     void setPositionInfo (const PositionInfo& newPosition) noexcept;
 
@@ -51,6 +67,9 @@ private:
     template <typename Fn>
     void modify (Fn&& fn) noexcept;
     void publish (const PositionInfo& newPosition) noexcept;
+    /** The beat position to publish for a host position (see updateFromDAW); counts jumps. */
+    double followHostTimeline (double hostPpq, juce::int64 hostSamples, double bpm, bool playing, int numSamples,
+                               double sampleRate) noexcept;
     /** Sets the tempo a request left since the last write, and clears the request. */
     void takeRequestedTempo (PositionInfo& position) noexcept;
 
@@ -59,6 +78,10 @@ private:
     std::atomic<double> lastPpqPosition { 0.0 };
     std::atomic<double> blockStartPpq { 0.0 };
     std::atomic<double> requestedTempo { 0.0 };
+    std::atomic<juce::uint32> jumpCount { 0 };
+    // The host timeline's follower; the writer of the position only (under writerLock).
+    double lastHostPpq = -1.0, expectedPpq = 0.0, followedBpm = 0.0;
+    juce::int64 lastHostSamples = -1;
     juce::SpinLock writerLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomPlayHead)

@@ -208,7 +208,7 @@ void InternalPlugin::followTransport (int numSamples) noexcept
     // With no host play head the shared play head keeps its last transport.
     // The message thread flips the switch when "Sync to DAW" moves: an atomic load, as its store is.
     if (__atomic_load_n (&followHostTransport, __ATOMIC_RELAXED))
-        sharedData->playHead.updateFromDAW (getPlayHead());
+        sharedData->playHead.updateFromDAW (getPlayHead(), numSamples, getSampleRate());
     else
         sharedData->playHead.moveMarkers (numSamples, (float) getSampleRate());
 }

@@ -157,6 +157,17 @@ float MidiParam::getDefaultValue() const
     return vo.pitchProps.defaultValue;
 }
 
+float MidiParam::getResetValue() const
+{
+    // The default is kept as a linear place on the full range: the range's skew bends it.
+    const float d = juce::jlimit (0.0f, 1.0f, MidiParam::getDefaultValue());
+    const float skew = getNormalisableRange().skew;
+    if (skew == 1.0f || d == 0.0f)
+        return d;
+    const float bent = std::pow (d, skew);
+    return std::isnan (bent) ? 0.0f : juce::jlimit (0.0f, 1.0f, bent);
+}
+
 const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
 {
     return valueObject->getActiveProps().fullRange;

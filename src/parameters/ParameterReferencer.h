@@ -32,8 +32,10 @@ public:
 
     /** The display (learn) name, whole; the length limit is ignored. */
     juce::String getName (int maximumStringLength) const override;
-    /** The normalised default of the kind in use. */
+    /** The default of the kind in use, as the linear place on its full range it is kept as. */
     float getDefaultValue() const override;
+    /** The normalised value a reset to default sets: the default's place bent by the skew. */
+    float getResetValue() const;
     /** The full range of the kind in use. */
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
     /** Reads a number in user units from the start of the text and normalises it. */

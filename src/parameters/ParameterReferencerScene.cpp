@@ -115,14 +115,7 @@ void MidiParam::restoreScene (juce::ValueTree scene)
 
     if (! node.hasProperty ("value"))
     {
-        float d = juce::jlimit (0.0f, 1.0f, getDefaultValue());
-        const float skew = getNormalisableRange().skew;
-        if (skew != 1.0f && d != 0.0f)
-        {
-            d = std::pow (d, skew);
-            d = std::isnan (d) ? 0.0f : juce::jlimit (0.0f, 1.0f, d);
-        }
-        updateValue (d, true, 0.0);
+        updateValue (getResetValue(), true, 0.0);
         return;
     }
 

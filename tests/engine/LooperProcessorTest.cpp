@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/SamplePlayer.h"
+#include "framework/UserAlert.h"
 #include "../AllocationCounter.h"
 #include "../ProductHarness.h"
 #include "LooperRig.h"
@@ -29,6 +30,51 @@ TEST (LooperProcessor, ShowsItsNineteenParametersWithTheirStartingValues)
     EXPECT_EQ (l.player (0).playMode.load(), 0);
     EXPECT_TRUE (l.player (0).armToRec);
     EXPECT_EQ (l.looper.getFocusedPlayerIndex(), 0);
+}
+
+// A host's reset to default sets the normalised default the plug-in reports: it must give the
+// value a fresh instance starts with, or a reset turns the live input up to full level.
+TEST (LooperProcessor, EveryParameterReportsTheValueAFreshInstanceStartsWithAsItsDefault)
+{
+    // Built as a host builds it, and left as it starts (the harness opens "Thru" for its tests).
+    std::unique_ptr<juce::AudioProcessor> fresh (createPluginFilter());
+    auto* product = dynamic_cast<InternalPlugin*> (fresh.get());
+    ASSERT_NE (product, nullptr);
+    testing_helpers::runMessageLoopUntil ([&] { return ! product->isLoading(); }, 5000);
+
+    // The values a fresh instance starts with, in the parameter's own units.
+    struct Start { const char* name; float value; };
+    const Start starts[] = { { "Thru", -48.8f }, { "Loops", 0.0f }, { "Stack Decay", -6.0f }, { "Speed", 0.0f },
+                             { "Tempo", 1.0f }, { "Pitch", 0.0f }, { "Sync to DAW", 1.0f }, { "Sync Lock", 1.0f } };
+    const auto named = [&] (const juce::String& name) -> MidiParam* {
+        for (auto* p : fresh->getParameters())
+            if (p->getName (64) == name)
+                return dynamic_cast<MidiParam*> (p);
+        return nullptr;
+    };
+    for (const auto& s : starts)
+    {
+        auto* p = named (s.name);
+        ASSERT_NE (p, nullptr) << s.name;
+        EXPECT_NEAR (p->getValueObject()->value.load(), s.value, 0.05f) << s.name;
+    }
+
+    for (auto* parameter : fresh->getParameters())
+    {
+        auto* p = dynamic_cast<MidiParam*> (parameter);
+        ASSERT_NE (p, nullptr);
+        const float start = p->getValueObject()->value.load();
+        const auto& range = p->getNormalisableRange();
+        EXPECT_NEAR (parameter->getDefaultValue(), parameter->getValue(), 1.0e-4f)
+            << parameter->getName (64) << ": starts at " << start << ", its default is "
+            << range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue()));
+
+        // The host's reset: the default, set as the host sets any value.
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        testing_helpers::runMessageLoopFor (20);
+        EXPECT_NEAR (p->getValueObject()->value.load(), start, 1.0e-3f * juce::jmax (1.0f, range.end - range.start))
+            << parameter->getName (64) << " after a reset to default";
+    }
 }
 
 TEST (LooperProcessor, CommandsAddRemoveAndStepThroughLoops)
@@ -163,6 +209,43 @@ TEST (LooperProcessor, ASceneOfRecordedLoopsPlaysTheSameInANewInstance)
     for (size_t i = (size_t) bar / 2; i < outputs[0].size(); ++i)
         ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-4f) << i;
     EXPECT_GT (rms (outputs[0], bar, 2 * bar), 0.1f);
+}
+
+// A reopened session whose loop audio is gone from the product's folder says which file is
+// missing, as a missing plug-in does, rather than showing an empty loop as if the take were lost.
+TEST (LooperProcessor, AReopenedSessionNamesTheLoopAudioThatIsMissing)
+{
+    for (const bool removed : { false, true })
+    {
+        Looper source;
+        ASSERT_NO_FATAL_FAILURE (source.recordTones (1));
+        juce::MemoryBlock state;
+        source.looper.getStateInformation (state);
+        const auto audio = source.player (1).clip->getFile();
+        ASSERT_TRUE (audio.existsAsFile());
+        if (removed)
+            ASSERT_TRUE (audio.deleteFile());
+
+        juce::StringArray alerts;
+        UserAlert::observer = [&] (const juce::String& text) { alerts.add (text); };
+        Looper restored;
+        restored.looper.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! restored.looper.isLoading() && restored.looper.players.size() == 2; }, 10000));
+        testing_helpers::runPostedMessages();
+        UserAlert::observer = nullptr;
+
+        if (removed)
+        {
+            ASSERT_EQ (alerts.size(), 1) << alerts.joinIntoString (" | ");
+            EXPECT_TRUE (alerts[0].contains ("\"" + audio.getFullPathName() + "\" is missing")) << alerts[0];
+            EXPECT_EQ (restored.player (1).getClipLength(), 0);
+        }
+        else
+        {
+            EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString (" | ");
+            EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return restored.loopsRestored (1); }, 10000));
+        }
+    }
 }
 
 // A state load told to stop while it waits for the message thread, which may be waiting for it,

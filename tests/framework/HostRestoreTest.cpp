@@ -36,7 +36,7 @@ const HostParameterCase hostParameters[] = {
     { "Speed", 0.8f, Comes::asSaved, true },
     { "Tempo", 0.7f, Comes::asSaved, false },   // driven by "Sync Lock" once a clip is loaded
     { "Pitch", 0.3f, Comes::asSaved, true },
-    { "Resync", 1.0f, Comes::asSaved, false },  // the product's own mark of a resync
+    { "Resync", 0.0f, Comes::asSaved, true },   // the product's own mark of a resync, on from the start
     { "Sync Lock", 0.0f, Comes::asSaved, false },
     { "Sync to DAW", 0.0f, Comes::asSaved, false },
     { "Stack Decay", 0.3f, Comes::asSaved, false },

@@ -359,17 +359,8 @@ void TW_Slider::mouseDoubleClick (const juce::MouseEvent&)
     if (p == nullptr || ! isEnabled())
         return;
 
-    const auto d = juce::jlimit (0.0f, 1.0f, p->getDefaultValue());
-    const auto k = p->getValueObject()->getActiveProps().fullRange.skew;
-    auto target = d;
-    if (k != 1.0f && d != 0.0f)
-    {
-        target = juce::jlimit (0.0f, 1.0f, std::pow (d, k));
-        if (std::isnan (target))
-            target = 0.0f;
-    }
     p->startGesture();
-    p->updateValue (target, true, 0.0);
+    p->updateValue (p->getResetValue(), true, 0.0);
     p->endGesture();
     repaint();
 }
