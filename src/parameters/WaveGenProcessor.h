@@ -51,7 +51,7 @@ public:
     std::shared_ptr<WaveGenerator> generator { std::make_shared<WaveGenerator>() };
     float lastGain = 0.0f;
     bool wasPlaying = false;
-    juce::AudioBuffer<float> renderBuffer { 2, 1024 };
+    juce::AudioBuffer<float> renderBuffer;
 
     MidiParam* frequency = nullptr;
     MidiParam* amplitude = nullptr;
