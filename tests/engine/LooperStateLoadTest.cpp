@@ -106,7 +106,8 @@ TEST (LooperStateLoad, TwoHundredLoadsWhileTheWindowPaintsAndTheHostPlays)
 
     juce::Random pick (2026);
     int last = 8;
-    for (int k = 0; k < 200; ++k)
+    // A load with the window open takes about a second; sanitized builds run fewer of them.
+    for (int k = 0; k < 200 / testing_helpers::slowdown; ++k)
     {
         // Every other load falls from eight loops to one; the rest are of any size.
         last = k % 2 == 0 ? 8 : (k % 4 == 1 ? 1 : 1 + pick.nextInt (8));
