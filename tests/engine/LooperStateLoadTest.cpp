@@ -131,8 +131,8 @@ struct Heard : juce::ChangeListener
 };
 
 // A load told to stop wherever it waits for the message thread leaves every player either in the
-// list and heard by the looper, or out of it and alive until the message thread deletes it: none
-// is deleted on the worker, none is left half unlisted. The message thread lets the load run a
+// list and heard by the looper, or out of it and deleted once the message thread has had its
+// turn: none is left half unlisted, none outlives that turn. The message thread lets the load run a
 // little longer each time before it stops answering, so the stop lands at each of the load's
 // waits in turn, until the load runs through.
 TEST (LooperStateLoad, ALoadStoppedAtAnyOfItsWaitsLeavesEachPlayerListedOrToTheMessageThread)
@@ -170,14 +170,13 @@ TEST (LooperStateLoad, ALoadStoppedAtAnyOfItsWaitsLeavesEachPlayerListedOrToTheM
         ASSERT_TRUE (loader.waitForThreadToExit (10000)) << step;
         outcomes.insert (looper.players.size());
 
-        int outAndAlive = 0;
+        // Out of the list, a player is gone or waits for the message thread, which may already have
+        // had its turn while it let the load run.
+        int listed = 0;
         for (auto& p : before)
-        {
-            ASSERT_NE (p.get(), nullptr) << step << ": a player was deleted off the message thread";
-            if (looper.players.indexOf (p.get()) < 0)
-                ++outAndAlive;
-        }
-        EXPECT_EQ (outAndAlive, (int) before.size() - looper.players.size()) << step;
+            if (p != nullptr && looper.players.indexOf (p.get()) >= 0)
+                ++listed;
+        EXPECT_EQ (listed, looper.players.size()) << step;
 
         testing_helpers::runPostedMessages();
         runMessageLoopFor (50);
