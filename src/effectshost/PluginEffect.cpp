@@ -236,12 +236,21 @@ int PluginEffect::channelsFor (const juce::AudioPluginInstance* instance, int nu
     return instanceChannels > 0 ? instanceChannels : numChannels;
 }
 
+juce::AudioBuffer<float> PluginEffect::makeWetBuffer (const juce::AudioPluginInstance* instance) const
+{
+    // Sized by setSize, never by the constructor: for the same shape JUCE's constructor reserves
+    // a few bytes less than setSize asks for, so the block's setSize would reallocate.
+    juce::AudioBuffer<float> buffer;
+    buffer.setSize (juce::jmax (preparedChannels, channelsFor (instance, preparedChannels)), preparedBlockSize > 0 ? preparedBlockSize : 512);
+    return buffer;
+}
+
 void PluginEffect::prepareBuffers (int numChannels, int blockSize)
 {
     preparedChannels = juce::jmax (1, numChannels);
     preparedBlockSize = juce::jmax (1, blockSize);
 
-    juce::AudioBuffer<float> fresh (juce::jmax (preparedChannels, channelsFor (plugin.get(), preparedChannels)), preparedBlockSize);
+    auto fresh = makeWetBuffer (plugin.get());
     const juce::ScopedLock sl (slotLock);
     std::swap (wetBuffer, fresh);
 }
@@ -266,8 +275,7 @@ void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> ins
 
     // Everything that allocates happens before the swap, so the audio thread is only
     // kept out of this slot for the exchange itself.
-    const int blockSize = preparedBlockSize > 0 ? preparedBlockSize : 512;
-    juce::AudioBuffer<float> fresh (juce::jmax (preparedChannels, channelsFor (instance.get(), preparedChannels)), blockSize);
+    auto fresh = makeWetBuffer (instance.get());
 
     std::unique_ptr<juce::AudioPluginInstance> old;
     {

@@ -128,6 +128,9 @@ private:
     void retire (std::unique_ptr<juce::AudioPluginInstance> old);
     /** Size of a slot buffer for an instance in a chain of numChannels channels. */
     int channelsFor (const juce::AudioPluginInstance* instance, int numChannels) const noexcept;
+    /** A wet buffer for an instance at the prepared channels and block size, sized so that the
+        block's own setSize within that shape never reallocates. Not the audio thread. */
+    juce::AudioBuffer<float> makeWetBuffer (const juce::AudioPluginInstance* instance) const;
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     /** plugin.get(), for readers that do not hold the slot lock; changed under it. */

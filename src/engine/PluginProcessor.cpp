@@ -63,6 +63,7 @@ VarnockProcessor::VarnockProcessor()
     buildParameters();
     initParams();
     commandCarrier = std::make_unique<CommandCarrier> (*this);
+    loadAftermath = std::make_unique<LoadAftermath> (*this);
 
     if (auto* p = players[0])
         p->focus();
@@ -133,6 +134,8 @@ VarnockProcessor::~VarnockProcessor()
     // Our scene is ours: the load-save job that reads it must end before the players go.
     stopBackgroundWork();
     commandCarrier.reset();
+    // Players a load handed to the message thread go now, here: nothing of ours may run later.
+    loadAftermath.reset();
     // A change callback walks the players, and a host may delete us on its own thread.
     stopListening();
     // A thread asked to stop cannot lock the message thread: the players it leaves go with the

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class SamplePlayer;
 
@@ -118,6 +120,10 @@ private:
     bool dropPlayer (int index);
     void repointCurrentLoopParameters();
     void focusPlayer (int index);
+    /** Focuses the first loop when none has the focus. Message thread. */
+    void focusFirstLoopIfNone();
+    /** A load that cannot lock the message thread asks it for the focus. Load-save thread. */
+    void leaveFocusToMessageThread();
 
     // Commands the host sets from its audio thread wait here for the message thread, where
     // players are made and deleted. Presses are counted, so a press and its release between
@@ -136,8 +142,32 @@ private:
         std::array<std::atomic<bool>, numLooperParams> changed {};
     };
 
+    // What a state load on its own thread leaves to the message thread: the players it took
+    // out, since the views reach players there between messages and must never find one half
+    // deleted, and the focus, which views read there too. Removing the client waits for a
+    // deletion in progress, so the processor's destructor ends the hand-over, deletes what is
+    // left in place (no editor is left by then) and nothing runs after it.
+    class LoadAftermath : public DeferredNotifier::Client
+    {
+    public:
+        explicit LoadAftermath (VarnockProcessor& p);
+        ~LoadAftermath() override;
+        /** Hands a player over for deletion on the message thread. Any thread but the audio one. */
+        void retire (std::unique_ptr<SamplePlayer> player);
+        /** Asks the message thread to focus the first loop unless one has the focus. Any thread. */
+        void askFocus() noexcept;
+        void handleDeferredWork() override;
+
+    private:
+        VarnockProcessor& processor;
+        juce::CriticalSection lock;
+        std::vector<std::unique_ptr<SamplePlayer>> retired;
+        std::atomic<bool> focusAsked { false };
+    };
+
     juce::AudioBuffer<float> thruBuffer, loopsBus, playerBlock;
     std::unique_ptr<CommandCarrier> commandCarrier;
+    std::unique_ptr<LoadAftermath> loadAftermath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnockProcessor)
 };

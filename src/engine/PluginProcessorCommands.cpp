@@ -160,6 +160,12 @@ void VarnockProcessor::focusPlayer (int index)
         p->focus();
 }
 
+void VarnockProcessor::focusFirstLoopIfNone()
+{
+    if (players.size() > 0 && getFocusedPlayerIndex() < 0)
+        focusPlayer (0);
+}
+
 void VarnockProcessor::adoptPlayer (SamplePlayer& player, int index)
 {
     player.setIndex (index);
@@ -241,6 +247,11 @@ bool VarnockProcessor::dropPlayer (int index)
         if (sharedData->focusedEffectsHost.get() == player->getEffectsHost())
             sharedData->focusedEffectsHost = nullptr;
     }
+    // Pads reach their player through a weak reference that holds through its whole
+    // destructor: a player taken out on another thread is deleted on the message thread,
+    // between two of their frames. Only our own destructor, with no editor left, deletes in place.
+    if (loadAftermath != nullptr && ! DeferredNotifier::isOnMessageThreadOrHasNone())
+        loadAftermath->retire (std::move (player));
     player.reset();
     return true;
 }

@@ -118,9 +118,13 @@ void VarnockProcessor::loadScene (juce::ValueTree scene)
                 break;
     }
 
-    while (players.size() > found)
+    // The looper always keeps a player: the current-loop parameters act on the focused one.
+    while (players.size() > juce::jmax (1, found))
         if (! dropPlayer (players.size() - 1))
+        {
+            leaveFocusToMessageThread();
             return;
+        }
 
     if (auto* chain = getEffectsHost())
     {
@@ -134,15 +138,68 @@ void VarnockProcessor::loadScene (juce::ValueTree scene)
         chain->loadScene (source);
     }
 
-    // A load told to stop by a newer request still leaves a loop focused: that request may not
-    // bring a state of its own.
     const juce::MessageManagerLock mml (worker);
-    if (found > 0 && getFocusedPlayerIndex() < 0)
-        players[0]->focus();
-    if (mml.lockWasGained())
-        sendSynchronousChangeMessage();
-    else
-        sendChangeMessage();
+    if (! mml.lockWasGained())
+    {
+        // A load told to stop by a newer request still leaves a loop focused, since that request
+        // may not bring a state of its own; but views read the focus, so the message thread sets it.
+        leaveFocusToMessageThread();
+        return;
+    }
+    focusFirstLoopIfNone();
+    sendSynchronousChangeMessage();
+}
+
+void VarnockProcessor::leaveFocusToMessageThread()
+{
+    loadAftermath->askFocus();
+    sendChangeMessage();
+}
+
+//==============================================================================
+VarnockProcessor::LoadAftermath::LoadAftermath (VarnockProcessor& p) : processor (p) {}
+
+VarnockProcessor::LoadAftermath::~LoadAftermath()
+{
+    // Waits for a deletion the message thread has begun; what is left goes here, in place.
+    stopDeferredWork();
+    const juce::ScopedLock sl (lock);
+    retired.clear();
+}
+
+void VarnockProcessor::LoadAftermath::retire (std::unique_ptr<SamplePlayer> player)
+{
+    if (player == nullptr)
+        return;
+    {
+        const juce::ScopedLock sl (lock);
+        retired.push_back (std::move (player));
+    }
+    requestDeferredWork();
+}
+
+void VarnockProcessor::LoadAftermath::askFocus() noexcept
+{
+    focusAsked = true;
+    requestDeferredWork();
+}
+
+void VarnockProcessor::LoadAftermath::handleDeferredWork()
+{
+    std::vector<std::unique_ptr<SamplePlayer>> going;
+    {
+        const juce::ScopedLock sl (lock);
+        going.swap (retired);
+    }
+    // Out of the lock: a player's destructor waits for its own threads.
+    going.clear();
+
+    if (focusAsked.exchange (false))
+    {
+        processor.focusFirstLoopIfNone();
+        processor.repointCurrentLoopParameters();
+        processor.sendChangeMessage();
+    }
 }
 
 bool VarnockProcessor::loadPlayer (juce::ValueTree root, int i, juce::Thread* worker)

@@ -3,6 +3,7 @@
 #include "effects/eq/LockFreeQueue.h"
 #include "engine/ReadGate.h"
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <atomic>
 #include <vector>
 
 /** RMS and peak of the last winSize samples of a stream.
@@ -25,7 +26,7 @@ public:
     void update();
 
     /** The window's RMS after the last update, 0..1. */
-    double getRMS() const noexcept { return rms; }
+    double getRMS() const noexcept { return rms.load (std::memory_order_relaxed); }
 
     /** The window's sample of largest magnitude after the last update, signed. */
     float getPeak() const noexcept;
@@ -56,7 +57,9 @@ private:
     int winSize = 0;
     double sumOfSquares = 0.0;
     int peakIndex = -1;
-    double rms = 0.0;
+    /** Atomic: a new player's first block sets its window on the audio thread while its pad
+        already reads the level on the message thread. */
+    std::atomic<double> rms { 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RunningRMS)
 };

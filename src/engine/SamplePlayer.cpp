@@ -240,6 +240,9 @@ void SamplePlayer::buildParameters()
 
 SamplePlayer::~SamplePlayer()
 {
+    // Views ask for us through weak references, which would otherwise hold through this whole
+    // body while our parts go: from here on they find no player.
+    masterReference.clear();
     // The folder scan works on this player: it ends before anything of the player goes.
     folderScanner.reset();
     stopBackgroundWork();
@@ -248,7 +251,7 @@ SamplePlayer::~SamplePlayer()
     {
         // Hosts may delete us on a thread of their own; no thread is waited for under this.
         // The change callbacks reach the clip, the take and the library: they end first.
-        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        const auto mml = lockForUnlisting();
         stopListening();
         recordHelper->removeChangeListener (this);
         clip->removeChangeListener (this);

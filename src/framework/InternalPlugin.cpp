@@ -125,7 +125,7 @@ void InternalPlugin::stopListening()
         p->removeListener (this);
 
     // Only while the listeners go: no thread is waited for under this lock.
-    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    const auto mml = lockForUnlisting();
     liveParam.removeChangeListener (this);
     enabledParam.removeChangeListener (this);
     placeholderBeatParam.removeChangeListener (this);
@@ -142,6 +142,19 @@ void InternalPlugin::stopListening()
     // show: they must see the strips gone before the strips go.
     inNode.detachViews();
     outNode.detachViews();
+}
+
+std::unique_ptr<juce::MessageManagerLock> InternalPlugin::lockForUnlisting()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return {};
+    auto mml = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
+    if (! mml->lockWasGained())
+    {
+        mml.reset();
+        mml = std::make_unique<juce::MessageManagerLock>();
+    }
+    return mml;
 }
 
 InternalPlugin::~InternalPlugin()

@@ -441,6 +441,13 @@ protected:
         about to call in. Idempotent. */
     void stopListening();
 
+    /** The message thread's lock for a listener leaving broadcasters that the message thread
+        delivers from, the shared ones among them. A thread told to stop, which the thread-aware
+        lock refuses, waits for it as any other thread does: a destructor cannot stay listed, nor
+        unlist while a delivery may run. Null only where no message manager, and so no delivery,
+        is left. Never the audio thread. */
+    static std::unique_ptr<juce::MessageManagerLock> lockForUnlisting();
+
     /** For effects with embedded ones: takes the head the host hands over, null included (its
         play head may be gone after the block), and hands it on to each embedded effect that does
         not hold it yet; a null entry is skipped. Whichever thread calls setPlayHead. */

@@ -14,7 +14,9 @@ WaveGenProcessor::WaveGenProcessor()
 {
     pluginType = typeCode;
     enabledParam.setValue (1.0f);
-    renderBuffer.clear();
+    // Sized by setSize, never by JUCE's constructor, which reserves a few bytes less than the
+    // block's setSize asks for the same shape.
+    renderBuffer.setSize (2, 1024, false, true);
 
     frequency = addParameter ("Freq", "Freq", "Hz", 0.1f, 10.0f, 0.5f, 1.0f, 0.5f, false);
     juce::NormalisableRange<float> bars (0.015625f, 2.0f);
@@ -127,8 +129,9 @@ void WaveGenProcessor::realignToBar (const juce::AudioPlayHead::PositionInfo& tr
 void WaveGenProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const int n = buffer.getNumSamples();
-    // Kept without reallocating when a block is shorter; grows only for a longer block.
-    renderBuffer.setSize (2, n, true, true, true);
+    // Within the prepared size this never reallocates; keeping the content would, whenever a
+    // block is longer than the last. The block renders all of it.
+    renderBuffer.setSize (2, n, false, false, true);
 
     juce::AudioPlayHead::PositionInfo transport;
     if (auto* head = getPlayHead())

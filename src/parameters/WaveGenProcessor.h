@@ -57,7 +57,7 @@ public:
     /** The glide's length, kept until the first block since preparing has passed. */
     int amplitudeGlideLength = 0;
     bool wasPlaying = false;
-    juce::AudioBuffer<float> renderBuffer { 2, 1024 };
+    juce::AudioBuffer<float> renderBuffer;
 
     MidiParam* frequency = nullptr;
     MidiParam* amplitude = nullptr;

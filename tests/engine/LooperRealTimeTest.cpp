@@ -1,6 +1,12 @@
 #include "../AllocationCounter.h"
+#include "../effectshost/HostingTestHelpers.h"
 #include "../framework/PresetTestHelpers.h"
 #include "LooperRig.h"
+#include "effects/distortion/BitCrusherProcessor.h"
+#include "effects/time/DelayProcessor.h"
+#include "effects/time/HallmothProcessor.h"
+#include "effects/time/RingModProcessor.h"
+#include "framework/GainProcessor.h"
 #include <gtest/gtest.h>
 
 using namespace looper_testing;
@@ -16,7 +22,7 @@ constexpr int preparedBlock = 1024;
 class VaryingHost
 {
 public:
-    explicit VaryingHost (Looper& l, bool paced = true) : looper (l), pace (paced)
+    explicit VaryingHost (Looper& l, bool paced = true, int longestBlock = preparedBlock) : looper (l), pace (paced), longest (longestBlock)
     {
         audio = std::thread ([this] { run(); });
     }
@@ -50,7 +56,7 @@ private:
         ScopedAllocationCounter counter;
         while (! stop.load())
         {
-            const int n = 1 + sizes.nextInt (preparedBlock);
+            const int n = 1 + sizes.nextInt (longest);
             looper.h.processSamples (n, input);
             processed += n;
             ++blocks;
@@ -66,6 +72,7 @@ private:
 
     Looper& looper;
     const bool pace;
+    const int longest;
     std::atomic<bool> stop { false };
     std::thread audio;
 };
@@ -189,4 +196,53 @@ TEST_F (LooperRealTime, APlayerAddedWhileAudioRunsIsPreparedBeforeTheAudioThread
     }
     host.finish();
     EXPECT_EQ (host.allocations.load(), 0u);
+}
+
+// Every effect slot, of the product's chain and of a loop's, is sized for the longest block it
+// was prepared for: while the host's blocks vary up to that size, no block allocates or locks,
+// the first ones after an effect is put into a slot included. Prepared at 512, where the
+// slot's wet buffer built by JUCE's constructor was 8 bytes short of what the block's own
+// resize asks for, so the first long block after a shorter one reallocated.
+TEST_F (LooperRealTime, EffectsPutIntoSlotsWhileBlockSizesVaryAllocateNothing)
+{
+    constexpr int prepared = 512;
+    Looper l (48000.0, prepared);
+    auto& loopChain = *l.player (0).getEffectsHost();
+    auto& masterChain = l.h.chain();
+
+    struct Effect
+    {
+        const char* name;
+        int internalType;   // 0 for a hosted plug-in
+        std::function<juce::PluginDescription()> hosted;
+    };
+    const std::vector<Effect> effects {
+        { "Gain", GainProcessor::gainType, {} },
+        { "Bit Crusher", BitCrusherProcessor::typeCode, {} },
+        { "Delay", DelayProcessor::delayType, {} },
+        { "Hallmoth", HallmothProcessor::hallmothType, {} },
+        { "Ring Mod (its LFO renders a block)", RingModProcessor::typeCode, {} },
+        { "ZamComp LV2", 0, [] { return hosting_testing::zamComp(); } },
+    };
+
+    VaryingHost host (l, true, prepared);
+    ASSERT_TRUE (host.waitSamples (8 * prepared));
+    for (const auto& effect : effects)
+        for (auto* chain : { &masterChain, &loopChain })
+        {
+            SCOPED_TRACE (juce::String (effect.name) + (chain == &masterChain ? " in the product's chain" : " in a loop's chain"));
+            const int slot = chain->getNumSlots();
+            if (effect.internalType != 0)
+                ASSERT_NE (l.h.loadEffect (effect.internalType, slot, *chain), nullptr);
+            else
+                ASSERT_NE (hosting_testing::loadInto (*chain, slot, effect.hosted()), nullptr);
+            // Some hundred blocks of every size run through the newly filled slot.
+            ASSERT_TRUE (host.waitSamples (100 * prepared));
+            EXPECT_EQ (host.allocations.load(), 0u);
+            EXPECT_EQ (host.locks.load(), 0u);
+        }
+    host.finish();
+    EXPECT_EQ (host.allocations.load(), 0u);
+    EXPECT_EQ (host.frees.load(), 0u);
+    EXPECT_EQ (host.locks.load(), 0u);
 }

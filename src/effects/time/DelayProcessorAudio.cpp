@@ -177,7 +177,8 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
     }
 
     auto& scratch = line.scratchBuffer;
-    scratch.setSize (1, n, true, false, true);
+    // Keeping the content would reallocate whenever a block is longer than the last.
+    scratch.setSize (1, n, false, false, true);
 
     const auto readPosition = [&] (double time, double offset) { return ((int) (2.0 * length + w - time - offset)) % length; };
     line.writePosition = (double) (((int) (w + n)) % length);

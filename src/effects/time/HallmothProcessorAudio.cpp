@@ -104,7 +104,9 @@ void HallmothProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer,
     if (guardAgainstInvalidSamples (buffer, n))
         return;
 
-    wetBuffer.setSize (2, n, true, false, true);
+    // Keeping the content would reallocate whenever a block is longer than the last; the block
+    // overwrites all of it anyway.
+    wetBuffer.setSize (2, n, false, false, true);
     for (int c = 0; c < 2; ++c)
     {
         if (c < buffer.getNumChannels())

@@ -1,0 +1,295 @@
+// Project and preset loads into a looper whose window is open: the load-save worker changes the
+// players while the pads paint them every frame and a host runs blocks on its own thread.
+#include "LooperRig.h"
+#include "TestHelpers.h"
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+using namespace looper_testing;
+using testing_helpers::runMessageLoopFor;
+using testing_helpers::runMessageLoopUntil;
+
+namespace looper_state_load_test
+{
+/** A state chunk of the looper with only its first `loops` players. */
+juce::MemoryBlock withLoops (const juce::MemoryBlock& chunk, int loops)
+{
+    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    auto root = tree.getChildWithName ("Varnock");
+    for (int i = root.getNumChildren(); --i >= 0;)
+    {
+        const auto type = root.getChild (i).getType().toString();
+        for (const auto* prefix : { "playerMidi", "player" })
+            if (type.startsWith (prefix) && type.substring ((int) std::strlen (prefix)).containsOnly ("0123456789")
+                && type.substring ((int) std::strlen (prefix)).getIntValue() >= loops)
+            {
+                root.removeChild (i, nullptr);
+                break;
+            }
+    }
+    juce::MemoryBlock out;
+    juce::MemoryOutputStream stream (out, false);
+    tree.writeToStream (stream);
+    return out;
+}
+
+/** The looper with eight loops, the first three of them recorded, and chunks of it with 1 to 8. */
+struct EightLoops
+{
+    EightLoops()
+    {
+        l.recordTones (2);
+        while (l.looper.players.size() < 8)
+            l.looper.addNewLoop();
+        juce::MemoryBlock full;
+        l.looper.getStateInformation (full);
+        for (int n = 1; n <= 8; ++n)
+            chunks.push_back (withLoops (full, n));
+    }
+
+    /** Players now, and loops 1 and 2 with their takes when the chunk holds them. */
+    bool holds (int loops)
+    {
+        if (l.looper.isLoading() || l.looper.players.size() != loops)
+            return false;
+        for (int k = 1; k < juce::jmin (3, loops); ++k)
+            if (l.player (k).getClipLength() != bar || l.player (k).isLoading())
+                return false;
+        return true;
+    }
+
+    Looper l;
+    std::vector<juce::MemoryBlock> chunks;
+};
+
+/** A host's audio thread: blocks of varying size, at about real time, until told to stop. */
+class HostThread
+{
+public:
+    explicit HostThread (Looper& l) : looper (l), audio ([this] { run(); }) {}
+    ~HostThread()
+    {
+        stop = true;
+        audio.join();
+    }
+
+private:
+    void run()
+    {
+        juce::Random sizes (75);
+        while (! stop.load())
+        {
+            const int n = 1 + sizes.nextInt (looper.h.buffer.getNumSamples());
+            looper.h.processSamples (n, looper_testing::sine);
+            std::this_thread::sleep_for (std::chrono::microseconds (10 * n));
+        }
+    }
+
+    Looper& looper;
+    std::atomic<bool> stop { false };
+    std::thread audio;
+};
+
+// With the window on screen and its pads painting every frame, a host's thread running blocks and
+// the load-save worker applying one state after another (1 to 8 loops, from 8 down to 1 among them),
+// no player is deleted while a pad can still reach it, and the last state is the one held.
+TEST (LooperStateLoad, TwoHundredLoadsWhileTheWindowPaintsAndTheHostPlays)
+{
+    EightLoops rig;
+    auto& looper = rig.l.looper;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (looper.createEditor());
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    HostThread host (rig.l);
+    runMessageLoopFor (200);
+
+    juce::Random pick (2026);
+    int last = 8;
+    // A load with the window open takes about a second; sanitized builds run fewer of them.
+    for (int k = 0; k < 200 / testing_helpers::slowdown; ++k)
+    {
+        // Every other load falls from eight loops to one; the rest are of any size.
+        last = k % 2 == 0 ? 8 : (k % 4 == 1 ? 1 : 1 + pick.nextInt (8));
+        const int appliedBefore = looper.getNumStatesApplied();
+        looper.setStateInformation (rig.chunks[(size_t) last - 1].getData(), (int) rig.chunks[(size_t) last - 1].getSize());
+        // Most loads run to their end while the pads paint; some are cut short by the next one.
+        if (k % 5 != 4)
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return looper.getNumStatesApplied() > appliedBefore; }, 20000)) << k;
+        runMessageLoopFor (pick.nextInt (30));
+    }
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return rig.holds (last); }, 20000)) << looper.players.size() << " players, " << last << " wanted";
+    EXPECT_GE (looper.getFocusedPlayerIndex(), 0);
+    editor.reset();
+}
+
+/** Counts the change messages of a broadcaster. */
+struct Heard : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+// A load told to stop wherever it waits for the message thread leaves every player either in the
+// list and heard by the looper, or out of it and deleted once the message thread has had its
+// turn: none is left half unlisted, none outlives that turn. The message thread lets the load run a
+// little longer each time before it stops answering, so the stop lands at each of the load's
+// waits in turn, until the load runs through.
+TEST (LooperStateLoad, ALoadStoppedAtAnyOfItsWaitsLeavesEachPlayerListedOrToTheMessageThread)
+{
+    Looper l;
+    auto& looper = l.looper;
+    juce::ValueTree oneLoop ("state");
+    looper.saveScene (oneLoop);
+
+    struct Loader : juce::Thread
+    {
+        explicit Loader (std::function<void()> f) : juce::Thread ("scene loader"), job (std::move (f)) {}
+        void run() override { job(); }
+        std::function<void()> job;
+    };
+
+    std::set<int> outcomes;
+    bool ranThrough = false;
+    for (int step = 0; step < 400 && ! ranThrough; ++step)
+    {
+        while (looper.players.size() < 4)
+            looper.addNewLoop();
+        runMessageLoopFor (20);
+        std::vector<juce::WeakReference<SamplePlayer>> before;
+        for (int i = 0; i < looper.players.size(); ++i)
+            before.emplace_back (looper.players[i]);
+
+        Loader loader ([&] { looper.loadScene (oneLoop.createCopy()); });
+        loader.startThread();
+        runMessageLoopFor (step / 4);
+        // The loader now waits for a lock this thread no longer gives, or has run through.
+        juce::Thread::sleep (30 * testing_helpers::slowdown);
+        ranThrough = ! loader.isThreadRunning();
+        loader.signalThreadShouldExit();
+        ASSERT_TRUE (loader.waitForThreadToExit (10000)) << step;
+        outcomes.insert (looper.players.size());
+
+        // Out of the list, a player is gone or waits for the message thread, which may already have
+        // had its turn while it let the load run.
+        int listed = 0;
+        for (auto& p : before)
+            if (p != nullptr && looper.players.indexOf (p.get()) >= 0)
+                ++listed;
+        EXPECT_EQ (listed, looper.players.size()) << step;
+
+        testing_helpers::runPostedMessages();
+        runMessageLoopFor (50);
+        for (auto& p : before)
+            if (p != nullptr)
+                EXPECT_GE (looper.players.indexOf (p.get()), 0) << step << ": a player out of the list outlived the message thread's turn";
+
+        // Every listed player is still heard whole: its change reaches the looper.
+        Heard heard;
+        looper.addChangeListener (&heard);
+        for (int i = 0; i < looper.players.size(); ++i)
+        {
+            const int was = heard.count;
+            looper.players[i]->sendSynchronousChangeMessage();
+            runMessageLoopUntil ([&] { return heard.count > was; }, 2000);
+            EXPECT_GT (heard.count, was) << step << ": player " << i << " is no longer heard";
+        }
+        looper.removeChangeListener (&heard);
+        ASSERT_GE (looper.getFocusedPlayerIndex(), 0) << step;
+    }
+    EXPECT_TRUE (ranThrough);
+    // The stops landed before, between and after the players went.
+    EXPECT_GE (outcomes.size(), 2u);
+}
+
+/** Every node of a tree, depth first. */
+void collectNodes (juce::ValueTree node, std::vector<juce::ValueTree>& nodes)
+{
+    nodes.push_back (node);
+    for (auto child : node)
+        collectNodes (child, nodes);
+}
+
+/** A damaged copy of a chunk: cut short, with bits flipped, with its tree mutated, or spliced with another chunk. */
+juce::MemoryBlock damage (const juce::MemoryBlock& good, const juce::MemoryBlock& other, int kind, juce::Random& random)
+{
+    juce::MemoryBlock bad (good);
+    const auto size = (int) good.getSize();
+    switch (kind)
+    {
+        case 0:
+            bad.setSize ((size_t) random.nextInt (size));
+            break;
+        case 1:
+            for (int k = 1 + random.nextInt (8); --k >= 0;)
+                bad[random.nextInt (size)] ^= (char) (1 << random.nextInt (8));
+            break;
+        case 2:
+        {
+            auto tree = juce::ValueTree::readFromData (good.getData(), good.getSize());
+            for (int k = 1 + random.nextInt (6); --k >= 0;)
+            {
+                std::vector<juce::ValueTree> nodes;
+                collectNodes (tree, nodes);
+                auto node = nodes[(size_t) random.nextInt ((int) nodes.size())];
+                if (random.nextBool() && node.getParent().isValid())
+                    node.getParent().removeChild (node, nullptr);
+                else if (node.getNumProperties() > 0)
+                {
+                    const auto name = node.getPropertyName (random.nextInt (node.getNumProperties()));
+                    const juce::var junk[] = { -1, 1.0e12, "", "../../x", random.nextInt(), juce::var() };
+                    node.setProperty (name, junk[random.nextInt (6)], nullptr);
+                }
+            }
+            bad.reset();
+            juce::MemoryOutputStream stream (bad, false);
+            tree.writeToStream (stream);
+            break;
+        }
+        default:
+        {
+            const int cut = random.nextInt (size);
+            const int from = random.nextInt ((int) other.getSize());
+            bad.setSize ((size_t) cut);
+            bad.append (static_cast<const char*> (other.getData()) + from, other.getSize() - (size_t) from);
+            break;
+        }
+    }
+    return bad;
+}
+
+// Damaged chunks never leave the looper without a player (the current-loop parameters act on the
+// focused one), and the good chunk that follows every tenth of them comes back whole, each loop
+// with its take.
+TEST (LooperStateLoad, DamagedChunksKeepAPlayerAndTheGoodOneAfterThemRestoresWhole)
+{
+    Looper l;
+    auto& looper = l.looper;
+    l.recordTones (2);
+    juce::MemoryBlock good, oneLoop;
+    looper.getStateInformation (good);
+    oneLoop = withLoops (good, 1);
+
+    const auto settle = [&] {
+        runMessageLoopFor (5);
+        return runMessageLoopUntil ([&] { return ! looper.isLoading(); }, 20000);
+    };
+
+    juce::Random random (75);
+    for (int k = 0; k < 1000 / testing_helpers::slowdown; ++k)
+    {
+        const auto bad = damage (good, oneLoop, k % 4, random);
+        looper.setStateInformation (bad.getData(), (int) bad.getSize());
+        ASSERT_TRUE (settle()) << k;
+        ASSERT_GE (looper.players.size(), 1) << k << ", damage of kind " << k % 4;
+        ASSERT_GE (looper.getFocusedPlayerIndex(), 0) << k;
+
+        if (k % 10 == 9)
+        {
+            looper.setStateInformation (good.getData(), (int) good.getSize());
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return l.loopsRestored (2); }, 20000))
+                << k << ": " << looper.players.size() << " players, clips " << (looper.players.size() > 2 ? l.player (2).getClipLength() : -1);
+        }
+    }
+}
+}   // namespace looper_state_load_test
