@@ -144,17 +144,25 @@ void InternalPlugin::stopListening()
     outNode.detachViews();
 }
 
-std::unique_ptr<juce::MessageManagerLock> InternalPlugin::lockForUnlisting()
+InternalPlugin::UnlistingLock InternalPlugin::lockForUnlisting()
 {
+    UnlistingLock held;
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return {};
-    auto mml = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
-    if (! mml->lockWasGained())
+        return held;
+    held.messageThreadLock = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
+    if (held.messageThreadLock->lockWasGained())
+        return held;
+    held.messageThreadLock.reset();
+
+    auto guard = std::make_unique<juce::ScopedLock> (PlugLoadSave::MessageThreadWait::guard());
+    if (PlugLoadSave::MessageThreadWait::isWaiting())
+        held.waitGuard = std::move (guard);
+    else
     {
-        mml.reset();
-        mml = std::make_unique<juce::MessageManagerLock>();
+        guard.reset();
+        held.messageThreadLock = std::make_unique<juce::MessageManagerLock>();
     }
-    return mml;
+    return held;
 }
 
 InternalPlugin::~InternalPlugin()

@@ -441,12 +441,28 @@ protected:
         about to call in. Idempotent. */
     void stopListening();
 
-    /** The message thread's lock for a listener leaving broadcasters that the message thread
-        delivers from, the shared ones among them. A thread told to stop, which the thread-aware
-        lock refuses, waits for it as any other thread does: a destructor cannot stay listed, nor
-        unlist while a delivery may run. Null only where no message manager, and so no delivery,
-        is left. Never the audio thread. */
-    static std::unique_ptr<juce::MessageManagerLock> lockForUnlisting();
+    /** Held while a listener leaves broadcasters that the message thread delivers from: the
+        message thread's lock, or, for a worker told to stop while the message thread waits for
+        a worker, the guard that keeps that wait from ending. Empty only where no message
+        manager, and so no delivery, is left. */
+    class UnlistingLock
+    {
+    public:
+        UnlistingLock() = default;
+        UnlistingLock (UnlistingLock&&) = default;
+
+    private:
+        friend class InternalPlugin;
+        std::unique_ptr<juce::MessageManagerLock> messageThreadLock;
+        std::unique_ptr<juce::ScopedLock> waitGuard;
+    };
+
+    /** The lock a destructor cannot do without: it can neither stay listed nor unlist while a
+        delivery may run. A thread told to stop, which the thread-aware lock refuses, unlists
+        under the wait guard while the message thread waits for a worker (it delivers nothing
+        then, and would wait for us in vain), and otherwise waits for the lock as any thread does.
+        Never the audio thread. */
+    static UnlistingLock lockForUnlisting();
 
     /** For effects with embedded ones: takes the head the host hands over, null included (its
         play head may be gone after the block), and hands it on to each embedded effect that does

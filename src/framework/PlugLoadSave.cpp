@@ -38,8 +38,44 @@ bool InternalPlugin::PlugLoadSave::stopJob (int timeoutMs)
     if (juce::Thread::getCurrentThread() == this)
         return false;
 
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        signalThreadShouldExit();
+        return waitForThreadToExit (timeoutMs);
+    }
+    const MessageThreadWait waiting;
     signalThreadShouldExit();
     return waitForThreadToExit (timeoutMs);
+}
+
+InternalPlugin::PlugLoadSave::MessageThreadWait::MessageThreadWait()
+{
+    const juce::ScopedLock sl (guard());
+    ++waits();
+}
+
+InternalPlugin::PlugLoadSave::MessageThreadWait::~MessageThreadWait()
+{
+    // Waits for an unlisting that counted on this wait before the message thread goes on.
+    const juce::ScopedLock sl (guard());
+    --waits();
+}
+
+juce::CriticalSection& InternalPlugin::PlugLoadSave::MessageThreadWait::guard() noexcept
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+bool InternalPlugin::PlugLoadSave::MessageThreadWait::isWaiting() noexcept
+{
+    return waits() > 0;
+}
+
+int& InternalPlugin::PlugLoadSave::MessageThreadWait::waits() noexcept
+{
+    static int count = 0;
+    return count;
 }
 
 void InternalPlugin::PlugLoadSave::startJob (int newJob, juce::ValueTree jobTree)

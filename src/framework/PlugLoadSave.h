@@ -39,6 +39,24 @@ public:
 
     void run() override;
 
+    /** Marks the message thread's wait for a job to stop, for the whole process. While it
+        waits it delivers nothing, and a job that must unlist something cannot get its lock from
+        it: such a job unlists under guard() instead, which the wait takes before it ends. */
+    class MessageThreadWait
+    {
+    public:
+        MessageThreadWait();
+        ~MessageThreadWait();
+        /** Held by an unlisting job; taken by a wait on its way in and out. */
+        static juce::CriticalSection& guard() noexcept;
+        /** True while the message thread waits for a job. Call with guard() held. */
+        static bool isWaiting() noexcept;
+
+    private:
+        static int& waits() noexcept;
+        JUCE_DECLARE_NON_COPYABLE (MessageThreadWait)
+    };
+
 private:
     void timerCallback() override;
     void launch (int newJob, juce::ValueTree jobTree);
