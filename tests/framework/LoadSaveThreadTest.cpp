@@ -270,3 +270,38 @@ TEST (LoadSaveThread, FuzzedChunksWhileBlocksRunNeverBreakTheNextValidRestore)
     EXPECT_EQ (probe.probeKey, 11);
     EXPECT_TRUE (treeOf (chunkOf (probe)).isEquivalentTo (treeOf (valid)));
 }
+
+// A job told to stop while the message thread waits for it must still leave the broadcasters it
+// listens to: the message thread's lock is not to be had then, and waiting for it would hold
+// both threads until the wait gave up.
+TEST (LoadSaveThread, AJobToldToStopUnlistsWhileTheMessageThreadWaitsForIt)
+{
+    struct Unlister : ProbePlugin
+    {
+        using ProbePlugin::lockForUnlisting;
+    };
+    struct Job : juce::Thread
+    {
+        Job() : juce::Thread ("unlisting job") {}
+        void run() override
+        {
+            while (! threadShouldExit())
+                juce::Thread::sleep (1);
+            const auto held = Unlister::lockForUnlisting();
+            unlisted = true;
+        }
+        std::atomic<bool> unlisted { false };
+    } job;
+
+    job.startThread();
+    bool ended = false;
+    {
+        const InternalPlugin::PlugLoadSave::MessageThreadWait waiting;
+        job.signalThreadShouldExit();
+        ended = job.waitForThreadToExit (3000);
+    }
+    EXPECT_TRUE (ended) << "the job waited for the message thread that waited for it";
+    // Frees a job that waits for the lock all the same, so that a failure ends here.
+    testing_helpers::runMessageLoopUntil ([&] { return ! job.isThreadRunning(); }, 5000);
+    EXPECT_TRUE (job.unlisted.load());
+}
