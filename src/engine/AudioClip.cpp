@@ -127,11 +127,13 @@ juce::File AudioClip::getFile() const
     return pendingClear.load() != 0 ? juce::File() : file;
 }
 
-bool AudioClip::allocateSilence (juce::AudioBuffer<float>& audio, int length)
+bool AudioClip::allocateSilence (juce::AudioBuffer<float>& audio, int length, int room)
 {
     try
     {
-        audio.setSize (2, juce::jmax (0, length));
+        // Sized at the room first: a later size within it reuses the storage.
+        audio.setSize (2, juce::jmax (0, length, room));
+        audio.setSize (2, juce::jmax (0, length), false, false, true);
     }
     catch (const std::bad_alloc&)
     {
@@ -141,7 +143,7 @@ bool AudioClip::allocateSilence (juce::AudioBuffer<float>& audio, int length)
     return true;
 }
 
-void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio)
+void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio, int room)
 {
     {
         const juce::ScopedLock sl (lock);
@@ -154,6 +156,7 @@ void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio)
             const juce::ScopedLock al (audioLock);
             std::swap (buffer, audio);
             bufferLength = buffer.getNumSamples();
+            storageRoom = juce::jmax (room, buffer.getNumSamples());
         }
         file = juce::File();
         ++fileRevision;
@@ -164,9 +167,38 @@ void AudioClip::replaceAudio (juce::AudioBuffer<float>& audio)
 
 void AudioClip::resizeAudio (int numSamples)
 {
+    const juce::ScopedLock sl (lock);
     const juce::ScopedLock al (audioLock);
     buffer.setSize (2, numSamples);
     bufferLength = buffer.getNumSamples();
+    storageRoom = buffer.getNumSamples();
+}
+
+bool AudioClip::growRoom (int samples)
+{
+    int length = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        if (samples <= storageRoom)
+            return true;
+        length = buffer.getNumSamples();
+    }
+
+    // Allocated before the locks are taken, so the audio thread's try-lock is never kept waiting for it.
+    juce::AudioBuffer<float> bigger;
+    if (! allocateSilence (bigger, length, samples))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock al (audioLock);
+    if (samples <= storageRoom)
+        return true;
+    bigger.setSize (2, buffer.getNumSamples(), false, true, true);
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+        bigger.copyFrom (c, 0, buffer, c, 0, buffer.getNumSamples());
+    std::swap (buffer, bigger);
+    storageRoom = samples;
+    return true;
 }
 
 int AudioClip::getNumSamples() const noexcept
@@ -377,6 +409,7 @@ bool AudioClip::loadPass (const juce::File& source, int id, bool asRecorded)
             const juce::ScopedLock al (audioLock);
             std::swap (buffer, audio);
             bufferLength = buffer.getNumSamples();
+            storageRoom = buffer.getNumSamples();
         }
 
         isLoading = false;
@@ -482,7 +515,10 @@ void AudioClip::emptyUnderLock()
     {
         const juce::ScopedLock al (audioLock);
         if (mayFree)
+        {
             std::swap (buffer, old);
+            storageRoom = 0;
+        }
         buffer.setSize (2, 0, false, false, true);
         bufferLength = 0;
     }

@@ -50,15 +50,40 @@ public:
     bool rebuildCacheRegion (int startSample, int numSamples);
 
     /** Makes `audio` the clip's audio at once (a closed take, a silent bar to record into);
-        the previous audio ends up in `audio`, for the caller to free. Not the audio thread. */
-    void replaceAudio (juce::AudioBuffer<float>& audio);
+        the previous audio ends up in `audio`, for the caller to free. `room` is how many
+        samples per channel `audio`'s storage holds (see allocateSilence). Not the audio thread. */
+    void replaceAudio (juce::AudioBuffer<float>& audio, int room = 0);
+
+    /** Gives the clip storage for at least `samples` per channel, keeping its audio; false
+        when memory runs out. Not the audio thread. */
+    bool growRoom (int samples);
+
+    /** Resizes the audio to `numSamples` within the storage the clip keeps and lets `fill`
+        write all of it, all without allocating; false, and nothing changed, when the room is
+        too small or a reader holds the clip's lock. The level cache is left for the caller
+        to rebuild off the audio thread. Audio thread, holding audioLock. */
+    template <typename Fill>
+    bool refillWithinRoom (int numSamples, Fill&& fill) noexcept
+    {
+        const juce::ScopedTryLock sl (lock);
+        const juce::ScopedTryLock al (audioLock);
+        if (! sl.isLocked() || ! al.isLocked() || numSamples <= 0 || numSamples > storageRoom || isLoading.load())
+            return false;
+        buffer.setSize (2, numSamples, false, false, true);
+        fill (buffer);
+        bufferLength = numSamples;
+        ownRecording = true;
+        changedSinceFile = false;
+        return true;
+    }
 
     /** Sizes the audio in place to two channels of `numSamples`, to be written straight into
         `buffer`. Not while the audio thread plays the clip. */
     void resizeAudio (int numSamples);
 
-    /** Sizes `audio` to two silent channels of `length` samples; false when memory runs out. */
-    static bool allocateSilence (juce::AudioBuffer<float>& audio, int length);
+    /** Sizes `audio` to two silent channels of `length` samples, in storage for `room`
+        samples when that is more; false when memory runs out. */
+    static bool allocateSilence (juce::AudioBuffer<float>& audio, int length, int room = 0);
 
     /** The clip length in samples; 0 while loading. */
     int getNumSamples() const noexcept;
@@ -134,6 +159,7 @@ private:
     bool loadAsRecorded = false;  // guarded by lock: how the requested file is to be taken
     juce::File pendingSave;       // guarded by lock: where the loader thread is to save
     juce::String loadProblem;     // guarded by lock: why the last load failed
+    int storageRoom = 0;          // guarded by lock and audioLock: samples per channel the buffer's storage holds
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioClip)
 };

@@ -6,6 +6,7 @@ PlayerList::PlayerList() = default;
 PlayerList::~PlayerList()
 {
     // Players go from the last to the first, each out of the list before it is deleted.
+    setSpare (nullptr).reset();
     while (size() > 0)
         remove (size() - 1).reset();
 }
@@ -47,6 +48,50 @@ std::unique_ptr<SamplePlayer> PlayerList::remove (int index)
     return taken;
 }
 
+std::unique_ptr<SamplePlayer> PlayerList::setSpare (std::unique_ptr<SamplePlayer> player)
+{
+    const juce::ScopedLock sl (lock);
+    // Claimed for the change: no block claims the spare going out, which it could still use
+    // after the publish's wait, and both read as running, which an unclaimed spare's silence allows.
+    spareClaimed = true;
+    std::swap (spare, player);
+    publish();
+    spareClaimed = false;
+    return player;
+}
+
+SamplePlayer* PlayerList::getSpare() const noexcept
+{
+    const juce::ScopedLock sl (lock);
+    return spare.get();
+}
+
+SamplePlayer* PlayerList::claimSpare() noexcept
+{
+    SamplePlayer* claimed = nullptr;
+    whileReading ([&] {
+        const int s = current.load();
+        auto* candidate = spares[(size_t) s];
+        if (candidate != nullptr && counts[(size_t) s] < maxPlayers && ! spareClaimed.exchange (true))
+            claimed = candidate;
+    });
+    return claimed;
+}
+
+SamplePlayer* PlayerList::adoptClaimedSpare()
+{
+    const juce::ScopedLock sl (lock);
+    if (spare == nullptr || ! spareClaimed.load() || owned.size() >= maxPlayers)
+        return nullptr;
+    // The claimed spare runs after the listed players, and so it does as their last: no block
+    // sees it twice or misses it, whichever snapshot it reads.
+    auto* adopted = owned.add (spare.release());
+    publish();
+    // Only now: a block still on the last snapshot, where it is the spare, runs it as claimed.
+    spareClaimed = false;
+    return adopted;
+}
+
 void PlayerList::publish()
 {
     const int next = 1 - current.load();
@@ -54,6 +99,7 @@ void PlayerList::publish()
     for (int i = 0; i < owned.size(); ++i)
         snapshot[(size_t) i] = owned.getUnchecked (i);
     counts[(size_t) next] = owned.size();
+    spares[(size_t) next] = spare.get();
     current.store (next);
     waitForReaders();
 }

@@ -37,6 +37,19 @@ public:
     /** Takes a player out once no block still runs it; the caller deletes it. Writers. */
     std::unique_ptr<SamplePlayer> remove (int index);
 
+    /** Makes `player` the spare: a player kept ready beside the list, so that the audio thread
+        can start a take in it at once. The one it replaces, if any, is handed back once no
+        block runs it. Writers. */
+    std::unique_ptr<SamplePlayer> setSpare (std::unique_ptr<SamplePlayer> player);
+    /** The spare, claimed by the audio thread or not, or null. Writers. */
+    SamplePlayer* getSpare() const noexcept;
+    /** Claims the spare for a take; null when there is none or it was claimed already. From
+        the claim on, blocks run it after the listed players. Audio thread. */
+    SamplePlayer* claimSpare() noexcept;
+    /** Appends a claimed spare to the list, in its place after the others, and returns it;
+        null when the spare is unclaimed or the list is full. Writers. */
+    SamplePlayer* adoptClaimedSpare();
+
     /** Guards the list for writers; never taken by the audio thread. */
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
@@ -52,6 +65,18 @@ public:
         const auto& snapshot = snapshots[(size_t) s];
         for (int i = 0; i < counts[(size_t) s]; ++i)
             fn (*snapshot[(size_t) i]);
+        if (auto* spare = spares[(size_t) s]; spare != nullptr && spareClaimed.load())
+            fn (*spare);
+        readers.fetch_sub (1);
+    }
+
+    /** Runs fn while no writer can delete a player of the published snapshot, the spare
+        included: a pointer the audio thread keeps to one of them stays valid inside. Any thread. */
+    template <typename Fn>
+    void whileReading (Fn&& fn) noexcept
+    {
+        readers.fetch_add (1);
+        fn();
         readers.fetch_sub (1);
     }
 
@@ -63,6 +88,9 @@ private:
     juce::OwnedArray<SamplePlayer> owned;
     std::array<std::array<SamplePlayer*, maxPlayers>, 2> snapshots {};
     std::array<int, 2> counts {};
+    std::unique_ptr<SamplePlayer> spare;
+    std::array<SamplePlayer*, 2> spares {};
+    std::atomic<bool> spareClaimed { false };
     std::atomic<int> current { 0 };
     std::atomic<int> readers { 0 };
 

@@ -66,7 +66,11 @@ VarnockProcessor::VarnockProcessor()
     loadAftermath = std::make_unique<LoadAftermath> (*this);
 
     if (auto* p = players[0])
+    {
         p->focus();
+        commandTarget = p;
+    }
+    makeSpare();
 }
 
 void VarnockProcessor::buildParameters()
@@ -134,6 +138,14 @@ VarnockProcessor::~VarnockProcessor()
     // Our scene is ours: the load-save job that reads it must end before the players go.
     stopBackgroundWork();
     commandCarrier.reset();
+    commandTarget = nullptr;
+    {
+        // A player's listeners change only with the message thread locked; without the lock
+        // the spare goes with the list.
+        const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+        if (mml.lockWasGained())
+            players.setSpare (nullptr).reset();
+    }
     // Players a load handed to the message thread go now, here: nothing of ours may run later.
     loadAftermath.reset();
     // A change callback walks the players, and a host may delete us on its own thread.
@@ -168,6 +180,8 @@ void VarnockProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
         const juce::ScopedLock sl (players.getLock());
         for (int i = 0; i < players.size(); ++i)
             players[i]->prepareToPlay (sampleRate, n);
+        if (auto* spare = players.getSpare())
+            spare->prepareToPlay (sampleRate, n);
     }
     // Sized once for the longest block; each block works on a view of its length, since
     // resizing a buffer that keeps its content reallocates whenever it grows.

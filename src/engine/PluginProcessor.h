@@ -118,6 +118,7 @@ private:
     /** Takes a player out and deletes it once no block runs it. False, leaving the player in
         place, when a worker thread was asked to stop before it could lock the message thread. */
     bool dropPlayer (int index);
+    /** The current-loop parameters and commandTarget follow the focus. Message thread. */
     void repointCurrentLoopParameters();
     void focusPlayer (int index);
     /** Focuses the first loop when none has the focus. Message thread. */
@@ -125,22 +126,57 @@ private:
     /** A load that cannot lock the message thread asks it for the focus. Load-save thread. */
     void leaveFocusToMessageThread();
 
-    // Commands the host sets from its audio thread wait here for the message thread, where
-    // players are made and deleted. Presses are counted, so a press and its release between
-    // two polls still run once; the other parameters run with their value at that time.
+    // Commands set on a thread other than the message thread: the host's audio thread, or a
+    // learned controller inside the block. "Rec New Loop" starts or closes its take on that
+    // thread at once, in the spare player it keeps ready; every command is then handed to the
+    // message thread in the order it came, where players are made and deleted, the focus
+    // moves and the current-loop commands act on the loop focused at their turn.
     class CommandCarrier : public DeferredNotifier::Client
     {
     public:
         explicit CommandCarrier (VarnockProcessor& p) : processor (p) {}
         ~CommandCarrier() override { stopDeferredWork(); }
-        void post (int parameterIndex, float value) noexcept;
+        /** A parameter's new value, at sample `offset` of the coming block. Any thread but the message thread. */
+        void post (int parameterIndex, float value, int offset) noexcept;
         void handleDeferredWork() override;
+        /** Commands queued that may move the focus before they run. Any thread. */
+        bool focusMayMove() const noexcept { return focusMoves.load() > 0; }
+
+        enum class Kind
+        {
+            run,         // runs as a command on the message thread
+            takeClosed,  // a take's close was asked on the audio thread: the views follow
+            spareTaken   // a take started in the spare: it joins the list and takes the focus
+        };
+        struct Entry
+        {
+            int index = 0;
+            float value = 0.0f;
+            Kind kind = Kind::run;
+        };
+        /** Queues an entry for the message thread. Posting threads. */
+        void push (Entry entry) noexcept;
 
     private:
+        static constexpr int capacity = 256;
+        static bool movesFocus (int parameterIndex) noexcept;
+
         VarnockProcessor& processor;
-        std::array<std::atomic<int>, numLooperParams> presses {};
-        std::array<std::atomic<bool>, numLooperParams> changed {};
+        juce::SpinLock postLock;   // posting threads; held for a few stores
+        juce::AbstractFifo fifo { capacity };
+        std::array<Entry, capacity> entries {};
+        std::array<float, numLooperParams> lastPosted {};
+        std::atomic<int> focusMoves { 0 };
     };
+
+    /** A "Rec New Loop" press on the host's thread: closes the take of the loop that commands
+        act on, or starts one in the spare at `offset`; whatever it cannot decide there, the
+        message thread decides in its turn. False when it is left to the message thread. */
+    bool pressRecNewLoopNow (int parameterIndex, int offset) noexcept;
+    /** Lists the spare the audio thread took for a take, focuses it and readies the next. Message thread. */
+    void adoptTakenSpare();
+    /** Readies a spare player when there is none. Message thread. */
+    void makeSpare();
 
     // What a state load on its own thread leaves to the message thread: the players it took
     // out, since the views reach players there between messages and must never find one half
@@ -166,6 +202,12 @@ private:
     };
 
     juce::AudioBuffer<float> thruBuffer, loopsBus, playerBlock;
+    /** The player that the host's commands act on, as the audio thread knows it: the focused
+        one, or the spare it started a take in and the message thread has not listed yet.
+        Dereferenced only inside the list's reading scope; cleared before a player goes. */
+    std::atomic<SamplePlayer*> commandTarget { nullptr };
+    /** Spares taken for a take and not yet listed: the message thread leaves commandTarget alone. */
+    std::atomic<int> sparesInFlight { 0 };
     std::unique_ptr<CommandCarrier> commandCarrier;
     std::unique_ptr<LoadAftermath> loadAftermath;
 

@@ -9,40 +9,172 @@ void VarnockProcessor::parameterValueChanged (int parameterIndex, float newValue
     if (! juce::isPositiveAndBelow (parameterIndex, (int) numLooperParams))
         return;
 
-    // Hosts set parameters from their processing call too. Making and deleting players, and
-    // sizing a take's buffers, belong to the message thread: the command goes there, while
-    // the parameter's own value has already changed.
+    // Hosts set parameters from their processing call too, and learned controllers set them
+    // inside the block: the command goes through the carrier, in order, at its sample.
     if (! DeferredNotifier::isOnMessageThreadOrHasNone())
     {
         if (commandCarrier != nullptr)
-            commandCarrier->post (parameterIndex, newValue);
+            commandCarrier->post (parameterIndex, newValue, getChangeOffset());
         return;
     }
     runCommand (parameterIndex, newValue);
 }
 
-void VarnockProcessor::CommandCarrier::post (int parameterIndex, float value) noexcept
+bool VarnockProcessor::CommandCarrier::movesFocus (int parameterIndex) noexcept
 {
-    if (value != 0.0f)
-        presses[(size_t) parameterIndex].fetch_add (1);
-    changed[(size_t) parameterIndex] = true;
+    switch (parameterIndex)
+    {
+        case recNewLoopParam:
+        case stackNewLoopParam:
+        case addNewLoopParam:
+        case clearCurrentLoopParam:
+        case nextLoopParam:
+        case previousLoopParam:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void VarnockProcessor::CommandCarrier::post (int parameterIndex, float value, int offset) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (postLock);
+    auto& last = lastPosted[(size_t) parameterIndex];
+    // A press is a step from 0: a host's ramp up to 1 passes values between, one press still.
+    const bool press = value != 0.0f && last == 0.0f;
+    last = value;
+
+    auto* p = processor.getControlParameter (parameterIndex);
+    const bool command = p != nullptr && p->isCommand && p->triggerMode.load() == 2;
+    if (command && ! press)
+        return;
+
+    switch (parameterIndex)
+    {
+        case recNewLoopParam:
+        case stackNewLoopParam:
+            if (processor.pressRecNewLoopNow (parameterIndex, offset))
+                return;
+            break;
+        case recCurrentLoopParam:
+        case stackCurrentLoopParam:
+        case playSpeedParam:
+        case tempoParam:
+        case pitchParam:
+        case resyncParam:
+        case syncLoopParam:
+        case thruParam:
+        case loopsParam:
+            return;   // they act through the values they share with their player or strip
+        default:
+            break;
+    }
+
+    if (movesFocus (parameterIndex))
+        ++focusMoves;
+    push ({ parameterIndex, command ? 1.0f : value, Kind::run });
+}
+
+void VarnockProcessor::CommandCarrier::push (Entry entry) noexcept
+{
+    const auto scope = fifo.write (1);
+    if (scope.blockSize1 > 0)
+        entries[(size_t) scope.startIndex1] = entry;
+    else if (scope.blockSize2 > 0)
+        entries[(size_t) scope.startIndex2] = entry;
+    else if (entry.kind == Kind::run && movesFocus (entry.index))
+        --focusMoves;   // full: dropped, with its count
     requestDeferredWork();
 }
 
 void VarnockProcessor::CommandCarrier::handleDeferredWork()
 {
-    for (int i = 0; i < numLooperParams; ++i)
+    for (int ready = fifo.getNumReady(); ready > 0; ready = fifo.getNumReady())
     {
-        if (! changed[(size_t) i].exchange (false))
-            continue;
-        const int count = juce::jmin (8, presses[(size_t) i].exchange (0));
-        auto* p = processor.getControlParameter (i);
-        const float value = p != nullptr ? p->getValue() : 0.0f;
-        if (count == 0)
-            processor.runCommand (i, value);
-        for (int k = 0; k < count; ++k)
-            processor.runCommand (i, 1.0f);
+        Entry entry;
+        {
+            const auto scope = fifo.read (1);
+            entry = entries[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        }
+        switch (entry.kind)
+        {
+            case Kind::run:
+                processor.runCommand (entry.index, entry.value);
+                if (movesFocus (entry.index))
+                    --focusMoves;
+                break;
+            case Kind::takeClosed:
+                processor.repointCurrentLoopParameters();
+                processor.sendChangeMessage();
+                break;
+            case Kind::spareTaken:
+                processor.adoptTakenSpare();
+                break;
+        }
     }
+}
+
+bool VarnockProcessor::pressRecNewLoopNow (int parameterIndex, int offset) noexcept
+{
+    // Behind a queued command that may move the focus, the message thread decides in order.
+    if (isLoading() || commandCarrier->focusMayMove())
+        return false;
+
+    bool handled = false;
+    players.whileReading ([&] {
+        auto* target = commandTarget.load();
+        if (target != nullptr && target->isRecording.load())
+        {
+            // The press closes the take: a loop take on its bar, whatever the message thread does.
+            target->triggerStopRecording();
+            commandCarrier->push ({ parameterIndex, 1.0f, CommandCarrier::Kind::takeClosed });
+            handled = true;
+            return;
+        }
+        if (parameterIndex != recNewLoopParam)
+            return;
+        if (auto* spare = players.claimSpare())
+        {
+            ++sparesInFlight;
+            spare->startReadyTake (offset);
+            commandTarget = spare;
+            commandCarrier->push ({ parameterIndex, 1.0f, CommandCarrier::Kind::spareTaken });
+            handled = true;
+        }
+    });
+    return handled;
+}
+
+void VarnockProcessor::adoptTakenSpare()
+{
+    auto* player = players.adoptClaimedSpare();
+    --sparesInFlight;
+    if (player == nullptr)
+        return;
+
+    adoptPlayer (*player, players.indexOf (player));
+    player->focus();
+    SamplePlayer::gFocusedSampler = player;
+    player->sendChangeMessage();
+    makeSpare();
+    repointCurrentLoopParameters();
+    sendChangeMessage();
+}
+
+void VarnockProcessor::makeSpare()
+{
+    if (players.getSpare() != nullptr)
+        return;
+
+    auto made = std::make_unique<SamplePlayer>();
+    const double rate = sharedData->currentSampleRate.load();
+    made->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
+    made->setPlayHead (&sharedData->playHead);
+    made->setLooping (true);
+    made->armToRec = true;
+    // Out of memory, there is no spare: a press then starts its take on the message thread.
+    if (made->readyForTake())
+        players.setSpare (std::move (made)).reset();
 }
 
 void VarnockProcessor::runCommand (int parameterIndex, float value)
@@ -95,6 +227,14 @@ void VarnockProcessor::runCommand (int parameterIndex, float value)
                 return;
             focused->setStacking (false, true);
             focused->play (-1);
+            break;
+
+        case stopCurrentLoopParam:
+            // A value of its own, not the player's: a press queued behind "Next Loop" stops
+            // the loop focused when it runs.
+            if (value == 0.0f || focused == nullptr)
+                return;
+            focused->stop();
             break;
 
         case clearCurrentLoopParam:
@@ -237,6 +377,10 @@ bool VarnockProcessor::dropPlayer (int index)
         // message the message thread is delivering.
         if (! mml.lockWasGained())
             return false;
+        // The audio thread reads the target inside the list's reading scope, which the
+        // removal below waits out.
+        if (auto* target = players[index]; target != nullptr)
+            commandTarget.compare_exchange_strong (target, nullptr);
         // The list hands the player back only once no block runs it any more.
         player = players.remove (index);
         if (player == nullptr)
@@ -276,8 +420,8 @@ void VarnockProcessor::repointCurrentLoopParameters()
     {
         int looper, player;
     };
-    for (const auto& link : { Link { recCurrentLoopParam, SamplePlayer::recordParam }, Link { stopCurrentLoopParam, SamplePlayer::stopParam },
-                              Link { stackCurrentLoopParam, SamplePlayer::stackParam }, Link { playSpeedParam, SamplePlayer::speedParam },
+    for (const auto& link : { Link { recCurrentLoopParam, SamplePlayer::recordParam }, Link { stackCurrentLoopParam, SamplePlayer::stackParam },
+                              Link { playSpeedParam, SamplePlayer::speedParam },
                               Link { tempoParam, SamplePlayer::tempoParam }, Link { pitchParam, SamplePlayer::pitchParam },
                               Link { resyncParam, SamplePlayer::resyncParam }, Link { syncLoopParam, SamplePlayer::syncLockParam } })
     {
@@ -286,4 +430,10 @@ void VarnockProcessor::repointCurrentLoopParameters()
         if (mine != nullptr && mine->getValueObject() != theirs)
             mine->setParam (theirs);
     }
+
+    // A spare the audio thread took is the target until it is listed: a host's next press closes its take.
+    // The target is read before the count: a spare stored there was counted first.
+    auto* seen = commandTarget.load();
+    if (sparesInFlight.load() == 0)
+        commandTarget.compare_exchange_strong (seen, q);
 }

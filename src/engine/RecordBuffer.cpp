@@ -25,7 +25,7 @@ float* RecordBuffer::chunkFor (int channel, int index) const noexcept
     return chunks[(size_t) (index / chunkSamples)].get() + (size_t) channel * chunkSamples + (size_t) (index % chunkSamples);
 }
 
-void RecordBuffer::write (const juce::AudioBuffer<float>& source, int position, int n) noexcept
+void RecordBuffer::write (const juce::AudioBuffer<float>& source, int sourceStart, int position, int n) noexcept
 {
     const int capacity = getCapacity();
     const int channels = juce::jmin (2, source.getNumChannels());
@@ -41,7 +41,7 @@ void RecordBuffer::write (const juce::AudioBuffer<float>& source, int position, 
         const int at = position + done;
         const int run = juce::jmin (fits - done, chunkSamples - at % chunkSamples);
         for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::copy (chunkFor (c, at), source.getReadPointer (juce::jmin (c, channels - 1), done), run);
+            juce::FloatVectorOperations::copy (chunkFor (c, at), source.getReadPointer (juce::jmin (c, channels - 1), sourceStart + done), run);
         done += run;
     }
 }

@@ -31,9 +31,10 @@ public:
     /** Samples per channel that exist now. Any thread. */
     int getCapacity() const noexcept { return numChunks.load (std::memory_order_acquire) * chunkSamples; }
 
-    /** Writes `n` samples of the first two channels of `source` at `position`; what lies past
-        the capacity is dropped and counted. Audio thread; never allocates. */
-    void write (const juce::AudioBuffer<float>& source, int position, int n) noexcept;
+    /** Writes `n` samples of the first two channels of `source`, from its sample `sourceStart`,
+        at `position`; what lies past the capacity is dropped and counted. Audio thread; never
+        allocates. */
+    void write (const juce::AudioBuffer<float>& source, int sourceStart, int position, int n) noexcept;
 
     /** Copies samples [start, start + n) of `channel` into `dest`; zeros past the capacity.
         Not while `write` runs on the same samples. */

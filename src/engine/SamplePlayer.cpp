@@ -343,6 +343,8 @@ void SamplePlayer::MessageThreadWork::handleDeferredWork()
         player.reserveTakeRoom ((int) player.recordPosition.load());
     if (foldAsked.exchange (false) && player.takeClosing.load())
         player.recordHelper->startFold (player.closedTake);
+    if (takeSettled.exchange (false))
+        player.finishSettledTake();
     if (takeAsked.exchange (false))
         player.recordNewClip();
     if (stackOnAsked.exchange (false))

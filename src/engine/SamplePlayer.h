@@ -211,6 +211,13 @@ public:
     /** Starts a new take into an emptied clip once its buffers are ready. Message thread;
         from the audio thread it is posted there. */
     void recordNewClip();
+    /** Readies an idle player for a take: emptied, one silent bar with room for the take to
+        become the clip in place, and room in the record buffer. False when memory runs out.
+        Message thread. */
+    bool readyForTake();
+    /** Starts the take readyForTake readied, at sample `offset` of the coming block, so a
+        press acts on its own sample whatever the message thread is doing. Audio thread. */
+    void startReadyTake (int offset) noexcept;
     /** Ends a stacking pass at once, a loop take at its bar, any other take at once. Any thread. */
     void triggerStopRecording();
     /** Closes the take: at once on the audio thread, at the audio thread's next block from
@@ -383,7 +390,14 @@ private:
     void declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence) noexcept;
     void applyStopRequest (BlockContext& ctx) noexcept;
     void recordTake (BlockContext& ctx, const juce::AudioBuffer<float>& input) noexcept;
-    void closeTake (BlockContext& ctx) noexcept;
+    /** Ends the take at sample `closeSample` of the block. */
+    void closeTake (BlockContext& ctx, int closeSample) noexcept;
+    /** Makes the closed take the clip in the room its clip keeps, and sets the loop up to
+        enter on the next block; false when the room or the clip's lock is not to be had.
+        Audio thread. */
+    bool settleTakeInPlace (const LoopRecordHelper::Take& take) noexcept;
+    /** What a take made the clip on the audio thread leaves to the message thread. */
+    void finishSettledTake();
     /** Samples from `elapsed` (samples into the take) to where a loop take asked to end
         closes: a sixteenth of a bar past the first whole bar, at least one bar in. */
     static int samplesToBarClose (int elapsed, int bar) noexcept;
@@ -402,7 +416,7 @@ private:
         void handleDeferredWork() override;
         std::atomic<bool> changed { false }, focusAsked { false }, clearAsked { false }, takeAsked { false },
             growAsked { false }, foldAsked { false }, stackOnAsked { false }, stackRestartAsked { false },
-            fadedForClear { false };
+            fadedForClear { false }, takeSettled { false };
 
     private:
         SamplePlayer& player;
@@ -457,6 +471,8 @@ private:
     std::atomic<bool> launchAtHostPosition { false };
     /** The take's first block fixes its start offset from the host's bar. */
     std::atomic<bool> recordStartPending { false };
+    /** The sample of that block at which the take starts. */
+    std::atomic<int> recordStartSample { 0 };
     /** A stop asked from outside the audio thread; that thread closes the take. */
     std::atomic<bool> closeRequested { false };
     /** The audio thread is inside its take-writing step (see haltTakeWriter). */

@@ -24,6 +24,14 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     const juce::ScopedTryLock audioLock (clip->audioLock);
     if (! audioLock.isLocked())
     {
+        // A take lives in the record buffer, not the clip: it goes on through a block in which
+        // another thread holds the clip for a moment (growing its room for the take).
+        BlockContext ctx;
+        ctx.n = buffer.getNumSamples();
+        ctx.bar = readHostBar();
+        ctx.looping = playMode.load() == 0;
+        ctx.hostRolling = ! ctx.looping || ctx.bar.playing;
+        recordTake (ctx, buffer);
         buffer.clear();
         return;
     }

@@ -64,6 +64,22 @@ void SamplePlayer::takeFolded()
     sendChangeMessage();
 }
 
+void SamplePlayer::finishSettledTake()
+{
+    // The take is the clip now; its record buffer goes unless a new take is already readied.
+    if (! isRecording.load() && ! recordStartPending.load())
+        recordBuffer.release();
+    {
+        const juce::ScopedLock sl (clip->lock);
+        clip->buildCachedArray (clip->cacheResolution > 0.0f ? clip->cacheResolution : 512.0f);
+    }
+    for (auto* p : loopPointParams)
+        p->updateValue (p->getValue(), true, 0.0);
+    if (stackAfterTake.exchange (false))
+        setStacking (true, true);
+    sendChangeMessage();
+}
+
 void SamplePlayer::clipRead()
 {
     // A take in progress, a read still running or a clip without audio or file: the next

@@ -16,7 +16,10 @@ int SamplePlayer::readBarLength() const noexcept
 
 bool SamplePlayer::reserveTakeRoom (int from)
 {
-    return recordBuffer.reserve (from + (int) (readHostBar().sampleRate * recordLeadSeconds));
+    if (! recordBuffer.reserve (from + (int) (readHostBar().sampleRate * recordLeadSeconds)))
+        return false;
+    // Room for the clip grows with the take's; a clip that already holds a loop keeps its own.
+    return ! isRecording.load() || clip->growRoom (recordBuffer.getCapacity());
 }
 
 void SamplePlayer::haltTakeWriter()
@@ -39,35 +42,13 @@ void SamplePlayer::recordNewClip()
         return;
     }
 
-    cancelPendingClear();
-    haltTakeWriter();
-    recordHelper->cancelFold();
-    takeClosing = false;
-    closeRequested = false;
-    finishRequested = false;
-    isStacking = false;
-    clip->clear();
-    recordBuffer.release();
-
-    const auto bar = readHostBar();
-    const int barLength = juce::jmax (1, (int) bar.barLength);
-    juce::AudioBuffer<float> silence;
-    if (! AudioClip::allocateSilence (silence, barLength)
-        || ! reserveTakeRoom (2 * barLength))
-    {
-        recordBuffer.release();
+    if (! readyForTake())
         return;   // out of memory: no take starts, and the emptied player says so
-    }
-    clip->replaceAudio (silence);
 
-    param (measureLengthParam).setParamValue (1.0f);
-    param (tempoParam).setParamValue (1.0f);
-    param (speedParam).setParamValue (0.0f);
-    param (pitchParam).setParamValue (0.0f);
     param (recordParam).updateValue (1.0f, false, 0.0);
-
     // Only now that every buffer is ready may the audio thread write; its first block fixes
     // where in the bar the take starts.
+    recordStartSample = 0;
     recordStartPending = true;
     isRecording = true;
     if (playMode.load() == 0)
@@ -79,6 +60,50 @@ void SamplePlayer::recordNewClip()
     focus();
     gFocusedSampler = this;
     sendChangeMessage();
+}
+
+bool SamplePlayer::readyForTake()
+{
+    cancelPendingClear();
+    haltTakeWriter();
+    recordHelper->cancelFold();
+    takeClosing = false;
+    closeRequested = false;
+    finishRequested = false;
+    isStacking = false;
+    clip->clear();
+    recordBuffer.release();
+
+    // The clip keeps as much room as the record buffer has, so the audio thread can make the
+    // closed take the clip where it stands, without allocating or waiting for another thread.
+    const int barLength = readBarLength();
+    juce::AudioBuffer<float> silence;
+    if (! reserveTakeRoom (2 * barLength) || ! AudioClip::allocateSilence (silence, barLength, recordBuffer.getCapacity()))
+    {
+        recordBuffer.release();
+        return false;
+    }
+    clip->replaceAudio (silence, recordBuffer.getCapacity());
+
+    param (measureLengthParam).setParamValue (1.0f);
+    param (tempoParam).setParamValue (1.0f);
+    param (speedParam).setParamValue (0.0f);
+    param (pitchParam).setParamValue (0.0f);
+    return true;
+}
+
+void SamplePlayer::startReadyTake (int offset) noexcept
+{
+    param (recordParam).updateValue (1.0f, false, (double) offset);
+    recordStartSample = juce::jmax (0, offset);
+    recordStartPending = true;
+    isRecording = true;
+    if (playMode.load() == 0)
+    {
+        armed = true;
+        gateOpen = true;
+    }
+    postChange();
 }
 
 void SamplePlayer::triggerStopRecording()
@@ -196,20 +221,24 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
     {
         const int bar = juce::jmax (1, (int) ctx.bar.barLength);
 
+        int from = 0;
         if (recordStartPending.exchange (false))
         {
             // The take's sample k lies at index start + k: the index is the bar position, so
-            // the loop it becomes plays in step with the host's bars.
-            const int start = ctx.looping ? ctx.bar.barPosition() % bar : 0;
+            // the loop it becomes plays in step with the host's bars. It starts on the sample
+            // of the block that its press fell on.
+            from = juce::jlimit (0, ctx.n, recordStartSample.exchange (0));
+            const auto pressed = ctx.bar.barSample() + from;
+            const int start = ctx.looping ? (int) (pressed % bar) : 0;
             recordStartOffset = start;
-            recordStartBar = ctx.looping ? ctx.bar.barIndex() : 0;
+            recordStartBar = ctx.looping ? pressed / bar : 0;
             takePosition = start;
             recordPosition = (float) start;
             lastMeasuresShown = 0;
         }
 
         const bool writes = ctx.hostRolling || ! ctx.looping;
-        int toWrite = writes ? ctx.n : 0;
+        int toWrite = writes ? ctx.n - from : 0;
         bool close = closeRequested.exchange (false);
         if (close)
             toWrite = 0;   // a stop from outside ends the take where it stands
@@ -219,7 +248,7 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
             // very sample, whatever the blocks are: a block that spans the place writes up to
             // it, so no block size can step over it.
             const int toClose = samplesToBarClose (takePosition - recordStartOffset.load(), bar);
-            if (toClose < ctx.n)
+            if (toClose < toWrite)
             {
                 toWrite = toClose;
                 close = true;
@@ -228,7 +257,7 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
 
         if (toWrite > 0)
         {
-            recordBuffer.write (input, takePosition, toWrite);
+            recordBuffer.write (input, from, takePosition, toWrite);
 
             const int measures = (takePosition - recordStartOffset.load()) / bar + 1;
             takePosition += toWrite;
@@ -248,7 +277,7 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
         }
 
         if (close)
-            closeTake (ctx);
+            closeTake (ctx, from + juce::jmax (0, toWrite));
     }
     writingTake = false;
 }
@@ -263,7 +292,7 @@ int SamplePlayer::samplesToBarClose (int elapsed, int bar) noexcept
     return bars * bar + lead - elapsed;
 }
 
-void SamplePlayer::closeTake (BlockContext& ctx) noexcept
+void SamplePlayer::closeTake (BlockContext& ctx, int closeSample) noexcept
 {
     isRecording = false;
     finishRequested = false;
@@ -295,9 +324,53 @@ void SamplePlayer::closeTake (BlockContext& ctx) noexcept
     }
 
     closedTake = take;
+    if (settleTakeInPlace (take))
+    {
+        // The loop sounds from the sample the take closed on, in this very block: its first
+        // pass plays what every later pass plays there.
+        ctx.clipLength = getClipLength();
+        ctx.loopStart = loopStart();
+        ctx.loopEnd = loopEnd();
+        if (ctx.looping && ctx.hostRolling && closeSample < ctx.n && launchAtHostPosition.exchange (false))
+        {
+            const double ppq = ctx.bar.ppq + (double) closeSample / ctx.bar.sampleRate * ctx.bar.bpm / 60.0;
+            queueTrigger ((float) loopPhasePosition (ppq, ctx.bar), closeSample, 1.0f);
+        }
+        return;
+    }
+
+    // No room kept, or the clip's lock busy for a moment: the record helper folds the take on
+    // its own thread, and the loop waits for it.
     takeClosing = true;
     messageThreadWork->foldAsked = true;
     messageThreadWork->requestDeferredWork();
+}
+
+bool SamplePlayer::settleTakeInPlace (const LoopRecordHelper::Take& take) noexcept
+{
+    if (! clip->refillWithinRoom (take.loopLength, [&] (juce::AudioBuffer<float>& audio) noexcept { LoopRecordHelper::assemble (recordBuffer, take, audio); }))
+        return false;
+
+    // The loop enters on this very block's successor at the host's place, as a fold's end
+    // would have it enter; the bars it counts are set before anything plays it.
+    if (take.loop || playMode.load() == 0)
+    {
+        auto& measures = param (measureLengthParam);
+        measures.updateValue (measures.convertTo0to1 ((float) juce::jmax (1, take.loopLength / juce::jmax (1, take.barLength))), false, 0.0);
+        if (take.loop)
+        {
+            const float point = (float) take.continuation() / (float) take.loopLength;
+            for (auto* p : loopPointParams)
+                p->updateValue (point, false, 0.0);
+        }
+        finishRequested = false;
+        armed = true;
+        gateOpen = true;
+        launchAtHostPosition = true;
+    }
+    messageThreadWork->takeSettled = true;
+    postChange();
+    return true;
 }
 
 void SamplePlayer::stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>& input, double from, double advance) noexcept

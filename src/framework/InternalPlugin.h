@@ -429,6 +429,11 @@ public:
     float notificationProgress = 0.0f;
 
 protected:
+    /** The sample of the block at which the parameter change being delivered falls: a learned
+        MIDI event's position while the learners run, else 0, as hosts deliver their changes
+        before the block. Audio thread. */
+    int getChangeOffset() const noexcept { return changeOffset; }
+
     /** Stops the worker, preset-searching and scanning threads and waits for them. Every
         subclass calls it first in its destructor: the workers call the subclass's virtual
         operations, which must not run while the subclass is being destroyed. Idempotent. */
@@ -599,6 +604,9 @@ private:
     juce::SpinLock touchedLock;
     /** Output side of the learners' MIDI pass, which they never write. */
     juce::MidiBuffer midiScratch;
+    /** The one event the learners are offered at a time, so commands act in the order sent. */
+    juce::MidiBuffer learnerEvent;
+    int changeOffset = 0;
     class AudioThreadRequests;
     std::unique_ptr<AudioThreadRequests> audioThreadRequests;
     /** Message thread: turns a touch of parameter index into a recording step sequencer. */

@@ -29,7 +29,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
     preparedBlockSize = block;
     workBuffer.setSize (preparedChannels, block, false, true, false);
     dryBuffer.setSize (preparedChannels, block, false, true, false);
-    for (auto* m : { &blockMidi, &pieceMidi, &pieceMidiOut })
+    for (auto* m : { &blockMidi, &pieceMidi, &pieceMidiOut, &learnerEvent })
         m->ensureSize (reservedMidiBytes);
 
     setRateAndBufferSizeDetails (r, block);

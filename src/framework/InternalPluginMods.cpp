@@ -101,10 +101,18 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (loading)
         return;
 
-    if (! midi.isEmpty())
+    // Event by event, every learner at each: a controller's commands act in the order they
+    // were sent, each at its own sample, whichever parameters they reach.
+    for (const auto meta : midi)
+    {
+        learnerEvent.clear();
+        learnerEvent.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+        changeOffset = meta.samplePosition;
         for (int i = 0; i < getNumParams(); ++i)
             if (auto* p = getControlParameter (i))
-                p->processMidi (midi, midiScratch, {}, p->getValue());
+                p->processMidi (learnerEvent, midiScratch, {}, p->getValue());
+    }
+    changeOffset = 0;
 
     // Modulation left on the chain's internal effects by their last block is cleared: each effect
     // adds its own modulators again when the chain processes it.

@@ -181,8 +181,10 @@ TEST (LooperStateLoad, ALoadStoppedAtAnyOfItsWaitsLeavesEachPlayerListedOrToTheM
         testing_helpers::runPostedMessages();
         runMessageLoopFor (50);
         for (auto& p : before)
+        {
             if (p != nullptr)
                 EXPECT_GE (looper.players.indexOf (p.get()), 0) << step << ": a player out of the list outlived the message thread's turn";
+        }
 
         // Every listed player is still heard whole: its change reaches the looper.
         Heard heard;

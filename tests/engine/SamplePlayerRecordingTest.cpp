@@ -135,7 +135,7 @@ TEST (SamplePlayerRecording, ShortTakesAndTempoChangesCloseCleanly)
     }
 }
 
-TEST (SamplePlayerRecording, ClearingDuringAFoldLeavesNothingBehind)
+TEST (SamplePlayerRecording, ClearingRightAfterATakeClosesLeavesNothingBehind)
 {
     PlayerRig rig;
     rig.player.setLooping (true);
@@ -144,8 +144,11 @@ TEST (SamplePlayerRecording, ClearingDuringAFoldLeavesNothingBehind)
     rig.processSamples (3 * bar + 1000);
     rig.player.stopRecording();
     rig.processBlock();
-    DeferredNotifier::flushPending();   // the fold starts
+    DeferredNotifier::flushPending();
     rig.player.clear();
+    rig.settle();
+    // The loop sounds from its close on: the clear waits for its fade.
+    rig.processSamples (bar / 8);
     rig.settle();
 
     EXPECT_EQ (rig.player.getClipLength(), 0);
@@ -230,8 +233,9 @@ TEST (SamplePlayerRecording, TakesStacksAndStopsFollowTheirFlags)
     EXPECT_FALSE (p.isStacking.load());
     EXPECT_EQ (p.getClipLength(), bar);
 
-    // Clear takes everything back to an empty, idle player.
+    // Clear takes everything back to an empty, idle player, once the loop's fade is out.
     p.clear();
+    rig.processSamples (bar / 8);
     rig.settle();
     EXPECT_EQ (p.getClipLength(), 0);
     EXPECT_EQ (p.playState.load(), (int) SamplePlayer::Idle);
