@@ -66,3 +66,56 @@ static void BM_SamplePlayer_EightSyncedLoops (benchmark::State& state) { runEigh
 static void BM_SamplePlayer_EightSyncedLoopsStacking (benchmark::State& state) { runEightSyncedLoops (state, true); }
 BENCHMARK (BM_SamplePlayer_EightSyncedLoops)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SamplePlayer_EightSyncedLoopsStacking)->Unit (benchmark::kMicrosecond);
+
+// The blocks in which a loop take of 1, 4 or 16 bars closes and becomes the loop, on the
+// audio thread, in the room its clip keeps, a share per block ahead of where it plays.
+// "close_block_rt" is the slowest block from the stop request until the loop is made, over
+// one block's duration; 1 would be a glitch.
+static void BM_SamplePlayer_TakeCloseBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    constexpr double rate = 48000.0;
+    constexpr int block = 256, bar = 96000;
+    const int bars = (int) state.range (0);
+
+    RunningHost host;
+    SamplePlayer player;
+    player.prepareToPlay (rate, block);
+    player.setPlayHead (&player.sharedData->playHead);
+    player.setLooping (true);
+
+    const auto input = benchNoise (2, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto once = [&] {
+        player.sharedData->playHead.updateFromDAW (&host);
+        buffer.makeCopyOf (input, true);
+        const auto start = juce::Time::getHighResolutionTicks();
+        player.processBlock (buffer, midi);
+        const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        host.ppq += block / rate * 2.0;
+        return seconds;
+    };
+
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        player.recordNewClip();
+        // The message thread grows the take's room as a host's would, between blocks.
+        for (int done = 0; done < (bars - 1) * bar + bar / 2; done += block)
+        {
+            once();
+            if (done % (64 * block) == 0)
+                DeferredNotifier::flushPending();
+        }
+        player.triggerStopRecording();
+        double slowest = 0.0;
+        for (int done = 0; done < 2 * bar; done += block)
+            slowest = juce::jmax (slowest, once());
+        state.SetIterationTime (slowest);
+        worst = juce::jmax (worst, slowest);
+        DeferredNotifier::flushPending();
+    }
+    state.counters["close_block_rt"] = worst / (block / rate);
+}
+BENCHMARK (BM_SamplePlayer_TakeCloseBlock)->Arg (1)->Arg (4)->Arg (16)->UseManualTime()->Iterations (8)->Unit (benchmark::kMicrosecond);

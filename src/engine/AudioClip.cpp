@@ -131,8 +131,11 @@ bool AudioClip::allocateSilence (juce::AudioBuffer<float>& audio, int length, in
 {
     try
     {
-        // Sized at the room first: a later size within it reuses the storage.
+        // Sized at the room first and written through, so a later size within it reuses the
+        // storage and its pages are in memory before the audio thread writes them.
         audio.setSize (2, juce::jmax (0, length, room));
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::clear (audio.getWritePointer (c), audio.getNumSamples());
         audio.setSize (2, juce::jmax (0, length), false, false, true);
     }
     catch (const std::bad_alloc&)
@@ -172,6 +175,21 @@ void AudioClip::resizeAudio (int numSamples)
     buffer.setSize (2, numSamples);
     bufferLength = buffer.getNumSamples();
     storageRoom = buffer.getNumSamples();
+}
+
+bool AudioClip::resizeWithinRoom (int numSamples) noexcept
+{
+    const juce::ScopedTryLock sl (lock);
+    const juce::ScopedTryLock al (audioLock);
+    if (! sl.isLocked() || ! al.isLocked() || numSamples <= 0 || numSamples > storageRoom || isLoading.load())
+        return false;
+    // Marked as written first: a buffer marked clear would be zeroed whole by the resize.
+    buffer.setNotClear();
+    buffer.setSize (2, numSamples, false, false, true);
+    bufferLength = numSamples;
+    ownRecording = true;
+    changedSinceFile = false;
+    return true;
 }
 
 bool AudioClip::growRoom (int samples)

@@ -58,24 +58,11 @@ public:
         when memory runs out. Not the audio thread. */
     bool growRoom (int samples);
 
-    /** Resizes the audio to `numSamples` within the storage the clip keeps and lets `fill`
-        write all of it, all without allocating; false, and nothing changed, when the room is
-        too small or a reader holds the clip's lock. The level cache is left for the caller
-        to rebuild off the audio thread. Audio thread, holding audioLock. */
-    template <typename Fill>
-    bool refillWithinRoom (int numSamples, Fill&& fill) noexcept
-    {
-        const juce::ScopedTryLock sl (lock);
-        const juce::ScopedTryLock al (audioLock);
-        if (! sl.isLocked() || ! al.isLocked() || numSamples <= 0 || numSamples > storageRoom || isLoading.load())
-            return false;
-        buffer.setSize (2, numSamples, false, false, true);
-        fill (buffer);
-        bufferLength = numSamples;
-        ownRecording = true;
-        changedSinceFile = false;
-        return true;
-    }
+    /** Resizes the audio to `numSamples` within the storage the clip keeps, for its caller to
+        write, without allocating or clearing; false, and nothing changed, when the room is too
+        small or another thread holds the clip. The level cache is left for the caller to rebuild
+        off the audio thread. Audio thread, holding audioLock. */
+    bool resizeWithinRoom (int numSamples) noexcept;
 
     /** Sizes the audio in place to two channels of `numSamples`, to be written straight into
         `buffer`. Not while the audio thread plays the clip. */

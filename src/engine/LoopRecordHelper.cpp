@@ -36,18 +36,28 @@ void LoopRecordHelper::run()
 
 void LoopRecordHelper::assemble (const RecordBuffer& source, const Take& take, juce::AudioBuffer<float>& dest) noexcept
 {
+    assembleRange (source, take, dest, 0, juce::jmin (take.loopLength, dest.getNumSamples()));
+}
+
+void LoopRecordHelper::assembleRange (const RecordBuffer& source, const Take& take, juce::AudioBuffer<float>& dest, int from, int num) noexcept
+{
     const int N = juce::jmin (take.loopLength, dest.getNumSamples());
     const int L = take.recordedLength;
     const int S = juce::jlimit (0, juce::jmax (0, L), take.startOffset);
-    if (N <= 0)
+    from = juce::jlimit (0, juce::jmax (0, N), from);
+    num = juce::jlimit (0, N - from, num);
+    if (N <= 0 || num <= 0 || dest.getNumChannels() < 2)
         return;
 
     if (! take.loop)
     {
         for (int c = 0; c < 2; ++c)
-            source.read (c, 0, juce::jmin (L, N), dest.getWritePointer (c));
-        for (int c = 0; c < 2 && L < N; ++c)
-            dest.clear (c, juce::jmax (0, L), N - juce::jmax (0, L));
+        {
+            const int recorded = juce::jlimit (0, num, juce::jmax (0, L) - from);
+            source.read (c, from, recorded, dest.getWritePointer (c, from));
+            if (recorded < num)
+                dest.clear (c, from + recorded, num - recorded);
+        }
         return;
     }
 
@@ -68,28 +78,29 @@ void LoopRecordHelper::assemble (const RecordBuffer& source, const Take& take, j
     // in loops of N: what was recorded past the loop's length (the overhang, and for a take
     // that began late in its bar some of its body) adds onto the start, so the seam carries
     // on what was played across it, and the loop replays each sample where it was played.
+    // Loop index i holds the recorded samples i - rotation + kN that lie in [S, L).
     constexpr int piece = 4096;
     float scratch[piece];
-    const int rotation = ((take.rotation % N) + N) % N;
+    const juce::int64 rotation = ((take.rotation % N) + N) % N;
+    const juce::int64 first = from - rotation;
+    const auto floorDiv = [] (juce::int64 a, juce::int64 b) noexcept { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     for (int c = 0; c < 2; ++c)
     {
         auto* d = dest.getWritePointer (c);
-        juce::FloatVectorOperations::clear (d, N);
-        for (int done = S; done < L; done += piece)
+        juce::FloatVectorOperations::clear (d + from, num);
+        // The first k whose run ends past S, to the last whose run starts before L.
+        for (juce::int64 k = floorDiv (S - first - num, N) + 1; first + k * N < L; ++k)
         {
-            const int num = juce::jmin (piece, L - done);
-            source.read (c, done, num, scratch);
-            for (int k = 0; k < num; ++k)
-                if (const int i = done + k; i < S + F || i >= L - F)
-                    scratch[k] *= gainAt (i);
-
-            int at = (int) (((juce::int64) done + rotation) % N);
-            for (int from = 0; from < num;)
+            const juce::int64 runStart = juce::jmax ((juce::int64) S, first + k * N);
+            const juce::int64 runEnd = juce::jmin ((juce::int64) L, first + num + k * N);
+            for (juce::int64 at = runStart; at < runEnd; at += piece)
             {
-                const int run = juce::jmin (num - from, N - at);
-                juce::FloatVectorOperations::add (d + at, scratch + from, run);
-                from += run;
-                at = 0;
+                const int count = (int) juce::jmin ((juce::int64) piece, runEnd - at);
+                source.read (c, (int) at, count, scratch);
+                for (int j = 0; j < count; ++j)
+                    if (const int i = (int) at + j; i < S + F || i >= L - F)
+                        scratch[j] *= gainAt (i);
+                juce::FloatVectorOperations::add (d + (at - k * N + rotation), scratch, count);
             }
         }
     }

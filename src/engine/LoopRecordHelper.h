@@ -45,6 +45,10 @@ public:
     /** Writes the clip a take becomes into `dest`, which holds two channels of at least
         `take.loopLength` samples. Any thread. */
     static void assemble (const RecordBuffer& source, const Take& take, juce::AudioBuffer<float>& dest) noexcept;
+    /** Writes loop indices [from, from + num) of the clip a take becomes, within
+        [0, take.loopLength), into the same indices of `dest`'s two channels: the loop can be
+        made a piece at a time, each piece as the whole would have it. Any thread. */
+    static void assembleRange (const RecordBuffer& source, const Take& take, juce::AudioBuffer<float>& dest, int from, int num) noexcept;
 
 private:
     SamplePlayer& owner;

@@ -393,9 +393,16 @@ private:
     /** Ends the take at sample `closeSample` of the block. */
     void closeTake (BlockContext& ctx, int closeSample) noexcept;
     /** Makes the closed take the clip in the room its clip keeps, and sets the loop up to
-        enter on the next block; false when the room or the clip's lock is not to be had.
-        Audio thread. */
+        enter at the host's place; false when the room or the clip's lock is not to be had.
+        The loop's audio is then made by continueAssembly. Audio thread. */
     bool settleTakeInPlace (const LoopRecordHelper::Take& take) noexcept;
+    /** Makes the settled take's loop a share further, and first all the block will read.
+        Audio thread, before the block renders. */
+    void continueAssembly (const BlockContext& ctx) noexcept;
+    /** Makes the loop from `position` on, for `reach` samples. */
+    void assembleFrom (double position, int reach) noexcept;
+    /** Makes `count` more samples of the loop, in order from where it began. */
+    void extendAssembly (int count) noexcept;
     /** What a take made the clip on the audio thread leaves to the message thread. */
     void finishSettledTake();
     /** Samples from `elapsed` (samples into the take) to where a loop take asked to end
@@ -478,6 +485,14 @@ private:
     /** The audio thread is inside its take-writing step (see haltTakeWriter). */
     std::atomic<bool> writingTake { false };
     LoopRecordHelper::Take closedTake;
+    /** The settled take is being made into the loop, block by block; its record buffer stays
+        until it is done. */
+    std::atomic<bool> assemblingTake { false };
+    /** The take being made into the loop, where that began and how far it got. Audio thread. */
+    LoopRecordHelper::Take assemblyTake;
+    int assemblyStart = 0, assembledCount = 0;
+    /** Samples made ahead of and behind what a block reads, and the least made per block. */
+    static constexpr int assemblyLead = 256, assemblyShare = 16384;
     /** Crossfade level of stacking, 0..1. Audio thread only. */
     float stackLevel = 0.0f;
     int lastMeasuresShown = 0;

@@ -75,6 +75,7 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     {
         fillRates (ctx);
         followHostTimeline (ctx);
+        continueAssembly (ctx);
         render (ctx);
     }
     else

@@ -25,8 +25,10 @@ bool SamplePlayer::reserveTakeRoom (int from)
 void SamplePlayer::haltTakeWriter()
 {
     // The writer sets its flag before it looks at isRecording, and we clear isRecording
-    // before we look at its flag: once both are seen, no block writes the take any more.
+    // before we look at its flag: once both are seen, no block writes the take any more, nor
+    // reads it into the loop.
     isRecording = false;
+    assemblingTake = false;
     while (writingTake.load())
         juce::Thread::yield();
 }
@@ -348,10 +350,17 @@ void SamplePlayer::closeTake (BlockContext& ctx, int closeSample) noexcept
 
 bool SamplePlayer::settleTakeInPlace (const LoopRecordHelper::Take& take) noexcept
 {
-    if (! clip->refillWithinRoom (take.loopLength, [&] (juce::AudioBuffer<float>& audio) noexcept { LoopRecordHelper::assemble (recordBuffer, take, audio); }))
+    if (! clip->resizeWithinRoom (take.loopLength))
         return false;
 
-    // The loop enters on this very block's successor at the host's place, as a fold's end
+    // The loop is made a piece at a time, ahead of where it plays, from the sample it
+    // continues on: a long loop never costs one block more than a short one.
+    assemblyTake = take;
+    assemblyStart = take.loop ? (take.continuation() + take.loopLength - assemblyLead) % take.loopLength : 0;
+    assembledCount = 0;
+    assemblingTake = true;
+
+    // The loop enters at the host's place as the close's own block goes on, as a fold's end
     // would have it enter; the bars it counts are set before anything plays it.
     if (take.loop || playMode.load() == 0)
     {
@@ -368,9 +377,67 @@ bool SamplePlayer::settleTakeInPlace (const LoopRecordHelper::Take& take) noexce
         gateOpen = true;
         launchAtHostPosition = true;
     }
-    messageThreadWork->takeSettled = true;
-    postChange();
     return true;
+}
+
+void SamplePlayer::continueAssembly (const BlockContext& ctx) noexcept
+{
+    if (! assemblingTake.load())
+        return;
+
+    // The same hand-shake as the take's writer: haltTakeWriter clears the flag, then waits.
+    writingTake = true;
+    if (assemblingTake.load())
+    {
+        const int N = assemblyTake.loopLength;
+        if (clip->buffer.getNumSamples() != N)
+        {
+            assemblingTake = false;   // new audio or a clear took the clip's place
+        }
+        else
+        {
+            // What this block reads, wherever it jumps, then a share of the rest.
+            const int reach = (int) std::ceil (std::abs (ctx.advance)) + assemblyLead;
+            if (ctx.sounding)
+                assembleFrom (exactPosition, reach);
+            for (int i = 0; i < numBlockTriggers; ++i)
+                assembleFrom ((double) blockTriggers[(size_t) i].position, reach);
+            extendAssembly (juce::jmax (assemblyShare, 8 * ctx.n));
+
+            if (assembledCount >= N)
+            {
+                assemblingTake = false;
+                messageThreadWork->takeSettled = true;
+                postChange();
+            }
+        }
+    }
+    writingTake = false;
+}
+
+void SamplePlayer::assembleFrom (double position, int reach) noexcept
+{
+    // The reader interpolates across a few samples on either side of where it reads.
+    const int N = assemblyTake.loopLength;
+    const int at = (int) ((((juce::int64) std::floor (position) - assemblyLead) % N + N) % N);
+    const int offset = ((at - assemblyStart) % N + N) % N;
+    const int needed = juce::jmin (N, offset + reach + assemblyLead);
+    if (needed > assembledCount)
+        extendAssembly (needed - assembledCount);
+}
+
+void SamplePlayer::extendAssembly (int count) noexcept
+{
+    const int N = assemblyTake.loopLength;
+    count = juce::jmin (count, N - assembledCount);
+    while (count > 0)
+    {
+        const int index = (assemblyStart + assembledCount) % N;
+        const int run = juce::jmin (count, N - index);
+        LoopRecordHelper::assembleRange (recordBuffer, assemblyTake, clip->buffer, index, run);
+        assembledCount += run;
+        count -= run;
+    }
 }
 
 void SamplePlayer::stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>& input, double from, double advance) noexcept

@@ -80,7 +80,7 @@ void SamplePlayer::saveScene (juce::ValueTree tree)
 
     // A take still being written or folded is not a clip yet; the audio a clip's file does
     // not hold (a recording, or a stack onto a loaded file) gets a file of its own.
-    const bool takeOpen = isRecording.load() || takeClosing.load();
+    const bool takeOpen = isRecording.load() || takeClosing.load() || assemblingTake.load();
     if (! takeOpen && getClipLength() > 0 && (clip->getFile() == juce::File() || clip->changedSinceFile.load()))
         if (const auto target = getRecordedClipFile(); target != juce::File())
             clip->saveClipToFile (target);

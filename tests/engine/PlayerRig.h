@@ -85,7 +85,8 @@ struct PlayerRig
     }
 
     /** Records `length` samples from the host's current place, then ends the take where it
-        stands and lets the message thread turn it into the clip. */
+        stands and plays on until the take is the whole clip: the audio thread makes the loop a
+        share per block, or the record helper folds it. */
     void recordTake (int length)
     {
         player.recordNewClip();
@@ -93,6 +94,11 @@ struct PlayerRig
         player.stopRecording();
         processBlock();
         settle();
+        for (int i = 0; i < 4000 && player.recordBuffer.getCapacity() > 0; ++i)
+        {
+            processBlock();
+            settle();
+        }
     }
 
     /** Puts the host at a place in its bars; ppq counts quarter notes. */
