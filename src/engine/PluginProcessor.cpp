@@ -17,6 +17,30 @@ class HostParam : public MidiParam
 public:
     using MidiParam::MidiParam;
     float getDefaultValue() const override { return getResetValue(); }
+
+    /** Makes this a current-loop parameter of `owner`, which it shares with the focused loop. */
+    void followFocusOf (VarnockProcessor& owner, int parameterIndex)
+    {
+        looper = &owner;
+        index = parameterIndex;
+    }
+
+    // A value set while a command that moves the focus waits for the message thread would land
+    // in the loop that had the focus before it: the looper sets it in its turn instead.
+    void setValue (float newValue) override
+    {
+        if (looper == nullptr || ! looper->deferCurrentLoopValue (index, newValue, false))
+            MidiParam::setValue (newValue);
+    }
+    void onMidiMatched (float value, double time) override
+    {
+        if (looper == nullptr || ! looper->deferCurrentLoopValue (index, value, true))
+            MidiParam::onMidiMatched (value, time);
+    }
+
+private:
+    VarnockProcessor* looper = nullptr;
+    int index = -1;
 };
 
 MidiParam& addOwn (ParamList& list, const juce::String& name)
@@ -131,6 +155,11 @@ void VarnockProcessor::buildParameters()
         step.triggerMode = 2;
         step.isCommand = true;
     }
+
+    for (int index : { (int) recCurrentLoopParam, (int) stackCurrentLoopParam, (int) playSpeedParam, (int) tempoParam,
+                       (int) pitchParam, (int) resyncParam, (int) syncLoopParam })
+        if (auto* p = dynamic_cast<HostParam*> (params[index]))
+            p->followFocusOf (*this, index);
 }
 
 VarnockProcessor::~VarnockProcessor()

@@ -83,6 +83,10 @@ public:
 
     /** Turns a change of one of the looper's parameters into a command. Any thread. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
+    /** Takes a current-loop parameter's new value (a learned controller's when `learned`) to
+        set on the message thread, after the commands queued before it; false, for the caller
+        to set it now, unless a queued command may move the focus first. Any thread. */
+    bool deferCurrentLoopValue (int parameterIndex, float value, bool learned) noexcept;
     /** Follows the focus: the current-loop parameters move to the focused player. Message thread. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -144,9 +148,11 @@ private:
 
         enum class Kind
         {
-            run,         // runs as a command on the message thread
-            takeClosed,  // a take's close was asked on the audio thread: the views follow
-            spareTaken   // a take started in the spare: it joins the list and takes the focus
+            run,           // runs as a command on the message thread
+            takeClosed,    // a take's close was asked on the audio thread: the views follow
+            spareTaken,    // a take started in the spare: it joins the list and takes the focus
+            hostValue,     // a current-loop value a host set behind a focus move
+            learnedValue   // the same from a learned controller
         };
         struct Entry
         {
@@ -154,8 +160,10 @@ private:
             float value = 0.0f;
             Kind kind = Kind::run;
         };
-        /** Queues an entry for the message thread. Posting threads. */
+        /** Queues an entry for the message thread. Posting threads, holding the post lock. */
         void push (Entry entry) noexcept;
+        /** Queues an entry from a thread that does not hold the post lock. */
+        void pushLocked (Entry entry) noexcept;
 
     private:
         static constexpr int capacity = 256;

@@ -87,6 +87,12 @@ void VarnockProcessor::CommandCarrier::push (Entry entry) noexcept
     requestDeferredWork();
 }
 
+void VarnockProcessor::CommandCarrier::pushLocked (Entry entry) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (postLock);
+    push (entry);
+}
+
 void VarnockProcessor::CommandCarrier::handleDeferredWork()
 {
     for (int ready = fifo.getNumReady(); ready > 0; ready = fifo.getNumReady())
@@ -110,8 +116,24 @@ void VarnockProcessor::CommandCarrier::handleDeferredWork()
             case Kind::spareTaken:
                 processor.adoptTakenSpare();
                 break;
+            case Kind::hostValue:
+                if (auto* p = processor.getControlParameter (entry.index))
+                    p->setValue (entry.value);
+                break;
+            case Kind::learnedValue:
+                if (auto* p = processor.getControlParameter (entry.index))
+                    p->onMidiMatched (entry.value, 0.0);
+                break;
         }
     }
+}
+
+bool VarnockProcessor::deferCurrentLoopValue (int parameterIndex, float value, bool learned) noexcept
+{
+    if (commandCarrier == nullptr || DeferredNotifier::isOnMessageThreadOrHasNone() || ! commandCarrier->focusMayMove())
+        return false;
+    commandCarrier->pushLocked ({ parameterIndex, value, learned ? CommandCarrier::Kind::learnedValue : CommandCarrier::Kind::hostValue });
+    return true;
 }
 
 bool VarnockProcessor::pressRecNewLoopNow (int parameterIndex, int offset) noexcept
