@@ -31,15 +31,6 @@ const char* nameOf (Route r)
     return "";
 }
 
-/** A tone of its own per loop, so the output says which loop sounds. */
-double toneRadians (int k) { return 0.01 * k; }
-float tone (int k, juce::int64 t) { return 0.3f * (float) std::sin (toneRadians (k) * (double) t); }
-
-double toneLevel (const float* x, int length, int k)
-{
-    return signal_helpers::binAmplitude (x, length, toneRadians (k) * length / juce::MathConstants<double>::twoPi);
-}
-
 struct CommandRig : Looper
 {
     /** Two recorded loops (players 1 and 2) playing; the command's target has the focus. */
@@ -92,7 +83,7 @@ struct CommandRig : Looper
     {
         out.clear();
         run (bar / 2);
-        return toneLevel (out.data(), (int) out.size(), k);
+        return loopToneLevel (out.data(), (int) out.size(), k);
     }
 
     Route route;
@@ -130,14 +121,14 @@ TEST (LooperCurrentLoop, EveryCommandActsOnTheFocusedPlayerHoweverItIsSet)
                 case Command::stack:
                 {
                     // A new tone played for a bar while stacking is on becomes a layer.
-                    const auto layer = [] (int, juce::int64 t) { return tone (5, t); };
+                    const auto layer = [] (int, juce::int64 t) { return loopTone (5, t); };
                     rig.set (VarnockProcessor::stackCurrentLoopParam, 1.0f);
                     EXPECT_TRUE (target.isStacking.load());
                     rig.run (bar + bar / 4, layer);
                     rig.set (VarnockProcessor::stackCurrentLoopParam, 0.0f);
                     EXPECT_FALSE (target.isStacking.load());
                     rig.run (bar / 8);
-                    EXPECT_GT (toneLevel (target.clip->buffer.getReadPointer (0), target.getClipLength(), 5), 0.1) << "a layer was added";
+                    EXPECT_GT (loopToneLevel (target.clip->buffer.getReadPointer (0), target.getClipLength(), 5), 0.1) << "a layer was added";
                     EXPECT_GT (rig.levelOf (5), 0.1);
                     break;
                 }
@@ -150,7 +141,7 @@ TEST (LooperCurrentLoop, EveryCommandActsOnTheFocusedPlayerHoweverItIsSet)
                     rig.run (bar / 8);
                     rig.settle();
                     ASSERT_EQ (target.getClipLength(), 0);
-                    const auto take = [] (int, juce::int64 t) { return tone (5, t); };
+                    const auto take = [] (int, juce::int64 t) { return loopTone (5, t); };
                     rig.set (VarnockProcessor::recCurrentLoopParam, 1.0f);
                     EXPECT_TRUE (target.isRecording.load());
                     rig.run (bar + bar / 2, take);

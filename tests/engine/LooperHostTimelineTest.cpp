@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/SamplePlayer.h"
+#include "HostTimelineHelpers.h"
 #include "LooperRig.h"
 #include "SignalTestHelpers.h"
 #include <gtest/gtest.h>
@@ -16,25 +17,12 @@ namespace looper_host_timeline_test
 {
 using namespace looper_testing;
 
-constexpr double rate = 48000.0;
+using host_timeline::rate;
+using host_timeline::tone;
+using host_timeline::toneEnd;
+using host_timeline::toneSlope;
+
 constexpr int block = 1024;
-constexpr double toneHz = 437.3;
-constexpr double toneEnd = 6.1;
-
-/** The input: a 437.3 Hz sine at -6 dBFS from 0 s to 6.1 s, then silence; it ends through a
-    short fade, as a DAW's region does. */
-inline double tone (juce::int64 t)
-{
-    constexpr int fade = 256;
-    const auto end = (juce::int64) (toneEnd * rate);
-    if (t >= end || t < 0)
-        return 0.0;
-    const double gain = t < end - fade ? 1.0 : 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (double) (t - (end - fade)) / fade);
-    return gain * 0.5 * std::sin (juce::MathConstants<double>::twoPi * toneHz * (double) t / rate);
-}
-
-/** The sine's own largest step between neighbouring samples. */
-inline float toneSlope() { return (float) (0.5 * 2.0 * std::sin (juce::MathConstants<double>::pi * toneHz / rate)); }
 
 /** One block of a host's transport, as the plug-in received it. */
 struct HostBlock
@@ -108,21 +96,11 @@ struct TimelineRun
         seam (its first sixteenth of a bar) and from the tone's end. */
     double purity (size_t from, size_t to)
     {
-        const auto start = takeStart();
-        const auto length = (juce::int64) l.player (1).getClipLength();
         const auto barLength = (juce::int64) l.player (1).readHostBar().barLength;
         const juce::int64 guard = block;
-        double signal = 0.0, error = 0.0;
-        for (size_t i = from; i < juce::jmin (to, out.size()); ++i)
-        {
-            const auto source = start + (((hostSample[i] - start) % length) + length) % length;
-            if (source < start + barLength / 16 + guard || source > (juce::int64) (toneEnd * rate) - guard)
-                continue;
-            const double expected = tone (source);
-            signal += expected * expected;
-            error += (out[i] - expected) * (out[i] - expected);
-        }
-        return 10.0 * std::log10 (signal / juce::jmax (error, 1.0e-30));
+        const host_timeline::LoopReference loop { takeStart(), (juce::int64) l.player (1).getClipLength(), barLength / 16 + guard,
+                                                  (juce::int64) (toneEnd * rate) - guard };
+        return host_timeline::loopPurity (out, [this] (size_t i) { return hostSample[i]; }, loop, from, to);
     }
 
     /** The largest step between neighbouring output samples in [from, to), and where. */

@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "engine/SamplePlayer.h"
 #include "../ProductHarness.h"
+#include "SignalTestHelpers.h"
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -11,6 +12,16 @@ namespace looper_testing
 using testing_helpers::ProductHarness;
 
 constexpr int bar = 96000;   // 120 bpm, 4/4, 48 kHz
+
+/** A tone of its own per loop, so the output says which loop sounds. */
+inline double loopToneRadians (int k) { return 0.01 * k; }
+inline float loopTone (int k, juce::int64 t) { return 0.3f * (float) std::sin (loopToneRadians (k) * (double) t); }
+
+/** The level of loop k's tone in x. */
+inline double loopToneLevel (const float* x, int length, int k)
+{
+    return signal_helpers::binAmplitude (x, length, loopToneRadians (k) * length / juce::MathConstants<double>::twoPi);
+}
 
 struct Looper
 {
@@ -56,7 +67,7 @@ struct Looper
     {
         for (int k = 1; k <= n; ++k)
         {
-            const auto tone = [k] (int, juce::int64 t) { return 0.3f * (float) std::sin (0.01 * k * (double) t); };
+            const auto tone = [k] (int, juce::int64 t) { return loopTone (k, t); };
             press (VarnockProcessor::recNewLoopParam);
             run (bar, tone);
             press (VarnockProcessor::recNewLoopParam);

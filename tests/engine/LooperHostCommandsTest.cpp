@@ -1,0 +1,491 @@
+#include "engine/PluginProcessor.h"
+#include "engine/SamplePlayer.h"
+#include "HostAudioThread.h"
+#include "HostTimelineHelpers.h"
+#include "LooperRig.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The looper's commands as hosts give them: set on the host's audio thread before the block
+// that starts at their sample, or as learned controllers in a block's MIDI, in real time and in
+// offline renders where the message thread gets no turn. A command acts at its own sample, on
+// the loop that has the focus there, whether or not the message thread has run since.
+
+namespace looper_host_commands_test
+{
+using namespace looper_testing;
+using host_timeline::rate;
+using Mode = HostAudioThread::Mode;
+
+const char* nameOf (Mode m) { return m == Mode::realTime ? "real time" : "offline"; }
+
+int barLengthAt (double bpm) { return (int) std::floor (rate * 60.0 / bpm * 4.0); }
+
+/** Output below a reference, in dB: the reference's energy over that of the difference. */
+double belowDb (const std::vector<float>& x, size_t from, size_t to, size_t referenceOffset)
+{
+    double reference = 0.0, difference = 0.0;
+    for (size_t i = from; i < to && i + referenceOffset < x.size(); ++i)
+    {
+        const double r = x[i + referenceOffset];
+        reference += r * r;
+        difference += (x[i] - r) * (x[i] - r);
+    }
+    return 10.0 * std::log10 (reference / juce::jmax (difference, 1.0e-30));
+}
+
+//==============================================================================
+// A take of the timeline tests' tone, "Rec New Loop" pressed at 1.0 s and at 6.0 s.
+
+constexpr juce::int64 takeIn = 48000, takeOut = 288000;
+/** What follows the close before the loop is held to play what later passes play: its fade in. */
+constexpr juce::int64 closeFade = 960;
+
+/** The loop a take pressed in and out at those samples becomes: whole bars, closing a
+    sixteenth of a bar past the first whole number of them that reaches the second press. */
+juce::int64 loopLengthOf (juce::int64 in, juce::int64 out, int barLength)
+{
+    juce::int64 bars = 1;
+    while (bars * barLength + barLength / 16 < out - in)
+        ++bars;
+    return bars * barLength;
+}
+
+/** How a loop recorded from `takeIn` is held against its input: from the take's first sample,
+    skipping only the take's own fade in (its first 32nd of a bar), so a take that began late
+    has lost music the loop is held to. */
+host_timeline::LoopReference takeReference (juce::int64 loopLength, int barLength)
+{
+    return { takeIn, loopLength, barLength / 32 };
+}
+
+double takePurity (const std::vector<float>& out, const host_timeline::LoopReference& loop, juce::int64 from, juce::int64 to)
+{
+    return host_timeline::loopPurity (out, [] (size_t i) { return (juce::int64) i; }, loop, (size_t) from, (size_t) to);
+}
+
+/** The measure tells a loop that plays its take from the press from one whose take began late:
+    by 100 ms, or by one host block of 1024 samples, of which the take's fade in hides some. */
+TEST (LooperHostCommands, TheLoopMeasureTellsATakeThatBeganLate)
+{
+    const int barLength = barLengthAt (120.0);
+    const auto length = loopLengthOf (takeIn, takeOut, barLength);
+    const auto loop = takeReference (length, barLength);
+    const int fadeIn = barLength / 32;
+
+    // Two passes of the loop a take that began `late` samples after the press holds.
+    const auto played = [&] (int late) {
+        std::vector<float> out ((size_t) (takeIn + 3 * length));
+        for (size_t h = (size_t) (takeIn + length); h < out.size(); ++h)
+        {
+            const auto place = (juce::int64) loop.sourceOf ((juce::int64) h) - takeIn;
+            const double gain = place < late ? 0.0 : juce::jmin (1.0, (double) (place - late) / fadeIn);
+            out[h] = (float) (gain * host_timeline::tone (takeIn + place));
+        }
+        return takePurity (out, loop, takeIn + length, takeIn + 3 * length);
+    };
+    EXPECT_GE (played (0), 90.0);
+    EXPECT_LT (played (4800), 40.0);
+    EXPECT_LT (played (1024), 60.0);
+}
+
+/** Real time and offline, at tempos whose bars a 1024-sample block divides (93.75 bpm) and
+    does not (120, 125), with host blocks of 1024 cut at the presses: the take starts at its
+    press, the loop plays its input sample for sample from the close on, and the offline render
+    is the real-time one. */
+TEST (LooperHostCommands, ATakePressedAtASampleIsRecordedFromThatSampleInRealTimeAndOffline)
+{
+    for (const double bpm : { 93.75, 120.0, 125.0 })
+    {
+        const int barLength = barLengthAt (bpm);
+        const auto loopLength = loopLengthOf (takeIn, takeOut, barLength);
+        const auto close = takeIn + loopLength + barLength / 16;
+        const auto end = takeIn + 3 * loopLength + 4800;
+        std::vector<float> realTimeOutput;
+
+        for (const auto mode : { Mode::realTime, Mode::offline })
+        {
+            SCOPED_TRACE (juce::String (bpm) + " bpm, " + nameOf (mode));
+            Looper l (rate, 1024);
+            l.looper.thruNode.mute.updateValue (1.0f, false, 0.0);
+            HostAudioThread host (l, mode, bpm, 1024);
+            host.press (takeIn, VarnockProcessor::recNewLoopParam);
+            host.press (takeOut, VarnockProcessor::recNewLoopParam);
+            host.start (end, [] (int, juce::int64 t) { return (float) host_timeline::tone (t); }, (size_t) end);
+            host.finish();
+            l.settle();
+            const auto& out = host.out;
+
+            [&] {
+                ASSERT_EQ (l.looper.players.size(), 2) << "the take's loop";
+                auto& take = l.player (1);
+                EXPECT_FALSE (take.isRecording.load());
+                EXPECT_NEAR (take.recordStartOffset.load(), (int) (takeIn % barLength), 1) << "the take starts at the press";
+                ASSERT_EQ (take.getClipLength(), loopLength) << "whole bars, to the bar past the second press";
+
+                const auto loop = takeReference (loopLength, barLength);
+                EXPECT_GE (takePurity (out, loop, close + closeFade, takeIn + 2 * loopLength), 90.0) << "pass 1, from the close";
+                for (auto pass = takeIn + 2 * loopLength; pass + loopLength <= end; pass += loopLength)
+                    EXPECT_GE (takePurity (out, loop, pass, pass + loopLength), 90.0) << "the pass from " << (double) pass / rate << " s";
+                EXPECT_GE (belowDb (out, (size_t) (close + closeFade), (size_t) (takeIn + 2 * loopLength), (size_t) loopLength), 90.0)
+                    << "pass 1 plays what pass 2 plays";
+            }();
+
+            if (mode == Mode::realTime)
+            {
+                realTimeOutput = out;
+                continue;
+            }
+            ASSERT_EQ (out.size(), realTimeOutput.size());
+            size_t firstApart = out.size();
+            float apart = 0.0f;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (const float d = std::abs (out[i] - realTimeOutput[i]); d > 1.0e-6f)
+                {
+                    firstApart = juce::jmin (firstApart, i);
+                    apart = juce::jmax (apart, d);
+                }
+            EXPECT_EQ (firstApart, out.size()) << "the offline render leaves the real-time one at " << (double) firstApart / rate
+                                               << " s, by up to " << apart;
+        }
+    }
+}
+
+//==============================================================================
+/** True once player 1 holds a closed take's loop and plays it. */
+bool holdsClosedTake (Looper& l)
+{
+    if (l.looper.players.size() != 2)
+        return false;
+    auto& p = l.player (1);
+    return ! p.isRecording.load() && ! p.takeClosing.load() && p.getClipLength() > 0 && p.isPlaying();
+}
+
+juce::String describeTake (Looper& l)
+{
+    if (l.looper.players.size() < 2)
+        return juce::String (l.looper.players.size()) + " players";
+    auto& p = l.player (1);
+    return juce::String (p.isRecording.load() ? "recording" : "not recording") + (p.takeClosing.load() ? ", closing" : "") + ", "
+           + juce::String (p.getClipLength()) + " samples, " + (p.isPlaying() ? "playing" : "not playing");
+}
+
+/** At a quarter-second bar, take after take on one host thread whose blocks change size every
+    call: one press opens a take and the next closes it, a bar or two later. Each closes to a
+    loop of whole bars; the user then empties it ("Clear Current Loop") and, once it is empty,
+    removes it with a second press, so the looper never holds more than the take's player. */
+TEST (LooperHostCommands, TwoHundredTakesInARowAllClose)
+{
+    constexpr double bpm = 960.0;
+    const int barLength = barLengthAt (bpm);
+    Looper l (rate, 1024);
+    HostAudioThread host (l, Mode::realTime, bpm, 1024, 2026);
+    // Every wait below is for the message thread, which runs between blocks all the same.
+    host.speedUp = 8;
+    host.start();
+    juce::Random lengths (11);
+
+    // Each take takes a tenth of a second; sanitized builds run fewer of them.
+    for (int k = 0; k < 200 / testing_helpers::slowdown; ++k)
+    {
+        const auto in = host.soon();
+        const auto out = in + barLength / 2 + lengths.nextInt (barLength * 5 / 4);
+        host.press (in, VarnockProcessor::recNewLoopParam);
+        host.press (out, VarnockProcessor::recNewLoopParam);
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return host.played() > out && holdsClosedTake (l); }, 5000))
+            << "take " << k << ": " << describeTake (l);
+        const int length = l.player (1).getClipLength();
+        EXPECT_TRUE (length == barLength || length == 2 * barLength) << "take " << k << ": " << length << " samples";
+
+        host.press (host.soon(), VarnockProcessor::clearCurrentLoopParam);
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return l.looper.players.size() == 2 && l.player (1).getClipLength() == 0; }, 5000))
+            << "take " << k << ": " << describeTake (l);
+        host.press (host.soon(), VarnockProcessor::clearCurrentLoopParam);
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return l.looper.players.size() == 1; }, 5000)) << "take " << k << ": " << describeTake (l);
+    }
+    host.finish();
+    // The last clear's quarter-second time-out for its fade runs (and finds its player gone)
+    // before the process ends, instead of ending with it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+}
+
+/** The same in an offline render, every press automated beforehand and the message thread
+    idle until the render ends: every take closes as whole bars, one loop each. */
+TEST (LooperHostCommands, TakesInARowAllCloseInAnOfflineRender)
+{
+    constexpr double bpm = 960.0;
+    const int barLength = barLengthAt (bpm);
+    const int takes = 40 / testing_helpers::slowdown;
+    Looper l (rate, 1024);
+    HostAudioThread host (l, Mode::offline, bpm, 1024, 2027);
+    juce::Random lengths (12);
+    juce::int64 in = barLength / 3;
+    for (int k = 0; k < takes; ++k)
+    {
+        const auto out = in + barLength / 2 + lengths.nextInt (barLength * 5 / 4);
+        host.press (in, VarnockProcessor::recNewLoopParam);
+        host.press (out, VarnockProcessor::recNewLoopParam);
+        in = out + 2 * barLength + lengths.nextInt (barLength);
+    }
+    host.start (in + barLength);
+    host.finish();
+    l.settle();
+
+    ASSERT_EQ (l.looper.players.size(), takes + 1);
+    for (int k = 1; k <= takes; ++k)
+    {
+        auto& p = l.player (k);
+        EXPECT_FALSE (p.isRecording.load()) << "take " << k;
+        EXPECT_TRUE (p.getClipLength() == barLength || p.getClipLength() == 2 * barLength) << "take " << k << ": " << p.getClipLength() << " samples";
+    }
+}
+
+//==============================================================================
+enum class Step
+{
+    next,
+    previous
+};
+
+enum class Route
+{
+    host,         // both values set on the host's thread before the block, in that order
+    controller    // two learned controllers, in that order, in the block's MIDI
+};
+
+/** Three loops (0, 1 and 2), each recorded from a tone of its own through a host thread and
+    playing, loop 1 focused, at a quarter-second bar. Loop k holds tone k + 1. */
+struct ThreeLoops
+{
+    ThreeLoops()
+    {
+        // The current-loop commands and the steps, learned before the host plays.
+        std::vector<int> learned { VarnockProcessor::nextLoopParam, VarnockProcessor::previousLoopParam };
+        for (int index = VarnockProcessor::recCurrentLoopParam; index <= VarnockProcessor::syncLoopParam; ++index)
+            learned.push_back (index);
+        for (int index : learned)
+            l.looper.getControlParameter (index)->mapMidiCommand ({ {}, juce::MidiMessage::controllerEvent (1, controllerOf (index), 127), 0, 127.0f });
+        // Recording the loops is not what is tested: the host plays them in fast.
+        host.speedUp = 32;
+        host.start (HostAudioThread::forever, [this] (int, juce::int64 t) { return recording.load() > 0 ? loopTone (recording.load(), t) : 0.0f; },
+                    (size_t) (120.0 * rate));
+        for (int k = 0; k < 3; ++k)
+            record (k);
+        l.press (VarnockProcessor::previousLoopParam);
+        l.settle();
+        host.speedUp = 4;
+    }
+
+    /** Records loop k from the message thread, as a user does: loop 0 through its own record
+        button, the others through "Rec New Loop"; each take is pressed out a bar and a quarter in. */
+    void record (int k)
+    {
+        recording = k + 1;
+        const auto pressIt = [&] (float value) {
+            if (k == 0)
+                l.player (0).param (SamplePlayer::recordParam).updateValue (value, true, 0.0);
+            else
+                l.press (VarnockProcessor::recNewLoopParam);
+        };
+        pressIt (1.0f);
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return l.looper.players.size() > k && l.player (k).isRecording.load(); })) << k;
+        host.waitFor (host.played() + barLength + barLength / 4);
+        pressIt (0.0f);
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {
+            auto& p = l.player (k);
+            return ! p.isRecording.load() && ! p.takeClosing.load() && p.getClipLength() > 0 && p.isPlaying();
+        })) << k;
+        recording = 0;
+    }
+
+    /** The controller learned on the looper's parameter. */
+    static int controllerOf (int parameterIndex) { return 20 + parameterIndex; }
+
+    static constexpr double bpm = 960.0;
+    const int barLength = barLengthAt (bpm);
+    Looper l { rate, 512 };
+    HostAudioThread host { l, Mode::realTime, bpm, 512, 77 };
+    std::atomic<int> recording { 0 };
+};
+
+/** What a loop is and does, to see that a command left it alone. */
+juce::String describe (SamplePlayer& p)
+{
+    double sum = 0.0;
+    for (int c = 0; c < p.clip->buffer.getNumChannels(); ++c)
+        for (int i = 0; i < p.getClipLength(); ++i)
+            sum += std::abs (p.clip->buffer.getSample (c, i));
+    return juce::String (p.isPlaying() ? "playing" : "not playing") + (p.isStacking.load() ? ", stacking" : "") + (p.isRecording.load() ? ", recording" : "")
+           + ", " + juce::String (p.getClipLength()) + " samples summing to " + juce::String (sum, 6) + "; speed " + juce::String (p.valueOf (SamplePlayer::speedParam))
+           + ", pitch " + juce::String (p.valueOf (SamplePlayer::pitchParam)) + ", tempo " + juce::String (p.valueOf (SamplePlayer::tempoParam), 3) + ", sync "
+           + juce::String (p.valueOf (SamplePlayer::syncLockParam)) + ", resync " + juce::String (p.valueOf (SamplePlayer::resyncParam)) + ", record switch "
+           + juce::String (p.valueOf (SamplePlayer::recordParam));
+}
+
+/** A current-loop command, the normalised value the host sets (a controller sends it times
+    127), and what the loop it reaches shows. */
+struct Command
+{
+    const char* name;
+    int index;
+    float value;
+    /** A button: let go 20 ms later. A switch or a setting keeps its value. */
+    bool released;
+    /** Makes the command's effect observable on every loop; message thread, the host playing. */
+    std::function<void (ThreeLoops&)> prepare;
+    /** The loop the command reached shows it. */
+    std::function<bool (SamplePlayer&)> took;
+    /** Whether the loop it reached, and the one that had the focus before, sound afterwards. */
+    std::optional<std::pair<bool, bool>> sounding;
+};
+
+void forEachLoop (ThreeLoops& r, const std::function<void (SamplePlayer&)>& fn)
+{
+    for (int k = 0; k < 3; ++k)
+        fn (r.l.player (k));
+    r.l.settle();
+}
+
+/** Settings stick only on a loop that does not follow the host's tempo. */
+void unsync (ThreeLoops& r)
+{
+    forEachLoop (r, [] (SamplePlayer& p) { p.param (SamplePlayer::syncLockParam).updateValue (0.0f, true, 0.0); });
+}
+
+bool near (float a, float b) { return std::abs (a - b) <= 0.01f; }
+
+const std::vector<Command>& commands()
+{
+    using P = SamplePlayer;
+    // Settings are judged by the normalised value the loop's parameter took: loop 0's "Pitch"
+    // spans twice the semitones of the others'. Speed and pitch go to the top of their ranges,
+    // where a controller's 127 lands on a whole semitone as the host's 1 does.
+    constexpr float fastest = 1.0f, highest = 1.0f, tempo = 0.5f;
+    static const std::vector<Command> list {
+        // A take leaves its loop's record switch on; every loop's is off before the press.
+        { "Rec Current Loop", VarnockProcessor::recCurrentLoopParam, 1.0f, false,
+          [] (ThreeLoops& r) { forEachLoop (r, [] (P& p) { p.param (P::recordParam).updateValue (0.0f, true, 0.0); }); },
+          [] (P& p) { return p.isStacking.load(); }, {} },
+        { "Play Current Loop", VarnockProcessor::playCurrentLoopParam, 1.0f, true,
+          [] (ThreeLoops& r) {
+              forEachLoop (r, [] (P& p) { p.stop(); });
+              testing_helpers::runMessageLoopUntil ([&] { return ! r.l.player (0).isPlaying() && ! r.l.player (1).isPlaying() && ! r.l.player (2).isPlaying(); });
+          },
+          [] (P& p) { return p.isPlaying(); }, std::pair { true, false } },
+        { "Stop Current Loop", VarnockProcessor::stopCurrentLoopParam, 1.0f, true, {}, [] (P& p) { return ! p.isPlaying(); }, std::pair { false, true } },
+        { "Stack Current Loop", VarnockProcessor::stackCurrentLoopParam, 1.0f, false, {}, [] (P& p) { return p.isStacking.load(); }, {} },
+        { "Clear Current Loop", VarnockProcessor::clearCurrentLoopParam, 1.0f, true, {}, [] (P& p) { return p.getClipLength() == 0; }, std::pair { false, true } },
+        { "Play Speed", VarnockProcessor::playSpeedParam, fastest, false, unsync, [=] (P& p) { return near (p.param (P::speedParam).getValue(), fastest); }, {} },
+        { "Pitch", VarnockProcessor::pitchParam, highest, false, unsync, [=] (P& p) { return near (p.param (P::pitchParam).getValue(), highest); }, {} },
+        { "Tempo", VarnockProcessor::tempoParam, tempo, false, unsync, [=] (P& p) { return near (p.param (P::tempoParam).getValue(), tempo); }, {} },
+        // Resync puts a loop's speed back to the host's.
+        { "Resync", VarnockProcessor::resyncParam, 1.0f, true,
+          [] (ThreeLoops& r) {
+              unsync (r);
+              forEachLoop (r, [] (P& p) {
+                  p.param (P::speedParam).setParamValue (5.0f);
+                  p.param (P::resyncParam).updateValue (0.0f, true, 0.0);
+              });
+          },
+          [] (P& p) { return p.valueOf (P::speedParam) == 0.0f; }, {} },
+        { "Sync Loop", VarnockProcessor::syncLoopParam, 0.0f, false, {}, [] (P& p) { return p.valueOf (P::syncLockParam) == 0.0f; }, {} },
+    };
+    return list;
+}
+
+/** "Next Loop" or "Previous Loop" and then a current-loop command, in one block: the loop the
+    step focuses gets the command, the one focused before and the third are left alone. */
+TEST (LooperHostCommands, ACommandActsOnTheLoopFocusedWhenItActs)
+{
+    for (const auto& command : commands())
+        for (const auto step : { Step::next, Step::previous })
+            for (const auto route : { Route::host, Route::controller })
+            {
+                SCOPED_TRACE (juce::String (command.name) + " after " + (step == Step::next ? "Next Loop" : "Previous Loop") + ", from "
+                              + (route == Route::host ? "the host" : "learned controllers"));
+                ThreeLoops r;
+                auto& l = r.l;
+                ASSERT_EQ (l.looper.players.size(), 3);
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_TRUE (l.player (k).isPlaying()) << k;
+                ASSERT_EQ (l.looper.getFocusedPlayerIndex(), 1);
+                if (command.prepare)
+                    command.prepare (r);
+
+                const int target = step == Step::next ? 2 : 0, other = 2 - target;
+                const auto before = describe (l.player (1)), otherBefore = describe (l.player (other));
+                const int stepIndex = step == Step::next ? VarnockProcessor::nextLoopParam : VarnockProcessor::previousLoopParam;
+                const auto ccOf = ThreeLoops::controllerOf;
+                const auto at = r.host.soon();
+                if (route == Route::host)
+                {
+                    r.host.set (at, stepIndex, 1.0f);
+                    r.host.set (at, command.index, command.value);
+                    r.host.set (at + HostAudioThread::pressLength, stepIndex, 0.0f);
+                    if (command.released)
+                        r.host.set (at + HostAudioThread::pressLength, command.index, 0.0f);
+                }
+                else
+                {
+                    r.host.controller (at, ccOf (stepIndex), 127);
+                    r.host.controller (at, ccOf (command.index), juce::roundToInt (command.value * 127.0f));
+                    r.host.controller (at + HostAudioThread::pressLength, ccOf (stepIndex), 0);
+                    if (command.released)
+                        r.host.controller (at + HostAudioThread::pressLength, ccOf (command.index), 0);
+                }
+                ASSERT_TRUE (r.host.waitFor (at + r.barLength));
+                testing_helpers::runMessageLoopUntil ([&] { return command.took (l.player (target)) || r.host.played() > at + 3 * r.barLength; });
+                r.host.finish();
+                l.settle();
+
+                ASSERT_EQ (l.looper.players.size(), 3);
+                EXPECT_EQ (l.looper.getFocusedPlayerIndex(), target);
+                EXPECT_TRUE (command.took (l.player (target))) << "loop " << target << ": " << describe (l.player (target));
+                EXPECT_EQ (describe (l.player (1)), before) << "the loop focused before";
+                EXPECT_EQ (describe (l.player (other)), otherBefore) << "the third loop";
+                if (command.sounding)
+                {
+                    // Half a bar from half a bar after the command: past every fade.
+                    const auto from = (size_t) (at + r.barLength / 2 - r.host.firstSample());
+                    ASSERT_LE (from + (size_t) r.barLength / 2, r.host.out.size());
+                    const auto level = [&] (int loop) { return loopToneLevel (r.host.out.data() + from, r.barLength / 2, loop + 1); };
+                    const auto [targetSounds, previousSounds] = *command.sounding;
+                    EXPECT_EQ (level (target) > 0.1, targetSounds) << "loop " << target << "'s tone at " << level (target);
+                    EXPECT_EQ (level (1) > 0.1, previousSounds) << "loop 1's tone at " << level (1);
+                }
+            }
+}
+
+//==============================================================================
+/** A take opened by a press and closed by the next, blocks changing size every call, the
+    counter armed on the host's thread before its first block: neither the looper's blocks nor
+    its answers to the host's calls allocate, and its blocks take no lock. The host's calls
+    take only JUCE's listener lock, one each. */
+TEST (LooperHostCommands, TakesStartAndCloseWithoutAllocatingOrLockingOnTheAudioThread)
+{
+    for (const auto mode : { Mode::realTime, Mode::offline })
+    {
+        SCOPED_TRACE (nameOf (mode));
+        Looper l (rate, 1024);
+        HostAudioThread host (l, mode, 120.0, 1024, 4242);
+        const juce::int64 in = bar / 4 + 517, out = in + bar + bar / 2;
+        host.press (in, VarnockProcessor::recNewLoopParam);
+        host.press (out, VarnockProcessor::recNewLoopParam);
+        host.start (in + 3 * bar, looper_testing::sine);
+        host.finish();
+        l.settle();
+
+        EXPECT_EQ (host.blockAllocations.load(), 0u);
+        EXPECT_EQ (host.blockFrees.load(), 0u);
+        EXPECT_EQ (host.blockLocks.load(), 0u);
+        EXPECT_EQ (host.callAllocations.load(), 0u);
+        EXPECT_EQ (host.callLocks.load(), host.calls.load());
+        ASSERT_EQ (l.looper.players.size(), 2);
+        EXPECT_FALSE (l.player (1).isRecording.load());
+        EXPECT_EQ (l.player (1).getClipLength(), 2 * bar);
+    }
+}
+}   // namespace looper_host_commands_test
