@@ -18,29 +18,44 @@ public:
     using MidiParam::MidiParam;
     float getDefaultValue() const override { return getResetValue(); }
 
-    /** Makes this a current-loop parameter of `owner`, which it shares with the focused loop. */
-    void followFocusOf (VarnockProcessor& owner, int parameterIndex)
+    /** Makes this parameter `parameterIndex` of `owner`; `followsFocus` when it shares its
+        value with the focused loop. */
+    void serve (VarnockProcessor& owner, int parameterIndex, bool followsFocus)
     {
         looper = &owner;
         index = parameterIndex;
+        sharesFocusedLoop = followsFocus;
     }
 
     // A value set while a command that moves the focus waits for the message thread would land
     // in the loop that had the focus before it: the looper sets it in its turn instead.
     void setValue (float newValue) override
     {
-        if (looper == nullptr || ! looper->deferCurrentLoopValue (index, newValue, false))
+        if (! deferred (newValue, false))
             MidiParam::setValue (newValue);
     }
+
+    // A learned controller's value reaches the host and the looper's listeners from the message
+    // thread, one send for all the values of a tick: the looper hears it at once instead, in
+    // the order the controller sent it.
     void onMidiMatched (float value, double time) override
     {
-        if (looper == nullptr || ! looper->deferCurrentLoopValue (index, value, true))
-            MidiParam::onMidiMatched (value, time);
+        if (deferred (value, true))
+            return;
+        MidiParam::onMidiMatched (value, time);
+        if (looper != nullptr && ! DeferredNotifier::isOnMessageThreadOrHasNone())
+            looper->parameterValueChanged (index, getValue());
     }
 
 private:
+    bool deferred (float value, bool learned) noexcept
+    {
+        return looper != nullptr && sharesFocusedLoop && looper->deferCurrentLoopValue (index, value, learned);
+    }
+
     VarnockProcessor* looper = nullptr;
     int index = -1;
+    bool sharesFocusedLoop = false;
 };
 
 MidiParam& addOwn (ParamList& list, const juce::String& name)
@@ -156,10 +171,13 @@ void VarnockProcessor::buildParameters()
         step.isCommand = true;
     }
 
-    for (int index : { (int) recCurrentLoopParam, (int) stackCurrentLoopParam, (int) playSpeedParam, (int) tempoParam,
-                       (int) pitchParam, (int) resyncParam, (int) syncLoopParam })
+    for (int index = 0; index < numLooperParams; ++index)
+    {
+        const bool followsFocus = index == recCurrentLoopParam || index == stackCurrentLoopParam
+                               || (index >= playSpeedParam && index <= syncLoopParam);
         if (auto* p = dynamic_cast<HostParam*> (params[index]))
-            p->followFocusOf (*this, index);
+            p->serve (*this, index, followsFocus);
+    }
 }
 
 VarnockProcessor::~VarnockProcessor()

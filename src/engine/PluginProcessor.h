@@ -173,7 +173,6 @@ private:
         juce::SpinLock postLock;   // posting threads; held for a few stores
         juce::AbstractFifo fifo { capacity };
         std::array<Entry, capacity> entries {};
-        std::array<float, numLooperParams> lastPosted {};
         std::atomic<int> focusMoves { 0 };
     };
 
@@ -216,6 +215,8 @@ private:
     std::atomic<SamplePlayer*> commandTarget { nullptr };
     /** Spares taken for a take and not yet listed: the message thread leaves commandTarget alone. */
     std::atomic<int> sparesInFlight { 0 };
+    /** The last value each parameter was heard at, from any thread: a button acts on a step up from 0. */
+    std::array<std::atomic<float>, numLooperParams> heardValues {};
     std::unique_ptr<CommandCarrier> commandCarrier;
     std::unique_ptr<LoadAftermath> loadAftermath;
 

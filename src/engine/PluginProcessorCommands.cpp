@@ -9,6 +9,15 @@ void VarnockProcessor::parameterValueChanged (int parameterIndex, float newValue
     if (! juce::isPositiveAndBelow (parameterIndex, (int) numLooperParams))
         return;
 
+    // A button acts on its press, a step up from 0: a host's ramp up to 1 passes values between,
+    // and the message thread's echo of a learned controller's value, sent after the audio
+    // thread has acted on it, repeats a value already heard.
+    auto* p = getControlParameter (parameterIndex);
+    const bool button = p != nullptr && p->isCommand && p->triggerMode.load() == 2;
+    const float before = heardValues[(size_t) parameterIndex].exchange (newValue);
+    if (button && (newValue == 0.0f || before != 0.0f))
+        return;
+
     // Hosts set parameters from their processing call too, and learned controllers set them
     // inside the block: the command goes through the carrier, in order, at its sample.
     if (! DeferredNotifier::isOnMessageThreadOrHasNone())
@@ -39,15 +48,6 @@ bool VarnockProcessor::CommandCarrier::movesFocus (int parameterIndex) noexcept
 void VarnockProcessor::CommandCarrier::post (int parameterIndex, float value, int offset) noexcept
 {
     const juce::SpinLock::ScopedLockType sl (postLock);
-    auto& last = lastPosted[(size_t) parameterIndex];
-    // A press is a step from 0: a host's ramp up to 1 passes values between, one press still.
-    const bool press = value != 0.0f && last == 0.0f;
-    last = value;
-
-    auto* p = processor.getControlParameter (parameterIndex);
-    const bool command = p != nullptr && p->isCommand && p->triggerMode.load() == 2;
-    if (command && ! press)
-        return;
 
     switch (parameterIndex)
     {
@@ -72,7 +72,7 @@ void VarnockProcessor::CommandCarrier::post (int parameterIndex, float value, in
 
     if (movesFocus (parameterIndex))
         ++focusMoves;
-    push ({ parameterIndex, command ? 1.0f : value, Kind::run });
+    push ({ parameterIndex, value, Kind::run });
 }
 
 void VarnockProcessor::CommandCarrier::push (Entry entry) noexcept
@@ -194,6 +194,8 @@ void VarnockProcessor::makeSpare()
     made->setPlayHead (&sharedData->playHead);
     made->setLooping (true);
     made->armToRec = true;
+    // A take starts on the spare's first block: its input is heard whole from there, not faded in.
+    made->inNode.startAtTargets();
     // Out of memory, there is no spare: a press then starts its take on the message thread.
     if (made->readyForTake())
         players.setSpare (std::move (made)).reset();
@@ -348,6 +350,8 @@ SamplePlayer* VarnockProcessor::appendPlayer()
     made->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
     made->setPlayHead (&sharedData->playHead);
     adoptPlayer (*made, players.size());
+    // A take may start on its first block: its input is heard whole from there, not faded in.
+    made->inNode.startAtTargets();
 
     auto* player = players.add (std::move (made));
     if (player == nullptr)

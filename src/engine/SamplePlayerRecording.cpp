@@ -326,6 +326,9 @@ void SamplePlayer::closeTake (BlockContext& ctx, int closeSample) noexcept
     }
 
     closedTake = take;
+    // The record switch goes off with the take, however it was closed, so a host's next
+    // "Rec Current Loop" is a change the loop hears.
+    param (recordParam).updateValue (0.0f, false, 0.0);
     if (settleTakeInPlace (take))
     {
         // The loop sounds from the sample the take closed on, in this very block: its first

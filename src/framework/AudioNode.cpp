@@ -108,6 +108,13 @@ void AudioNode::calculateCurrentVolume() noexcept
     gainRight.setTargetValue (right);
 }
 
+void AudioNode::startAtTargets() noexcept
+{
+    calculateCurrentVolume();
+    for (auto* ramp : { &gainLeft, &gainRight })
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+}
+
 void AudioNode::processAudio (juce::AudioBuffer<float>& buffer) noexcept
 {
     calculateCurrentVolume();

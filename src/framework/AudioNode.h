@@ -32,6 +32,9 @@ public:
     void processMidi (juce::MidiBuffer& midiIn, juce::MidiBuffer& midiOut);
     /** Recomputes both gain targets from Mute, Pan, Volume and trim. */
     void calculateCurrentVolume() noexcept;
+    /** Puts both gains at their targets, with no fade in: a strip whose first block must be
+        heard whole. Before the audio thread first runs the strip. */
+    void startAtTargets() noexcept;
     /** Re-derives meter windows and ramp lengths when the process-wide rate or block size changed. */
     void refreshIfNeeded() noexcept;
     /** RMS level of channel 0, of channel 1, or the mean of both for any other number. Message thread. */

@@ -20,7 +20,7 @@ using namespace looper_testing;
 using host_timeline::rate;
 using Mode = HostAudioThread::Mode;
 
-const char* nameOf (Mode m) { return m == Mode::realTime ? "real time" : "offline"; }
+const char* nameOf (Mode m) { return m == Mode::realTime ? "real time" : m == Mode::offline ? "offline" : "offline beside the message thread"; }
 
 int barLengthAt (double bpm) { return (int) std::floor (rate * 60.0 / bpm * 4.0); }
 
@@ -212,15 +212,18 @@ TEST (LooperHostCommands, TwoHundredTakesInARowAllClose)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 }
 
-/** The same in an offline render, every press automated beforehand and the message thread
-    idle until the render ends: every take closes as whole bars, one loop each. */
-TEST (LooperHostCommands, TakesInARowAllCloseInAnOfflineRender)
+/** The same in an export, every press automated beforehand, rendered sixteen times faster
+    than real time (a DAW's exports run at about twelve) while the host's message thread runs
+    beside it: every take closes as whole bars, one loop each. Each take starts in a player made
+    ready before it; the message thread readies the next between takes. */
+TEST (LooperHostCommands, TakesInARowAllCloseInAnExport)
 {
     constexpr double bpm = 960.0;
     const int barLength = barLengthAt (bpm);
     const int takes = 40 / testing_helpers::slowdown;
     Looper l (rate, 1024);
-    HostAudioThread host (l, Mode::offline, bpm, 1024, 2027);
+    HostAudioThread host (l, Mode::offlineBesideMessages, bpm, 1024, 2027);
+    host.speedUp = 16;
     juce::Random lengths (12);
     juce::int64 in = barLength / 3;
     for (int k = 0; k < takes; ++k)
@@ -381,8 +384,8 @@ const std::vector<Command>& commands()
         { "Play Speed", VarnockProcessor::playSpeedParam, fastest, false, unsync, [=] (P& p) { return near (p.param (P::speedParam).getValue(), fastest); }, {} },
         { "Pitch", VarnockProcessor::pitchParam, highest, false, unsync, [=] (P& p) { return near (p.param (P::pitchParam).getValue(), highest); }, {} },
         { "Tempo", VarnockProcessor::tempoParam, tempo, false, unsync, [=] (P& p) { return near (p.param (P::tempoParam).getValue(), tempo); }, {} },
-        // Resync puts a loop's speed back to the host's.
-        { "Resync", VarnockProcessor::resyncParam, 1.0f, true,
+        // Resync, a switch, puts a loop's speed back to the host's as it goes on.
+        { "Resync", VarnockProcessor::resyncParam, 1.0f, false,
           [] (ThreeLoops& r) {
               unsync (r);
               forEachLoop (r, [] (P& p) {
