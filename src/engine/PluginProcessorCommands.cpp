@@ -97,6 +97,13 @@ void VarnockProcessor::CommandCarrier::handleDeferredWork()
 {
     for (int ready = fifo.getNumReady(); ready > 0; ready = fifo.getNumReady())
     {
+        // A command the host sent while a project loads acts once it has loaded, not never.
+        if (processor.isLoading())
+        {
+            requestDeferredWork();
+            return;
+        }
+
         Entry entry;
         {
             const auto scope = fifo.read (1);
@@ -139,7 +146,9 @@ bool VarnockProcessor::deferCurrentLoopValue (int parameterIndex, float value, b
 bool VarnockProcessor::pressRecNewLoopNow (int parameterIndex, int offset) noexcept
 {
     // Behind a queued command that may move the focus, the message thread decides in order.
-    if (isLoading() || commandCarrier->focusMayMove())
+    // A state load does not stop it: the take waits in the spare, which no load touches, and
+    // starts with the first block after the load.
+    if (commandCarrier->focusMayMove())
         return false;
 
     bool handled = false;

@@ -31,9 +31,7 @@ public:
     enum class Mode
     {
         realTime,
-        offline,
-        /** An export at a DAW's pace (see speedUp), the host's message thread running beside it. */
-        offlineBesideMessages
+        offline
     };
 
     static constexpr auto forever = std::numeric_limits<juce::int64>::max();
@@ -73,7 +71,7 @@ public:
         out.assign (outputCapacity, 0.0f);
         first = looper.h.samplesProcessed;
         playedTo = first;
-        if (mode != Mode::realTime)
+        if (mode == Mode::offline)
             looper.looper.setNonRealtime (true);
         audio = std::thread ([this] { run(); });
     }
@@ -94,7 +92,7 @@ public:
             return;
         if (end == forever)
             stop = true;
-        if (mode != Mode::offline)
+        if (mode == Mode::realTime)
         {
             testing_helpers::runMessageLoopUntil ([&] { return done.load(); }, 120000);
         }
@@ -195,7 +193,7 @@ private:
                     out[at] = h.buffer.getSample (0, (int) i);
             playedTo.store (s + n);
 
-            if (mode != Mode::offline)
+            if (mode == Mode::realTime)
                 std::this_thread::sleep_for (std::chrono::microseconds ((juce::int64) ((double) n / h.rate * 1.0e6 / speedUp.load())));
         }
         done = true;

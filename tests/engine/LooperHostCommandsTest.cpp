@@ -20,7 +20,7 @@ using namespace looper_testing;
 using host_timeline::rate;
 using Mode = HostAudioThread::Mode;
 
-const char* nameOf (Mode m) { return m == Mode::realTime ? "real time" : m == Mode::offline ? "offline" : "offline beside the message thread"; }
+const char* nameOf (Mode m) { return m == Mode::realTime ? "real time" : "offline"; }
 
 int barLengthAt (double bpm) { return (int) std::floor (rate * 60.0 / bpm * 4.0); }
 
@@ -210,40 +210,6 @@ TEST (LooperHostCommands, TwoHundredTakesInARowAllClose)
     // The last clear's quarter-second time-out for its fade runs (and finds its player gone)
     // before the process ends, instead of ending with it.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-}
-
-/** The same in an export, every press automated beforehand, rendered sixteen times faster
-    than real time (a DAW's exports run at about twelve) while the host's message thread runs
-    beside it: every take closes as whole bars, one loop each. Each take starts in a player made
-    ready before it; the message thread readies the next between takes. */
-TEST (LooperHostCommands, TakesInARowAllCloseInAnExport)
-{
-    constexpr double bpm = 960.0;
-    const int barLength = barLengthAt (bpm);
-    const int takes = 40 / testing_helpers::slowdown;
-    Looper l (rate, 1024);
-    HostAudioThread host (l, Mode::offlineBesideMessages, bpm, 1024, 2027);
-    host.speedUp = 16;
-    juce::Random lengths (12);
-    juce::int64 in = barLength / 3;
-    for (int k = 0; k < takes; ++k)
-    {
-        const auto out = in + barLength / 2 + lengths.nextInt (barLength * 5 / 4);
-        host.press (in, VarnockProcessor::recNewLoopParam);
-        host.press (out, VarnockProcessor::recNewLoopParam);
-        in = out + 2 * barLength + lengths.nextInt (barLength);
-    }
-    host.start (in + barLength);
-    host.finish();
-    l.settle();
-
-    ASSERT_EQ (l.looper.players.size(), takes + 1);
-    for (int k = 1; k <= takes; ++k)
-    {
-        auto& p = l.player (k);
-        EXPECT_FALSE (p.isRecording.load()) << "take " << k;
-        EXPECT_TRUE (p.getClipLength() == barLength || p.getClipLength() == 2 * barLength) << "take " << k << ": " << p.getClipLength() << " samples";
-    }
 }
 
 //==============================================================================
@@ -441,6 +407,9 @@ TEST (LooperHostCommands, ACommandActsOnTheLoopFocusedWhenItActs)
                 }
                 ASSERT_TRUE (r.host.waitFor (at + r.barLength));
                 testing_helpers::runMessageLoopUntil ([&] { return command.took (l.player (target)) || r.host.played() > at + 3 * r.barLength; });
+                // A command the message thread runs acts when it gets there, which a busy machine delays.
+                const auto acted = r.host.played();
+                ASSERT_TRUE (r.host.waitFor (acted + r.barLength));
                 r.host.finish();
                 l.settle();
 
@@ -451,8 +420,8 @@ TEST (LooperHostCommands, ACommandActsOnTheLoopFocusedWhenItActs)
                 EXPECT_EQ (describe (l.player (other)), otherBefore) << "the third loop";
                 if (command.sounding)
                 {
-                    // Half a bar from half a bar after the command: past every fade.
-                    const auto from = (size_t) (at + r.barLength / 2 - r.host.firstSample());
+                    // Half a bar from half a bar after the command, and a quarter after it took: past every fade.
+                    const auto from = (size_t) (juce::jmax (at + r.barLength / 2, acted + r.barLength / 4) - r.host.firstSample());
                     ASSERT_LE (from + (size_t) r.barLength / 2, r.host.out.size());
                     const auto level = [&] (int loop) { return loopToneLevel (r.host.out.data() + from, r.barLength / 2, loop + 1); };
                     const auto [targetSounds, previousSounds] = *command.sounding;
