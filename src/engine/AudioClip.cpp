@@ -564,17 +564,22 @@ void AudioClip::emptyUnderLock()
 //==============================================================================
 AudioClip::Levels AudioClip::levelsOf (int startSample, int numSamples) const noexcept
 {
-    const int length = buffer.getNumSamples();
+    return levelsOf (buffer, startSample, numSamples);
+}
+
+AudioClip::Levels AudioClip::levelsOf (const juce::AudioBuffer<float>& audio, int startSample, int numSamples) noexcept
+{
+    const int length = audio.getNumSamples();
     startSample = juce::jlimit (0, length, startSample);
     numSamples = juce::jmin (numSamples, length - startSample);
 
-    if (numSamples < 1 || buffer.getNumChannels() == 0)
+    if (numSamples < 1 || audio.getNumChannels() == 0)
         return {};
 
     Levels levels;
-    levels.left = buffer.getRMSLevel (0, startSample, numSamples);
-    if (buffer.getNumChannels() > 1)
-        levels.right = buffer.getRMSLevel (1, startSample, numSamples);
+    levels.left = audio.getRMSLevel (0, startSample, numSamples);
+    if (audio.getNumChannels() > 1)
+        levels.right = audio.getRMSLevel (1, startSample, numSamples);
     return levels;
 }
 
@@ -596,13 +601,18 @@ void AudioClip::storePoint (int index, Levels levels)
 
 void AudioClip::buildCachedArray (float resolution)
 {
+    buildCachedArray (resolution, buffer);
+}
+
+void AudioClip::buildCachedArray (float resolution, const juce::AudioBuffer<float>& source)
+{
     if (resolution <= 0.0f || isLoading)
         return;
 
     const juce::ScopedLock sl (lock);
     applyPendingClear();
 
-    const int length = buffer.getNumSamples();
+    const int length = juce::jmin (buffer.getNumSamples(), source.getNumSamples());
     if (length == 0)
         return;
 
@@ -617,7 +627,7 @@ void AudioClip::buildCachedArray (float resolution)
     {
         const float start = (float) i * resolution;
         const int n = start + resolution < (float) length ? (int) resolution : (int) ((float) length - start - 1.0f);
-        storePoint (i, levelsOf ((int) start, n));
+        storePoint (i, levelsOf (source, (int) start, n));
     }
 
     cacheResolution = resolution;

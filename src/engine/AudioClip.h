@@ -45,6 +45,9 @@ public:
 
     /** Rebuilds the whole level cache at `resolution` samples per point and sends a change message. */
     void buildCachedArray (float resolution);
+    /** The same, with the levels read from `source` (the same audio, held apart from `buffer`,
+        which the audio thread may be writing) rather than from `buffer`. */
+    void buildCachedArray (float resolution, const juce::AudioBuffer<float>& source);
 
     /** Recomputes the cached points covering a region; false (nothing done) when the lock was busy. */
     bool rebuildCacheRegion (int startSample, int numSamples);
@@ -133,6 +136,7 @@ private:
     bool startLoader();
     bool stillWanted (int requestId) const noexcept;
     Levels levelsOf (int startSample, int numSamples) const noexcept;
+    static Levels levelsOf (const juce::AudioBuffer<float>& audio, int startSample, int numSamples) noexcept;
     void storePoint (int index, Levels levels);
     void emptyUnderLock();
     /** Writes audio to target through a temporary file; true when the target holds it all. */

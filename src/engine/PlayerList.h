@@ -65,8 +65,8 @@ public:
         const auto& snapshot = snapshots[(size_t) s];
         for (int i = 0; i < counts[(size_t) s]; ++i)
             fn (*snapshot[(size_t) i]);
-        if (auto* spare = spares[(size_t) s]; spare != nullptr && spareClaimed.load())
-            fn (*spare);
+        if (auto* claimed = spares[(size_t) s]; claimed != nullptr && spareClaimed.load())
+            fn (*claimed);
         readers.fetch_sub (1);
     }
 

@@ -228,7 +228,10 @@ void VarnockProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
         for (int i = 0; i < players.size(); ++i)
             players[i]->prepareToPlay (sampleRate, n);
         if (auto* spare = players.getSpare())
+        {
             spare->prepareToPlay (sampleRate, n);
+            spare->startSettled();
+        }
     }
     // Sized once for the longest block; each block works on a view of its length, since
     // resizing a buffer that keeps its content reallocates whenever it grows.

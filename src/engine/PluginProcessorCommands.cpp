@@ -203,8 +203,9 @@ void VarnockProcessor::makeSpare()
     made->setPlayHead (&sharedData->playHead);
     made->setLooping (true);
     made->armToRec = true;
-    // A take starts on the spare's first block: its input is heard whole from there, not faded in.
-    made->inNode.startAtTargets();
+    // A take starts on the spare's first block: its input is taken whole from there, not faded
+    // in, and none of it leaks through a dry share gliding away.
+    made->startSettled();
     // Out of memory, there is no spare: a press then starts its take on the message thread.
     if (made->readyForTake())
         players.setSpare (std::move (made)).reset();
@@ -359,8 +360,9 @@ SamplePlayer* VarnockProcessor::appendPlayer()
     made->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
     made->setPlayHead (&sharedData->playHead);
     adoptPlayer (*made, players.size());
-    // A take may start on its first block: its input is heard whole from there, not faded in.
-    made->inNode.startAtTargets();
+    // A take may start on its first block: its input is taken whole from there, not faded in,
+    // and none of it leaks through a dry share gliding away.
+    made->startSettled();
 
     auto* player = players.add (std::move (made));
     if (player == nullptr)

@@ -67,11 +67,18 @@ void SamplePlayer::takeFolded()
 void SamplePlayer::finishSettledTake()
 {
     // The take is the clip now; its record buffer goes unless a new take is already readied.
+    // The views' levels are read from a copy made from the take, as the loop that plays (and
+    // may already be stacked onto) is the audio thread's to write.
     if (! isRecording.load() && ! recordStartPending.load())
-        recordBuffer.release();
     {
-        const juce::ScopedLock sl (clip->lock);
-        clip->buildCachedArray (clip->cacheResolution > 0.0f ? clip->cacheResolution : 512.0f);
+        juce::AudioBuffer<float> copy;
+        if (AudioClip::allocateSilence (copy, assemblyTake.loopLength))
+        {
+            LoopRecordHelper::assemble (recordBuffer, assemblyTake, copy);
+            const juce::ScopedLock sl (clip->lock);
+            clip->buildCachedArray (clip->cacheResolution > 0.0f ? clip->cacheResolution : 512.0f, copy);
+        }
+        recordBuffer.release();
     }
     for (auto* p : loopPointParams)
         p->updateValue (p->getValue(), true, 0.0);

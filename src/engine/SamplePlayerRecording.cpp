@@ -435,9 +435,9 @@ void SamplePlayer::extendAssembly (int count) noexcept
     count = juce::jmin (count, N - assembledCount);
     while (count > 0)
     {
-        const int index = (assemblyStart + assembledCount) % N;
-        const int run = juce::jmin (count, N - index);
-        LoopRecordHelper::assembleRange (recordBuffer, assemblyTake, clip->buffer, index, run);
+        const int at = (assemblyStart + assembledCount) % N;
+        const int run = juce::jmin (count, N - at);
+        LoopRecordHelper::assembleRange (recordBuffer, assemblyTake, clip->buffer, at, run);
         assembledCount += run;
         count -= run;
     }

@@ -428,6 +428,11 @@ public:
     juce::String notificationText;
     float notificationProgress = 0.0f;
 
+    /** Puts the input strip's gains and the dry/wet share where they are headed, with no fade:
+        a processor whose very first block must sound as every later one (a loop whose take
+        starts there). After prepareToPlay, before the audio thread first runs it. */
+    void startSettled() noexcept;
+
 protected:
     /** The sample of the block at which the parameter change being delivered falls: a learned
         MIDI event's position while the learners run, else 0, as hosts deliver their changes

@@ -165,6 +165,12 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
         copyToHostChannels (buffer, numWork);
 }
 
+void InternalPlugin::startSettled() noexcept
+{
+    inNode.startAtTargets();
+    mixSmoother.setCurrentAndTargetValue (wetTarget());
+}
+
 void InternalPlugin::keepClearMark() noexcept
 {
     // A later block copied from a host block marked clear keeps workBuffer's mark, as if this
