@@ -18,12 +18,12 @@ public:
     using MidiParam::MidiParam;
     float getDefaultValue() const override { return getResetValue(); }
 
-    /** Makes this parameter `parameterIndex` of `owner`; `followsFocus` when it shares its
+    /** Makes this parameter `looperIndex` of `owner`; `followsFocus` when it shares its
         value with the focused loop. */
-    void serve (VarnockProcessor& owner, int parameterIndex, bool followsFocus)
+    void serve (VarnockProcessor& owner, int looperIndex, bool followsFocus)
     {
         looper = &owner;
-        index = parameterIndex;
+        index = looperIndex;
         sharesFocusedLoop = followsFocus;
     }
 
@@ -186,6 +186,7 @@ VarnockProcessor::~VarnockProcessor()
     stopBackgroundWork();
     commandCarrier.reset();
     commandTarget = nullptr;
+    recNewTake = nullptr;
     {
         // A player's listeners change only with the message thread locked; without the lock
         // the spare goes with the list.

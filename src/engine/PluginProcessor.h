@@ -213,6 +213,10 @@ private:
         one, or the spare it started a take in and the message thread has not listed yet.
         Dereferenced only inside the list's reading scope; cleared before a player goes. */
     std::atomic<SamplePlayer*> commandTarget { nullptr };
+    /** The player whose take "Rec New Loop" started last: its next press closes that take while
+        it records, even if the focus moved meanwhile (a state load, a click). Cleared before the
+        player goes; dereferenced as commandTarget is. */
+    std::atomic<SamplePlayer*> recNewTake { nullptr };
     /** Spares taken for a take and not yet listed: the message thread leaves commandTarget alone. */
     std::atomic<int> sparesInFlight { 0 };
     /** The last value each parameter was heard at, from any thread: a button acts on a step up from 0. */

@@ -154,6 +154,8 @@ bool VarnockProcessor::pressRecNewLoopNow (int parameterIndex, int offset) noexc
     bool handled = false;
     players.whileReading ([&] {
         auto* target = commandTarget.load();
+        if (auto* own = recNewTake.load(); (target == nullptr || ! target->isRecording.load()) && own != nullptr)
+            target = own;
         if (target != nullptr && target->isRecording.load())
         {
             // The press closes the take: a loop take on its bar, whatever the message thread does.
@@ -169,6 +171,7 @@ bool VarnockProcessor::pressRecNewLoopNow (int parameterIndex, int offset) noexc
             ++sparesInFlight;
             spare->startReadyTake (offset);
             commandTarget = spare;
+            recNewTake = spare;
             commandCarrier->push ({ parameterIndex, 1.0f, CommandCarrier::Kind::spareTaken });
             handled = true;
         }
@@ -220,10 +223,14 @@ void VarnockProcessor::runCommand (int parameterIndex, float value)
     const int n = players.size();
     auto* focused = players[f];
 
+    // The take "Rec New Loop" started closes on its next press, wherever the focus went since.
     const auto stopFocusedTake = [&] {
-        if (focused == nullptr || ! focused->isRecording.load())
+        auto* take = focused;
+        if (auto* own = recNewTake.load(); (take == nullptr || ! take->isRecording.load()) && own != nullptr && players.indexOf (own) >= 0)
+            take = own;
+        if (take == nullptr || ! take->isRecording.load())
             return false;
-        focused->triggerStopRecording();
+        take->triggerStopRecording();
         return true;
     };
 
@@ -235,7 +242,10 @@ void VarnockProcessor::runCommand (int parameterIndex, float value)
             if (stopFocusedTake())
                 return;
             if (auto* p = addNewLoop())
+            {
                 p->recordNewClip();
+                recNewTake = p;
+            }
             break;
 
         case stackNewLoopParam:
@@ -417,7 +427,11 @@ bool VarnockProcessor::dropPlayer (int index)
         // The audio thread reads the target inside the list's reading scope, which the
         // removal below waits out.
         if (auto* target = players[index]; target != nullptr)
+        {
+            auto* take = target;
             commandTarget.compare_exchange_strong (target, nullptr);
+            recNewTake.compare_exchange_strong (take, nullptr);
+        }
         // The list hands the player back only once no block runs it any more.
         player = players.remove (index);
         if (player == nullptr)
