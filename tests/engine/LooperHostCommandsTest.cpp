@@ -212,6 +212,32 @@ TEST (LooperHostCommands, TwoHundredTakesInARowAllClose)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 }
 
+/** The focus moves to another loop while a take records, as a project's load or a click on a
+    pad moves it: the next "Rec New Loop" still closes that take, and starts no other. */
+TEST (LooperHostCommands, ATakeClosesOnItsNextPressWhereverTheFocusWent)
+{
+    constexpr double bpm = 960.0;
+    const int barLength = barLengthAt (bpm);
+    Looper l (rate, 1024);
+    HostAudioThread host (l, Mode::realTime, bpm, 1024, 2028);
+    host.start();
+
+    host.press (host.soon(), VarnockProcessor::recNewLoopParam);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return l.looper.players.size() == 2 && l.player (1).isRecording.load(); }, 5000));
+    l.player (0).focus();
+    l.settle();
+    ASSERT_EQ (l.looper.getFocusedPlayerIndex(), 0);
+
+    host.press (host.soon() + barLength, VarnockProcessor::recNewLoopParam);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return holdsClosedTake (l); }, 5000)) << describeTake (l);
+    host.waitFor (host.played() + 2 * barLength);
+    host.finish();
+    l.settle();
+    EXPECT_EQ (l.looper.players.size(), 2) << "no second take";
+    EXPECT_FALSE (l.player (0).isRecording.load());
+    EXPECT_EQ (l.player (1).getClipLength() % barLength, 0);
+}
+
 //==============================================================================
 enum class Step
 {
