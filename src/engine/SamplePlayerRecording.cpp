@@ -47,17 +47,9 @@ void SamplePlayer::recordNewClip()
     if (! readyForTake())
         return;   // out of memory: no take starts, and the emptied player says so
 
-    param (recordParam).updateValue (1.0f, false, 0.0);
     // Only now that every buffer is ready may the audio thread write; its first block fixes
     // where in the bar the take starts.
-    recordStartSample = 0;
-    recordStartPending = true;
-    isRecording = true;
-    if (playMode.load() == 0)
-    {
-        armed = true;
-        gateOpen = true;
-    }
+    startReadyTake (0);
 
     focus();
     gFocusedSampler = this;
