@@ -2,6 +2,7 @@
 // players while the pads paint them every frame and a host runs blocks on its own thread.
 #include "LooperRig.h"
 #include "TestHelpers.h"
+#include "Vst3Looper.h"
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -106,8 +107,7 @@ TEST (LooperStateLoad, TwoHundredLoadsWhileTheWindowPaintsAndTheHostPlays)
 
     juce::Random pick (2026);
     int last = 8;
-    // A load with the window open takes about a second; sanitized builds run fewer of them.
-    for (int k = 0; k < 200 / testing_helpers::slowdown; ++k)
+    for (int k = 0; k < 200; ++k)
     {
         // Every other load falls from eight loops to one; the rest are of any size.
         last = k % 2 == 0 ? 8 : (k % 4 == 1 ? 1 : 1 + pick.nextInt (8));
@@ -120,6 +120,90 @@ TEST (LooperStateLoad, TwoHundredLoadsWhileTheWindowPaintsAndTheHostPlays)
     }
     EXPECT_TRUE (runMessageLoopUntil ([&] { return rig.holds (last); }, 20000)) << looper.players.size() << " players, " << last << " wanted";
     EXPECT_GE (looper.getFocusedPlayerIndex(), 0);
+    editor.reset();
+}
+
+/** The players a state chunk of the looper holds. */
+int loopsIn (const void* data, size_t size)
+{
+    auto root = juce::ValueTree::readFromData (data, size).getChildWithName ("Varnock");
+    int n = 0;
+    for (const auto& child : root)
+        if (const auto type = child.getType().toString(); type.startsWith ("player") && type.substring (6).containsOnly ("0123456789"))
+            ++n;
+    return n;
+}
+
+// The same through the built VST3, with its editor embedded in a window on the display: the
+// host's thread runs blocks of varying size at real time, and the host sets the plug-in's state
+// from its message thread as a project load does, 200 times, from 8 loops down to 1 among them.
+TEST (LooperStateLoadVst3, TwoHundredLoadsWhileTheEditorIsOpen)
+{
+    if (! looper_vst3_test::Vst3Looper::isBuilt())
+        GTEST_SKIP() << "no VST3 built at " << looper_vst3_test::Vst3Looper::bundle().getFullPathName();
+    // The states come from the product in this process; their loops' audio lies in the product's
+    // folder, which the plug-in reads too.
+    EightLoops rig;
+    std::vector<juce::MemoryBlock> states;
+    for (const auto& chunk : rig.chunks)
+    {
+        juce::XmlElement xml ("VST3PluginState");
+        xml.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        states.emplace_back();
+        juce::AudioProcessor::copyXmlToBinary (xml, states.back());
+    }
+
+    looper_vst3_test::Vst3Looper host;
+    ASSERT_NE (host.instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (host.instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::Random sizes (74);
+        auto due = juce::Time::getMillisecondCounterHiRes();
+        while (! stop.load())
+        {
+            const int n = 1 + sizes.nextInt (looper_vst3_test::Vst3Looper::block);
+            juce::AudioBuffer<float> block (host.buffer.getArrayOfWritePointers(), 2, n);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    block.setSample (c, i, 0.25f * (float) std::sin (0.05 * (double) (host.samples + i)));
+            host.instance->processBlock (block, host.midi);
+            host.samples += n;
+            host.head.advance (n, looper_vst3_test::Vst3Looper::rate);
+            due += 1000.0 * n / looper_vst3_test::Vst3Looper::rate;
+            if (const auto wait = due - juce::Time::getMillisecondCounterHiRes(); wait > 1.0)
+                juce::Thread::sleep ((int) wait);
+        }
+    });
+    runMessageLoopFor (500);
+
+    juce::Random pick (2027);
+    int last = 8;
+    for (int k = 0; k < 200; ++k)
+    {
+        last = k % 2 == 0 ? 8 : (k % 4 == 1 ? 1 : 1 + pick.nextInt (8));
+        host.instance->setStateInformation (states[(size_t) last - 1].getData(), (int) states[(size_t) last - 1].getSize());
+        // Some loads run to their end while the editor paints; others are cut short by the next.
+        runMessageLoopFor (k % 5 == 4 ? pick.nextInt (30) : 200 + pick.nextInt (600));
+    }
+
+    // The plug-in ends holding the last state's loops.
+    const auto held = [&] {
+        juce::MemoryBlock state;
+        host.instance->getStateInformation (state);
+        juce::MemoryBlock chunk;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                chunk.fromBase64Encoding (component->getAllSubText());
+        return loopsIn (chunk.getData(), chunk.getSize());
+    };
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return held() == last; }, 20000)) << held() << " loops, " << last << " wanted";
+    stop = true;
+    audio.join();
     editor.reset();
 }
 
