@@ -200,9 +200,7 @@ VarnockProcessor::~VarnockProcessor()
     stopListening();
     // A thread asked to stop cannot lock the message thread: the players it leaves go with the
     // list, each broadcaster with its listeners.
-    while (players.size() > 0 && dropPlayer (players.size() - 1))
-    {
-    }
+    dropPlayers (0, players.size());
 }
 
 const juce::String VarnockProcessor::getName() const { return "Varnock"; }

@@ -119,9 +119,10 @@ private:
     /** Restores player i from its scene node, making it when it is one more; false when the
         scene has no player i. */
     bool loadPlayer (juce::ValueTree root, int i, juce::Thread* worker);
-    /** Takes a player out and deletes it once no block runs it. False, leaving the player in
-        place, when a worker thread was asked to stop before it could lock the message thread. */
-    bool dropPlayer (int index);
+    /** Takes `count` players from `first` on out, the last first, and deletes each once no
+        block runs it. False, leaving them in place, when a worker thread was asked to stop
+        before it could lock the message thread. */
+    bool dropPlayers (int first, int count);
     /** The current-loop parameters and commandTarget follow the focus. Message thread. */
     void repointCurrentLoopParameters();
     void focusPlayer (int index);

@@ -410,44 +410,52 @@ void VarnockProcessor::removePlayer (int index)
 
     if (player->isFocused() && players.size() > 1)
         focusPlayer ((index + 1) % players.size());
-    dropPlayer (index);
+    dropPlayers (index, 1);
 }
 
-bool VarnockProcessor::dropPlayer (int index)
+bool VarnockProcessor::dropPlayers (int first, int count)
 {
-    std::unique_ptr<SamplePlayer> player;
+    std::vector<std::unique_ptr<SamplePlayer>> going;
     {
         // Hosts may delete us on a thread of their own. Only a block in flight is waited for
-        // under this, and blocks never wait for the message thread.
+        // under this, and blocks never wait for the message thread. One lock for them all: a
+        // worker waits for the message thread's turn for each lock, a frame's paint at worst.
         const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
         // Unlisted without the lock, the player's listeners could change under a change
         // message the message thread is delivering.
         if (! mml.lockWasGained())
             return false;
-        // The audio thread reads the target inside the list's reading scope, which the
-        // removal below waits out.
-        if (auto* target = players[index]; target != nullptr)
+        for (int index = juce::jmin (first + count, players.size()); --index >= first;)
         {
-            auto* take = target;
-            commandTarget.compare_exchange_strong (target, nullptr);
-            recNewTake.compare_exchange_strong (take, nullptr);
+            // The audio thread reads the target inside the list's reading scope, which the
+            // removal below waits out.
+            if (auto* target = players[index]; target != nullptr)
+            {
+                auto* take = target;
+                commandTarget.compare_exchange_strong (target, nullptr);
+                recNewTake.compare_exchange_strong (take, nullptr);
+            }
+            // The list hands the player back only once no block runs it any more.
+            auto player = players.remove (index);
+            if (player == nullptr)
+                continue;
+            player->removeChangeListener (this);
+            // A state load drops players on its own thread: the views read the focus between
+            // messages, so it lets go of this player's chain here rather than as the chain dies.
+            if (sharedData->focusedEffectsHost.get() == player->getEffectsHost())
+                sharedData->focusedEffectsHost = nullptr;
+            going.push_back (std::move (player));
         }
-        // The list hands the player back only once no block runs it any more.
-        player = players.remove (index);
-        if (player == nullptr)
-            return true;
-        player->removeChangeListener (this);
-        // A state load drops players on its own thread: the views read the focus between
-        // messages, so it lets go of this player's chain here rather than as the chain dies.
-        if (sharedData->focusedEffectsHost.get() == player->getEffectsHost())
-            sharedData->focusedEffectsHost = nullptr;
     }
     // Pads reach their player through a weak reference that holds through its whole
     // destructor: a player taken out on another thread is deleted on the message thread,
     // between two of their frames. Only our own destructor, with no editor left, deletes in place.
-    if (loadAftermath != nullptr && ! DeferredNotifier::isOnMessageThreadOrHasNone())
-        loadAftermath->retire (std::move (player));
-    player.reset();
+    for (auto& player : going)
+    {
+        if (loadAftermath != nullptr && ! DeferredNotifier::isOnMessageThreadOrHasNone())
+            loadAftermath->retire (std::move (player));
+        player.reset();
+    }
     return true;
 }
 

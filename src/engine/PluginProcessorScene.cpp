@@ -119,12 +119,11 @@ void VarnockProcessor::loadScene (juce::ValueTree scene)
     }
 
     // The looper always keeps a player: the current-loop parameters act on the focused one.
-    while (players.size() > juce::jmax (1, found))
-        if (! dropPlayer (players.size() - 1))
-        {
-            leaveFocusToMessageThread();
-            return;
-        }
+    if (const int keep = juce::jmax (1, found); players.size() > keep && ! dropPlayers (keep, players.size() - keep))
+    {
+        leaveFocusToMessageThread();
+        return;
+    }
 
     if (auto* chain = getEffectsHost())
     {
