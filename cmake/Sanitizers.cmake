@@ -40,18 +40,25 @@ endif()
 # Optimised, JUCE's largest module units took twice as long to compile with the undefined-
 # behaviour checks as without, and the longest of them alone set the length of the build. JUCE's
 # own units are compiled with AddressSanitizer alone; our code, and the JUCE header code it
-# instantiates, keeps every check. Called once every target that compiles those units exists.
-function(varnock_juce_units_without_ubsan)
-    if(NOT VARNOCK_SANITIZER STREQUAL "address")
-        return()
-    endif()
+# instantiates, keeps every check.
+# Under the thread sanitizer JUCE's rasteriser goes unchecked: it touches every pixel of every
+# frame on the message thread alone, and checked it took half of the window tests' time, while
+# the loads and commands under test waited for the message thread's turn. Calls into it are still
+# seen from our side, and the locks and copies it makes go through the sanitizer's own hooks.
+# Called once every target that compiles those units exists.
+function(varnock_juce_unit_sanitizer_options)
     set(targets)
     foreach(target IN LISTS ARGN)
         if(TARGET ${target})
             list(APPEND targets ${target})
         endif()
     endforeach()
-    file(GLOB units "${JUCE_MODULES_DIR}/*/*.cpp")
-    set_source_files_properties(${units} TARGET_DIRECTORY ${targets}
-        PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
+    if(VARNOCK_SANITIZER STREQUAL "address")
+        file(GLOB units "${JUCE_MODULES_DIR}/*/*.cpp")
+        set_source_files_properties(${units} TARGET_DIRECTORY ${targets}
+            PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
+    elseif(VARNOCK_SANITIZER STREQUAL "thread")
+        set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" TARGET_DIRECTORY ${targets}
+            PROPERTIES COMPILE_OPTIONS -fno-sanitize=thread)
+    endif()
 endfunction()
