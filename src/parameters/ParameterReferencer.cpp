@@ -277,8 +277,10 @@ void MidiParam::applyValue (float normalisedValue, bool notify, bool tellSharers
 
     if (notify)
     {
-        const float newHostValue = isInverted ? 1.0f - b : b;
-        if (old != newHostValue)
+        // Compared as stored, with the bits the shift dropped: a value set again, as a listener
+        // does with the value it heard, tells the host nothing, instead of coming back to that
+        // listener at every tick of the deferred work.
+        if (old != getValue())
             notifyHost();
         announceChange();
     }

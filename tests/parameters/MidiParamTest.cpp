@@ -163,6 +163,31 @@ TEST (MidiParam, HostValueIsNotEchoedAndNotificationsAreCoalesced)
     p->removeChangeListener (&changes);
 }
 
+// Storing a value drops its last bits. A listener that sets again the value it heard (a loop
+// player's tempo and bar count do) must not hear it once more: the two would wake each other at
+// every tick of the deferred work for as long as the process runs.
+TEST (MidiParam, AValueSetAgainTellsTheHostNothing)
+{
+    HostedParam hosted ("Tempo", { 0.125f, 8.0f });
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
+    const float heard = 0.0123456f;
+    p->updateValue (heard, true, 0.0);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('v') >= 1; }));
+    drainMessages();
+    ASSERT_NE (p->getValue(), heard) << "a value whose last bits the store drops";
+    const int told = recorder.count ('v');
+
+    for (const float again : { heard, p->getValue() })
+    {
+        p->updateValue (again, true, 0.0);
+        drainMessages();
+        EXPECT_EQ (recorder.count ('v'), told) << again;
+    }
+    p->updateValue (0.5f, true, 0.0);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('v') > told; }));
+}
+
 TEST (MidiParam, ModulationDepthKeepsSharedChangesFromTheHost)
 {
     HostedParam hosted ("Cut");

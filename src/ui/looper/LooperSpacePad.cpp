@@ -125,22 +125,22 @@ void LooperSpacePad::paintRing (juce::Graphics& g, bool fromImages)
                           focused ? colour.withRotatedHue (0.15f)
                                   : colour.withMultipliedBrightness (0.3f).withMultipliedSaturation (0.5f).withRotatedHue (0.1f));
 
-    // As Graphics::strokePath outlines it.
+    // The body's shade depends on the size, colour, focus and rotation only, not on the frame.
+    if (fromImages)
+        bodyShade.fillPath (g, outer, fill, w, h);
+    else
+    {
+        g.setGradientFill (fill);
+        g.fillPath (outer);
+    }
+    // The outline is shaded by its gradient directly: it covers few pixels, and clipping to its
+    // stroke to draw an image cost more than the gradient saved. Stroked as Graphics::strokePath
+    // strokes, into a path kept between frames.
     outline.clear();
     juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
         .createStrokedPath (outline, outer, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
-    // The shades depend on the size, colour, focus and rotation only, not on the frame.
-    const auto shade = [&] (GradientImage& image, const juce::Path& path, const juce::ColourGradient& gradient) {
-        if (fromImages)
-            image.fillPath (g, path, gradient, w, h);
-        else
-        {
-            g.setGradientFill (gradient);
-            g.fillPath (path);
-        }
-    };
-    shade (bodyShade, outer, fill);
-    shade (outlineShade, outline, strokeFill);
+    g.setGradientFill (strokeFill);
+    g.fillPath (outline);
 
     if (p->isPlaying() && p->clip != nullptr)
     {

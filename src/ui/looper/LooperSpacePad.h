@@ -20,9 +20,9 @@ public:
     /** Focuses the player. */
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
-    /** What paint draws, the ring's shades filled from images made once per size, colour, focus
-        and rotation, or with fromImages false from their gradients directly: the two pictures
-        agree to a step of a colour channel. */
+    /** What paint draws, the ring's body shaded from an image made once per size, colour, focus
+        and rotation, or with fromImages false from its gradient directly: the two pictures agree
+        to a step of a colour channel. */
     void paintRing (juce::Graphics&, bool fromImages);
     void resized() override {}
     /** While the player plays or records, every frame; otherwise only when the ring's window,
@@ -52,7 +52,7 @@ private:
     juce::WeakReference<SamplePlayer> player;
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::Path outer, inner, outline;
-    GradientImage bodyShade, outlineShade;
+    GradientImage bodyShade;
     /** What a paint of a still player draws from: ring window, clip length, position, looping,
         focus, the clip and its level cache's revision, rotation, the player. */
     std::tuple<double, int, float, bool, bool, const void*, int, float, const void*> stillFrame {};

@@ -203,9 +203,9 @@ TEST (LoopSpaceDisplay, AStillPadAsksForAFrameWhenTheClipsLevelsChange)
     }
 }
 
-// The ring's shades come from images made once per size, colour, focus and rotation; each
+// The ring's body shade comes from an image made once per size, colour, focus and rotation; each
 // frame must show what filling with the gradients themselves shows, over any background, to a
-// step of a colour channel, and a change of any of those must draw the images again.
+// step of a colour channel, and a change of any of those must draw the image again.
 TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
 {
     auto player = std::make_unique<SamplePlayer>();
