@@ -35,14 +35,10 @@ bool RunningRMS::setWinSize (int newWinSize)
 
     queue->setTotalSize (ring);
     rms = 0.0;
+    peak = 0.0f;
     peakFront = peakCount = 0;
     peakIndex = -1;
     return true;
-}
-
-float RunningRMS::getPeak() const noexcept
-{
-    return juce::isPositiveAndBelow (peakIndex, (int) samples.size()) ? samples[(size_t) peakIndex] : 0.0f;
 }
 
 void RunningRMS::push (const float* block, int numSamples) noexcept
@@ -76,6 +72,8 @@ void RunningRMS::update()
 
     sumOfSquares = juce::jlimit (0.0, (double) winSize, sumOfSquares);
     rms = std::sqrt (sumOfSquares / winSize);
+    // Read by meters without the lock, like the RMS: the window's ring may be resized under them.
+    peak = juce::isPositiveAndBelow (peakIndex, ring) ? samples[(size_t) peakIndex] : 0.0f;
 }
 
 void RunningRMS::fold (int numToFold, bool refilling) noexcept

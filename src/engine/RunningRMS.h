@@ -29,7 +29,7 @@ public:
     double getRMS() const noexcept { return rms.load (std::memory_order_relaxed); }
 
     /** The window's sample of largest magnitude after the last update, signed. */
-    float getPeak() const noexcept;
+    float getPeak() const noexcept { return peak.load (std::memory_order_relaxed); }
 
     int getWinSize() const noexcept { return winSize; }
 
@@ -60,6 +60,7 @@ private:
     /** Atomic: a new player's first block sets its window on the audio thread while its pad
         already reads the level on the message thread. */
     std::atomic<double> rms { 0.0 };
+    std::atomic<float> peak { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RunningRMS)
 };
