@@ -208,4 +208,26 @@ public:
 private:
     std::thread thread;
 };
+/** Notes the areas that repaints of a component mark as changed; the component owns it once
+    set as its cached image (setCachedComponentImage), and paints as without it. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override { marked.add (owner.getLocalBounds()); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { marked.add (area); return true; }
+    void releaseResources() override {}
+
+    /** Installs a recorder on the component and returns it. */
+    static RepaintRecorder& on (juce::Component& c)
+    {
+        auto* recorder = new RepaintRecorder (c);
+        c.setCachedComponentImage (recorder);
+        return *recorder;
+    }
+
+    juce::Component& owner;
+    juce::RectangleList<int> marked;
+};
+
 } // namespace testing_helpers

@@ -1,12 +1,19 @@
 #include "parameters/DeferredNotifier.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 class DeferredNotifier::Hub : private juce::Timer,
+                              private juce::AsyncUpdater,
+                              private juce::ComponentPeer::VBlankListener,
                               public juce::DeletedAtShutdown
 {
 public:
     ~Hub() override
     {
         stopTimer();
+        cancelPendingUpdate();
+        if (juce::ComponentPeer::isValidPeer (display))
+            display->removeVBlankListener (this);
         clearSingletonInstance();
     }
 
@@ -61,21 +68,53 @@ public:
 private:
     void timerCallback() override
     {
-        if (DeferredNotifier::flushPending())
-        {
+        const bool flushed = DeferredNotifier::flushPending();
+        if (flushed)
             quietMs = 0;
-            if (getTimerInterval() != DeferredNotifier::intervalMs)
-                startTimer (DeferredNotifier::intervalMs);
-        }
         else if (quietMs < DeferredNotifier::idleAfterMs)
-        {
             quietMs += getTimerInterval();
-            if (quietMs >= DeferredNotifier::idleAfterMs)
-                startTimer (DeferredNotifier::idleIntervalMs);
-        }
+
+        int interval = quietMs >= DeferredNotifier::idleAfterMs ? DeferredNotifier::idleIntervalMs : DeferredNotifier::intervalMs;
+        if (followsDisplay())
+            interval = DeferredNotifier::displayCheckMs;
+        if (getTimerInterval() != interval)
+            startTimer (interval);
+    }
+
+    /** Whether a window's display refresh looks for work now; if none has come lately (its window
+        closed, or none was there), listens to the refresh of a window on the screen now, if any. */
+    bool followsDisplay()
+    {
+        if (juce::Time::getApproximateMillisecondCounter() - lastRefreshMs < (juce::uint32) DeferredNotifier::displayCheckMs / 2)
+            return true;
+        if (juce::ComponentPeer::isValidPeer (display))
+            display->removeVBlankListener (this);
+        display = juce::ComponentPeer::getNumPeers() > 0 ? juce::ComponentPeer::getPeer (0) : nullptr;
+        if (display != nullptr)
+            display->addVBlankListener (this);
+        return false;
+    }
+
+    // The display refreshes anyway while a window is on the screen: looking then costs no wake
+    // of the message thread of its own.
+    void onVBlank() override
+    {
+        lastRefreshMs = juce::Time::getApproximateMillisecondCounter();
+        // In a message of its own: the work may close the very window whose refresh this is.
+        if (DeferredNotifier::anyPending.load (std::memory_order_acquire))
+            triggerAsyncUpdate();
+    }
+
+    void handleAsyncUpdate() override
+    {
+        if (DeferredNotifier::flushPending())
+            quietMs = 0;
     }
 
     int quietMs = 0;
+    /** The window whose display refresh the hub listens to; it may have gone since. */
+    juce::ComponentPeer* display = nullptr;
+    juce::uint32 lastRefreshMs = 0;
 
     juce::CriticalSection lock;
     juce::Array<DeferredNotifier::Client*> clients;

@@ -9,7 +9,8 @@
     A client raises its flag with requestDeferredWork(), which is a lock-free atomic store;
     one process-wide message-thread timer looks at every client's flag a few times per frame
     and calls handleDeferredWork() for those that raised it. Many requests between two ticks
-    give one call.
+    give one call. While a window is on the screen, its display refresh looks instead, and the
+    timer only checks now and then that the refreshes still come.
 */
 class DeferredNotifier
 {
@@ -66,6 +67,8 @@ public:
         third as often, and the first request after the rest waits at most this long. */
     static constexpr int idleIntervalMs = 30;
     static constexpr int idleAfterMs = 2000;
+    /** How often the timer checks that a window's display refresh still looks for work. */
+    static constexpr int displayCheckMs = 100;
 
 private:
     /** Raised with any client's flag: a tick with nothing pending reads one flag, not every

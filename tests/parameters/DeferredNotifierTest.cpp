@@ -3,6 +3,8 @@
 #include "parameters/DeferredNotifier.h"
 #include "TestHelpers.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -56,6 +58,32 @@ TEST (DeferredNotifier, ARequestAfterALongRestIsStillServed)
     {
         std::thread audio ([&] { client.requestDeferredWork(); });
         audio.join();
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return client.calls == round; }, 1000)) << round;
+    }
+}
+
+// While a window is on the screen its display refresh serves the requests; once it has gone,
+// the hub's own timer serves them again.
+TEST (DeferredNotifier, RequestsAreServedWhileAWindowShowsAndAfterItHasGone)
+{
+    CountingClient client;
+    juce::Component window;
+    window.setSize (100, 60);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    testing_helpers::runMessageLoopFor (4 * DeferredNotifier::displayCheckMs);
+
+    const auto requestFromAnotherThread = [&] {
+        std::thread audio ([&] { client.requestDeferredWork(); });
+        audio.join();
+    };
+    requestFromAnotherThread();
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return client.calls == 1; }, 1000));
+
+    window.removeFromDesktop();
+    for (int round = 2; round <= 3; ++round)
+    {
+        requestFromAnotherThread();
         ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return client.calls == round; }, 1000)) << round;
     }
 }

@@ -13,10 +13,23 @@ float normalisedOf (MidiParam* p)
 
 BandedAudioLevelIndicators::BandedAudioLevelIndicators (MBandCompressorProcessor& p) : processor (p)
 {
-    startTimer (50);
+    maxRepaintsPerSecond = 20.0f;
 }
 
-BandedAudioLevelIndicators::~BandedAudioLevelIndicators() { stopTimer(); }
+BandedAudioLevelIndicators::~BandedAudioLevelIndicators() = default;
+
+bool BandedAudioLevelIndicators::frameChanged()
+{
+    const int k = (processor.getNumParams() - 3) / 3;
+    std::array<float, 9> now {};
+    for (int b = 0; b < 3; ++b)
+    {
+        now[(size_t) (3 * b)] = normalisedOf (processor.getMidiParam (3 + b * k));
+        now[(size_t) (3 * b + 1)] = normalisedOf (processor.getMidiParam (4 + b * k));
+        now[(size_t) (3 * b + 2)] = markEnd (b);
+    }
+    return keyChanged (shown, now);
+}
 
 int BandedAudioLevelIndicators::rowAt (int y, int height) noexcept
 {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/SyncRepaintComponent.h"
+
+#include <array>
 
 class MBandCompressorProcessor;
 
@@ -8,16 +10,18 @@ class MBandCompressorProcessor;
     low. Each row's bar starts at the band's threshold and shades towards its ratio; a green mark
     shows the band compressor's output level on the same threshold scale, so a band compresses
     where its mark passes the bar's edge. A horizontal drag sets the threshold of the row nearest
-    the pointer. Message thread only; repaints every 50 ms. */
-class BandedAudioLevelIndicators : public ColorShiftingComponent,
-                                   private juce::Timer
+    the pointer. Message thread only; redrawn with the display, at most 20 times a second, when a
+    bar or a mark moved. */
+class BandedAudioLevelIndicators : public SyncRepaintComponent
 {
 public:
-    /** A display of the effect (not owned; outlives it); its timer starts at once. */
+    /** A display of the effect (not owned; outlives it). */
     explicit BandedAudioLevelIndicators (MBandCompressorProcessor& processor);
     ~BandedAudioLevelIndicators() override;
 
     void paint (juce::Graphics& g) override;
+    /** Whether a bar's threshold or ratio or a mark's level moved since the last frame. */
+    bool frameChanged() override;
     /** Sets the threshold of the row under the pointer (the nearest for a pointer above or
         below the display) to the pointer's share of the width. */
     void mouseDrag (const juce::MouseEvent& e) override;
@@ -32,7 +36,8 @@ public:
     MBandCompressorProcessor& processor;
 
 private:
-    void timerCallback() override { repaint(); }
+    /** Each band's threshold, ratio and mark end, as the last frame drew them. */
+    std::array<float, 9> shown {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandedAudioLevelIndicators)
 };

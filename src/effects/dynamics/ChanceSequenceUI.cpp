@@ -4,16 +4,16 @@
 
 #include <cstring>
 
-ChanceSequenceUI::ChanceSequenceUI (ProbabilitySequencer* sequenceToShow) : sequencer (sequenceToShow)
+ChanceSequenceUI::ChanceSequenceUI (ProbabilitySequencer* sequenceToShow) : SyncRepaintProxy (this), sequencer (sequenceToShow)
 {
+    maxRepaintsPerSecond = 10.0f;
     setOpaque (true);
     setRepaintsOnMouseActivity (true);
-    startTimer (100);
 }
 
-ChanceSequenceUI::~ChanceSequenceUI() { stopTimer(); }
+ChanceSequenceUI::~ChanceSequenceUI() = default;
 
-void ChanceSequenceUI::timerCallback()
+bool ChanceSequenceUI::frameChanged()
 {
     const auto [position, beats] = readTransport();
     const int lineX = playLineX (getWidth(), position, beats);
@@ -24,11 +24,11 @@ void ChanceSequenceUI::timerCallback()
 
     // A standing transport over an untouched sequence draws the same picture again.
     if (lineX == lookedLineX && step == lookedStep && std::memcmp (chances.data(), lookedChances.data(), sizeof (chances)) == 0)
-        return;
+        return false;
     lookedLineX = lineX;
     lookedStep = step;
     lookedChances = chances;
-    repaint();
+    return true;
 }
 
 void ChanceSequenceUI::mouseDown (const juce::MouseEvent& e) { setProbability (e); }

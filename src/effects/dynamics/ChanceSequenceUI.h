@@ -3,6 +3,7 @@
 #include "effects/dynamics/ProbabilitySequencer.h"
 #include "framework/MySharedData.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/SyncRepaintProxy.h"
 
 /** The step view of a probability sequence: sixteen bars whose heights are the chances, over
     four shaded beat columns, the last fired step highlighted and a line at the play position.
@@ -10,7 +11,7 @@
     Message thread only; it reads the sequence and the shared play head while the audio thread
     writes them, one atomic value at a time. */
 class ChanceSequenceUI : public ColorShiftingComponent,
-                         private juce::Timer
+                         private SyncRepaintProxy
 {
 public:
     /** Binds the sequence, which outlives the view. */
@@ -32,8 +33,9 @@ public:
     std::pair<double, int> readTransport() const noexcept;
 
 private:
-    /** Repaints when the play line, the fired step or a chance moved since the last look. */
-    void timerCallback() override;
+    /** Whether the play line, the fired step or a chance moved since the last look; looked at
+        with the display, at most 10 times a second. */
+    bool frameChanged() override;
     /** True when the default look and feel's seed colour is light. */
     static bool isLightMode();
 

@@ -3,21 +3,20 @@
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "ui/style/StyleSheet.h"
 
-EnvGraph::EnvGraph (EnvFollowerProcessor& processorToShow) : processor (processorToShow)
+EnvGraph::EnvGraph (EnvFollowerProcessor& processorToShow) : SyncRepaintProxy (this), processor (processorToShow)
 {
+    maxRepaintsPerSecond = 25.0f;
     levelHistory.insertMultiple (0, 0.0f, historyLength);
     envelopeHistory.insertMultiple (0, 0.0f, historyLength);
-    startTimer (40);
 }
 
-EnvGraph::~EnvGraph() { stopTimer(); }
+EnvGraph::~EnvGraph() = default;
 
-void EnvGraph::timerCallback()
+bool EnvGraph::frameChanged()
 {
     // The traces move only when blocks' levels arrive; without audio the picture stands.
     const auto pending = [] (const LockFreeQueue* q) { return q != nullptr && q->getNumReady() > 0; };
-    if (pending (processor.levelQueue.get()) || pending (processor.envelopeQueue.get()))
-        repaint();
+    return pending (processor.levelQueue.get()) || pending (processor.envelopeQueue.get());
 }
 
 void EnvGraph::mouseDown (const juce::MouseEvent& e) { setBoundParam (e); }

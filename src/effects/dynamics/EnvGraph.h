@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/SyncRepaintProxy.h"
 
 class EnvFollowerProcessor;
 class MidiParam;
@@ -9,11 +10,11 @@ class MidiParam;
     last 300 block levels in dB below it, oldest at the left. It is the only reader of the
     processor's two display queues. Message thread only. */
 class EnvGraph : public ColorShiftingComponent,
-                 private juce::Timer
+                 private SyncRepaintProxy
 {
 public:
-    /** Reads the processor's queues, which outlive the graph; looks every 40 ms and repaints
-        when a queue holds new values. */
+    /** Reads the processor's queues, which outlive the graph; looks with the display, at most
+        25 times a second, and repaints when a queue holds new values. */
     explicit EnvGraph (EnvFollowerProcessor& processorToShow);
     ~EnvGraph() override;
 
@@ -41,7 +42,7 @@ public:
     int levelWritePos = 0, envelopeWritePos = 0;
 
 private:
-    void timerCallback() override;
+    bool frameChanged() override;
     void setBoundParam (const juce::MouseEvent&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvGraph)

@@ -55,7 +55,8 @@ public:
 private:
     /** Each fade keeps 0.9 of every alpha, and 0.9^60 of full alpha rounds to nothing. */
     static constexpr int fadesToClear = 60;
-    int fadesLeft = fadesToClear;
+    /** A trail that has marked nothing yet has nothing to fade. */
+    int fadesLeft = 0;
     juce::Image copy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelTrail)

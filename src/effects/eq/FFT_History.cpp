@@ -3,6 +3,9 @@
 namespace
 {
 constexpr int pollMs = 2;
+/** How often the thread looks while no audio arrives (the transport stopped, the effect not
+    played): there is nothing to analyse, and the first frames of new audio wait at most this. */
+constexpr int idlePollMs = 40;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 /** Where the transport is in its bar, 0 .. 1 (1 itself counting as 0); 0 at a tempo of 0. */
@@ -50,13 +53,18 @@ void FFT_History::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void FFT_History::run()
 {
+    int lastWritePosition = -1;
     while (! threadShouldExit())
     {
         if (refreshPending.load())
             refreshFrames();
         source.provideBarBuffer();
         process_frames();
-        wait (pollMs);
+        // Every block the audio thread captures moves the write position on.
+        const int written = source.barWritePosition.load();
+        const bool audioArrived = written != lastWritePosition;
+        lastWritePosition = written;
+        wait (audioArrived ? pollMs : idlePollMs);
     }
 }
 

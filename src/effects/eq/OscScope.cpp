@@ -4,6 +4,8 @@
 #include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 
+#include <array>
+
 OscScope::OscScope (InternalPlugin* effectToWatch)
     : queue (effectToWatch != nullptr ? effectToWatch->outNode.levelQueueLeft : nullptr),
       strip (effectToWatch != nullptr ? &effectToWatch->outNode : nullptr)
@@ -25,10 +27,8 @@ void OscScope::resized()
 
 bool OscScope::frameChanged()
 {
-    // The strip feeds the queue only while somebody reads it, and a scope holding still reads nothing.
-    if (auto* watched = strip.get())
-        watched->scopeReads.markRead();
-    return afterglow.draws (queue != nullptr && queue->getNumReady() > 0, quietFramesShown);
+    // Read here as well as in paint: silence arriving over a silent trace changes nothing to draw.
+    return afterglow.draws (readSamples(), quietFramesShown);
 }
 
 void OscScope::walk()
@@ -39,21 +39,31 @@ void OscScope::walk()
     fadeTerm = juce::jlimit (0.0f, 1.0f, fadeTerm + s * (random.nextFloat() - 0.5f) / 20.0f);
 }
 
-void OscScope::readSamples()
+bool OscScope::readSamples()
 {
+    // The strip feeds the queue only while somebody reads it; a scope holding still reads on.
     if (auto* watched = strip.get())
         watched->scopeReads.markRead();
     if (queue == nullptr || queue->getNumReady() == 0)
-        return;
+        return false;
+    // The ring's place advances with every read, so a trace whose samples all match the ones
+    // they replace lies where it lay (silence over silence, say).
+    std::array<float, ringSize> replaced;
     const int start = ringIndex;
+    const int ready = juce::jmin (queue->getNumReady(), ringSize);
+    for (int i = 0; i < ready; ++i)
+        replaced[(size_t) i] = ring.getUnchecked ((start + i) % ringSize);
     const int n = queue->readToArray (ring, ringIndex);
+    bool changed = n > ready;
     for (int i = 0; i < n; ++i)
     {
         auto& v = ring.getReference ((start + i) % ringSize);
         if (! std::isfinite (v))
             v = 0.0f;
+        changed = changed || i >= ready || v != replaced[(size_t) i];
     }
     ringIndex = (ringIndex + n) % ringSize;
+    return changed;
 }
 
 juce::Path OscScope::fitTrace (const juce::Array<float>& samples, int index, float width, float height)

@@ -18,8 +18,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    /** True while samples arrive and for a while after (the afterglow's last drift); then the
-        picture holds still until the next samples. Keeps the strip feeding the queue. */
+    /** True while samples arrive that move the trace, and for a while after (the afterglow's
+        last drift); then the picture holds still until the next such samples. Silence over a
+        silent trace moves nothing. Keeps the strip feeding the queue. */
     bool frameChanged() override;
 
     /** Frames drawn after the last samples arrived: two seconds at the usual rate. */
@@ -43,8 +44,9 @@ public:
 private:
     /** Moves the afterglow's drift and fade by a random step. */
     void walk();
-    /** Drains the queue into the ring; non-finite samples count as 0. */
-    void readSamples();
+    /** Drains the queue into the ring; non-finite samples count as 0. True when the trace
+        drawn from the ring changed. */
+    bool readSamples();
     void drawTrace (juce::Graphics& g, float peak);
     void drawEdgeBands (juce::Graphics& g);
 

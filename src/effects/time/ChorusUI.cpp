@@ -1,8 +1,10 @@
 #include "effects/time/ChorusUI.h"
 #include "effects/time/ChorusProcessor.h"
+#include "ui/style/KeyChanged.h"
 
-ChorusUI::ChorusUI (ChorusProcessor& p) : processor (p)
+ChorusUI::ChorusUI (ChorusProcessor& p) : SyncRepaintProxy (this), processor (p)
 {
+    maxRepaintsPerSecond = 30.0f;
     for (int i = 0; i < processor.getNumParams(); ++i)
         addAndMakeVisible (sliders.add (new TW_Slider (processor.getControlParameter (i))));
 
@@ -11,10 +13,9 @@ ChorusUI::ChorusUI (ChorusProcessor& p) : processor (p)
     addAndMakeVisible (*graph);
 
     setSize (450, 200);
-    startTimerHz (30);
 }
 
-ChorusUI::~ChorusUI() { stopTimer(); }
+ChorusUI::~ChorusUI() = default;
 
 void ChorusUI::resized()
 {
@@ -44,13 +45,6 @@ void ChorusUI::paintOverChildren (juce::Graphics& g)
     g.fillRect (getDelayMarkerX(), 0, 1, 40);
 }
 
-void ChorusUI::timerCallback()
-{
-    // The markers follow the delay, which the audio thread moves.
-    const int x = getDelayMarkerX();
-    if (x != lastMarkerX)
-    {
-        lastMarkerX = x;
-        repaint (0, 0, getWidth(), 40);
-    }
-}
+bool ChorusUI::frameChanged() { return keyChanged (lastMarkerX, getDelayMarkerX()); }
+
+void ChorusUI::repaintFrame() { repaint (0, 0, getWidth(), 40); }

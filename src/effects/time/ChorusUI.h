@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/modulation/WaveGeneratorGraph.h"
+#include "ui/style/SyncRepaintProxy.h"
 #include "ui/style/TW_Slider.h"
 
 class ChorusProcessor;
@@ -9,7 +10,7 @@ class ChorusProcessor;
     two markers over the graph, white at the centre and yellow-green left of it by the current
     delay. Message thread only. */
 class ChorusUI : public juce::Component,
-                 private juce::Timer
+                 private SyncRepaintProxy
 {
 public:
     explicit ChorusUI (ChorusProcessor& processor);
@@ -26,7 +27,10 @@ public:
     int getDelayMarkerX() const;
 
 private:
-    void timerCallback() override;
+    /** Whether the delay marker moved, which the audio thread does; looked at with the display. */
+    bool frameChanged() override;
+    /** Only the markers' strip. */
+    void repaintFrame() override;
 
     ChorusProcessor& processor;
     int lastMarkerX = -1;

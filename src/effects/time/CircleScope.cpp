@@ -6,10 +6,9 @@ CircleScope::CircleScope (RingModProcessor& p) : processor (p)
     setOpaque (true);
     readBuffer.insertMultiple (0, 0.0f, 512);
     linkXY (processor.getControlParameter (RingModProcessor::freqIndex), processor.getControlParameter (RingModProcessor::mixIndex));
-    startTimerHz (40);
 }
 
-CircleScope::~CircleScope() { stopTimer(); }
+CircleScope::~CircleScope() = default;
 
 float CircleScope::random() { return juce::jmin (0.9999999f, juce::Random::getSystemRandom().nextFloat()); }
 
@@ -19,18 +18,15 @@ void CircleScope::resized()
         image = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
 }
 
-void CircleScope::timerCallback()
+bool CircleScope::frameChanged()
 {
-    if (! isShownOnScreen())
-        return;
-
     // A frame takes at least 10 samples; without them the trail fades by at least a tenth a
     // frame, so after quietFramesShown frames the image is clear and stays so: nothing to draw.
     if (! afterglow.draws (processor.scopeQueue->getNumReady() >= 10, quietFramesShown))
-        return;
+        return false;
 
     refreshGraph();
-    repaint();
+    return true;
 }
 
 void CircleScope::refreshGraph()

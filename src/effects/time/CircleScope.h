@@ -9,8 +9,7 @@ class RingModProcessor;
     around the centre, radius by value. Its image is kept between frames and faded, turned and
     zoomed a little each frame, so earlier traces leave a trail. A pad for the ring modulator's
     "Freq" across and "Mix" up. Message thread only. */
-class CircleScope : public XY_Graph,
-                    private juce::Timer
+class CircleScope : public XY_Graph
 {
 public:
     explicit CircleScope (RingModProcessor& processor);
@@ -18,8 +17,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** Never: the scope's own timer repaints each frame it draws into the image. */
-    bool frameChanged() override { return false; }
+    /** Draws the next frame into the image while samples arrive and until the trail has faded
+        out; then the picture holds still and is not drawn again. */
+    bool frameChanged() override;
     /** Draws one frame of whatever the queue holds into the image. */
     void refreshGraph();
 
@@ -29,7 +29,6 @@ public:
     static constexpr int quietFramesShown = 80;
 
 private:
-    void timerCallback() override;
     float random();
 
     RingModProcessor& processor;

@@ -1,16 +1,25 @@
 #include "effects/time/GlitchMachineUI.h"
 #include "effects/time/GlitchProcessor.h"
 #include "parameters/WaveGenAutomator.h"
+#include "ui/style/KeyChanged.h"
 #include "ui/style/PanelPainting.h"
 #include "ui/style/StyleSheet.h"
 
-StutterViewer::StutterViewer (GlitchProcessor* p) : processor (p)
+StutterViewer::StutterViewer (GlitchProcessor* p) : SyncRepaintProxy (this), processor (p)
 {
+    maxRepaintsPerSecond = 10.0f;
     setOpaque (true);
-    startTimer (100);
 }
 
-StutterViewer::~StutterViewer() { stopTimer(); }
+StutterViewer::~StutterViewer() = default;
+
+bool StutterViewer::frameChanged()
+{
+    // Only recording moves the write position; a cleared recording starts it again at 0.
+    const auto capture = processor->getCaptureForView();
+    return keyChanged (shown, { capture.get(), processor->writePosition.load(), processor->sliceStart.load(),
+                                processor->sliceEnd.load(), processor->barLength(), processor->readPosition.load() });
+}
 
 float StutterViewer::sliceX (int position, int barLength, float w) noexcept
 {

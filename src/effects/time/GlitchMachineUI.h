@@ -6,14 +6,18 @@
 #include "ui/modulation/WaveGeneratorGraph.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/SyncRepaintProxy.h"
 #include "ui/style/TW_Slider.h"
+
+#include <tuple>
 
 class GlitchProcessor;
 
 /** The recorded input of the Glitch Machine with the current slice and read head. Opaque;
-    repaints every 100 ms. Message thread only. */
+    repaints with the display, at most 10 times a second, when the recording or the slice
+    moved. Message thread only. */
 class StutterViewer : public ColorShiftingComponent,
-                      private juce::Timer
+                      private SyncRepaintProxy
 {
 public:
     explicit StutterViewer (GlitchProcessor* processor);
@@ -25,9 +29,11 @@ public:
     static float sliceX (int position, int barLength, float w) noexcept;
 
 private:
-    void timerCallback() override { repaint(); }
+    bool frameChanged() override;
 
     GlitchProcessor* processor;
+    /** The recording, its write position, the slice, the bar and the read head as the last frame drew them. */
+    std::tuple<const void*, int, int, int, int, float> shown { nullptr, -1, 0, 0, 0, 0.0f };
 };
 
 /** The Glitch Machine's editor: input view, step chances, dry and wet meters, the filter with its

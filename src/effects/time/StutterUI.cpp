@@ -42,21 +42,18 @@ void StutterUI::resized()
 
 //==============================================================================
 StutterUI::MeasureViewer::MeasureViewer (StutterProcessor* p)
-    : processor (p),
+    : SyncRepaintProxy (this),
+      processor (p),
       positionParam (p->getControlParameter (StutterProcessor::positionIndex)),
       lengthParam (p->getControlParameter (StutterProcessor::lengthIndex)),
       enabledParam (p->getControlParameter (StutterProcessor::enabledIndex))
 {
+    maxRepaintsPerSecond = 20.0f;
     levelImage.clear (levelImage.getBounds(), findColour (StyleSheet::shadowColourId));
     processor->addChangeListener (this);
-    startTimer (50);
 }
 
-StutterUI::MeasureViewer::~MeasureViewer()
-{
-    stopTimer();
-    processor->removeChangeListener (this);
-}
+StutterUI::MeasureViewer::~MeasureViewer() { processor->removeChangeListener (this); }
 
 void StutterUI::MeasureViewer::resized()
 {
@@ -64,16 +61,16 @@ void StutterUI::MeasureViewer::resized()
         levelImage = levelImage.rescaled ((int) (1.5f * (float) getWidth()), (int) (0.75f * (float) getHeight()));
 }
 
-void StutterUI::MeasureViewer::timerCallback()
+bool StutterUI::MeasureViewer::frameChanged()
 {
     auto bars = processor->getBarsForView();
     if (bars == nullptr)
-        return;
+        return false;
     const auto& history = bars->buffers[StutterProcessor::barHistoryBuffer];
     const int l = history.getNumSamples();
     const int w = processor->writePosition.load();
     if (w == lastDrawn || l <= 0)
-        return;
+        return false;
 
     const int wi = levelImage.getWidth(), hi = levelImage.getHeight();
     const int s = juce::jmax (1, l / juce::jmax (1, wi));
@@ -130,7 +127,7 @@ void StutterUI::MeasureViewer::timerCallback()
         lastDrawn = 0;
         lastPoint.x = 0.0f;
     }
-    repaint();
+    return true;
 }
 
 void StutterUI::MeasureViewer::paint (juce::Graphics& g)

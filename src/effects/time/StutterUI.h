@@ -2,6 +2,7 @@
 
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/SyncRepaintProxy.h"
 #include "ui/style/TW_Slider.h"
 
 class StutterProcessor;
@@ -14,7 +15,7 @@ class StutterUI : public ColorShiftingComponent
 public:
     /** The bar picture; pressing in it picks the grain: across is the bar, up is a longer grain. */
     class MeasureViewer : public ColorShiftingComponent,
-                          private juce::Timer,
+                          private SyncRepaintProxy,
                           private juce::ChangeListener
     {
     public:
@@ -26,8 +27,9 @@ public:
         void mouseUp (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
         void resized() override;
-        /** Draws the level of the samples written since the last tick into the picture. */
-        void timerCallback() override;
+        /** Draws the level of the samples written since the last look into the picture; true
+            when any were written. Looked at with the display, at most 20 times a second. */
+        bool frameChanged() override;
 
         /** The alpha byte of the grain rectangle: engaged 178, released 76. */
         static juce::uint8 grainAlpha (bool engaged) noexcept { return engaged ? 178 : 76; }

@@ -3,6 +3,7 @@
 #include "ui/frame/Screen.h"
 #include "ui/modulation/ModulationViewKit.h"
 #include "ui/style/IconPaths.h"
+#include "ui/style/KeyChanged.h"
 #include "ui/style/StyleSheet.h"
 
 namespace
@@ -16,7 +17,7 @@ MidiParam* paramAt (InternalPlugin* plugin, int index)
 }   // namespace
 
 AutoModLayout::AutoModLayout (InternalPlugin* p, int index)
-    : plugin (p), paramSlider (paramAt (p, index)), depthSlider (p != nullptr ? p->mods.getMod (0) : nullptr), paramIndex (index)
+    : SyncRepaintProxy (this), plugin (p), paramSlider (paramAt (p, index)), depthSlider (p != nullptr ? p->mods.getMod (0) : nullptr), paramIndex (index)
 {
     for (auto* b : { &rightButton, &leftButton, &addButton })
     {
@@ -87,13 +88,12 @@ AutoModLayout::AutoModLayout (InternalPlugin* p, int index)
         plugin->modsChanged.addChangeListener (this);
     }
     addMouseListener (this, true);
-    startTimer (100);
+    maxRepaintsPerSecond = 10.0f;
     refreshUI();
 }
 
 AutoModLayout::~AutoModLayout()
 {
-    stopTimer();
     if (plugin != nullptr)
     {
         plugin->removeChangeListener (this);
@@ -123,10 +123,10 @@ void AutoModLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
         rebuildEditors();
 }
 
-void AutoModLayout::timerCallback()
+bool AutoModLayout::frameChanged()
 {
     if (plugin == nullptr)
-        return;
+        return false;
     const int i = modkit::indexOfParam (*plugin, sharedData->lastTouchedParam.get());
     if (i >= 0 && i != paramIndex)
     {
@@ -134,6 +134,7 @@ void AutoModLayout::timerCallback()
         paramChooser.setSelectedId (i + 1, juce::dontSendNotification);
         refreshUI();
     }
+    return false;
 }
 
 void AutoModLayout::rebuildEditors()
@@ -398,6 +399,17 @@ AutoModLayout::ModSelector::ModSelector (AutoMod::Ptr m) : juce::TextButton ("te
         powerIcon.setPath (IconPaths::power());
     powerIcon.setStrokeType (juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
     powerIcon.setFill (juce::Colours::transparentBlack);
+}
+
+bool AutoModLayout::ModSelector::frameChanged()
+{
+    const auto* m = mod.get();
+    if (m == nullptr)
+        return keyChanged (shown, { nullptr, 0, false, 0u });
+    // The trace takes in the queued outputs only once at least three have arrived.
+    const bool traceMoves = modkit::isActive (*m) && mod->outputQueue.getNumReady() >= 3;
+    const bool state = keyChanged (shown, { m, m->modType.load(), modkit::isActive (*m), m->colour.getARGB() });
+    return traceMoves || state;
 }
 
 void AutoModLayout::ModSelector::paint (juce::Graphics& g)

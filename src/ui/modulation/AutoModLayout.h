@@ -9,6 +9,7 @@
 #include "ui/style/TW_Slider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <tuple>
 
 class InternalPlugin;
 
@@ -17,12 +18,12 @@ class InternalPlugin;
     of the selected modulator on it.
 
     It follows the plug-in's modulator array through change messages and one asynchronous call,
-    and the parameter last pressed in this plug-in through a 100 ms timer. The array's lock is
+    and the parameter last pressed in this plug-in as the display refreshes. The array's lock is
     taken only to read a slot, never across building editors, so the audio thread (which only
     tries it) keeps modulating while the panel rebuilds. Message thread only. */
 class AutoModLayout : public ColorShiftingComponent,
                       public juce::ChangeListener,
-                      public juce::Timer
+                      private SyncRepaintProxy
 {
 public:
     AutoModLayout (InternalPlugin* plugin, int paramIndex);
@@ -36,7 +37,6 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void timerCallback() override;
 
     /** Shows the selected modulator's editor and depth, the parameter and the tabs; the
         selected index is first taken modulo the modulator count. Nothing while the plug-in
@@ -56,11 +56,16 @@ public:
     public:
         explicit ModSelector (AutoMod::Ptr mod);
         void paint (juce::Graphics&) override;
+        /** Whether new outputs arrived for the trace, or the kind, the state or the colour changed. */
+        bool frameChanged() override;
 
         AutoMod::Ptr mod;
         juce::DrawablePath powerIcon;
 
     private:
+        /** The modulator, its kind, whether it is active and its colour as the last frame drew them. */
+        std::tuple<const AutoMod*, int, bool, juce::uint32> shown { nullptr, 0, false, 0 };
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModSelector)
     };
 
@@ -78,6 +83,9 @@ public:
     int scrollOffset = 0;
 
 private:
+    /** Follows the parameter last pressed in the plug-in, looked at with the display at most 10
+        times a second; the panel's own picture does not move by itself, so never a frame. */
+    bool frameChanged() override;
     /** The panel's parameter, or null for an index outside the plug-in's parameters. */
     MidiParam* getParam() const;
     /** Stands in for an index that names no parameter; never registered with the plug-in. */

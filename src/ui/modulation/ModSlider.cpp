@@ -1,4 +1,5 @@
 #include "ui/modulation/ModSlider.h"
+#include "ui/style/KeyChanged.h"
 
 ModSlider::ModSlider (juce::ReferenceCountedObjectPtr<AutoMod> mod)
     : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox), SyncRepaintProxy (this), modulator (std::move (mod))
@@ -10,6 +11,12 @@ ModSlider::ModSlider (juce::ReferenceCountedObjectPtr<AutoMod> mod)
 }
 
 ModSlider::~ModSlider() = default;
+
+bool ModSlider::frameChanged()
+{
+    const auto* mod = modulator.get();
+    return keyChanged (shown, { mod, mod != nullptr ? mod->output.load() : 0.0f, mod != nullptr ? mod->colour.getARGB() : 0u });
+}
 
 void ModSlider::paint (juce::Graphics& g)
 {

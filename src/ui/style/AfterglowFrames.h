@@ -4,7 +4,8 @@
 
 /** Counts a view's display frames since its input last arrived, for a view whose picture goes on
     moving for a while after the input stops (a trail that fades, a trace that drifts) and then
-    holds still: once the afterglow is over, the view need not be drawn again. Message thread only. */
+    holds still: once the afterglow is over, the view need not be drawn again. A view that has had
+    no input yet has no afterglow either: it holds still from its first paint. Message thread only. */
 class AfterglowFrames
 {
 public:
@@ -22,5 +23,5 @@ public:
     }
 
 private:
-    int quiet = 0;
+    int quiet = std::numeric_limits<int>::max();
 };

@@ -30,6 +30,7 @@ void SyncRepaintProxy::onDisplayRefresh (double nowSeconds)
 {
     if (! isRepaintDue (*target, *sharedData, nowSeconds, lastRepaintTime, maxRepaintsPerSecond))
         return;
-    target->repaint();
     lastRepaintTime = nowSeconds;
+    if (frameChanged())
+        repaintFrame();
 }

@@ -1,39 +1,9 @@
 #include "ui/style/TW_Slider.h"
 #include "framework/MySharedData.h"
 #include "parameters/ParameterReferencer.h"
+#include "ui/style/KeyChanged.h"
 
 #include <cmath>
-
-/** One timer for every knob: polling them together wakes the message thread once a tick
-    instead of once a knob. Message thread only. */
-class ModulatedKnobPoll : private juce::Timer
-{
-public:
-    ~ModulatedKnobPoll() override { stopTimer(); }
-
-    void add (TW_Slider& slider)
-    {
-        knobs.add (&slider);
-        if (! isTimerRunning())
-            startTimer (33);
-    }
-
-    void remove (TW_Slider& slider)
-    {
-        knobs.removeFirstMatchingValue (&slider);
-        if (knobs.isEmpty())
-            stopTimer();
-    }
-
-private:
-    void timerCallback() override
-    {
-        for (auto* knob : knobs)
-            knob->pollModulation();
-    }
-
-    juce::Array<TW_Slider*> knobs;
-};
 
 TW_Slider::TW_Slider (MidiParam* parameter) : label (this, "name")
 {
@@ -56,12 +26,10 @@ TW_Slider::TW_Slider (MidiParam* parameter) : label (this, "name")
 
     setMidiParam (parameter);
     refreshUI();
-    modulationPoll->add (*this);
 }
 
 TW_Slider::~TW_Slider()
 {
-    modulationPoll->remove (*this);
     endOpenGesture();
     if (auto* p = getParam())
         p->removeChangeListener (this);
@@ -193,16 +161,16 @@ void TW_Slider::changeListenerCallback (juce::ChangeBroadcaster*)
     refreshUI();
 }
 
-void TW_Slider::pollModulation()
+void TW_Slider::pollModulation (double nowSeconds)
 {
-    if (auto* p = getParam())
-    {
-        float total = 0.0f;
-        for (auto depth : p->getValueObject()->mod_scalars)
-            total += depth;
-        if (total != 0.0f)
-            repaint();
-    }
+    if (nowSeconds - lastModulationPoll < 1.0 / modulationPollsPerSecond - 0.001)
+        return;
+    lastModulationPoll = nowSeconds;
+    // The drawing shows the modulation through this offset alone, whatever the depths.
+    auto* p = getParam();
+    auto* vo = p != nullptr ? p->getValueObject() : nullptr;
+    if (vo != nullptr && keyChanged (shownModOffset, vo->modOffset.load()))
+        repaint();
 }
 
 void TW_Slider::lookAndFeelChanged()

@@ -12,8 +12,6 @@ class MidiParam;
 class MySharedData;
 class ParameterValueObject;
 
-class ModulatedKnobPoll;
-
 /** The knob, bar or fader through which the user sees and moves one parameter.
 
     It keeps no value of its own: drags, clicks and typed entries write the parameter, and a
@@ -64,9 +62,10 @@ public:
     void moved() override;
     void editorHidden (juce::Label*, juce::TextEditor&) override;
     void labelTextChanged (juce::Label*) override {}
-    /** Repaints a modulated knob, which moves without its base value changing; asked about 30
-        times a second. */
-    void pollModulation();
+    /** Repaints a knob whose modulation moved, which it does without its base value changing;
+        asked with each display refresh, it looks at most modulationPollsPerSecond times a second. */
+    void pollModulation (double nowSeconds);
+    static constexpr double modulationPollsPerSecond = 30.0;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** 7: rotary knob (a bar when elongated); 1: linear fader. */
@@ -125,7 +124,11 @@ public:
 private:
     juce::Colour shadeColour, fillColour, accentColour, paintAccent;
     bool layersBuilt = false;
-    juce::SharedResourcePointer<ModulatedKnobPoll> modulationPoll;
+    float shownModOffset = 0.0f;
+    double lastModulationPoll = 0.0;
+    // Last, so it goes first: no refresh arrives once the rest is being torn down. The display's
+    // own refresh drives the poll, so a knob wakes the message thread no more than the window does.
+    juce::VBlankAttachment modulationRefresh { this, [this] { pollModulation (juce::Time::getApproximateMillisecondCounter() / 1000.0); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TW_Slider)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TW_Slider)

@@ -211,6 +211,23 @@ TEST (CompressorUI, ModeButtonsRoutingAndSwitchesFollowTheProcessor)
 }
 
 //==============================================================================
+// A graph that has marked no operating point has no trail to fade: it holds still from its
+// first frame until the compressor gives it a point.
+TEST (DynamicsCurveGraph, HoldsStillUntilTheCompressorGivesItAPoint)
+{
+    StyleSheet::installIfMissing();
+    CompressorRig rig;
+    DynamicsCurveGraph graph (rig.comp.get());
+    graph.setSize (200, 200);
+    EXPECT_TRUE (graph.frameChanged()) << "the first frame";
+    EXPECT_FALSE (graph.frameChanged());
+
+    const float level = 0.5f;
+    rig.comp->curveInQueue->writeTo (&level, 1);
+    rig.comp->curveOutQueue->writeTo (&level, 1);
+    EXPECT_TRUE (graph.frameChanged());
+}
+
 TEST (DynamicsCurveGraph, APressSetsTheShapedLevelAndADragTheLinearOneInOneGestureEach)
 {
     StyleSheet::installIfMissing();

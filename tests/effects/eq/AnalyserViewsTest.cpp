@@ -327,6 +327,18 @@ TEST (OscScope, WithoutAnEffectOnlyTheBackgroundShows)
     EXPECT_EQ (image.getPixelAt (50, 50), image.getPixelAt (5, 5));
 }
 
+// A scope never fed, or fed silence over its silent trace, has nothing that moves: a silent
+// strip playing on (a stopped loop's) costs no frames.
+TEST (OscScope, HoldsStillWhenFedNothingOrSilenceOverSilence)
+{
+    ScopeRig r;
+    EXPECT_FALSE (r.scope.frameChanged()) << "never fed";
+    r.write (std::vector<float> (1500, 0.0f));
+    EXPECT_FALSE (r.scope.frameChanged()) << "silence over the silent trace";
+    r.write ({ 0.5f });
+    EXPECT_TRUE (r.scope.frameChanged());
+}
+
 // Fed nothing, the scope's afterglow drifts on for a while and then holds still; the strip keeps
 // feeding it all the while, so the next samples start it again.
 TEST (OscScope, HoldsStillOnceNothingHasArrivedAndWakesForTheNextSamples)
@@ -344,6 +356,7 @@ TEST (OscScope, HoldsStillOnceNothingHasArrivedAndWakesForTheNextSamples)
 
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
+    juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.25f, block.getNumSamples());
     r.effect.outNode.processAudio (block);
     EXPECT_TRUE (r.scope.frameChanged()) << "the strip was still feeding the queue";
 }

@@ -217,18 +217,6 @@ TEST (WaveformViewer, ANotRecordingViewerNeverRebuildsItsPathBetweenFrames)
     rig.player().isRecording = false;
 }
 
-/** Notes the areas that repaints of a component mark as changed. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
-    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
-    bool invalidateAll() override { marked.add (owner.getLocalBounds()); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { marked.add (area); return true; }
-    void releaseResources() override {}
-    juce::Component& owner;
-    juce::RectangleList<int> marked;
-};
-
 // A frame in which only the play line moved repaints the strips the line left and entered:
 // painted over the last frame, they must give what a whole paint gives. A frame in which
 // anything else changed, or the line stopped, is whole.
@@ -236,8 +224,7 @@ TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
 {
     ViewerRig rig (bar, 400, 120);
     auto& view = rig.view();
-    auto* recorder = new RepaintRecorder (view);
-    view.setCachedComponentImage (recorder);
+    auto* recorder = &testing_helpers::RepaintRecorder::on (view);
     rig.playFrom (bar / 4);
 
     const auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& area) {

@@ -272,6 +272,36 @@ TEST (SyncRepaintFrames, RepaintsOnlyWhenTheDrawingChangedOrTheViewMovedOnScreen
     EXPECT_EQ (view.asked, askedBefore);
 }
 
+/** A proxy whose target's drawing changes when the test says. */
+struct StillProxy : SyncRepaintProxy
+{
+    explicit StillProxy (juce::Component& c) : SyncRepaintProxy (&c) {}
+    bool frameChanged() override { return changes; }
+    bool changes = true;
+};
+
+// A component repainted through a proxy, a knob say, costs nothing while its drawing stands.
+TEST (SyncRepaintFrames, AProxyRepaintsItsTargetOnlyWhenTheDrawingChanged)
+{
+    StyleSheet::installIfMissing();
+    juce::Component window, target;
+    window.setBounds (0, 0, 200, 100);
+    window.addAndMakeVisible (target);
+    target.setBounds (10, 10, 50, 50);
+    StillProxy proxy (target);
+    auto& recorder = testing_helpers::RepaintRecorder::on (target);
+
+    double now = 1000.0;
+    for (const bool changes : { true, false, false, true, false })
+    {
+        proxy.changes = changes;
+        recorder.marked.clear();
+        now += 1.0;
+        proxy.onDisplayRefresh (now);
+        EXPECT_EQ (! recorder.marked.isEmpty(), changes);
+    }
+}
+
 TEST (SyncRepaintFrames, TheDisplayAsksNothingOfAViewThatIsNotShowing)
 {
     StyleSheet::installIfMissing();

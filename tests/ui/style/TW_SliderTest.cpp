@@ -2,6 +2,7 @@
 #include "../../parameters/ParamTestHelpers.h"
 #include "ControlTestHelpers.h"
 #include "StyleTestHelpers.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -157,5 +158,39 @@ TEST_F (SliderInput, RebindingFollowsTheNewParameter)
     drag (slider, { 30, 30 }, { 0, 30 });
     EXPECT_NEAR (a->getValue(), 0.1f, 1.0e-6f);
     EXPECT_NEAR (b->getValue(), 0.8f, 1.0e-4f);
+}
+// A modulated knob turns without its own value changing, so the display's refresh looks at it;
+// a knob whose modulation stands still (the modulator stopped, the transport at rest) is not
+// drawn again, and it looks no more than its rate allows.
+TEST (SliderModulation, RepaintsOnlyWhenTheModulationMoved)
+{
+    StyleSheet::installIfMissing();
+    auto p = makeParam (0.5f);
+    TW_Slider slider (p.get());
+    slider.setBounds (0, 0, 60, 60);
+    slider.setVisible (true);
+    auto& recorder = testing_helpers::RepaintRecorder::on (slider);
+
+    struct Case
+    {
+        float offset;
+        double atSeconds;
+        bool repaints;
+    };
+    const Case cases[] = {
+        { 0.0f, 1.0, false },   // never modulated
+        { 0.2f, 2.0, true },
+        { 0.2f, 3.0, false },   // modulated, standing still
+        { 0.3f, 3.01, false },  // too soon after the last look
+        { 0.3f, 4.0, true },
+        { 0.0f, 5.0, true },    // back to the base value
+    };
+    for (const auto& c : cases)
+    {
+        p->getValueObject()->modOffset = c.offset;
+        recorder.marked.clear();
+        slider.pollModulation (c.atSeconds);
+        EXPECT_EQ (! recorder.marked.isEmpty(), c.repaints) << c.offset << " at " << c.atSeconds;
+    }
 }
 }   // namespace tw_slider_test
