@@ -137,10 +137,9 @@ int loopsIn (const void* data, size_t size)
 // The same through the built VST3, with its editor embedded in a window on the display: the
 // host's thread runs blocks of varying size at real time, and the host sets the plug-in's state
 // from its message thread as a project load does, 200 times, from 8 loops down to 1 among them.
-TEST (LooperStateLoadVst3, TwoHundredLoadsWhileTheEditorIsOpen)
+using looper_vst3_test::LooperVst3;
+TEST_F (LooperVst3, TwoHundredLoadsWhileTheEditorIsOpen)
 {
-    if (! looper_vst3_test::Vst3Looper::isBuilt())
-        GTEST_SKIP() << "no VST3 built at " << looper_vst3_test::Vst3Looper::bundle().getFullPathName();
     // The states come from the product in this process; their loops' audio lies in the product's
     // folder, which the plug-in reads too.
     EightLoops rig;
@@ -153,8 +152,7 @@ TEST (LooperStateLoadVst3, TwoHundredLoadsWhileTheEditorIsOpen)
         juce::AudioProcessor::copyXmlToBinary (xml, states.back());
     }
 
-    looper_vst3_test::Vst3Looper host;
-    ASSERT_NE (host.instance, nullptr);
+    auto& host = *loaded;
     std::unique_ptr<juce::AudioProcessorEditor> editor (host.instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -188,7 +186,7 @@ TEST (LooperStateLoadVst3, TwoHundredLoadsWhileTheEditorIsOpen)
         last = k % 2 == 0 ? 8 : (k % 4 == 1 ? 1 : 1 + pick.nextInt (8));
         host.instance->setStateInformation (states[(size_t) last - 1].getData(), (int) states[(size_t) last - 1].getSize());
         // Some loads run to their end while the editor paints; others are cut short by the next.
-        runMessageLoopFor (k % 5 == 4 ? pick.nextInt (30) : 200 + pick.nextInt (600));
+        runMessageLoopFor (k % 5 == 4 ? pick.nextInt (30) : 100 + pick.nextInt (400));
     }
 
     // The plug-in ends holding the last state's loops.

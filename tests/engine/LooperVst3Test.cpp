@@ -21,22 +21,6 @@ float largestStep (const std::vector<float>& x, size_t from, size_t to, size_t* 
     return m;
 }
 
-/** Skips where the VST3 target was not built; otherwise loads it. */
-class LooperVst3 : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! Vst3Looper::isBuilt())
-            GTEST_SKIP() << "no VST3 built at " << Vst3Looper::bundle().getFullPathName();
-        loaded = std::make_unique<Vst3Looper>();
-        ASSERT_NE (loaded->instance, nullptr);
-    }
-
-    static constexpr double rate = Vst3Looper::rate;
-    std::unique_ptr<Vst3Looper> loaded;
-};
-
 TEST_F (LooperVst3, HostAutomationOfStopAndStackCurrentLoopIsHeard)
 {
     auto& host = *loaded;
