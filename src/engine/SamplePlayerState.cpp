@@ -73,7 +73,8 @@ juce::Colour SamplePlayer::getStateColour()
     else if (isPlaying() && (float) getClipLength() > playPosition.load())
         c = (playMode.load() == 0 ? juce::Colours::yellowgreen : juce::Colours::green)
                 .withBrightness ((float) (0.2 + 0.3 * (double) outNode.getOutputLevel (-1)));
-    else if (! clip->isThreadRunning() && (clip->getFile().existsAsFile() || getClipLength() > 0))
+    // The length first: every pad asks on every frame, and the file's check is a system call.
+    else if (! clip->isThreadRunning() && (getClipLength() > 0 || clip->getFile().existsAsFile()))
         c = c.interpolatedWith (surface, 0.66f);
     else if (isLoading() || isSaving())
         c = c.interpolatedWith (juce::Colours::orange, 0.66f);

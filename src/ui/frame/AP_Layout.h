@@ -2,6 +2,7 @@
 
 #include "framework/MySharedData.h"
 #include "ui/frame/MetronomeWidget.h"
+#include "ui/style/HoverTooltip.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -84,7 +85,7 @@ public:
     juce::DrawableButton refreshButton { "Refresh", juce::DrawableButton::ImageOnButtonBackground };
     juce::TextButton debugButton { "DEBUG" };
     juce::Point<float> contentSize;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<HoverTooltip> tooltipWindow;
     bool miniView = false;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/HoverTooltip.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -44,6 +45,9 @@ private:
     std::unique_ptr<juce::Component> content;
     CloseAction onClose;
     bool closing = false;
+
+    /** A window of its own on the desktop: tips over it need the pointer followed here. */
+    HoverTooltip tooltips { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Screen)
 };

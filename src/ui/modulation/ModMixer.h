@@ -2,6 +2,7 @@
 
 #include "ui/modulation/ModSlider.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/HoverTooltip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,6 +51,9 @@ public:
 private:
     bool hadFocus = false;
     bool closing = false;
+
+    /** A window of its own on the desktop: tips over it need the pointer followed here. */
+    HoverTooltip tooltips { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModMixer)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/HoverTooltip.h"
 
 /** The framed panel in which editors show a secondary page (presets, account, audio set-up,
     parameter editor ...). It hosts one content component at a zoom, draws a title strip with a
@@ -54,6 +55,9 @@ private:
     juce::Point<int> dragOffset;
     /** The content size of the last layout: only a real resize of the page re-centres the window. */
     juce::Rectangle<int> lastContentSize;
+
+    /** A window of its own on the desktop: tips over it need the pointer followed here. */
+    HoverTooltip tooltips { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsWindow)
 };

@@ -1,10 +1,12 @@
 #include "FrameTestHelpers.h"
 #include "ui/frame/CPU_Monitor.h"
 #include "ui/frame/ColorShifter.h"
+#include "ui/style/HoverTooltip.h"
 #include "ui/frame/MetronomeWidget.h"
 #include "ui/frame/NotificationScreen.h"
 #include "ui/frame/PresetQuickLaunch.h"
 #include "../style/StyleTestHelpers.h"
+#include "../../DisplayPointer.h"
 
 using namespace frame_testing;
 using control_testing::mouseEvent;
@@ -200,5 +202,72 @@ TEST_F (FrameWidgets, NotificationBoxSizes)
     plugin.notificationText.clear();
     screen.timerCallback();
     EXPECT_FALSE (screen.isVisible());
+}
+
+// A tooltip window exists only while the pointer is over a window that follows it: entering any
+// child makes one, moving on inside keeps it, and leaving lets it go (off screen the pointer is
+// never over a window, so every exit is a leave). Windows inside others, or closed under the
+// pointer, share the one window and give it up with the last of them.
+TEST_F (FrameWidgets, ATooltipWindowOnlyWhileThePointerIsOverOneOfOurWindows)
+{
+    juce::Component frame, child, popup;
+    frame.setSize (200, 100);
+    child.setBounds (10, 10, 50, 50);
+    frame.addAndMakeVisible (child);
+    popup.setSize (80, 80);
+    HoverTooltip hover (frame);
+    EXPECT_EQ (hover.getWindow(), nullptr);
+
+    hover.mouseEnter (mouseEvent (child, { 5.0f, 5.0f }, { 5.0f, 5.0f }, {}));
+    auto* window = hover.getWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (window->isOpaque());
+    EXPECT_FALSE (window->getWantsKeyboardFocus());
+    hover.mouseEnter (mouseEvent (frame, { 100.0f, 80.0f }, { 100.0f, 80.0f }, {}));
+    EXPECT_EQ (hover.getWindow(), window);
+
+    {
+        HoverTooltip inner (popup);
+        inner.mouseEnter (mouseEvent (popup, { 5.0f, 5.0f }, { 5.0f, 5.0f }, {}));
+        EXPECT_EQ (inner.getWindow(), window) << "one window for all";
+        hover.mouseExit (mouseEvent (frame, { 250.0f, 80.0f }, { 250.0f, 80.0f }, {}));
+        EXPECT_EQ (hover.getWindow(), window) << "the pointer is still over the other window";
+    }
+    EXPECT_EQ (hover.getWindow(), nullptr) << "the other window closed under the pointer";
+
+    hover.mouseEnter (mouseEvent (frame, { 100.0f, 80.0f }, { 100.0f, 80.0f }, {}));
+    EXPECT_NE (hover.getWindow(), nullptr);
+    hover.mouseExit (mouseEvent (frame, { 250.0f, 80.0f }, { 250.0f, 80.0f }, {}));
+    EXPECT_EQ (hover.getWindow(), nullptr);
+}
+
+// The same on the display, where the window system says where the pointer went: a window
+// entered makes the tooltip window, crossing from a child to its parent keeps it, leaving the
+// window lets it go.
+TEST_F (FrameWidgets, OnTheDisplayTheTooltipWindowFollowsThePointer)
+{
+    const auto movePointer = testing_helpers::movePointerOnDisplay;
+    const juce::Point<int> away (1500, 900), overChild (150, 150), overFrame (350, 250);
+    movePointer (away);
+    juce::Component frame, child;
+    frame.setBounds (100, 100, 300, 200);
+    child.setBounds (10, 10, 100, 100);
+    frame.addAndMakeVisible (child);
+    HoverTooltip hover (frame);
+    frame.addToDesktop (0);
+    frame.setVisible (true);
+    testing_helpers::runMessageLoopFor (300);
+    ASSERT_EQ (hover.getWindow(), nullptr);
+
+    movePointer (overChild);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return hover.getWindow() != nullptr; }, 3000));
+    auto* window = hover.getWindow();
+    movePointer (overFrame);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return frame.isMouseOver (false); }, 3000));
+    EXPECT_EQ (hover.getWindow(), window);
+
+    movePointer (away);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return hover.getWindow() == nullptr; }, 3000));
+    frame.removeFromDesktop();
 }
 }   // namespace frame_widgets_test
