@@ -247,10 +247,13 @@ TEST_F (FrameWidgets, ATooltipWindowOnlyWhileThePointerIsOverOneOfOurWindows)
 TEST_F (FrameWidgets, OnTheDisplayTheTooltipWindowFollowsThePointer)
 {
     const auto movePointer = testing_helpers::movePointerOnDisplay;
-    const juce::Point<int> away (1500, 900), overChild (150, 150), overFrame (350, 250);
+    // In the display's far corner, clear of the windows other tests put up at its origin, and
+    // the pointer goes back where it was.
+    const auto startedAt = juce::Desktop::getMousePosition();
+    const juce::Point<int> away (1910, 1070), overChild (1450, 750), overFrame (1650, 850);
     movePointer (away);
     juce::Component frame, child;
-    frame.setBounds (100, 100, 300, 200);
+    frame.setBounds (1400, 700, 300, 200);
     child.setBounds (10, 10, 100, 100);
     frame.addAndMakeVisible (child);
     HoverTooltip hover (frame);
@@ -269,5 +272,6 @@ TEST_F (FrameWidgets, OnTheDisplayTheTooltipWindowFollowsThePointer)
     movePointer (away);
     EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return hover.getWindow() == nullptr; }, 3000));
     frame.removeFromDesktop();
+    movePointer (startedAt);
 }
 }   // namespace frame_widgets_test
