@@ -1,16 +1,41 @@
 #include "DisplayPointer.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace testing_helpers
 {
-void movePointerOnDisplay (juce::Point<int> to)
+namespace
+{
+template <typename Fn>
+void withOwnConnection (Fn&& fn)
 {
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return;
-    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, to.x, to.y);
+    fn (display);
     XSync (display, False);
     XCloseDisplay (display);
+}
+}   // namespace
+
+void movePointerOnDisplay (juce::Point<int> to)
+{
+    withOwnConnection ([to] (Display* display) {
+        XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, to.x, to.y);
+    });
+}
+
+void wakeWindowOnDisplay (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto handle = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    withOwnConnection ([handle] (Display* display) {
+        const long value = 1;
+        XChangeProperty (display, handle, XInternAtom (display, "VARNOCK_TEST_WAKE", False), XA_INTEGER, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (&value), 1);
+    });
 }
 }   // namespace testing_helpers

@@ -243,15 +243,15 @@ TEST_F (FrameWidgets, ATooltipWindowOnlyWhileThePointerIsOverOneOfOurWindows)
 
 // The same on the display, where the window system says where the pointer went: a window
 // entered makes the tooltip window, crossing from a child to its parent keeps it, leaving the
-// window lets it go.
-TEST_F (FrameWidgets, OnTheDisplayTheTooltipWindowFollowsThePointer)
+// window lets it go. Alone: beside other test processes' windows on the same display, the
+// leave was at times not heard within seconds.
+TEST (TooltipOnDisplay, TheTooltipWindowFollowsThePointer)
 {
-    const auto movePointer = testing_helpers::movePointerOnDisplay;
     // In the display's far corner, clear of the windows other tests put up at its origin, and
     // the pointer goes back where it was.
     const auto startedAt = juce::Desktop::getMousePosition();
     const juce::Point<int> away (1910, 1070), overChild (1450, 750), overFrame (1650, 850);
-    movePointer (away);
+    testing_helpers::movePointerOnDisplay (away);
     juce::Component frame, child;
     frame.setBounds (1400, 700, 300, 200);
     child.setBounds (10, 10, 100, 100);
@@ -262,16 +262,22 @@ TEST_F (FrameWidgets, OnTheDisplayTheTooltipWindowFollowsThePointer)
     testing_helpers::runMessageLoopFor (300);
     ASSERT_EQ (hover.getWindow(), nullptr);
 
-    movePointer (overChild);
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return hover.getWindow() != nullptr; }, 3000));
+    const auto moveAndWaitFor = [&frame] (juce::Point<int> to, const std::function<bool()>& condition) {
+        testing_helpers::movePointerOnDisplay (to);
+        return testing_helpers::runMessageLoopUntil ([&] {
+            if (condition())
+                return true;
+            testing_helpers::wakeWindowOnDisplay (frame);
+            return false;
+        }, 3000);
+    };
+    ASSERT_TRUE (moveAndWaitFor (overChild, [&] { return hover.getWindow() != nullptr; }));
     auto* window = hover.getWindow();
-    movePointer (overFrame);
-    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return frame.isMouseOver (false); }, 3000));
+    ASSERT_TRUE (moveAndWaitFor (overFrame, [&] { return frame.isMouseOver (false); }));
     EXPECT_EQ (hover.getWindow(), window);
+    EXPECT_TRUE (moveAndWaitFor (away, [&] { return hover.getWindow() == nullptr; }));
 
-    movePointer (away);
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return hover.getWindow() == nullptr; }, 3000));
     frame.removeFromDesktop();
-    movePointer (startedAt);
+    testing_helpers::movePointerOnDisplay (startedAt);
 }
 }   // namespace frame_widgets_test
