@@ -2,8 +2,8 @@
 
 #include "framework/MySharedData.h"
 #include "ui/frame/MetronomeWidget.h"
-#include "ui/style/HoverTooltip.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/HoverTooltip.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class InternalPlugin;

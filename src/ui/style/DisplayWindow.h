@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
-#include "ui/style/HoverTooltip.h"
 
 /** The short notice: a small always-on-top window with one line of text that darkens, shrinks
     and fades out over two seconds and then deletes itself. It owns itself; nobody keeps a
@@ -43,9 +42,6 @@ private:
 
     juce::ComponentAnimator animator;
     bool staysInParent = false;
-
-    /** A window of its own on the desktop: tips over it need the pointer followed here. */
-    HoverTooltip tooltips { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayWindow)
 };
