@@ -60,8 +60,6 @@ AP_Layout::AP_Layout (juce::Component* nativeEditor, juce::AudioPluginInstance* 
 
     addChildComponent (metronome);
 
-    tooltipWindow = std::make_unique<HoverTooltip> (*this);
-
     juce::Path starPath;
     starPath.addStar ({ 10.0f, 10.0f }, 5, 5.0f, 10.0f, 0.0f);
     star.setPath (starPath);

@@ -85,7 +85,7 @@ public:
     juce::DrawableButton refreshButton { "Refresh", juce::DrawableButton::ImageOnButtonBackground };
     juce::TextButton debugButton { "DEBUG" };
     juce::Point<float> contentSize;
-    std::unique_ptr<HoverTooltip> tooltipWindow;
+    HoverTooltip tooltipWindow { *this };
     bool miniView = false;
 
 private:

@@ -1,10 +1,10 @@
 #include "FrameTestHelpers.h"
 #include "ui/frame/CPU_Monitor.h"
 #include "ui/frame/ColorShifter.h"
-#include "ui/style/HoverTooltip.h"
 #include "ui/frame/MetronomeWidget.h"
 #include "ui/frame/NotificationScreen.h"
 #include "ui/frame/PresetQuickLaunch.h"
+#include "ui/style/HoverTooltip.h"
 #include "../style/StyleTestHelpers.h"
 #include "../../DisplayPointer.h"
 
