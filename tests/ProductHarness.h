@@ -136,6 +136,9 @@ public:
 
     double rate;
     FakePlayHead host;
+    /** The play head the product is given each block: the fake transport, another kind of
+        host's, or none at all. */
+    juce::AudioPlayHead* hostPlayHead = &host;
     std::unique_ptr<InternalPlugin> product;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -147,7 +150,7 @@ private:
         for (int c = 0; c < block.getNumChannels(); ++c)
             for (int i = 0; i < block.getNumSamples(); ++i)
                 block.setSample (c, i, input (c, samplesProcessed + i));
-        product->setPlayHead (&host);
+        product->setPlayHead (hostPlayHead);
         product->processBlock (block, midi);
         samplesProcessed += block.getNumSamples();
         host.advance (block.getNumSamples(), rate);

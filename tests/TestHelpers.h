@@ -144,6 +144,26 @@ public:
     }
 };
 
+/** A play head like JUCE 7.0.5's standalone device: its time in samples, counted by whoever
+    drives the product, and nothing else; the transport not playing. */
+class DevicePlayHead : public juce::AudioPlayHead
+{
+public:
+    DevicePlayHead (const juce::int64& samplesProcessed, double sampleRate) : samples (samplesProcessed), rate (sampleRate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double) samples / rate);
+        return info;
+    }
+
+private:
+    const juce::int64& samples;
+    const double rate;
+};
+
 /** Watches the process's resident memory from its own thread, every millisecond while it
     lives, so that a test can bound how much memory one action took at its peak. Memory
     freed again before the next look is missed; what a load holds while it works is not. */

@@ -14,3 +14,12 @@ inline T wrapLikeFmod (T x, T period) noexcept
         return x - period;
     return std::fmod (x, period);
 }
+
+/** x mod period in [0, period) for a positive period: a floored modulo, so that places before
+    a timeline's zero (a count-in before bar one) lie on the same grid as those after it. */
+template <typename T>
+inline T floorMod (T x, T period) noexcept
+{
+    const T r = std::fmod (x, period);
+    return r < T (0) ? r + period : r;
+}

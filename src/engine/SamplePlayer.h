@@ -284,13 +284,26 @@ public:
 
         /** Clips over a minute play as long tracks: not stretched to bars, not synced. */
         bool isLongClip (double clipLength) const noexcept { return clipLength > 60.0 * sampleRate; }
-        /** The block's first sample, counted in samples of whole bars from the host's bar 0.
-            A hair below a whole sample, which the host's beat arithmetic leaves, counts as it. */
-        juce::int64 barSample() const noexcept { return (juce::int64) std::floor (juce::jmax (0.0, ppq) / quartersPerBar * barLength + 1.0e-3); }
+        /** The block's first sample, counted in samples of whole bars from the host's bar 0
+            (negative before it, in a count-in). A hair below a whole sample, which the host's
+            beat arithmetic leaves, counts as it. */
+        juce::int64 barSample() const noexcept { return (juce::int64) std::floor (ppq / quartersPerBar * barLength + 1.0e-3); }
+        /** The bar a sample counted as barSample lies in, from the host's bar 0: floored, so a
+            count-in's samples lie in bars -1, -2 and so on, on the same grid. */
+        juce::int64 barOf (juce::int64 sample) const noexcept
+        {
+            const auto length = juce::jmax ((juce::int64) 1, (juce::int64) barLength);
+            return sample >= 0 ? sample / length : -((-sample + length - 1) / length);
+        }
+        /** A sample counted as barSample as a sample of its bar, 0 up to the bar's length. */
+        juce::int64 placeInBar (juce::int64 sample) const noexcept
+        {
+            return sample - barOf (sample) * juce::jmax ((juce::int64) 1, (juce::int64) barLength);
+        }
         /** The block's first sample as a sample of its bar. */
-        int barPosition() const noexcept { return (int) (barSample() % juce::jmax ((juce::int64) 1, (juce::int64) barLength)); }
+        int barPosition() const noexcept { return (int) placeInBar (barSample()); }
         /** The bar the block starts in, counted from the host's bar 0. */
-        juce::int64 barIndex() const noexcept { return barSample() / juce::jmax ((juce::int64) 1, (juce::int64) barLength); }
+        juce::int64 barIndex() const noexcept { return barOf (barSample()); }
     };
     /** "Measure Length Base" in bars, snapped to a 64th of a bar when it lies that close. Any thread. */
     double getLoopMeasures() const noexcept;

@@ -1,18 +1,9 @@
 // The loop player's block: pad, cue and slice events become jumps, a looping player enters
 // on the host's bar and wraps at its loop end, and every jump, wrap and stop is declicked.
 #include "engine/SamplePlayer.h"
+#include "engine/PeriodicWrap.h"
 #include "engine/UnitSteps.h"
 #include "framework/CustomPlayHead.h"
-
-namespace
-{
-/** x mod m in [0, m) for positive m. */
-double positiveModulo (double x, double m) noexcept
-{
-    const double r = std::fmod (x, m);
-    return r < 0.0 ? r + m : r;
-}
-} // namespace
 
 
 void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -492,7 +483,7 @@ void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
     if (loopLength < 1.0)
         return;
     const double target = loopPhasePosition (ctx.bar.ppq, ctx.bar);
-    const double off = std::abs (positiveModulo (target - readExactPosition() + 0.5 * loopLength, loopLength) - 0.5 * loopLength);
+    const double off = std::abs (floorMod (target - readExactPosition() + 0.5 * loopLength, loopLength) - 0.5 * loopLength);
     // Within the host's own step the loop is where the host is: moving it would splice it.
     const double step = CustomPlayHead::hostStepQuarters * 60.0 / ctx.bar.bpm * ctx.bar.sampleRate
                         * juce::jmax (1.0, (double) std::abs (rateRamp.getTargetValue()));
@@ -623,7 +614,7 @@ void SamplePlayer::renderStretch (BlockContext& ctx, int start, int end, double&
         }
 
         // By whole loops at once: at a rate above the loop's length one step passes several.
-        const double wrapped = ctx.loopStart + positiveModulo (pos - ctx.loopStart, loopLength);
+        const double wrapped = ctx.loopStart + floorMod (pos - ctx.loopStart, loopLength);
         declickJump (ctx, pos, wrapped, start, false);
         pos = wrapped;
     }
@@ -674,7 +665,7 @@ void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos,
         {
             // Past the clip's end a loop goes on from its start.
             if (p >= (double) length || p < 0.0)
-                p = ctx.loopStart + positiveModulo (p - ctx.loopStart, loopLength);
+                p = ctx.loopStart + floorMod (p - ctx.loopStart, loopLength);
         }
         p = juce::jlimit (0.0, (double) (length - 1), p);
         const auto* src = clip->buffer.getReadPointer (juce::jmin (channel, numChannels - 1));

@@ -223,9 +223,9 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
             // of the block that its press fell on.
             from = juce::jlimit (0, ctx.n, recordStartSample.exchange (0));
             const auto pressed = ctx.bar.barSample() + from;
-            const int start = ctx.looping ? (int) (pressed % bar) : 0;
+            const int start = ctx.looping ? (int) ctx.bar.placeInBar (pressed) : 0;
             recordStartOffset = start;
-            recordStartBar = ctx.looping ? pressed / bar : 0;
+            recordStartBar = ctx.looping ? ctx.bar.barOf (pressed) : 0;
             takePosition = start;
             recordPosition = (float) start;
             lastMeasuresShown = 0;

@@ -1,6 +1,7 @@
 // Preparation, play mode, play starts and tempo sync of the loop player.
 #include "engine/SamplePlayer.h"
 #include "effectshost/EffectsHost.h"
+#include "engine/PeriodicWrap.h"
 
 namespace
 {
@@ -36,8 +37,9 @@ SamplePlayer::HostBar SamplePlayer::readHostBar() const noexcept
     // Where this block begins: a clock that runs by itself has counted the block already.
     const double ppq = info.getPpqPosition().hasValue() ? sharedData->playHead.getBlockStartPpq() : 0.0;
     bar.ppq = std::isfinite (ppq) ? ppq : 0.0;
-    double f = std::fmod (bar.ppq, bar.quartersPerBar) / bar.quartersPerBar;
-    bar.barFraction = f < 0.0 || f >= 1.0 ? 0.0 : f;
+    // A count-in before bar one lies on the same bars as the song: beat -1 is the last of the bar before it.
+    const double f = floorMod (bar.ppq, bar.quartersPerBar) / bar.quartersPerBar;
+    bar.barFraction = f >= 0.0 && f < 1.0 ? f : 0.0;
     bar.playing = info.getIsPlaying();
     return bar;
 }
@@ -73,8 +75,8 @@ float SamplePlayer::loopEnd() const noexcept
 double SamplePlayer::loopPhasePosition (double ppq, const HostBar& bar) const noexcept
 {
     const double measures = getLoopMeasures();
-    const double bars = juce::jmax (0.0, ppq) / bar.quartersPerBar;
-    double phase = std::fmod (bars, measures) / measures;
+    const double bars = ppq / bar.quartersPerBar;
+    double phase = floorMod (bars, measures) / measures;
     if (! (phase >= 0.0 && phase < 1.0))
         phase = 0.0;
     const double start = loopStart();

@@ -79,7 +79,14 @@ void CustomPlayHead::takeRequestedTempo (PositionInfo& position) noexcept
 
 void CustomPlayHead::setPositionInfo (const PositionInfo& newPosition) noexcept
 {
-    modify ([&] (PositionInfo& position) { position = newPosition; });
+    modify ([&] (PositionInfo& position) {
+        position = newPosition;
+        // Whoever keeps time next continues from here.
+        expectedPpq = newPosition.getPpqPosition().orFallback (0.0);
+        expectedSamples = newPosition.getTimeInSamples().orFallback (0);
+        lastHostPpq = std::numeric_limits<double>::quiet_NaN();
+        clockStarter = nullptr;
+    });
     blockStartPpq.store (newPosition.getPpqPosition().orFallback (0.0), std::memory_order_relaxed);
 }
 
@@ -90,58 +97,102 @@ void CustomPlayHead::requestTempo (double bpm) noexcept
 }
 
 double CustomPlayHead::followHostTimeline (double hostPpq, juce::int64 hostSamples, double bpm, bool playing,
-                                           int numSamples, double sampleRate) noexcept
+                                           int numSamples, double sampleRate, int pieceOffset) noexcept
 {
     if (! std::isfinite (hostPpq))
         return hostPpq;
 
-    // A rolling host's position again: another instance's call in this same block.
-    if (playing && hostPpq == lastHostPpq && hostSamples == lastHostSamples)
-        return lastPpqPosition.load (std::memory_order_relaxed);
-    lastHostPpq = hostPpq;
-    lastHostSamples = hostSamples;
-
-    const bool continues = bpm == followedBpm && std::abs (hostPpq - expectedPpq) <= hostStepQuarters;
-    const double ppq = continues ? expectedPpq : hostPpq;
-    if (! continues)
-        jumpCount.fetch_add (1, std::memory_order_release);
-
-    followedBpm = bpm;
     // In double precision, as the host counts: the continuation must not drift off its bars.
     const bool advances = playing && sampleRate > 0.0 && bpm > 0.0 && std::isfinite (bpm);
-    expectedPpq = ppq + (advances ? (double) numSamples / sampleRate * bpm / 60.0 : 0.0);
-    return ppq;
+    const auto beatsIn = [&] (int samples) { return advances ? (double) samples / sampleRate * bpm / 60.0 : 0.0; };
+
+    // A rolling host gives one position for its block: the same one again is a later piece of
+    // that block, or another instance's call in it, and lies at its own offset from the start.
+    if (! (playing && hostPpq == lastHostPpq && hostSamples == lastHostSamples))
+    {
+        lastHostPpq = hostPpq;
+        lastHostSamples = hostSamples;
+
+        const bool continues = bpm == followedBpm && std::abs (hostPpq - expectedPpq) <= hostStepQuarters;
+        hostBlockPpq = continues ? expectedPpq : hostPpq;
+        if (! continues)
+            jumpCount.fetch_add (1, std::memory_order_release);
+        followedBpm = bpm;
+        expectedPpq = hostBlockPpq;
+        expectedSamples = hostSamples >= 0 ? hostSamples : expectedSamples;
+        // The own clock, should it run next, begins a block of its own.
+        clockStarter = nullptr;
+    }
+
+    const int end = juce::jmax (0, pieceOffset) + juce::jmax (0, numSamples);
+    expectedPpq = juce::jmax (expectedPpq, hostBlockPpq + beatsIn (end));
+    if (hostSamples >= 0)
+        expectedSamples = juce::jmax (expectedSamples, hostSamples + end);
+    return hostBlockPpq + beatsIn (juce::jmax (0, pieceOffset));
+}
+
+void CustomPlayHead::advanceOwnClock (PositionInfo& position, juce::int64 hostSamples, int numSamples, double sampleRate,
+                                      int pieceOffset, const void* caller) noexcept
+{
+    pieceOffset = juce::jmax (0, pieceOffset);
+    numSamples = juce::jmax (0, numSamples);
+    // In double precision: a clock that runs for an hour must not drift off its own bars.
+    const double beatsPerSecond = position.getBpm().hasValue() ? *position.getBpm() / 60.0 : 2.0;
+    // A rate of 0 would divide: the beat position then stays where it was.
+    const auto beatsIn = [&] (int samples) { return sampleRate > 0.0 ? (double) samples / sampleRate * beatsPerSecond : 0.0; };
+
+    // The clock moves on by a block when the host's time has, or when the instance that began
+    // the block it stands in (or, once that one has gone quiet, the first other one that read
+    // it) begins its next. Any other call is a later piece of the block, or another instance's
+    // call in it, and lies at its own offset from the block's start.
+    const bool hostTimeMoved = hostSamples >= 0 && hostSamples != clockHostSamples;
+    const bool beginsNext = pieceOffset == 0 && (caller == nullptr || caller == clockStarter || caller == clockFirstReader);
+    if (hostTimeMoved || clockStarter == nullptr || beginsNext)
+    {
+        clockHostSamples = hostSamples;
+        clockStarter = caller;
+        clockFirstReader = nullptr;
+        clockBlockPpq = expectedPpq - beatsIn (pieceOffset);
+        clockBlockSamples = expectedSamples - pieceOffset;
+    }
+    else if (pieceOffset == 0 && clockFirstReader == nullptr && caller != clockStarter)
+    {
+        clockFirstReader = caller;
+    }
+
+    const double start = clockBlockPpq + beatsIn (pieceOffset);
+    const auto samples = clockBlockSamples + pieceOffset + numSamples;
+    expectedPpq = juce::jmax (expectedPpq, start + beatsIn (numSamples));
+    expectedSamples = juce::jmax (expectedSamples, samples);
+    // The host's timeline, should it be followed next, begins a block of its own.
+    lastHostPpq = std::numeric_limits<double>::quiet_NaN();
+
+    lastPpqPosition.store (start, std::memory_order_relaxed);
+    blockStartPpq.store (start, std::memory_order_relaxed);
+    position.setPpqPosition (start + beatsIn (numSamples));
+    position.setTimeInSamples (samples);
+    position.setIsPlaying (true);
+    if (sampleRate > 0.0)
+        position.setTimeInSeconds ((double) samples / sampleRate);
 }
 
 void CustomPlayHead::moveMarkers (int numSamples, float sampleRate) noexcept
 {
+    keepOwnTime (nullptr, numSamples, (double) sampleRate, 0, nullptr);
+}
+
+void CustomPlayHead::keepOwnTime (juce::AudioPlayHead* host, int numSamples, double sampleRate, int pieceOffset,
+                                  const void* caller) noexcept
+{
+    const auto hostPosition = host != nullptr ? host->getPosition() : juce::Optional<PositionInfo>();
+    const auto hostSamples = hostPosition.hasValue() ? hostPosition->getTimeInSamples().orFallback (-1) : (juce::int64) -1;
     modify ([&] (PositionInfo& position) {
         takeRequestedTempo (position);
-        const auto samples = position.getTimeInSamples().orFallback (0) + (juce::int64) numSamples;
-        const double last = position.getPpqPosition().orFallback (0.0);
-        lastPpqPosition.store (last, std::memory_order_relaxed);
-        blockStartPpq.store (last, std::memory_order_relaxed);
-
-        // In double precision: a clock that runs for an hour must not drift off its own bars.
-        const double beatsPerSecond = position.getBpm().hasValue() ? *position.getBpm() / 60.0 : 2.0;
-        // A rate of 0 would divide: the beat position then stays where it was.
-        const double increment = sampleRate > 0.0f ? (double) numSamples / (double) sampleRate * beatsPerSecond : 0.0;
-
-        position.setPpqPosition (last + increment);
-        position.setTimeInSamples (samples);
-        position.setIsPlaying (true);
-
-        if (sampleRate > 0.0f)
-            position.setTimeInSeconds ((double) samples / (double) sampleRate);
+        advanceOwnClock (position, hostSamples, numSamples, sampleRate, pieceOffset, caller);
     });
 }
 
 void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host) noexcept
-{
-    updateFromDAW (host, -1, 0.0);
-}
-
-void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host, int numSamples, double sampleRate) noexcept
 {
     if (host == nullptr)
         return;
@@ -154,22 +205,86 @@ void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host, int numSamples, d
         takeRequestedTempo (position);
         if (const auto sig = hostPosition->getTimeSignature())
             position.setTimeSignature (*sig);
-
         position.setBpm (hostPosition->getBpm().orFallback (position.getBpm().orFallback (120.0)));
 
-        double last = hostPosition->getPpqPosition().orFallback (lastPpqPosition.load (std::memory_order_relaxed));
-        // A host without a beat position has no timeline to follow.
-        if (numSamples >= 0 && hostPosition->getPpqPosition().hasValue())
-            last = followHostTimeline (last, hostPosition->getTimeInSamples().orFallback (-1), *position.getBpm(),
-                                       hostPosition->getIsPlaying(), numSamples, sampleRate);
+        const double last = hostPosition->getPpqPosition().orFallback (lastPpqPosition.load (std::memory_order_relaxed));
         lastPpqPosition.store (last, std::memory_order_relaxed);
         blockStartPpq.store (last, std::memory_order_relaxed);
         position.setPpqPosition (last);
         position.setPpqPositionOfLastBarStart (hostPosition->getPpqPositionOfLastBarStart().orFallback (0.0));
+        // A clock that runs by itself next continues from the copy.
+        expectedPpq = last;
+        expectedSamples = hostPosition->getTimeInSamples().orFallback (expectedSamples);
+        lastHostPpq = std::numeric_limits<double>::quiet_NaN();
+        clockStarter = nullptr;
 
         position.setFrameRate (hostPosition->getFrameRate());
         position.setTimeInSeconds (hostPosition->getTimeInSeconds());
         position.setTimeInSamples (hostPosition->getTimeInSamples());
+
+        position.setIsPlaying (hostPosition->getIsPlaying());
+        position.setIsRecording (hostPosition->getIsRecording());
+        position.setIsLooping (hostPosition->getIsLooping());
+    });
+}
+
+void CustomPlayHead::updateFromDAW (juce::AudioPlayHead* host, int numSamples, double sampleRate, int pieceOffset,
+                                    const void* caller) noexcept
+{
+    const auto hostPosition = host != nullptr ? host->getPosition() : juce::Optional<PositionInfo>();
+    const bool givesBeats = hostPosition.hasValue() && hostPosition->getPpqPosition().hasValue()
+                            && std::isfinite (*hostPosition->getPpqPosition());
+
+    modify ([&] (PositionInfo& position) {
+        takeRequestedTempo (position);
+        if (hostPosition.hasValue())
+        {
+            if (const auto sig = hostPosition->getTimeSignature())
+                position.setTimeSignature (*sig);
+            if (const auto bpm = hostPosition->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+                position.setBpm (*bpm);
+        }
+        if (! position.getBpm().hasValue())
+            position.setBpm (120.0);
+
+        // No beat position, no bars to follow: takes must still close on bars, and launched
+        // loops enter on them, so the product keeps its own time as with the host's off.
+        if (! givesBeats)
+        {
+            advanceOwnClock (position, hostPosition.hasValue() ? hostPosition->getTimeInSamples().orFallback (-1) : -1,
+                             numSamples, sampleRate, pieceOffset, caller);
+            position.setIsRecording (hostPosition.hasValue() && hostPosition->getIsRecording());
+            position.setIsLooping (false);
+            return;
+        }
+
+        const auto hostSamples = hostPosition->getTimeInSamples();
+        const double ppq = followHostTimeline (*hostPosition->getPpqPosition(), hostSamples.orFallback (-1), *position.getBpm(),
+                                               hostPosition->getIsPlaying(), numSamples, sampleRate, pieceOffset);
+        lastPpqPosition.store (ppq, std::memory_order_relaxed);
+        blockStartPpq.store (ppq, std::memory_order_relaxed);
+        position.setPpqPosition (ppq);
+
+        // The host's bar start is for its block's first sample: a later piece may lie bars on.
+        double barStart = hostPosition->getPpqPositionOfLastBarStart().orFallback (0.0);
+        if (const auto sig = position.getTimeSignature(); pieceOffset > 0 && sig.hasValue() && sig->numerator > 0 && sig->denominator > 0)
+        {
+            const double quartersPerBar = sig->numerator * 4.0 / sig->denominator;
+            if (const double ahead = ppq - barStart; ahead >= quartersPerBar && std::isfinite (ahead))
+                barStart += std::floor (ahead / quartersPerBar) * quartersPerBar;
+        }
+        position.setPpqPositionOfLastBarStart (barStart);
+
+        const int offset = juce::jmax (0, pieceOffset);
+        position.setFrameRate (hostPosition->getFrameRate());
+        if (const auto seconds = hostPosition->getTimeInSeconds(); seconds.hasValue() && sampleRate > 0.0)
+            position.setTimeInSeconds (*seconds + (double) offset / sampleRate);
+        else
+            position.setTimeInSeconds (seconds);
+        if (hostSamples.hasValue())
+            position.setTimeInSamples (*hostSamples + (int64_t) offset);
+        else
+            position.setTimeInSamples (hostSamples);
 
         position.setIsPlaying (hostPosition->getIsPlaying());
         position.setIsRecording (hostPosition->getIsRecording());

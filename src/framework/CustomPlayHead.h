@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
+#include <limits>
 
 /** The system's own transport: a copy of the host's, or a clock that advances by itself.
 
@@ -29,17 +30,30 @@ public:
 
     /** Advances the position by one block, at the stored tempo. Audio thread. */
     void moveMarkers (int numSamples, float sampleRate) noexcept;
+    /** Runs the product's own clock at the stored tempo for a piece of numSamples that starts
+        pieceOffset samples into the host's block (a block longer than an instance was prepared
+        for is processed in pieces, which all get the host's one position). Every instance that
+        shares the play head calls it for each of its pieces; caller tells them apart, and the
+        host's time in samples, when it gives one, tells its blocks apart, so the clock moves
+        once per block whoever calls and in what order. The position counts the whole piece;
+        getBlockStartPpq is where the piece starts. Audio thread. */
+    void keepOwnTime (juce::AudioPlayHead* host, int numSamples, double sampleRate, int pieceOffset, const void* caller) noexcept;
     /** Copies the host's transport as it is; a null host, or one with no position, changes
         nothing. Audio thread. */
     void updateFromDAW (juce::AudioPlayHead* host) noexcept;
-    /** Copies the host's transport for a block of numSamples at sampleRate, and follows it as
-        one timeline: a beat position within the host's own step of where the last block's
-        continues is taken as that continuation, so the host's rounding (a DAW counting in
-        ticks) never moves anything that keeps time. Anything else (a jump, a new tempo, a
-        start) is taken as the host gives it, and counted (getJumpCount). A second call with
-        the same host position, from another instance in the same block, changes nothing.
-        Audio thread. */
-    void updateFromDAW (juce::AudioPlayHead* host, int numSamples, double sampleRate) noexcept;
+    /** Copies the host's transport for a piece of numSamples at sampleRate that starts
+        pieceOffset samples into the host's block, as the host's position advanced by that
+        offset, and follows it as one timeline: a beat position within the host's own step of
+        where the last block's continues is taken as that continuation, so the host's rounding
+        (a DAW counting in ticks) never moves anything that keeps time. Anything else (a jump,
+        a new tempo, a start) is taken as the host gives it, and counted (getJumpCount). A call
+        with the host position of the block already followed (another instance's, or a later
+        piece's) gives that block's position at its own offset and counts nothing.
+        A host that gives no beat position (no host, no position, or time only, as JUCE's
+        standalone device does) has no bars to follow: the product's own clock runs instead, as
+        keepOwnTime, at the host's tempo where it gives one. Audio thread. */
+    void updateFromDAW (juce::AudioPlayHead* host, int numSamples, double sampleRate, int pieceOffset = 0,
+                        const void* caller = nullptr) noexcept;
     /** Jumps, tempo changes and starts of the host's timeline so far; whoever keeps time with
         the host realigns when it changes. Any thread. */
     juce::uint32 getJumpCount() const noexcept { return jumpCount.load (std::memory_order_acquire); }
@@ -67,9 +81,12 @@ private:
     template <typename Fn>
     void modify (Fn&& fn) noexcept;
     void publish (const PositionInfo& newPosition) noexcept;
-    /** The beat position to publish for a host position (see updateFromDAW); counts jumps. */
+    /** The beat position to publish for a piece of a host block (see updateFromDAW); counts jumps. */
     double followHostTimeline (double hostPpq, juce::int64 hostSamples, double bpm, bool playing, int numSamples,
-                               double sampleRate) noexcept;
+                               double sampleRate, int pieceOffset) noexcept;
+    /** Moves the own clock on for a piece (see keepOwnTime) and publishes it into position. */
+    void advanceOwnClock (PositionInfo& position, juce::int64 hostSamples, int numSamples, double sampleRate, int pieceOffset,
+                          const void* caller) noexcept;
     /** Sets the tempo a request left since the last write, and clears the request. */
     void takeRequestedTempo (PositionInfo& position) noexcept;
 
@@ -79,9 +96,21 @@ private:
     std::atomic<double> blockStartPpq { 0.0 };
     std::atomic<double> requestedTempo { 0.0 };
     std::atomic<juce::uint32> jumpCount { 0 };
-    // The host timeline's follower; the writer of the position only (under writerLock).
-    double lastHostPpq = -1.0, expectedPpq = 0.0, followedBpm = 0.0;
+    // The writer's own state (under writerLock). Where the next block starts, whichever way
+    // the position is kept: the host's timeline continues from there, and so does the own clock.
+    double expectedPpq = 0.0;
+    juce::int64 expectedSamples = 0;
+    // The host timeline's follower: the host's position for the block it followed last (NaN:
+    // none), and where that block starts on the followed timeline.
+    double lastHostPpq = std::numeric_limits<double>::quiet_NaN(), hostBlockPpq = 0.0, followedBpm = 0.0;
     juce::int64 lastHostSamples = -1;
+    // The own clock: where its block starts, the host's time at that block (-1: none), the
+    // instance whose call began it (null: the next call begins the next) and the first other
+    // instance that read it, which takes over when the first goes quiet.
+    double clockBlockPpq = 0.0;
+    juce::int64 clockBlockSamples = 0, clockHostSamples = -1;
+    const void* clockStarter = nullptr;
+    const void* clockFirstReader = nullptr;
     juce::SpinLock writerLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomPlayHead)

@@ -534,8 +534,9 @@ private:
         form of pack ("User" when empty) / its file name. An empty file for any other file. */
     juce::File packFolderFileFor (const juce::File& file, const juce::String& pack) const;
 
-    /** One block of at most the prepared length, as the steps below. */
-    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    /** One block of at most the prepared length, as the steps below, hostOffset samples into
+        the host's block. */
+    void processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int hostOffset) noexcept;
     /** Whether the block can be worked on in the host's own memory: the copies in and out would be identities. */
     static bool canWorkInPlace (const juce::AudioBuffer<float>& buffer, int numWork) noexcept;
     /** After an in-place block: gives workBuffer the clear mark the block ended with. */
@@ -544,8 +545,9 @@ private:
     void copyIntoWorkBuffer (const juce::AudioBuffer<float>& buffer, int numWork) noexcept;
     /** The block being worked on: workBuffer's own storage, or hostView over the host's channels. */
     juce::AudioBuffer<float>& work() noexcept { return *workTarget; }
-    /** Product only: asks for the default preset when due and moves the shared play head on. */
-    void followTransport (int numSamples) noexcept;
+    /** Product only: asks for the default preset when due and moves the shared play head on
+        for a piece of numSamples, hostOffset samples into the host's block. */
+    void followTransport (int numSamples, int hostOffset) noexcept;
     /** The subclass's processing and dry/wet mix, or silence (the dry copy fades in) while loading. */
     void runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples, bool loading) noexcept;
     /** Whether the block's loading fade or mix will hear the dry copy, or an effect may read it. */

@@ -79,7 +79,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const int n = buffer.getNumSamples();
     if (n <= preparedBlockSize)
     {
-        processPiece (buffer, midi);
+        processPiece (buffer, midi, 0);
         return;
     }
 
@@ -93,7 +93,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, len);
         pieceMidi.clear();
         pieceMidi.addEvents (midi, start, len, -start);
-        processPiece (piece, pieceMidi);
+        processPiece (piece, pieceMidi, start);
         pieceMidiOut.addEvents (pieceMidi, 0, len, start);
     }
 
@@ -104,7 +104,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 }
 
-void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int hostOffset) noexcept
 {
     inNode.processAudio (buffer);
 
@@ -130,7 +130,7 @@ void InternalPlugin::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiB
     const auto startTicks = timed ? juce::Time::getHighResolutionTicks() : 0;
 
     if (isProductProcessor)
-        followTransport (n);
+        followTransport (n, hostOffset);
 
     // Read once, for the modulators and the fade alike: the dry copy is skipped only when this
     // block's fade and mix leave it unheard.
@@ -207,16 +207,17 @@ void InternalPlugin::copyIntoWorkBuffer (const juce::AudioBuffer<float>& buffer,
         workBuffer.copyFrom (c, 0, buffer, c, 0, n);
 }
 
-void InternalPlugin::followTransport (int numSamples) noexcept
+void InternalPlugin::followTransport (int numSamples, int hostOffset) noexcept
 {
     postDefaultPresetLoadIfDue();
 
-    // With no host play head the shared play head keeps its last transport.
+    // The host's play head gives one position for its whole block; each piece of it is at its
+    // own offset from there. A host with no beat position leaves the product on its own clock.
     // The message thread flips the switch when "Sync to DAW" moves: an atomic load, as its store is.
     if (__atomic_load_n (&followHostTransport, __ATOMIC_RELAXED))
-        sharedData->playHead.updateFromDAW (getPlayHead(), numSamples, getSampleRate());
+        sharedData->playHead.updateFromDAW (getPlayHead(), numSamples, getSampleRate(), hostOffset, this);
     else
-        sharedData->playHead.moveMarkers (numSamples, (float) getSampleRate());
+        sharedData->playHead.keepOwnTime (getPlayHead(), numSamples, getSampleRate(), hostOffset, this);
 }
 
 bool InternalPlugin::needsDryCopy (bool loading) const noexcept

@@ -152,6 +152,37 @@ TEST_F (LooperRealTime, NothingAllocatesOrLocksFromTheFirstBlockThroughAUsersSes
     EXPECT_EQ (host.locks.load(), 0u);
 }
 
+// A host with no beat position (JUCE's standalone device, which counts samples only) leaves the
+// looper on its own clock. In blocks up to four times the prepared size, a take that closes on
+// its bar, a stop and a launch on the next bar neither allocate nor wait on a lock.
+TEST_F (LooperRealTime, OnItsOwnClockInLongBlocksNothingAllocatesOrLocks)
+{
+    Looper l (48000.0, preparedBlock);
+    testing_helpers::DevicePlayHead device (l.h.samplesProcessed, 48000.0);
+    l.h.hostPlayHead = &device;
+    l.h.buffer.setSize (2, 4 * preparedBlock);
+    VaryingHost host (l, true, 4 * preparedBlock);
+
+    ASSERT_TRUE (host.waitSamples (bar / 2));
+    l.press (VarnockProcessor::recNewLoopParam);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return l.looper.players.size() == 2 && l.player (1).isRecording.load(); }, 20000));
+    ASSERT_TRUE (host.waitSamples (bar));
+    l.press (VarnockProcessor::recNewLoopParam);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! l.player (1).isRecording.load() && l.player (1).isPlaying(); }, 20000));
+    EXPECT_EQ (l.player (1).getClipLength(), bar);
+    pressOnPlayer (l.player (1), SamplePlayer::stopParam);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! l.player (1).isPlaying(); }, 20000));
+    pressOnPlayer (l.player (1), SamplePlayer::launchParam);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return l.player (1).isPlaying(); }, 20000));
+    ASSERT_TRUE (host.waitSamples (bar / 2));
+    host.finish();
+
+    EXPECT_GT (host.blocks.load(), 100);
+    EXPECT_EQ (host.allocations.load(), 0u);
+    EXPECT_EQ (host.frees.load(), 0u);
+    EXPECT_EQ (host.locks.load(), 0u);
+}
+
 // A host may break its promise and send a longer block than it prepared for. That must not
 // crash or lose the output; allocating for it is allowed.
 TEST_F (LooperRealTime, ABlockLongerThanPreparedIsProcessedWhole)

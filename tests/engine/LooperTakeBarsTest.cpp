@@ -89,16 +89,15 @@ TEST (LooperTakeBars, TakesAreWholeBarsAndLandOnTheBarsAtAnyBlockSize)
                 const int lead = bar / 16;
 
                 // The first block takes the host's tempo and signature; without sync the
-                // product's clock runs on from there by itself, so it stands that block behind.
+                // product's clock runs on by itself from where that block ended, so its bars
+                // stay the host's.
                 host.run (1, played);
-                const auto firstBlock = host.h.samplesProcessed;
                 if (! syncToHost)
                 {
                     auto& sync = *host.looper().getParameters()[VarnockProcessor::masterSyncParam];
                     sync.setValueNotifyingHost (0.0f);
                     host.settle();
                 }
-                const juce::int64 clockBehind = syncToHost ? 0 : firstBlock;
 
                 host.run (host.random.nextInt (bar), played);
                 host.press (VarnockProcessor::recNewLoopParam);
@@ -117,7 +116,7 @@ TEST (LooperTakeBars, TakesAreWholeBarsAndLandOnTheBarsAtAnyBlockSize)
                 host.settle();
                 ASSERT_FALSE (player.isRecording.load());
                 ASSERT_EQ (player.getClipLength(), 2 * bar) << "exactly two bars";
-                EXPECT_EQ (player.recordStartOffset.load(), (int) ((takeStart - clockBehind) % bar));
+                EXPECT_EQ (player.recordStartOffset.load(), (int) (takeStart % bar));
 
                 // The loop plays from the next block on; away from the seam, where take and
                 // overhang overlap, every sample is the one played two bars (or four) earlier.

@@ -316,3 +316,47 @@ TEST (SamplePlayerAudio, HoldingALoopPadForTwoSecondsClearsIt)
         EXPECT_EQ (rig.player.getClipLength() == 0, c.clears) << c.heldMs;
     }
 }
+
+// A count-in or a pre-roll before bar one lies on the same grid of bars as the song: a ramp
+// loop of one bar, launched at any beat before bar one or playing on through the host's stop
+// into a pre-roll, reads its place in the bar as it does from bar one on. A launch waits for
+// the entrance it is quantised to, bar one's or an earlier bar line's, and is silent before it.
+TEST (SamplePlayerAudio, ACountInIsOnTheSameBarsAsTheSong)
+{
+    constexpr double samplesPerBeat = PlayerRig::rate / 2.0;
+    struct Case { double from; bool launched; };
+    for (const auto& c : { Case { -0.5, true }, Case { -1.0, true }, Case { -3.0, true }, Case { -4.0, true }, Case { -6.5, true },
+                           Case { -8.0, true }, Case { -2.0, false }, Case { -6.0, false } })
+    {
+        PlayerRig rig;
+        rig.loadRamp();
+        rig.player.setLooping (true);
+        if (c.launched)
+        {
+            rig.setHostPosition (c.from);
+            launch (rig);
+        }
+        else
+        {
+            // Playing from bar one, through a stop, then the host rolls again from a pre-roll.
+            launch (rig);
+            rig.processSamples (bar + bar / 2);
+            rig.host.playing = false;
+            rig.processSamples (8 * PlayerRig::block);
+            rig.host.playing = true;
+            rig.setHostPosition (c.from);
+        }
+        rig.out.clear();
+        const auto atBeat = [&] (double beat) { return (size_t) std::llround ((beat - c.from) * samplesPerBeat); };
+        rig.processSamples ((int) atBeat (2.0) + PlayerRig::block);
+
+        const double entrance = c.launched ? 4.0 * std::ceil (c.from / 4.0) : c.from;
+        for (size_t i = 0; i < atBeat (entrance); ++i)
+            ASSERT_EQ (rig.out[i], 0.0f) << "from beat " << c.from << ", sample " << i << " before the entrance";
+        // Past the entrance's declick, each place reads its share of the bar.
+        for (const double beat : { -1.0, -0.25, 0.5, 2.0 })
+            if (beat >= entrance + 0.1)
+                EXPECT_NEAR (rig.out[atBeat (beat)], (beat + 4.0 - 4.0 * std::floor ((beat + 4.0) / 4.0)) / 4.0, 0.002)
+                    << "from beat " << c.from << (c.launched ? ", launched" : ", a pre-roll") << ", at beat " << beat;
+    }
+}

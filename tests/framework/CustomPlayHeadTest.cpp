@@ -144,3 +144,80 @@ TEST (CustomPlayHead, ReadersNeverSeeAHalfWrittenTransport)
     b.join();
     EXPECT_EQ (torn, 0);
 }
+
+// A host block longer than an instance was prepared for is processed in pieces, and every
+// piece gets the host's one position: each must see it advanced by its own offset, whichever
+// instances share the play head, and the host's next block must continue the timeline.
+TEST (CustomPlayHead, EachPieceOfAHostBlockSeesTheHostsPositionAtItsOffset)
+{
+    constexpr double rate = 48000.0;
+    struct Case { int instances, hostBlock, piece; };
+    for (const auto& c : { Case { 1, 2048, 512 }, Case { 2, 4096, 512 }, Case { 3, 1000, 512 }, Case { 2, 700, 1024 } })
+    {
+        CustomPlayHead head;
+        FakePlayHead host;
+        host.bpm = 133.0;
+        host.ppqPosition = 63.0;
+        host.ppqPositionOfLastBarStart = 60.0;
+        host.timeInSamples = 77;
+        const auto jumpsBefore = head.getJumpCount();
+        int instance[3] {};
+        for (int b = 0; b < 6; ++b)
+        {
+            for (int k = 0; k < c.instances; ++k)
+                for (int offset = 0; offset < c.hostBlock; offset += c.piece)
+                {
+                    head.updateFromDAW (&host, juce::jmin (c.piece, c.hostBlock - offset), rate, offset, &instance[k]);
+                    const auto at = host.ppqPosition + offset / rate * host.bpm / 60.0;
+                    ASSERT_NEAR (head.getBlockStartPpq(), at, 1.0e-9) << c.instances << " instances, block " << b << ", piece at " << offset;
+                    const auto pos = head.getPositionInfo();
+                    ASSERT_NEAR (*pos.getPpqPosition(), at, 1.0e-9);
+                    ASSERT_EQ (*pos.getTimeInSamples(), host.timeInSamples + offset);
+                    ASSERT_EQ (*pos.getPpqPositionOfLastBarStart(), std::floor (at / 4.0) * 4.0) << at;
+                }
+            host.advance (c.hostBlock, rate);
+        }
+        // Only the start was a jump: every later block continued the one timeline.
+        EXPECT_EQ (head.getJumpCount(), jumpsBefore + 1) << c.instances << " instances of " << c.hostBlock;
+    }
+}
+
+// A host with no beat position (none at all, JUCE's standalone device counting samples only,
+// a tempo alone, a time that stands still) leaves the product on its own clock: it moves once
+// per host block, at the host's tempo where it gives one, however many instances call and in
+// however many pieces.
+TEST (CustomPlayHead, WithoutABeatPositionItsOwnClockMovesOncePerBlock)
+{
+    constexpr double rate = 48000.0;
+    constexpr int hostBlock = 2048, piece = 512, blocks = 10;
+    enum Host { none, noPosition, deviceTime, tempoOnly, timeStandingStill };
+    for (const auto kind : { none, noPosition, deviceTime, tempoOnly, timeStandingStill })
+        for (const int instances : { 1, 2 })
+        {
+            CustomPlayHead head;
+            FakePlayHead host;
+            host.hasPosition = kind != noPosition;
+            host.givesPpq = false;
+            host.givesTempo = kind == tempoOnly;
+            host.givesTimeSignature = false;
+            host.playing = false;
+            host.bpm = 90.0;
+            const double bpm = kind == tempoOnly ? 90.0 : 120.0;
+            int instance[2] {};
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int k = 0; k < instances; ++k)
+                    for (int offset = 0; offset < hostBlock; offset += piece)
+                    {
+                        head.updateFromDAW (kind == none ? nullptr : &host, piece, rate, offset, &instance[k]);
+                        const double at = (b * hostBlock + offset) / rate * bpm / 60.0;
+                        ASSERT_NEAR (head.getBlockStartPpq(), at, 1.0e-9) << kind << ", " << instances << " instances, block " << b;
+                        const auto pos = head.getPositionInfo();
+                        ASSERT_TRUE (pos.getIsPlaying());
+                        ASSERT_EQ (*pos.getBpm(), bpm);
+                    }
+                if (kind != timeStandingStill)
+                    host.timeInSamples += hostBlock;
+            }
+        }
+}
