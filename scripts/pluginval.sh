@@ -28,4 +28,4 @@ fi
 $build_only && exit 0
 
 # A home of its own keeps the product's and the validator's settings out of the user's.
-with_display "$root/tests/with_temp_home.sh" "$validator" --strictness-level 10 --validate-in-process --validate "$bundle"
+with_display bash "$root/scripts/contained.sh" "$root/tests/with_temp_home.sh" "$validator" --strictness-level 10 --validate-in-process --validate "$bundle"

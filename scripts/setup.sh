@@ -11,7 +11,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    xvfb xauth x11-apps imagemagick
+    xvfb xauth x11-apps imagemagick xsettingsd procps
     # the standalone's test: a JACK server with no sound card, clients that play into it
     # and record it, and presses in its window
     jackd2 jack-tools xdotool

@@ -56,4 +56,6 @@ ctest_args=(--repeat until-pass:2 "${ctest_args[@]}")
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVARNOCK_BUILD_TESTS=ON "${cmake_args[@]}"
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
-with_display ctest --test-dir "$build" --output-on-failure -j "$jobs" "${ctest_args[@]}"
+# The tests run in a session of their own: a process of theirs still alive once ctest has ended
+# is named, ended, and fails the run.
+with_display bash "$root/scripts/contained.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs" "${ctest_args[@]}"

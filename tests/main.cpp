@@ -25,6 +25,11 @@ public:
         // the write must fail, as it does in a real server, not end the test process.
         std::signal (SIGPIPE, SIG_IGN);
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        // juce's desktop asks for the theme as it starts, through a gsettings child process
+        // where the display names none. It starts here, while the process has no other thread:
+        // a fork while another thread holds the sanitizers' allocator leaves a child that hangs
+        // for ever between fork and exec.
+        juce::Desktop::getInstance();
         // No test reaches the real service: requests go to a closed local port, and the
         // tests that talk to a stand-in server point the client at it themselves.
         API_Adaptor::setRootAddress ("http://127.0.0.1:9/");

@@ -37,6 +37,16 @@ public:
     class PresetSearcher;
     class Preset_Scanner;
 
+    /** Where a state being loaded comes from, which decides what it may set. A host restoring
+        its project gets back every value it can set; a preset, or a state nested in a scene,
+        leaves the meta parameters (the product's own switches) as they are. A product preset
+        is saved from the host's chunk, so its tree alone cannot tell the two apart. */
+    enum class StateOrigin
+    {
+        preset,
+        hostRestore
+    };
+
     /** Builds the base with the subclass's bus layout. */
     explicit InternalPlugin (const juce::AudioProcessor::BusesProperties& layout);
     /** Stops every owned thread, then lets the members go. */
@@ -218,10 +228,11 @@ public:
     juce::Identifier getPlugID() const;
     /** Builds the state tree from the current parameters, strips, modulators and subclass. */
     juce::ValueTree SaveVar (bool includeSession);
-    /** Parses a chunk (XML-in-binary or binary tree) and asks for its load; a malformed one is ignored. */
-    void setStateFromData (const void* data, int size, bool keepSession);
+    /** Parses a chunk (XML-in-binary or binary tree) and asks for its load; a malformed one is
+        ignored. A preset's XML form loses its session. */
+    void setStateFromData (const void* data, int size, StateOrigin origin);
     /** Makes the tree the state, resolves "loaded_preset" inside the preset folders, asks for the load. */
-    void LoadVar (juce::ValueTree tree, bool unused = false);
+    void LoadVar (juce::ValueTree tree, StateOrigin origin = StateOrigin::preset);
     /** Replaces the scene's content by this object's nested state. */
     void saveToTree (juce::ValueTree& scene);
     /** Takes a nested state as this object's state and asks for its load. */
@@ -232,8 +243,8 @@ public:
     void setPresetProperty (juce::String name, juce::var value);
     /** The current state tree handle (it may be swapped by another thread at any time). */
     juce::ValueTree getStateTree() const;
-    /** Swaps in a new state tree handle. */
-    void setStateTree (juce::ValueTree newState);
+    /** Swaps in a new state tree handle, with where it comes from. */
+    void setStateTree (juce::ValueTree newState, StateOrigin origin = StateOrigin::preset);
 
     //==============================================================================
     // Preset model and loading (InternalPluginPresets.cpp).
@@ -585,10 +596,10 @@ private:
     /** Applies the "Live" switch to the enable parameter (colour, trigger mode, range). */
     void applyLiveSwitch();
     /** Job 2 of the worker: fades out, then applies the tree; false when it was abandoned. */
-    bool applyState (juce::ValueTree tree, juce::Thread& worker);
+    bool applyState (juce::ValueTree tree, StateOrigin origin, juce::Thread& worker);
     /** Loads the parameters' scenes from a state tree by their save scope; commands come back
-        released. With a "session" child (a host's chunk) meta parameters load too. */
-    void loadParameterScenes (juce::ValueTree tree);
+        released. A host's restore loads the meta parameters too. */
+    void loadParameterScenes (juce::ValueTree tree, StateOrigin origin);
     /** Makes the first numMods modulators match the tree's "mod<i>" nodes; false when the worker is asked to stop. */
     bool applyModulatorScenes (juce::ValueTree tree, int numMods, juce::Thread& worker);
     /** Marks a state tree as waiting for the worker and asks the message thread to start it. */
@@ -597,8 +608,11 @@ private:
     bool settleRunningLoad();
     /** A state tree was handed over and its job has not started yet. */
     std::atomic<bool> stateLoadPending { false };
-    /** Guards the stateTree handle itself against a swap from another thread. */
+    /** The state tree handle with its origin, read together under stateTreeHandleLock. */
+    juce::ValueTree getStateTree (StateOrigin& origin) const;
+    /** Guards the stateTree handle and stateOrigin against a swap from another thread. */
     mutable juce::SpinLock stateTreeHandleLock;
+    StateOrigin stateOrigin = StateOrigin::preset;
     /** Number of host restores that asked to be applied (tests and diagnostics). */
     std::atomic<int> statesApplied { 0 };
     /** The parameter list handed to the modulators; rebuilt by the audio thread within its

@@ -10,7 +10,9 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source == &loadRequest)
     {
         stateLoadPending = false;
-        plugLoadSave->startJob (PlugLoadSave::applyStateJob, getStateTree());
+        StateOrigin origin;
+        const auto tree = getStateTree (origin);
+        plugLoadSave->startJob (PlugLoadSave::applyStateJob, tree, origin);
     }
     else if (source == &apiAdaptor)
     {

@@ -67,7 +67,7 @@ void InternalPlugin::refreshPreset()
 }
 
 //==============================================================================
-bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
+bool InternalPlugin::applyState (juce::ValueTree tree, StateOrigin origin, juce::Thread& worker)
 {
     // The callback fades the processed signal out while we are loading; nothing is written
     // until only the dry input is heard, or the audio is not running at all.
@@ -80,7 +80,8 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
     if (! isProductProcessor)
         enabledParam.loadScene (tree);
 
-    const bool hasSession = tree.getChildWithName ("session").isValid();
+    // The session is the host's: a preset saved from a host's chunk carries one too.
+    const bool loadsSession = origin == StateOrigin::hostRestore && tree.getChildWithName ("session").isValid();
 
     // Older trees have no count; a count from outside is kept within reason, and the array
     // always keeps one slot.
@@ -101,7 +102,7 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
     if (! applyModulatorScenes (tree, numMods, worker))
         return false;
 
-    loadParameterScenes (tree);
+    loadParameterScenes (tree, origin);
 
     if (worker.threadShouldExit())
         return false;
@@ -111,7 +112,7 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
         strip->loadScene (tree.getOrCreateChildWithName (name, nullptr));
     }
 
-    if (hasSession)
+    if (loadsSession)
         loadSession (tree.getChildWithName ("session"));
 
     loadScene (tree);

@@ -166,7 +166,7 @@ void InternalPlugin::loadPreset (const juce::String& presetName, bool force)
     if (metaVersion != 0.0f && metaVersion > fileVersion)
         downloadPreset (name);
 
-    setStateFromData (bytes.getData(), (int) bytes.getSize(), false);
+    setStateFromData (bytes.getData(), (int) bytes.getSize(), StateOrigin::preset);
 
     preset.removeProperty ("state", nullptr);
     updateLibraryMeta (preset);

@@ -25,13 +25,21 @@ juce::ValueTree InternalPlugin::getStateTree() const
     return stateTree;
 }
 
-void InternalPlugin::setStateTree (juce::ValueTree newState)
+juce::ValueTree InternalPlugin::getStateTree (StateOrigin& origin) const
+{
+    const juce::SpinLock::ScopedLockType sl (stateTreeHandleLock);
+    origin = stateOrigin;
+    return stateTree;
+}
+
+void InternalPlugin::setStateTree (juce::ValueTree newState, StateOrigin origin)
 {
     juce::ValueTree old;
     {
         const juce::SpinLock::ScopedLockType sl (stateTreeHandleLock);
         old = stateTree;
         stateTree = newState;
+        stateOrigin = origin;
     }
     // The old tree's listeners (and possibly its last reference) go outside the spin lock.
     old.removeListener (this);
@@ -114,7 +122,7 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto before = getStateTree();
-    setStateFromData (data, sizeInBytes, true);
+    setStateFromData (data, sizeInBytes, StateOrigin::hostRestore);
     const auto restored = getStateTree();
     if (restored == before || restored.getNumChildren() == 0)
         return;
@@ -124,14 +132,15 @@ void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
     // running for an older state would write its values over them, so it ends first.
     if (plugLoadSave != nullptr)
         plugLoadSave->stopJob (stopJobMs);
-    loadParameterScenes (restored);
+    loadParameterScenes (restored, StateOrigin::hostRestore);
 }
 
-void InternalPlugin::loadParameterScenes (juce::ValueTree tree)
+void InternalPlugin::loadParameterScenes (juce::ValueTree tree, StateOrigin origin)
 {
-    // A host's chunk carries the session: it gets back every value the host can set. A preset
-    // has none and leaves the meta parameters (the product's own switches) as they are.
-    const bool sessionPresent = tree.getChildWithName ("session").isValid();
+    // A host's restore gets back every value the host can set. A preset leaves the meta
+    // parameters (the product's own switches) as they are, though a product preset, saved from
+    // the host's chunk, holds them all: what decides is where the load comes from.
+    const bool restoresAll = origin == StateOrigin::hostRestore;
 
     for (int i = 0; i < getNumParams(); ++i)
     {
@@ -140,12 +149,12 @@ void InternalPlugin::loadParameterScenes (juce::ValueTree tree)
             continue;
         if (p->isCommand)
             p->releaseCommand();
-        else if (p->settingsScope == 0 || (p->settingsScope == 1 && sessionPresent))
-            sessionPresent ? p->restoreScene (tree) : p->loadScene (tree);
+        else if (p->settingsScope == 0 || (p->settingsScope == 1 && restoresAll))
+            restoresAll ? p->restoreScene (tree) : p->loadScene (tree);
     }
 }
 
-void InternalPlugin::setStateFromData (const void* data, int size, bool keepSession)
+void InternalPlugin::setStateFromData (const void* data, int size, StateOrigin origin)
 {
     presetLoadAsked = true;
     lastStateLoadTime = (juce::int64) juce::Time::getMillisecondCounter();
@@ -159,7 +168,7 @@ void InternalPlugin::setStateFromData (const void* data, int size, bool keepSess
         // Anything that is not a complete, well-formed tree is ignored: the object keeps its state.
         auto binary = SafeTreeReader::readBinary (data, (size_t) size);
         if (binary.isValid())
-            LoadVar (binary);
+            LoadVar (binary, origin);
         return;
     }
 
@@ -173,10 +182,10 @@ void InternalPlugin::setStateFromData (const void* data, int size, bool keepSess
     if (asset.isValid() && asset.hasProperty ("id"))
         addAssetMetaData (asset);
 
-    if (! keepSession)
+    if (origin != StateOrigin::hostRestore)
         tree.removeChild (tree.getChildWithName ("session"), nullptr);
 
-    setStateTree (tree);
+    setStateTree (tree, origin);
 
     if (isProductProcessor && (float) (double) tree.getProperty ("product_version", 0.0) != productVersion)
         refreshPresetMeta (false);
@@ -184,12 +193,12 @@ void InternalPlugin::setStateFromData (const void* data, int size, bool keepSess
     requestStateLoad();
 }
 
-void InternalPlugin::LoadVar (juce::ValueTree tree, bool)
+void InternalPlugin::LoadVar (juce::ValueTree tree, StateOrigin origin)
 {
     if (! tree.isValid())
         return;
 
-    setStateTree (tree);
+    setStateTree (tree, origin);
 
     // A state that the loader took from the current preset's own file names that preset: the
     // loader has already pointed the metadata at its node, which a second read would overwrite.
@@ -282,12 +291,13 @@ void InternalPlugin::setPresetProperty (juce::String name, juce::var value)
 
     // A fresh object's state is not of our type yet, and a save would start from an empty tree
     // and drop the property: it becomes our type first.
-    auto state = getStateTree();
+    StateOrigin origin;
+    auto state = getStateTree (origin);
     if (state.getType() != getPlugID())
     {
         juce::ValueTree retyped (getPlugID());
         retyped.copyPropertiesAndChildrenFrom (state, nullptr);
-        setStateTree (retyped);
+        setStateTree (retyped, origin);
         state = retyped;
     }
     state.setProperty (juce::Identifier (name), value, nullptr);

@@ -78,7 +78,7 @@ int& InternalPlugin::PlugLoadSave::MessageThreadWait::waits() noexcept
     return count;
 }
 
-void InternalPlugin::PlugLoadSave::startJob (int newJob, juce::ValueTree jobTree)
+void InternalPlugin::PlugLoadSave::startJob (int newJob, juce::ValueTree jobTree, StateOrigin jobOrigin)
 {
     // From the worker itself this does not wait: its request runs after the current job.
     if (newJob != savePresetJob)
@@ -91,15 +91,16 @@ void InternalPlugin::PlugLoadSave::startJob (int newJob, juce::ValueTree jobTree
             hasQueued = true;
             queuedJob = newJob;
             queuedTree = jobTree;
+            queuedOrigin = jobOrigin;
         }
         startTimer (queueRetryMs);
         return;
     }
 
-    launch (newJob, jobTree);
+    launch (newJob, jobTree, jobOrigin);
 }
 
-void InternalPlugin::PlugLoadSave::launch (int newJob, juce::ValueTree jobTree)
+void InternalPlugin::PlugLoadSave::launch (int newJob, juce::ValueTree jobTree, StateOrigin jobOrigin)
 {
     {
         const juce::ScopedLock sl (requestLock);
@@ -107,6 +108,7 @@ void InternalPlugin::PlugLoadSave::launch (int newJob, juce::ValueTree jobTree)
         queuedTree = {};
         job = newJob;
         tree = jobTree;
+        origin = jobOrigin;
     }
     if (newJob == loadSettingsJob || newJob == applyStateJob)
         plugin.setLoadJobMayRun (true);
@@ -120,6 +122,7 @@ void InternalPlugin::PlugLoadSave::timerCallback()
 
     int next = -1;
     juce::ValueTree nextTree;
+    auto nextOrigin = StateOrigin::preset;
     {
         const juce::ScopedLock sl (requestLock);
         if (! hasQueued)
@@ -129,17 +132,20 @@ void InternalPlugin::PlugLoadSave::timerCallback()
         }
         next = queuedJob;
         nextTree = queuedTree;
+        nextOrigin = queuedOrigin;
     }
     stopTimer();
-    launch (next, nextTree);
+    launch (next, nextTree, nextOrigin);
 }
 
 void InternalPlugin::PlugLoadSave::run()
 {
     juce::ValueTree jobTree;
+    auto jobOrigin = StateOrigin::preset;
     {
         const juce::ScopedLock sl (requestLock);
         jobTree = tree;
+        jobOrigin = origin;
     }
 
     const juce::ScopedLock sl (plugin.stateLock);
@@ -152,7 +158,7 @@ void InternalPlugin::PlugLoadSave::run()
             break;
 
         case applyStateJob:
-            plugin.applyState (jobTree, *this);
+            plugin.applyState (jobTree, jobOrigin, *this);
             break;
 
         case savePresetJob:

@@ -25,9 +25,9 @@ public:
     /** Signals a running job and waits for it (up to 10 s; killed only past that). */
     ~PlugLoadSave() override;
 
-    /** Stops a running job (3000 ms for job 2, 1000 ms for job 0), then runs this one with the tree.
-        A save never stops a running job: it waits its turn behind it. */
-    void startJob (int newJob, juce::ValueTree jobTree = {});
+    /** Stops a running job (3000 ms for job 2, 1000 ms for job 0), then runs this one with the tree
+        and where it comes from. A save never stops a running job: it waits its turn behind it. */
+    void startJob (int newJob, juce::ValueTree jobTree = {}, StateOrigin origin = StateOrigin::preset);
     /** Asks a running job to stop and waits for it at most timeoutMs; true once no job runs. */
     bool stopJob (int timeoutMs);
     /** True while a settings or state job runs, its fade wait included. */
@@ -59,15 +59,17 @@ public:
 
 private:
     void timerCallback() override;
-    void launch (int newJob, juce::ValueTree jobTree);
+    void launch (int newJob, juce::ValueTree jobTree, StateOrigin origin);
 
     InternalPlugin& plugin;
     std::atomic<int> job { -1 };
-    juce::CriticalSection requestLock;   // guards tree and the queued request; never held while waiting
+    juce::CriticalSection requestLock;   // guards tree, origin and the queued request; never held while waiting
     juce::ValueTree tree;
+    StateOrigin origin = StateOrigin::preset;
     bool hasQueued = false;
     int queuedJob = -1;
     juce::ValueTree queuedTree;
+    StateOrigin queuedOrigin = StateOrigin::preset;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlugLoadSave)
 };

@@ -66,7 +66,7 @@ TEST (LoadSaveThread, StateIsWrittenOnlyOnceTheFadeIsAtTheBottom)
     waitForFirstBlock (probe);
     // Through the reader the worker's job starts from (a preset load takes it too); the host's
     // own entry also shows the chunk's values at once, for a host that reads them right back.
-    probe.setStateFromData (chunk.getData(), (int) chunk.getSize(), true);
+    probe.setStateFromData (chunk.getData(), (int) chunk.getSize(), InternalPlugin::StateOrigin::hostRestore);
     ASSERT_TRUE (waitForApplied (probe, 1));
     callback.stopThread (2000);
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <sys/stat.h>
 
 using namespace preset_testing;
@@ -252,5 +253,77 @@ TEST_F (PresetLoad, TheLooperSavedAsAPresetPlaysTheSameInANewInstance)
     for (size_t i = (size_t) bar / 2; i < outputs[0].size(); ++i)
         ASSERT_NEAR (outputs[1][i], outputs[0][i], 1.0e-4f) << i;
     EXPECT_GT (rms (outputs[0], bar, 2 * bar), 0.1f);
+}
+
+TEST_F (PresetLoad, APresetLeavesEveryMetaSwitchAsItIsWhileAHostRestoreSetsEach)
+{
+    using namespace looper_testing;
+
+    // The product's own switches: meta parameters that hold a setting rather than act. Those
+    // that show the focused loop's own parameter ("Resync") hold the loop's value, which the
+    // preset's loops bring with them.
+    std::vector<int> switches;
+    juce::StringArray names;
+    {
+        Looper probe;
+        std::set<ParameterValueObject*> loopsOwn;
+        for (int j = 0; j < probe.player (0).getNumParams(); ++j)
+            loopsOwn.insert (probe.player (0).param (j).getValueObject());
+
+        const auto& all = probe.looper.getParameters();
+        for (int i = 0; i < all.size(); ++i)
+            if (auto* p = dynamic_cast<MidiParam*> (all[i]);
+                p != nullptr && p->isMetaParameter() && ! p->isCommand && loopsOwn.count (p->getValueObject()) == 0)
+            {
+                switches.push_back (i);
+                names.add (all[i]->getName (100));
+            }
+    }
+    ASSERT_TRUE (names.contains ("Sync to DAW")) << names.joinIntoString (", ");
+
+    struct Direction
+    {
+        float saved, current;
+    };
+    const Direction directions[] = { { 0.0f, 1.0f }, { 1.0f, 0.0f } };
+    // A setting that presets do carry: it shows that the load was applied.
+    const int witness = VarnockProcessor::stackDecayParam;
+
+    for (size_t n = 0; n < switches.size(); ++n)
+    {
+        const int index = switches[n];
+        for (const auto& d : directions)
+        {
+            SCOPED_TRACE (names[(int) n] + " saved at " + juce::String (d.saved) + ", now " + juce::String (d.current));
+
+            Looper source;
+            source.hostParam (index).setValueNotifyingHost (d.saved);
+            source.hostParam (witness).setValueNotifyingHost (0.3f);
+            source.settle();
+            const auto presetName = "Switch " + juce::String (index) + (d.saved > 0.5f ? " on" : " off");
+            source.looper.metaTree.setProperty ("name", presetName, nullptr);
+            ASSERT_TRUE (source.looper.saveCurrentPreset().existsAsFile());
+            juce::MemoryBlock project;
+            source.looper.getStateInformation (project);
+
+            for (const bool fromHost : { false, true })
+            {
+                SCOPED_TRACE (fromHost ? "a host's restore" : "a preset");
+                Looper target;
+                target.hostParam (index).setValueNotifyingHost (d.current);
+                target.settle();
+
+                if (fromHost)
+                    target.looper.setStateInformation (project.getData(), (int) project.getSize());
+                else
+                    target.looper.loadPreset (presetName, false);
+                ASSERT_TRUE (state_testing::waitForApplied (target.looper, 1));
+                target.settle();
+
+                EXPECT_EQ (target.hostParam (index).getValue(), fromHost ? d.saved : d.current);
+                EXPECT_NEAR (target.hostParam (witness).getValue(), 0.3f, 1.0e-4f);
+            }
+        }
+    }
 }
 }   // namespace preset_load_test

@@ -107,8 +107,8 @@ TEST (StateChunk, XmlPresetLosesItsSessionButBinaryKeepsIt)
     tree.writeToStream (binaryForm);
 
     ProbePlugin a, b;
-    a.setStateFromData (xmlForm.getData(), (int) xmlForm.getSize(), false);
-    b.setStateFromData (binaryForm.getData(), (int) binaryForm.getDataSize(), false);
+    a.setStateFromData (xmlForm.getData(), (int) xmlForm.getSize(), InternalPlugin::StateOrigin::preset);
+    b.setStateFromData (binaryForm.getData(), (int) binaryForm.getDataSize(), InternalPlugin::StateOrigin::preset);
     EXPECT_FALSE (a.getStateTree().getChildWithName ("session").isValid());
     EXPECT_TRUE (b.getStateTree().getChildWithName ("session").isValid());
     waitUntilIdle (a);
