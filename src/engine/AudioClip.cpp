@@ -693,7 +693,17 @@ bool AudioClip::saveClipToFile (juce::File target)
         // A change made while the copy is written is one the file will not hold.
         wasChanged = changedSinceFile.exchange (false);
     }
+    return writeAndAdopt (copy, target, id, wasChanged);
+}
 
+bool AudioClip::saveAudioAsFile (const juce::AudioBuffer<float>& audio, juce::File target, int audioId)
+{
+    // What is made into the clip meanwhile is this same audio: nothing is left unsaved.
+    return target != juce::File() && writeAndAdopt (audio, target, audioId, false);
+}
+
+bool AudioClip::writeAndAdopt (const juce::AudioBuffer<float>& copy, const juce::File& target, int id, bool wasChanged)
+{
     const bool written = writeToFile (copy, target);
     {
         const juce::ScopedLock sl (lock);

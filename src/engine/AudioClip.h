@@ -36,6 +36,15 @@ public:
         becomes the clip's file unless a load, clear or new audio came meanwhile. */
     bool saveClipToFile (juce::File target);
 
+    /** Writes `audio`, which stands for the clip's audio while another thread is still
+        making it, to `target` on the calling thread; true on success. The file becomes the
+        clip's as saveClipToFile's does, unless the clip's audio was replaced, cleared or
+        loaded since getAudioId() gave `audioId`. */
+    bool saveAudioAsFile (const juce::AudioBuffer<float>& audio, juce::File target, int audioId);
+
+    /** Moves on whenever the clip's audio is replaced, cleared or asked to load. Any thread. */
+    int getAudioId() const noexcept { return requestCounter.load(); }
+
     /** Writes the clip to `target` on the clip's own thread; returns at once. False, and
         nothing written, while a load is pending: the audio to save is not known yet. */
     bool saveInBackground (juce::File target);
@@ -141,6 +150,9 @@ private:
     void emptyUnderLock();
     /** Writes audio to target through a temporary file; true when the target holds it all. */
     bool writeToFile (const juce::AudioBuffer<float>& audio, const juce::File& target);
+    /** Writes `audio` to target and makes it the clip's file if the audio is still the one
+        `audioId` named; otherwise a change the copy held is marked as unsaved again. */
+    bool writeAndAdopt (const juce::AudioBuffer<float>& audio, const juce::File& target, int audioId, bool wasChanged);
     void applyPendingClear();
 
     std::atomic<int> requestCounter { 0 };

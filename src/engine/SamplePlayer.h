@@ -324,6 +324,10 @@ public:
     std::atomic<bool> finishRequested { false };
     /** A take is closed and waits to become the clip: the player does not play meanwhile. */
     std::atomic<bool> takeClosing { false };
+    /** A closed take is still being made into the clip, in place by the audio thread or by
+        the record helper: until it is done, the clip's audio is not all there and is that
+        thread's to write. Any thread. */
+    bool isTakeBeingMade() const noexcept { return takeClosing.load() || assemblingTake.load(); }
 
     SimpleResampler resamplerL, resamplerR;
     SkipFader fader;
@@ -444,8 +448,22 @@ private:
     void postChange() noexcept;
 
     void buildParameters();
-    /** Stops the take's writer and waits until its block is out of the record buffer. */
+    /** Stops the take's writer and its assembly, and waits until their block is out of the
+        record buffer and the clip. */
     void haltTakeWriter();
+    /** Waits until no block is inside its take-writing step. Not the audio thread. */
+    void waitForTakeWriter() const;
+    /** What anything that replaces the clip does first: stops the take's writer and its
+        assembly, calls off its fold and lets its record buffer go, so no block of the take
+        lands in the new audio. Not the audio thread. */
+    void dropTake();
+    /** Frees the record buffer, once no save reads a take from it. Not the audio thread. */
+    void releaseTakeBuffer();
+    /** A closed take still being made into the clip is written to `target` whole, from the
+        take itself, which no thread writes any more; the clip takes the file as its own unless
+        its audio was replaced meanwhile. True when there was such a take; `written` is then
+        the file, or invalid when writing failed. Never the audio thread. */
+    bool saveTakeBeingMade (const juce::File& target, juce::File& written);
     /** Room in the record buffer from `from` on, a good while ahead. Not the audio thread. */
     bool reserveTakeRoom (int from);
     /** What a closed take's fold leaves to do: play the loop from the host's place. Message thread. */
@@ -501,8 +519,12 @@ private:
     /** The settled take is being made into the loop, block by block; its record buffer stays
         until it is done. */
     std::atomic<bool> assemblingTake { false };
-    /** The take being made into the loop, where that began and how far it got. Audio thread. */
+    /** The take being made into the loop, where that began and how far it got. Written by
+        the audio thread before it sets assemblingTake; read by others while that is set. */
     LoopRecordHelper::Take assemblyTake;
+    /** Held by a save while it reads a closed take out of the record buffer, and by whoever
+        frees that buffer. Never taken by the audio thread. */
+    juce::CriticalSection takeBufferLock;
     int assemblyStart = 0, assembledCount = 0;
     /** Samples made ahead of and behind what a block reads, and the least made per block. */
     static constexpr int assemblyLead = 256, assemblyShare = 16384;

@@ -43,6 +43,10 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
         applyStopRequest (ctx);
         releaseClearAfterFade (ctx);
         recordTake (ctx, buffer);
+        // A take closed just before the host stopped becomes the loop all the same, so a
+        // project saved or a loop stacked onto while the host stands finds it whole.
+        if (ctx.clipLength > 0)
+            continueAssembly (ctx);
         fadeOutWhileHostStopped (ctx, buffer);
         return;
     }

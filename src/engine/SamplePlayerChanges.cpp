@@ -32,7 +32,7 @@ void SamplePlayer::takeFolded()
         return;
 
     const auto& take = recordHelper->getTake();
-    recordBuffer.release();
+    releaseTakeBuffer();
 
     if (take.loop || playMode.load() == 0)
     {
@@ -78,7 +78,7 @@ void SamplePlayer::finishSettledTake()
             const juce::ScopedLock sl (clip->lock);
             clip->buildCachedArray (clip->cacheResolution > 0.0f ? clip->cacheResolution : 512.0f, copy);
         }
-        recordBuffer.release();
+        releaseTakeBuffer();
     }
     for (auto* p : loopPointParams)
         p->updateValue (p->getValue(), true, 0.0);

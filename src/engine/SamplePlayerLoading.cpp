@@ -35,6 +35,9 @@ void SamplePlayer::loadAudio (juce::File file)
     if (const auto current = clip->getFile(); current.existsAsFile() && current.getFullPathName().equalsIgnoreCase (file.getFullPathName()))
         return;
 
+    // The file replaces the clip: a take in progress is no longer to become it.
+    dropTake();
+
     // Other audio's description and state must not stick to the new clip.
     auto currentName = metaTree.getProperty ("filename").toString();
     if (currentName.isEmpty())

@@ -24,13 +24,70 @@ bool SamplePlayer::reserveTakeRoom (int from)
 
 void SamplePlayer::haltTakeWriter()
 {
-    // The writer sets its flag before it looks at isRecording, and we clear isRecording
-    // before we look at its flag: once both are seen, no block writes the take any more, nor
-    // reads it into the loop.
+    // The writer sets its flag before it looks at isRecording or assemblingTake, and we clear
+    // each before we look at its flag. A block that still saw the take open may close it and
+    // start its assembly, so the assembly is stopped once that block is out, and we wait
+    // again for a block that saw the assembly going: after that none writes the take or
+    // makes it into the clip.
     isRecording = false;
+    waitForTakeWriter();
     assemblingTake = false;
+    waitForTakeWriter();
+}
+
+void SamplePlayer::waitForTakeWriter() const
+{
+    // At most the rest of one block's take step.
     while (writingTake.load())
         juce::Thread::yield();
+}
+
+void SamplePlayer::dropTake()
+{
+    haltTakeWriter();
+    recordHelper->cancelFold();
+    takeClosing = false;
+    closeRequested = false;
+    finishRequested = false;
+    recordStartPending = false;
+    stackAfterTake = false;
+    // A finished assembly's hand-over would build the views' levels from the take over the
+    // new audio's.
+    messageThreadWork->takeSettled = false;
+    // A loop take that was asked to end on its bar has nothing left to end.
+    auto pending = (int) RecordStopPending;
+    playState.compare_exchange_strong (pending, (int) Stopped);
+    releaseTakeBuffer();
+}
+
+void SamplePlayer::releaseTakeBuffer()
+{
+    const juce::ScopedLock sl (takeBufferLock);
+    recordBuffer.release();
+}
+
+bool SamplePlayer::saveTakeBeingMade (const juce::File& target, juce::File& written)
+{
+    written = juce::File();
+    juce::AudioBuffer<float> audio;
+    int audioId = 0;
+    {
+        // The buffer is not freed while we read it; once the take closed, nothing writes it.
+        const juce::ScopedLock sl (takeBufferLock);
+        audioId = clip->getAudioId();
+        // The audio thread sets either flag before it lets go of isRecording, and clears
+        // assemblingTake only once the clip holds the whole loop.
+        const bool assembling = assemblingTake.load();
+        if (! assembling && ! takeClosing.load())
+            return false;
+        const auto take = assembling ? assemblyTake : closedTake;
+        if (take.loopLength <= 0 || ! AudioClip::allocateSilence (audio, take.loopLength))
+            return true;
+        LoopRecordHelper::assemble (recordBuffer, take, audio);
+    }
+    if (clip->saveAudioAsFile (audio, target, audioId))
+        written = target;
+    return true;
 }
 
 //==============================================================================
@@ -66,7 +123,7 @@ bool SamplePlayer::readyForTake()
     finishRequested = false;
     isStacking = false;
     clip->clear();
-    recordBuffer.release();
+    releaseTakeBuffer();
 
     // The clip keeps as much room as the record buffer has, so the audio thread can make the
     // closed take the clip where it stands, without allocating or waiting for another thread.
@@ -74,7 +131,7 @@ bool SamplePlayer::readyForTake()
     juce::AudioBuffer<float> silence;
     if (! reserveTakeRoom (2 * barLength) || ! AudioClip::allocateSilence (silence, barLength, recordBuffer.getCapacity()))
     {
-        recordBuffer.release();
+        releaseTakeBuffer();
         return false;
     }
     clip->replaceAudio (silence, recordBuffer.getCapacity());
@@ -288,7 +345,8 @@ int SamplePlayer::samplesToBarClose (int elapsed, int bar) noexcept
 
 void SamplePlayer::closeTake (BlockContext& ctx, int closeSample) noexcept
 {
-    isRecording = false;
+    // isRecording goes last: a save that no longer sees the take recorded sees it being made.
+    const struct Closed { std::atomic<bool>& flag; ~Closed() { flag = false; } } closed { isRecording };
     finishRequested = false;
 
     LoopRecordHelper::Take take;

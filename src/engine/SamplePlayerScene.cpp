@@ -78,17 +78,20 @@ void SamplePlayer::saveScene (juce::ValueTree tree)
         param (which).saveScene (sp);
     sp.setProperty ("playMode", playMode.load(), nullptr);
 
-    // A take still being written or folded is not a clip yet; the audio a clip's file does
-    // not hold (a recording, or a stack onto a loaded file) gets a file of its own.
-    const bool takeOpen = isRecording.load() || takeClosing.load() || assemblingTake.load();
-    if (! takeOpen && getClipLength() > 0 && (clip->getFile() == juce::File() || clip->changedSinceFile.load()))
+    // A take still being written is not a clip yet. The audio a clip's file does not hold (a
+    // recording, or a stack onto a loaded file) gets a file of its own; a closed take that is
+    // still being made into the clip is written whole from the take, as the clip will hold it.
+    juce::File takeFile;
+    if (! isRecording.load() && getClipLength() > 0 && (clip->getFile() == juce::File() || clip->changedSinceFile.load()))
         if (const auto target = getRecordedClipFile(); target != juce::File())
-            clip->saveClipToFile (target);
+            if (! saveTakeBeingMade (target, takeFile))
+                clip->saveClipToFile (target);
 
     // Only queued here: the upload runs on the web client's own thread.
     uploadAssets (false);
 
-    const auto file = clip->getFile();
+    // The take's file, when the clip took other audio before it could take the file.
+    const auto file = takeFile.existsAsFile() ? takeFile : clip->getFile();
     if (file.existsAsFile())
     {
         sp.setProperty ("path", file.getFullPathName(), nullptr);
@@ -99,7 +102,7 @@ void SamplePlayer::saveScene (juce::ValueTree tree)
         sp.setProperty ("path", juce::String(), nullptr);
     }
     // A recording is reloaded as it was saved, without levelling or edge fades.
-    sp.setProperty ("recordedClip", file.existsAsFile() && clip->ownRecording.load(), nullptr);
+    sp.setProperty ("recordedClip", file.existsAsFile() && (file == takeFile || clip->ownRecording.load()), nullptr);
 
     for (int k = numCues; --k >= 0;)
         sp.setProperty (indexed ("playPoint", k), (double) playPoints[(size_t) k].load(), nullptr);
@@ -117,6 +120,9 @@ void SamplePlayer::loadScene (juce::ValueTree tree)
     restoringScene = true;
     const struct Restored { std::atomic<bool>& flag; ~Restored() { flag = false; } } restored { restoringScene };
 
+    // The take in progress belongs to the clip the scene replaces: none of it may land in the
+    // restored one, whatever its length.
+    dropTake();
     clip->clear();
     if (juce::Thread::currentThreadShouldExit())
         return;

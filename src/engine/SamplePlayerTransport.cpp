@@ -325,16 +325,10 @@ void SamplePlayer::emptyPlayer()
     param (recordParam).updateValue (0.0f, true, 0.0);
     param (stackParam).updateValue (0.0f, true, 0.0);
 
-    // A take being written or folded goes with the clip: its writer is stopped and its
-    // fold cancelled before anything is emptied.
-    haltTakeWriter();
+    // A take being written, made into the clip or folded goes with the clip: its writer is
+    // stopped and its fold cancelled before anything is emptied.
+    dropTake();
     isStacking = false;
-    recordHelper->cancelFold();
-    takeClosing = false;
-    closeRequested = false;
-    recordStartPending = false;
-    stackAfterTake = false;
-    recordBuffer.release();
     clip->clear();
     playPosition = 0.0f;
     // The emptied player has nothing left to stop: its state is idle, not stopped.

@@ -289,9 +289,11 @@ struct ThreeLoops
         ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return l.looper.players.size() > k && l.player (k).isRecording.load(); })) << k;
         host.waitFor (host.played() + barLength + barLength / 4);
         pressIt (0.0f);
+        // Until the take is made into the loop, the loop's audio is the host thread's to write:
+        // the test reads it once it is done.
         ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] {
             auto& p = l.player (k);
-            return ! p.isRecording.load() && ! p.takeClosing.load() && p.getClipLength() > 0 && p.isPlaying();
+            return ! p.isRecording.load() && ! p.isTakeBeingMade() && p.getClipLength() > 0 && p.isPlaying();
         })) << k;
         recording = 0;
     }
