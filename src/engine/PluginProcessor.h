@@ -81,6 +81,10 @@ public:
         Message thread. */
     static void addLooperHeaderItems (AP_Layout& header, juce::Component* looperEditor);
 
+    /** The press buttons ("Rec New Loop", "Next Loop" and the others acting on a step up from
+        0): a host's queue for one of them may hold a whole press inside a block, and each of
+        its points acts at its own sample. Audio thread. */
+    bool wantsEveryPoint (const juce::AudioProcessorParameter& parameter) noexcept override;
     /** Turns a change of one of the looper's parameters into a command. Any thread. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     /** Takes a current-loop parameter's new value (a learned controller's when `learned`) to
@@ -109,6 +113,8 @@ public:
 
 private:
     void buildParameters();
+    /** A command that acts on a press, a step up from 0, not on the value it is left at. */
+    static bool isPressButton (const MidiParam* p) noexcept;
     /** Runs a command now; the caller is on the message thread. */
     void runCommand (int parameterIndex, float value);
     /** Makes a player one that the looper drives: listened to, looping, armed to record. */

@@ -4,6 +4,20 @@
 #include "engine/SamplePlayer.h"
 #include "effectshost/EffectsHost.h"
 
+bool VarnockProcessor::isPressButton (const MidiParam* p) noexcept
+{
+    return p != nullptr && p->isCommand && p->triggerMode.load() == 2;
+}
+
+bool VarnockProcessor::wantsEveryPoint (const juce::AudioProcessorParameter& parameter) noexcept
+{
+    const int index = parameter.getParameterIndex();
+    if (! juce::isPositiveAndBelow (index, (int) numLooperParams))
+        return false;
+    auto* p = getControlParameter (index);
+    return p == &parameter && isPressButton (p);
+}
+
 void VarnockProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     if (! juce::isPositiveAndBelow (parameterIndex, (int) numLooperParams))
@@ -13,7 +27,7 @@ void VarnockProcessor::parameterValueChanged (int parameterIndex, float newValue
     // and the message thread's echo of a learned controller's value, sent after the audio
     // thread has acted on it, repeats a value already heard.
     auto* p = getControlParameter (parameterIndex);
-    const bool button = p != nullptr && p->isCommand && p->triggerMode.load() == 2;
+    const bool button = isPressButton (p);
     const float before = heardValues[(size_t) parameterIndex].exchange (newValue);
     if (button && (newValue == 0.0f || before != 0.0f))
         return;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "framework/AudioNode.h"
+#include "framework/HostParameterPoints.h"
 #include "framework/LoadingFadeHandshake.h"
 #include "framework/MySharedData.h"
 #include "framework/SharedDataHold.h"
@@ -30,7 +31,8 @@ class InternalPlugin : private SharedDataHold,
                        public ObjectWithParamArray,
                        public juce::ChangeListener,
                        public juce::ValueTree::Listener,
-                       public juce::AudioProcessorParameter::Listener
+                       public juce::AudioProcessorParameter::Listener,
+                       public HostParameterPoints
 {
 public:
     class PlugLoadSave;
@@ -444,10 +446,18 @@ public:
         starts there). After prepareToPlay, before the audio thread first runs it. */
     void startSettled() noexcept;
 
+    /** No parameter of an internal processor asks for every point of a host's queue: each is
+        set to the queue's last, as JUCE's wrapper does. */
+    bool wantsEveryPoint (const juce::AudioProcessorParameter&) noexcept override { return false; }
+    /** The points handed over next fall at `offset`: getChangeOffset gives it to the listeners
+        the wrapper's value change reaches. Audio thread. */
+    void setPointOffset (int offset) noexcept override { changeOffset = offset; }
+
 protected:
     /** The sample of the block at which the parameter change being delivered falls: a learned
-        MIDI event's position while the learners run, else 0, as hosts deliver their changes
-        before the block. Audio thread. */
+        MIDI event's position while the learners run, a host's queued point's while the VST3
+        wrapper hands the points over, else 0, as hosts deliver their changes before the block.
+        Audio thread. */
     int getChangeOffset() const noexcept { return changeOffset; }
 
     /** Stops the worker, preset-searching and scanning threads and waits for them. Every

@@ -14,6 +14,9 @@ namespace looper_testing
     fixed tempo in 4/4; its automation (parameter values) and controller events reach the looper
     before the block that starts at their sample, and a block is cut there, as hosts cut theirs
     at automation points. Blocks are all of one size or, with a seed, of random sizes up to it.
+    With queuesInsideBlocks, the host cuts no block at its automation: every value that falls
+    inside a block reaches the looper before it with its offset, as the VST3 wrapper hands over
+    a host's parameter queues (Ardour's 1024-sample cycles).
 
     Real time: the test's thread dispatches messages while it waits, and the host sleeps after
     each block for a quarter of its duration (or less, see speedUp), so the message thread has
@@ -48,11 +51,11 @@ public:
     /** Automation: the host sets a parameter to a normalised value before the block at `sample`. */
     void set (juce::int64 sample, int parameterIndex, float value) { add ({ sample, false, parameterIndex, value }); }
 
-    /** A button pressed at `sample` and let go 20 ms later. */
-    void press (juce::int64 sample, int parameterIndex)
+    /** A button pressed at `sample` and let go `length` samples (20 ms) later. */
+    void press (juce::int64 sample, int parameterIndex, int length = pressLength)
     {
         set (sample, parameterIndex, 1.0f);
-        set (sample + pressLength, parameterIndex, 0.0f);
+        set (sample + length, parameterIndex, 0.0f);
     }
 
     /** A controller change at the start of the block at `sample`, after any event scheduled before it there. */
@@ -123,6 +126,9 @@ public:
     std::atomic<std::size_t> callAllocations { 0 }, callLocks { 0 }, calls { 0 };
     /** Real time: the host sleeps after each block for its duration divided by this. */
     std::atomic<int> speedUp { 4 };
+    /** Blocks are not cut at automation: its values reach the looper as points at their
+        offsets inside the block. Set before start(). */
+    bool queuesInsideBlocks = false;
 
 private:
     struct Event
@@ -144,15 +150,19 @@ private:
         numEvents.store (n + 1, std::memory_order_release);
     }
 
-    void deliver (const Event& e, const ScopedAllocationCounter& counter)
+    /** Hands an event to the looper before the block, at `offset` into it. */
+    void deliver (const Event& e, int offset, const ScopedAllocationCounter& counter)
     {
         if (e.midi)
         {
-            looper.h.midi.addEvent (juce::MidiMessage::controllerEvent (1, e.index, (int) e.value), 0);
+            looper.h.midi.addEvent (juce::MidiMessage::controllerEvent (1, e.index, (int) e.value), offset);
             return;
         }
         const auto allocations = counter.getAllocations(), locks = counter.getBlockingLocks();
+        // What the VST3 wrapper does with each point of a press button's queue.
+        looper.looper.setPointOffset (offset);
         looper.hostParam (e.index).setValueNotifyingHost (e.value);
+        looper.looper.setPointOffset (0);
         callAllocations += counter.getAllocations() - allocations;
         callLocks += counter.getBlockingLocks() - locks;
         ++calls;
@@ -168,13 +178,14 @@ private:
         {
             const auto s = h.samplesProcessed;
             const int scheduled = numEvents.load (std::memory_order_acquire);
-            for (; next < scheduled && events[(size_t) next].sample <= s; ++next)
-                deliver (events[(size_t) next], counter);
-
             auto n = (juce::int64) (seed != 0 ? 1 + sizes.nextInt (longest) : longest);
-            if (next < scheduled)
-                n = juce::jmin (n, events[(size_t) next].sample - s);
             n = juce::jmin (n, end - s);
+            const auto deliveredTo = queuesInsideBlocks ? s + n : s + 1;
+            for (; next < scheduled && events[(size_t) next].sample < deliveredTo; ++next)
+                deliver (events[(size_t) next], (int) juce::jmax ((juce::int64) 0, events[(size_t) next].sample - s), counter);
+
+            if (next < scheduled && ! queuesInsideBlocks)
+                n = juce::jmin (n, events[(size_t) next].sample - s);
 
             h.host.bpm = tempo;
             h.host.ppqPosition = (double) s / h.rate * tempo / 60.0;

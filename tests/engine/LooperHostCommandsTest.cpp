@@ -154,6 +154,50 @@ TEST (LooperHostCommands, ATakePressedAtASampleIsRecordedFromThatSampleInRealTim
     }
 }
 
+/** A host that cuts no cycle at its automation (Ardour's 1024-sample cycles) hands the presses
+    over as points of the block's parameter queue, each with its offset: at 44.1 and 48 kHz, in
+    real time and offline, with the opening press a whole press (1, then 0) inside one block and
+    the closing press at each place of its block, the take starts at its press's sample and
+    closes to the whole bars the press asks for. */
+TEST (LooperHostCommands, PressesInsideAHostCycleActAtTheirSamples)
+{
+    constexpr int cycle = 1024, shortPress = 96;
+    for (const double r : { 44100.0, 48000.0 })
+    {
+        const int barLength = (int) std::floor (r * 2.0);   // 120 bpm
+        // The opening press at 1 s: at 44.1 kHz it falls inside the cycle 44032-45055.
+        const auto in = (juce::int64) r;
+        for (const int closeAt : { 0, 517, cycle - shortPress - 1 })
+            for (const auto mode : { Mode::realTime, Mode::offline })
+            {
+                SCOPED_TRACE (juce::String (r) + " Hz, close at " + juce::String (closeAt) + " of its cycle, " + nameOf (mode));
+                const auto out = (juce::int64) (6.0 * r) / cycle * cycle + closeAt;
+                const auto loopLength = loopLengthOf (in, out, barLength);
+                Looper l (r, cycle);
+                l.looper.thruNode.mute.updateValue (1.0f, false, 0.0);
+                HostAudioThread host (l, mode, 120.0, cycle);
+                host.queuesInsideBlocks = true;
+                host.press (in, VarnockProcessor::recNewLoopParam, shortPress);
+                host.press (out, VarnockProcessor::recNewLoopParam, shortPress);
+                const auto end = in + 2 * loopLength + barLength / 4;
+                host.start (end, [] (int, juce::int64 t) { return (float) host_timeline::tone (t); }, (size_t) end);
+                host.finish();
+                l.settle();
+
+                ASSERT_EQ (l.looper.players.size(), 2) << "the take's loop";
+                auto& take = l.player (1);
+                EXPECT_FALSE (take.isRecording.load()) << "the closing press was heard";
+                EXPECT_NEAR (take.recordStartOffset.load(), (int) (in % barLength), 1) << "the take starts at the press";
+                EXPECT_EQ (take.getClipLength(), loopLength) << "whole bars, to the bar past the second press";
+                const host_timeline::LoopReference loop { in, loopLength, barLength / 32 };
+                EXPECT_GE (takePurity (host.out, loop, in + loopLength + barLength / 16 + closeFade, end), 90.0) << "the loop plays its take from the press";
+                EXPECT_EQ (host.callAllocations.load(), 0u);
+                EXPECT_EQ (host.blockAllocations.load(), 0u);
+                EXPECT_EQ (host.blockLocks.load(), 0u);
+            }
+    }
+}
+
 //==============================================================================
 /** True once player 1 holds a closed take's loop and plays it. */
 bool holdsClosedTake (Looper& l)
