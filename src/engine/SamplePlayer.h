@@ -269,6 +269,9 @@ public:
 
     /** Plays the clip for one block into the working buffer. Audio thread. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** 0: a player's output is what it plays, never its input, also while it loads; the
+        looper's "Thru" carries the live input. */
+    float bypassInputGain (int) const noexcept override { return 0.0f; }
     /** "Stack Decay" as the gain a stacking pass keeps of the old material, within 0..1. Any thread. */
     float getStackKeep() const noexcept;
 

@@ -433,6 +433,11 @@ public:
         starts there). After prepareToPlay, before the audio thread first runs it. */
     void startSettled() noexcept;
 
+    /** The gain at which the block's own input stands in for what the processor makes while
+        it loads, and as its first block after preparing fades in: 1 for an effect, whose
+        bypass is its input. Audio thread. */
+    virtual float bypassInputGain (int channel) const noexcept;
+
 protected:
     /** The sample of the block at which the parameter change being delivered falls: a learned
         MIDI event's position while the learners run, else 0, as hosts deliver their changes

@@ -180,6 +180,69 @@ TEST (LooperHostCommands, ATakePressedAtASampleIsRecordedFromThatSampleInRealTim
         }
 }
 
+/** What is heard of the live input is what "Thru" lets through, at every sample from the host's
+    start on, and the take's loop comes in as smoothly as the input moves: at 44.1 and 48 kHz,
+    real time and offline, "Thru" at its default, "Rec New Loop" pressed at 1.0 s and 6.0 s. The
+    output is the input at the "Thru" level up to the bar line where the loop's first pass
+    begins, through the take's start and the press that adds its player; after it no step is
+    larger than the input's own. */
+TEST (LooperHostCommands, TheLiveInputIsHeardAtTheThruLevelFromTheFirstBlock)
+{
+    constexpr int block = 1024;
+    for (const double sampleRate : { 44100.0, 48000.0 })
+        for (const auto mode : { Mode::realTime, Mode::offline })
+        {
+            SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + nameOf (mode));
+            const auto in = (juce::int64) sampleRate, out = (juce::int64) (6.0 * sampleRate);
+            const int barLength = barLengthAt (120.0, sampleRate);
+            const auto barLine = in + loopLengthOf (in, out, barLength);
+            const auto end = barLine + 2 * barLength;
+            const auto toneEnd = (juce::int64) (host_timeline::toneEnd * sampleRate);
+            const auto input = [toneEnd] (juce::int64 t) { return (float) host_timeline::tone (t, toneEnd); };
+
+            Looper l (sampleRate, block);
+            l.hostParam (VarnockProcessor::thruParam).setValueNotifyingHost (0.05f);
+            l.settle();
+            // The host starts playing: the looper is prepared again, and its first block follows.
+            l.h.get().prepareToPlay (sampleRate, block);
+            const float thru = l.looper.thruNode.gainLeft.getTargetValue();
+            ASSERT_NEAR (juce::Decibels::gainToDecibels (thru), -48.8f, 0.1f);
+
+            HostAudioThread host (l, mode, 120.0, block);
+            host.press (in, VarnockProcessor::recNewLoopParam);
+            host.press (out, VarnockProcessor::recNewLoopParam);
+            host.start (end, [input] (int, juce::int64 t) { return input (t); }, (size_t) end);
+            host.finish();
+            l.settle();
+            const auto& played = host.out;
+            ASSERT_EQ (l.looper.players.size(), 2);
+
+            size_t louder = 0, firstLouder = 0;
+            float most = 0.0f;
+            for (juce::int64 t = 0; t < barLine; ++t)
+                if (const float d = std::abs (played[(size_t) t] - thru * input (t)); d > 1.0e-6f)
+                {
+                    firstLouder = louder++ == 0 ? (size_t) t : firstLouder;
+                    most = juce::jmax (most, d);
+                }
+            EXPECT_EQ (louder, 0u) << "the output leaves the input at the \"Thru\" level from " << (double) firstLouder / sampleRate
+                                   << " s, by up to " << most << " (the input at \"Thru\" peaks at " << 0.5f * thru << ")";
+
+            float ownStep = 0.0f, largest = 0.0f;
+            juce::int64 where = 0;
+            for (juce::int64 t = 1; t < end; ++t)
+            {
+                ownStep = juce::jmax (ownStep, std::abs (input (t) - input (t - 1)));
+                if (const float d = std::abs (played[(size_t) t] - played[(size_t) t - 1]); d > largest)
+                {
+                    largest = d;
+                    where = t;
+                }
+            }
+            EXPECT_LE (largest, ownStep * 1.05f) << "at " << (double) where / sampleRate << " s (the bar line at " << (double) barLine / sampleRate << " s)";
+        }
+}
+
 //==============================================================================
 /** True once player 1 holds a closed take's loop and plays it. */
 bool holdsClosedTake (Looper& l)
