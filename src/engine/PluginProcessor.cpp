@@ -236,6 +236,19 @@ void VarnockProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
     // resizing a buffer that keeps its content reallocates whenever it grows.
     thruBuffer.setSize (2, n, false, true, true);
     loopsBus.setSize (2, n, false, true, true);
+
+    // The live input is heard at the level "Thru" and the strips set from the first block on,
+    // not faded in from silence nor out of the dry input: a microphone into speakers must not
+    // be let through at full level for a moment.
+    startSettled();
+    for (auto* node : { &thruNode, &loopsNode, &outNode })
+        node->startAtTargets();
+}
+
+float VarnockProcessor::bypassInputGain (int channel) const noexcept
+{
+    const auto& gain = channel == 0 ? thruNode.gainLeft : thruNode.gainRight;
+    return gain.getCurrentValue();
 }
 
 void VarnockProcessor::processBlock_internal (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)

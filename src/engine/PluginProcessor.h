@@ -66,6 +66,8 @@ public:
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     /** Thru strip plus the players summed through the loops strip. Audio thread. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** The live input is heard through "Thru" alone, also while the looper loads or fades in. */
+    float bypassInputGain (int channel) const noexcept override;
     /** The looper's own editor component; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
     /** The looper's component in the editor frame, with the palette tinted for the looper

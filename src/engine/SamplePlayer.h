@@ -34,6 +34,8 @@ public:
         float position = 0.0f;
         float offset = 0.0f;
         float gain = 1.0f;
+        /** False where the jump lands on what already follows without a seam. */
+        bool declick = true;
     };
 
     /** Launch states. Only Playing counts as playing. */
@@ -267,6 +269,9 @@ public:
 
     /** Plays the clip for one block into the working buffer. Audio thread. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** 0: a player's output is what it plays, never its input, also while it loads; the
+        looper's "Thru" carries the live input. */
+    float bypassInputGain (int) const noexcept override { return 0.0f; }
     /** "Stack Decay" as the gain a stacking pass keeps of the old material, within 0..1. Any thread. */
     float getStackKeep() const noexcept;
 
@@ -409,10 +414,22 @@ private:
     void recordTake (BlockContext& ctx, const juce::AudioBuffer<float>& input) noexcept;
     /** Ends the take at sample `closeSample` of the block. */
     void closeTake (BlockContext& ctx, int closeSample) noexcept;
+    /** The take as it stands once its record position reaches `recordedLength`. */
+    LoopRecordHelper::Take takeUpTo (const BlockContext& ctx, int recordedLength) const noexcept;
+    /** A loop take asked to end starts its loop's first pass at `offset` of the block, where
+        the take's whole bars end (or at once, past them), while the take records on to its
+        close: the loop's audio from there on was all recorded by then. `closesAt` is the
+        record position it closes at, `entryPosition` the one the pass starts at. Audio thread,
+        inside the take step. */
+    void startFirstPass (BlockContext& ctx, int offset, int entryPosition, int closesAt) noexcept;
     /** Makes the closed take the clip in the room its clip keeps, and sets the loop up to
         enter at the host's place; false when the room or the clip's lock is not to be had.
         The loop's audio is then made by continueAssembly. Audio thread. */
     bool settleTakeInPlace (const LoopRecordHelper::Take& take) noexcept;
+    /** The loop's bars, points and launch, for a take already the clip's length. */
+    void beginAssembly (const LoopRecordHelper::Take& take) noexcept;
+    /** "Measure Length Base" and the loop points a take's loop has. */
+    void showLoopShape (const LoopRecordHelper::Take& take) noexcept;
     /** Makes the settled take's loop a share further, and first all the block will read.
         Audio thread, before the block renders. */
     void continueAssembly (const BlockContext& ctx) noexcept;
@@ -426,7 +443,7 @@ private:
         closes: a sixteenth of a bar past the first whole bar, at least one bar in. */
     static int samplesToBarClose (int elapsed, int bar) noexcept;
     void stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>& input, double from, double advance) noexcept;
-    void queueTrigger (float position, int offset, float gain) noexcept;
+    void queueTrigger (float position, int offset, float gain, bool declick = true) noexcept;
     float loopStart() const noexcept;
     float loopEnd() const noexcept;
     double loopPhasePosition (double ppq, const HostBar& bar) const noexcept;
@@ -528,6 +545,10 @@ private:
     int assemblyStart = 0, assembledCount = 0;
     /** Samples made ahead of and behind what a block reads, and the least made per block. */
     static constexpr int assemblyLead = 256, assemblyShare = 16384;
+    /** The loop's first pass plays while its take records the overhang, which only later
+        passes play: it is heard live then. Set until the block the take closed in has played.
+        Audio thread only. */
+    bool firstPass = false;
     /** Crossfade level of stacking, 0..1. Audio thread only. */
     float stackLevel = 0.0f;
     int lastMeasuresShown = 0;

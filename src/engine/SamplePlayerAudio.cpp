@@ -59,7 +59,8 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     handlePadEvents (ctx);
     handleCueEvents (ctx);
     applyTriggerGain();
-    ctx.sounding = isPlaying();
+    // A loop's first pass sounds while its take records on to the close.
+    ctx.sounding = isPlaying() || (firstPass && isRecording.load() && playState.load() == Playing);
     ctx.resumes = ctx.looping && ctx.sounding && ! soundedLastBlock.load();
     applyStopRequest (ctx);
     releaseClearAfterFade (ctx);
@@ -81,6 +82,8 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     }
     // The samples the block just played end at the play position.
     stackOnto (ctx, buffer, exactPosition - ctx.advance, ctx.advance);
+    if (! isRecording.load())
+        firstPass = false;
 
     soundedLastBlock = ctx.sounding;
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
@@ -136,10 +139,10 @@ void SamplePlayer::takeQueuedPlays() noexcept
         queueTrigger (triggerFifoData[(size_t) (scope.startIndex2 + i)].position, 0, 1.0f);
 }
 
-void SamplePlayer::queueTrigger (float position, int offset, float gain) noexcept
+void SamplePlayer::queueTrigger (float position, int offset, float gain, bool declick) noexcept
 {
     if (numBlockTriggers < maxBlockTriggers)
-        blockTriggers[(size_t) numBlockTriggers++] = { position, (float) offset, gain };
+        blockTriggers[(size_t) numBlockTriggers++] = { position, (float) offset, gain, declick };
 }
 
 void SamplePlayer::loopSlice (BlockContext& ctx) noexcept
@@ -549,7 +552,8 @@ void SamplePlayer::render (BlockContext& ctx) noexcept
             renderStretch (ctx, segStart, offset, pos);
 
             const double target = juce::jlimit (0.0, (double) ctx.clipLength, (double) trigger.position);
-            declickJump (ctx, ctx.sounding ? pos : -1.0, target, offset, false);
+            if (trigger.declick)
+                declickJump (ctx, ctx.sounding ? pos : -1.0, target, offset, false);
             if (playState.exchange (Playing) != Playing)
                 postChange();
             ctx.sounding = true;

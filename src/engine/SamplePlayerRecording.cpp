@@ -286,11 +286,13 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
             takePosition = start;
             recordPosition = (float) start;
             lastMeasuresShown = 0;
+            firstPass = false;
         }
 
         const bool writes = ctx.hostRolling || ! ctx.looping;
         int toWrite = writes ? ctx.n - from : 0;
         bool close = closeRequested.exchange (false);
+        int toClose = -1;
         if (close)
             toWrite = 0;   // a stop from outside ends the take where it stands
         else if (finishRequested.load() && ctx.looping && ctx.hostRolling)
@@ -298,7 +300,7 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
             // A loop take ends a sixteenth of a bar past a whole number of its bars, on that
             // very sample, whatever the blocks are: a block that spans the place writes up to
             // it, so no block size can step over it.
-            const int toClose = samplesToBarClose (takePosition - recordStartOffset.load(), bar);
+            toClose = samplesToBarClose (takePosition - recordStartOffset.load(), bar);
             if (toClose < toWrite)
             {
                 toWrite = toClose;
@@ -306,6 +308,7 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
             }
         }
 
+        const int writtenFrom = takePosition;
         if (toWrite > 0)
         {
             recordBuffer.write (input, from, takePosition, toWrite);
@@ -320,12 +323,18 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
                 messageThreadWork->requestDeferredWork();
             }
 
-            if (measures != lastMeasuresShown)
+            if (measures != lastMeasuresShown && ! firstPass)
             {
                 lastMeasuresShown = measures;
                 param (measureLengthParam).setParamValue ((float) measures);
             }
         }
+
+        // Once the take's whole bars are in, the loop they make plays on from there while the
+        // take records the sixteenth past them: the first pass is the loop, as every pass is.
+        const int toBarLine = toClose - bar / 16;
+        if (toClose >= 0 && ! firstPass && toWrite > 0 && toBarLine < toWrite)
+            startFirstPass (ctx, from + juce::jmax (0, toBarLine), writtenFrom + juce::jmax (0, toBarLine), writtenFrom + toClose);
 
         if (close)
             closeTake (ctx, from + juce::jmax (0, toWrite));
@@ -343,15 +352,11 @@ int SamplePlayer::samplesToBarClose (int elapsed, int bar) noexcept
     return bars * bar + lead - elapsed;
 }
 
-void SamplePlayer::closeTake (BlockContext& ctx, int closeSample) noexcept
+LoopRecordHelper::Take SamplePlayer::takeUpTo (const BlockContext& ctx, int recordedLength) const noexcept
 {
-    // isRecording goes last: a save that no longer sees the take recorded sees it being made.
-    const struct Closed { std::atomic<bool>& flag; ~Closed() { flag = false; } } closed { isRecording };
-    finishRequested = false;
-
     LoopRecordHelper::Take take;
     take.startOffset = recordStartOffset.load();
-    take.recordedLength = takePosition;
+    take.recordedLength = recordedLength;
     take.barLength = juce::jmax (1, (int) ctx.bar.barLength);
     take.loop = ctx.looping;
 
@@ -374,11 +379,65 @@ void SamplePlayer::closeTake (BlockContext& ctx, int closeSample) noexcept
     {
         take.loopLength = take.recordedLength;
     }
+    return take;
+}
 
+void SamplePlayer::startFirstPass (BlockContext& ctx, int offset, int entryPosition, int closesAt) noexcept
+{
+    const auto take = takeUpTo (ctx, closesAt);
+    const int N = take.loopLength;
+    if (! take.loop || ! clip->resizeWithinRoom (N))
+        return;   // the clip is busy for a moment: the next block tries again
+
+    // The loop's audio the first pass can read before the take is settled: the take's own
+    // start, faded in, without the overhang that later passes add onto it, since the overhang
+    // is what is being played now. The take's body holds all of it, except its last 32nd of
+    // a bar, which the loop ends with and the first pass does not reach.
+    auto body = take;
+    body.recordedLength = take.startOffset + N;
+    const int rotation = ((take.rotation % N) + N) % N;
+    const int first = (int) (((juce::int64) take.startOffset + rotation) % N);
+    const int count = juce::jmin (N - take.barLength / 32, closesAt - (take.startOffset + N) + 4 * preparedBlock + fadeLength + 2 * assemblyLead);
+    for (int done = 0; done < count;)
+    {
+        const int at = (first + done) % N;
+        const int run = juce::jmin (count - done, N - at);
+        LoopRecordHelper::assembleRange (recordBuffer, body, clip->buffer, at, run);
+        done += run;
+    }
+
+    showLoopShape (take);
+    lastMeasuresShown = N / take.barLength;
+    firstPass = true;
+    ctx.clipLength = getClipLength();
+    ctx.loopStart = loopStart();
+    ctx.loopEnd = loopEnd();
+    // At the bar line the loop goes on from silence, the take's faded-in start: no seam to
+    // smooth. Later, it comes in through the fader.
+    const int entry = (int) (((juce::int64) entryPosition + rotation) % N);
+    queueTrigger ((float) entry, offset, 1.0f, entryPosition != take.startOffset + N);
+}
+
+void SamplePlayer::closeTake (BlockContext& ctx, int closeSample) noexcept
+{
+    // isRecording goes last: a save that no longer sees the take recorded sees it being made.
+    const struct Closed { std::atomic<bool>& flag; ~Closed() { flag = false; } } closed { isRecording };
+    finishRequested = false;
+
+    const auto take = takeUpTo (ctx, takePosition);
     closedTake = take;
     // The record switch goes off with the take, however it was closed, so a host's next
     // "Rec Current Loop" is a change the loop hears.
     param (recordParam).updateValue (0.0f, false, 0.0);
+    if (firstPass && clip->buffer.getNumSamples() == take.loopLength)
+    {
+        // The first pass plays on; the loop is made whole behind it, from the block after
+        // this one, whose reads lie past the overhang.
+        beginAssembly (take);
+        launchAtHostPosition = false;
+        return;
+    }
+    firstPass = false;
     if (settleTakeInPlace (take))
     {
         // The loop sounds from the sample the take closed on, in this very block: its first
@@ -405,7 +464,12 @@ bool SamplePlayer::settleTakeInPlace (const LoopRecordHelper::Take& take) noexce
 {
     if (! clip->resizeWithinRoom (take.loopLength))
         return false;
+    beginAssembly (take);
+    return true;
+}
 
+void SamplePlayer::beginAssembly (const LoopRecordHelper::Take& take) noexcept
+{
     // The loop is made a piece at a time, ahead of where it plays, from the sample it
     // continues on: a long loop never costs one block more than a short one.
     assemblyTake = take;
@@ -417,25 +481,30 @@ bool SamplePlayer::settleTakeInPlace (const LoopRecordHelper::Take& take) noexce
     // would have it enter; the bars it counts are set before anything plays it.
     if (take.loop || playMode.load() == 0)
     {
-        auto& measures = param (measureLengthParam);
-        measures.updateValue (measures.convertTo0to1 ((float) juce::jmax (1, take.loopLength / juce::jmax (1, take.barLength))), false, 0.0);
-        if (take.loop)
-        {
-            const float point = (float) take.continuation() / (float) take.loopLength;
-            for (auto* p : loopPointParams)
-                p->updateValue (point, false, 0.0);
-        }
+        showLoopShape (take);
         finishRequested = false;
         armed = true;
         gateOpen = true;
         launchAtHostPosition = true;
     }
-    return true;
+}
+
+void SamplePlayer::showLoopShape (const LoopRecordHelper::Take& take) noexcept
+{
+    auto& measures = param (measureLengthParam);
+    measures.updateValue (measures.convertTo0to1 ((float) juce::jmax (1, take.loopLength / juce::jmax (1, take.barLength))), false, 0.0);
+    if (take.loop)
+    {
+        const float point = (float) take.continuation() / (float) take.loopLength;
+        for (auto* p : loopPointParams)
+            p->updateValue (point, false, 0.0);
+    }
 }
 
 void SamplePlayer::continueAssembly (const BlockContext& ctx) noexcept
 {
-    if (! assemblingTake.load())
+    // The block the take closed in still reads the first pass's audio, made when it began.
+    if (! assemblingTake.load() || firstPass)
         return;
 
     // The same hand-shake as the take's writer: haltTakeWriter clears the flag, then waits.

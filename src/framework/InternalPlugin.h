@@ -54,7 +54,7 @@ public:
     /** Stops every owned thread, then lets the members go. */
     ~InternalPlugin() override;
 
-    //==============================================================================
+    //=======================================================================
     // The juce processor interface.
 
     /** The processor's name; "Plugin" for the base. */
@@ -95,7 +95,7 @@ public:
     /** Describes this object as an internal ("Native") plug-in of type pluginType. */
     void fillInPluginDescription (juce::PluginDescription& description) const override;
 
-    //==============================================================================
+    //=======================================================================
     // Own operations.
 
     /** Hands a description to the object's effects chain; always true. */
@@ -149,7 +149,7 @@ public:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
-    //==============================================================================
+    //=======================================================================
     /** The object's effects chain; the product processor makes its own on first use. Null otherwise. */
     EffectsHost* getEffectsHost();
     /** Registers every parameter of the array not registered yet, and listens to each. */
@@ -157,7 +157,7 @@ public:
     /** On the product processor only: reads the settings file in the background, once. */
     void loadSettingsIfNeeded();
 
-    //==============================================================================
+    //=======================================================================
     // Preset metadata and packs.
 
     /** The current preset's metadata tree itself: what is set on it is the object's metadata. */
@@ -185,7 +185,7 @@ public:
     /** A new internal effect of the given type with its parameters registered, or null; the caller owns it. */
     static InternalPlugin* CreatePluginInstance (INTERNAL_PLUGIN_TYPE type);
 
-    //==============================================================================
+    //=======================================================================
     // Modulators and MIDI in the block (InternalPluginMods.cpp).
 
     /** Audio thread, once per block before the subclass runs: the MIDI input level, program
@@ -211,7 +211,7 @@ public:
     /** Removes slot index with its depth column; the only slot is turned plain instead. */
     void removeMod (int index);
 
-    //==============================================================================
+    //=======================================================================
     // Parameters and host notification (InternalPluginParams.cpp).
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -223,7 +223,7 @@ public:
     /** True when this object's chain is the focused one. */
     bool isFocused();
 
-    //==============================================================================
+    //=======================================================================
     // Host state chunk (InternalPluginState.cpp).
 
     /** The state tree type: getName() with everything but letters, digits and '_' removed. */
@@ -248,7 +248,7 @@ public:
     /** Swaps in a new state tree handle, with where it comes from. */
     void setStateTree (juce::ValueTree newState, StateOrigin origin = StateOrigin::preset);
 
-    //==============================================================================
+    //=======================================================================
     // Preset model and loading (InternalPluginPresets.cpp).
 
     /** The current preset's name: metaTree's "name", else stateTree's "loaded_preset". Caller's thread. */
@@ -271,7 +271,7 @@ public:
     /** The name of the last preset download asked for by any object of the process. Any thread. */
     static juce::String getLastDownloadAttempt();
 
-    //==============================================================================
+    //=======================================================================
     // Preset files (InternalPluginPresetFiles.cpp).
 
     /** The ".fx" file of a preset name at any depth of this plug-in's user preset folder, else
@@ -313,7 +313,7 @@ public:
         but the audio one. */
     juce::File saveCurrentPreset();
 
-    //==============================================================================
+    //=======================================================================
     // Preset and asset metadata (InternalPluginMetadata.cpp). The merges only try stateLock
     // and drop their record when it is held: a merge never blocks its caller.
 
@@ -345,7 +345,7 @@ public:
     /** The text that marks an asset link of the service's retired media store. */
     static constexpr const char* outdatedMediaMarker = "/media_legacy/";
 
-    //==============================================================================
+    //=======================================================================
     // Web answers (InternalPluginWebAnswers.cpp).
 
     /** Walks the web client's stored answers, newest first, routes each into the metadata,
@@ -357,13 +357,13 @@ public:
         members hear of the replacement. */
     void clearMetaAndState();
 
-    //==============================================================================
+    //=======================================================================
     /** The modulators in slot order; the array's own lock is the modulator lock. */
     ModulatorArray mods;
     /** Meeting point of the load-save worker and the audio callback around the loading fade. */
     LoadingFadeHandshake loadingFadeState;
 
-    //==============================================================================
+    //=======================================================================
     std::unique_ptr<Preset_Scanner> contentScanner;
     AudioNode inNode { "in" };
     AudioNode outNode { "out" };
@@ -452,6 +452,11 @@ public:
     /** The points handed over next fall at `offset`: getChangeOffset gives it to the listeners
         the wrapper's value change reaches. Audio thread. */
     void setPointOffset (int offset) noexcept override { changeOffset = offset; }
+
+    /** The gain at which the block's own input stands in for what the processor makes while
+        it loads, and as its first block after preparing fades in: 1 for an effect, whose
+        bypass is its input. Audio thread. */
+    virtual float bypassInputGain (int channel) const noexcept;
 
 protected:
     /** The sample of the block at which the parameter change being delivered falls: a learned

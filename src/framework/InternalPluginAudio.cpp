@@ -171,6 +171,11 @@ void InternalPlugin::startSettled() noexcept
     mixSmoother.setCurrentAndTargetValue (wetTarget());
 }
 
+float InternalPlugin::bypassInputGain (int) const noexcept
+{
+    return 1.0f;
+}
+
 void InternalPlugin::keepClearMark() noexcept
 {
     // A later block copied from a host block marked clear keeps workBuffer's mark, as if this
@@ -298,7 +303,7 @@ void InternalPlugin::applyLoadingFade (int n) noexcept
     // The load-save worker writes state only once the processed signal is faded out.
     loadingFadeState.blockDone (loadingFade.getCurrentValue() <= -100.0f, n, currentSampleRate);
 
-    mixWithDry (work(), dryBuffer, n, g0, g1);
+    mixWithDry (work(), dryBuffer, n, g0, g1, { bypassInputGain (0), bypassInputGain (1) });
 }
 
 void InternalPlugin::mixToBuffer (juce::AudioBuffer<float>& buffer) noexcept

@@ -14,12 +14,11 @@ constexpr double rate = 48000.0;
 constexpr double toneHz = 437.3;
 constexpr double toneEnd = 6.1;
 
-/** The input: a 437.3 Hz sine at -6 dBFS from 0 s to 6.1 s, then silence; it ends through a
-    short fade, as a DAW's region does. */
-inline double tone (juce::int64 t)
+/** The input: a 437.3 Hz sine at -6 dBFS (at 48 kHz) from 0 s to 6.1 s, or to sample `end`, then
+    silence; it ends through a short fade, as a DAW's region does. */
+inline double tone (juce::int64 t, juce::int64 end = (juce::int64) (toneEnd * rate))
 {
     constexpr int fade = 256;
-    const auto end = (juce::int64) (toneEnd * rate);
     if (t >= end || t < 0)
         return 0.0;
     const double gain = t < end - fade ? 1.0 : 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (double) (t - (end - fade)) / fade);

@@ -22,7 +22,7 @@ using Mode = HostAudioThread::Mode;
 
 const char* nameOf (Mode m) { return m == Mode::realTime ? "real time" : "offline"; }
 
-int barLengthAt (double bpm) { return (int) std::floor (rate * 60.0 / bpm * 4.0); }
+int barLengthAt (double bpm, double sampleRate = rate) { return (int) std::floor (sampleRate * 60.0 / bpm * 4.0); }
 
 /** Output below a reference, in dB: the reference's energy over that of the difference. */
 double belowDb (const std::vector<float>& x, size_t from, size_t to, size_t referenceOffset)
@@ -41,8 +41,6 @@ double belowDb (const std::vector<float>& x, size_t from, size_t to, size_t refe
 // A take of the timeline tests' tone, "Rec New Loop" pressed at 1.0 s and at 6.0 s.
 
 constexpr juce::int64 takeIn = 48000, takeOut = 288000;
-/** What follows the close before the loop is held to play what later passes play: its fade in. */
-constexpr juce::int64 closeFade = 960;
 
 /** The loop a take pressed in and out at those samples becomes: whole bars, closing a
     sixteenth of a bar past the first whole number of them that reaches the second press. */
@@ -54,12 +52,12 @@ juce::int64 loopLengthOf (juce::int64 in, juce::int64 out, int barLength)
     return bars * barLength;
 }
 
-/** How a loop recorded from `takeIn` is held against its input: from the take's first sample,
+/** How a loop recorded from `in` is held against its input: from the take's first sample,
     skipping only the take's own fade in (its first 32nd of a bar), so a take that began late
     has lost music the loop is held to. */
-host_timeline::LoopReference takeReference (juce::int64 loopLength, int barLength)
+host_timeline::LoopReference takeReference (juce::int64 loopLength, int barLength, juce::int64 in = takeIn)
 {
-    return { takeIn, loopLength, barLength / 32 };
+    return { in, loopLength, barLength / 32 };
 }
 
 double takePurity (const std::vector<float>& out, const host_timeline::LoopReference& loop, juce::int64 from, juce::int64 to)
@@ -92,66 +90,157 @@ TEST (LooperHostCommands, TheLoopMeasureTellsATakeThatBeganLate)
     EXPECT_LT (played (1024), 60.0);
 }
 
-/** Real time and offline, at tempos whose bars a 1024-sample block divides (93.75 bpm) and
-    does not (120, 125), with host blocks of 1024 cut at the presses: the take starts at its
-    press, the loop plays its input sample for sample from the close on, and the offline render
-    is the real-time one. */
+/** Real time and offline, at 44.1 and 48 kHz, at tempos whose bars a 1024-sample block divides
+    (93.75 bpm at 48 kHz) and does not, with host blocks of 1024 cut at the presses: the take
+    starts at its press, and its loop plays its input sample for sample from the bar line its
+    whole bars end on. There its first pass begins, while the take still records the sixteenth
+    of a bar past it, and the first pass is the second, sample for sample, wherever the close
+    falls in its block. (The input ends at 6.1 s, before that bar line: what is played past it
+    is heard live on the first pass and from the loop on later ones.) The offline render is the
+    real-time one. */
 TEST (LooperHostCommands, ATakePressedAtASampleIsRecordedFromThatSampleInRealTimeAndOffline)
 {
-    for (const double bpm : { 93.75, 120.0, 125.0 })
-    {
-        const int barLength = barLengthAt (bpm);
-        const auto loopLength = loopLengthOf (takeIn, takeOut, barLength);
-        const auto close = takeIn + loopLength + barLength / 16;
-        const auto end = takeIn + 3 * loopLength + 4800;
-        std::vector<float> realTimeOutput;
+    constexpr int block = 1024;
+    for (const double sampleRate : { 44100.0, 48000.0 })
+        for (const double bpm : { 93.75, 120.0, 125.0 })
+        {
+            const auto in = (juce::int64) sampleRate, out = (juce::int64) (6.0 * sampleRate);
+            const auto toneEnd = (juce::int64) (host_timeline::toneEnd * sampleRate);
+            const int barLength = barLengthAt (bpm, sampleRate);
+            const auto loopLength = loopLengthOf (in, out, barLength);
+            const auto barLine = in + loopLength, close = barLine + barLength / 16;
+            std::vector<float> realTimeOutput;
 
+            // The blocks after the second press start at its release, so moving the press a few
+            // samples moves the close through its block; in real time it falls where it falls.
+            for (const int closeInBlock : { -1, 0, 1, 2, 255, 256, 511, 767, 1022, 1023 })
+                for (const auto mode : { Mode::realTime, Mode::offline })
+                {
+                    if (mode == Mode::realTime && closeInBlock >= 0)
+                        continue;
+                    const auto sinceRelease = close - out - HostAudioThread::pressLength;
+                    const auto press = out + (closeInBlock < 0 ? 0 : (sinceRelease - closeInBlock) % block);
+                    const auto end = closeInBlock < 0 ? in + 3 * loopLength + 4800 : in + 3 * loopLength;
+                    SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + juce::String (bpm) + " bpm, " + nameOf (mode) + ", the close at "
+                                  + juce::String ((close - press - HostAudioThread::pressLength) % block) + " of its block");
+                    Looper l (sampleRate, block);
+                    l.looper.thruNode.mute.updateValue (1.0f, false, 0.0);
+                    HostAudioThread host (l, mode, bpm, block);
+                    host.press (in, VarnockProcessor::recNewLoopParam);
+                    host.press (press, VarnockProcessor::recNewLoopParam);
+                    host.start (end, [toneEnd] (int, juce::int64 t) { return (float) host_timeline::tone (t, toneEnd); }, (size_t) end);
+                    host.finish();
+                    l.settle();
+                    const auto& played = host.out;
+
+                    [&] {
+                        ASSERT_EQ (l.looper.players.size(), 2) << "the take's loop";
+                        auto& take = l.player (1);
+                        EXPECT_FALSE (take.isRecording.load());
+                        EXPECT_NEAR (take.recordStartOffset.load(), (int) (in % barLength), 1) << "the take starts at the press";
+                        ASSERT_EQ (take.getClipLength(), loopLength) << "whole bars, to the bar past the second press";
+
+                        auto loop = takeReference (loopLength, barLength, in);
+                        loop.lastSource = toneEnd - 256;
+                        for (auto pass = barLine; pass + loopLength <= end; pass += loopLength)
+                            EXPECT_GE (takePurity (played, loop, pass, pass + loopLength), 90.0) << "the pass from " << (double) pass / sampleRate << " s";
+
+                        size_t apart = 0, firstApart = 0;
+                        float most = 0.0f;
+                        for (auto i = (size_t) barLine; i < (size_t) (barLine + loopLength); ++i)
+                            if (const float d = std::abs (played[i] - played[i + (size_t) loopLength]); d > 1.0e-6f)
+                            {
+                                firstApart = apart++ == 0 ? i : firstApart;
+                                most = juce::jmax (most, d);
+                            }
+                        EXPECT_EQ (apart, 0u) << "pass 1 leaves pass 2 from " << (double) firstApart / sampleRate << " s (the bar line at "
+                                              << (double) barLine / sampleRate << " s, the close at " << (double) close / sampleRate
+                                              << " s), by up to " << most;
+                    }();
+
+                    if (closeInBlock >= 0)
+                        continue;
+                    if (mode == Mode::realTime)
+                    {
+                        realTimeOutput = played;
+                        continue;
+                    }
+                    ASSERT_EQ (played.size(), realTimeOutput.size());
+                    size_t firstApart = played.size();
+                    float apart = 0.0f;
+                    for (size_t i = 0; i < played.size(); ++i)
+                        if (const float d = std::abs (played[i] - realTimeOutput[i]); d > 1.0e-6f)
+                        {
+                            firstApart = juce::jmin (firstApart, i);
+                            apart = juce::jmax (apart, d);
+                        }
+                    EXPECT_EQ (firstApart, played.size()) << "the offline render leaves the real-time one at " << (double) firstApart / sampleRate
+                                                          << " s, by up to " << apart;
+                }
+        }
+}
+
+/** What is heard of the live input is what "Thru" lets through, at every sample from the host's
+    start on, and the take's loop comes in as smoothly as the input moves: at 44.1 and 48 kHz,
+    real time and offline, "Thru" at its default, "Rec New Loop" pressed at 1.0 s and 6.0 s. The
+    output is the input at the "Thru" level up to the bar line where the loop's first pass
+    begins, through the take's start and the press that adds its player; after it no step is
+    larger than the input's own. */
+TEST (LooperHostCommands, TheLiveInputIsHeardAtTheThruLevelFromTheFirstBlock)
+{
+    constexpr int block = 1024;
+    for (const double sampleRate : { 44100.0, 48000.0 })
         for (const auto mode : { Mode::realTime, Mode::offline })
         {
-            SCOPED_TRACE (juce::String (bpm) + " bpm, " + nameOf (mode));
-            Looper l (rate, 1024);
-            l.looper.thruNode.mute.updateValue (1.0f, false, 0.0);
-            HostAudioThread host (l, mode, bpm, 1024);
-            host.press (takeIn, VarnockProcessor::recNewLoopParam);
-            host.press (takeOut, VarnockProcessor::recNewLoopParam);
-            host.start (end, [] (int, juce::int64 t) { return (float) host_timeline::tone (t); }, (size_t) end);
+            SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + nameOf (mode));
+            const auto in = (juce::int64) sampleRate, out = (juce::int64) (6.0 * sampleRate);
+            const int barLength = barLengthAt (120.0, sampleRate);
+            const auto barLine = in + loopLengthOf (in, out, barLength);
+            const auto end = barLine + 2 * barLength;
+            const auto toneEnd = (juce::int64) (host_timeline::toneEnd * sampleRate);
+            const auto input = [toneEnd] (juce::int64 t) { return (float) host_timeline::tone (t, toneEnd); };
+
+            Looper l (sampleRate, block);
+            l.hostParam (VarnockProcessor::thruParam).setValueNotifyingHost (0.05f);
+            l.settle();
+            // The host starts playing: the looper is prepared again, and its first block follows.
+            l.h.get().prepareToPlay (sampleRate, block);
+            const float thru = l.looper.thruNode.gainLeft.getTargetValue();
+            ASSERT_NEAR (juce::Decibels::gainToDecibels (thru), -48.8f, 0.1f);
+
+            HostAudioThread host (l, mode, 120.0, block);
+            host.press (in, VarnockProcessor::recNewLoopParam);
+            host.press (out, VarnockProcessor::recNewLoopParam);
+            host.start (end, [input] (int, juce::int64 t) { return input (t); }, (size_t) end);
             host.finish();
             l.settle();
-            const auto& out = host.out;
+            const auto& played = host.out;
+            ASSERT_EQ (l.looper.players.size(), 2);
 
-            [&] {
-                ASSERT_EQ (l.looper.players.size(), 2) << "the take's loop";
-                auto& take = l.player (1);
-                EXPECT_FALSE (take.isRecording.load());
-                EXPECT_NEAR (take.recordStartOffset.load(), (int) (takeIn % barLength), 1) << "the take starts at the press";
-                ASSERT_EQ (take.getClipLength(), loopLength) << "whole bars, to the bar past the second press";
-
-                const auto loop = takeReference (loopLength, barLength);
-                EXPECT_GE (takePurity (out, loop, close + closeFade, takeIn + 2 * loopLength), 90.0) << "pass 1, from the close";
-                for (auto pass = takeIn + 2 * loopLength; pass + loopLength <= end; pass += loopLength)
-                    EXPECT_GE (takePurity (out, loop, pass, pass + loopLength), 90.0) << "the pass from " << (double) pass / rate << " s";
-                EXPECT_GE (belowDb (out, (size_t) (close + closeFade), (size_t) (takeIn + 2 * loopLength), (size_t) loopLength), 90.0)
-                    << "pass 1 plays what pass 2 plays";
-            }();
-
-            if (mode == Mode::realTime)
-            {
-                realTimeOutput = out;
-                continue;
-            }
-            ASSERT_EQ (out.size(), realTimeOutput.size());
-            size_t firstApart = out.size();
-            float apart = 0.0f;
-            for (size_t i = 0; i < out.size(); ++i)
-                if (const float d = std::abs (out[i] - realTimeOutput[i]); d > 1.0e-6f)
+            size_t louder = 0, firstLouder = 0;
+            float most = 0.0f;
+            for (juce::int64 t = 0; t < barLine; ++t)
+                if (const float d = std::abs (played[(size_t) t] - thru * input (t)); d > 1.0e-6f)
                 {
-                    firstApart = juce::jmin (firstApart, i);
-                    apart = juce::jmax (apart, d);
+                    firstLouder = louder++ == 0 ? (size_t) t : firstLouder;
+                    most = juce::jmax (most, d);
                 }
-            EXPECT_EQ (firstApart, out.size()) << "the offline render leaves the real-time one at " << (double) firstApart / rate
-                                               << " s, by up to " << apart;
+            EXPECT_EQ (louder, 0u) << "the output leaves the input at the \"Thru\" level from " << (double) firstLouder / sampleRate
+                                   << " s, by up to " << most << " (the input at \"Thru\" peaks at " << 0.5f * thru << ")";
+
+            float ownStep = 0.0f, largest = 0.0f;
+            juce::int64 where = 0;
+            for (juce::int64 t = 1; t < end; ++t)
+            {
+                ownStep = juce::jmax (ownStep, std::abs (input (t) - input (t - 1)));
+                if (const float d = std::abs (played[(size_t) t] - played[(size_t) t - 1]); d > largest)
+                {
+                    largest = d;
+                    where = t;
+                }
+            }
+            EXPECT_LE (largest, ownStep * 1.05f) << "at " << (double) where / sampleRate << " s (the bar line at " << (double) barLine / sampleRate << " s)";
         }
-    }
 }
 
 /** A host that cuts no cycle at its automation (Ardour's 1024-sample cycles) hands the presses
