@@ -55,8 +55,9 @@ public:
         set (sample + pressLength, parameterIndex, 0.0f);
     }
 
-    /** A controller change at the start of the block at `sample`, after any event scheduled before it there. */
-    void controller (juce::int64 sample, int number, int value) { add ({ sample, true, number, (float) value }); }
+    /** A controller change `offset` samples into the block at `sample`, after any event
+        scheduled before it there; an offset does not cut the block. */
+    void controller (juce::int64 sample, int number, int value, int offset = 0) { add ({ sample, true, number, (float) value, offset }); }
 
     /** A sample the host has not reached yet, at or after every event scheduled so far: where
         the test's thread schedules what a user does now. */
@@ -131,6 +132,7 @@ private:
         bool midi;
         int index;
         float value;
+        int offset = 0;
     };
 
     void add (const Event& e)
@@ -148,7 +150,7 @@ private:
     {
         if (e.midi)
         {
-            looper.h.midi.addEvent (juce::MidiMessage::controllerEvent (1, e.index, (int) e.value), 0);
+            looper.h.midi.addEvent (juce::MidiMessage::controllerEvent (1, e.index, (int) e.value), e.offset);
             return;
         }
         const auto allocations = counter.getAllocations(), locks = counter.getBlockingLocks();
