@@ -54,8 +54,6 @@ struct Window : EditorRig
 {
     VarnControlPanel& panel() { return editor->getControlPanel(); }
 
-    void click (juce::Component& c) { clickHeld (c); }
-
     /** A value typed into the "Stack Decay" knob's text box. */
     void typeStackDecay (float dB)
     {
@@ -74,20 +72,20 @@ struct Window : EditorRig
         switch (made)
         {
             case Made::firstLoop:
-                click (*p.recCurrentButton);
+                clickHeld (*p.recCurrentButton);
                 run (oneBar, toneOne);
-                click (*p.recCurrentButton);
+                clickHeld (*p.recCurrentButton);
                 break;
             case Made::recNewLoop:
-                click (*p.recNewButton);
+                clickHeld (*p.recNewButton);
                 run (oneBar, toneOne);
-                click (*p.recNewButton);
+                clickHeld (*p.recNewButton);
                 break;
             case Made::addedThenRecorded:
-                click (*p.addNewButton);
-                click (*p.recCurrentButton);
+                clickHeld (*p.addNewButton);
+                clickHeld (*p.recCurrentButton);
                 run (oneBar + oneBar / 8, toneOne);
-                click (*p.recCurrentButton);
+                clickHeld (*p.recCurrentButton);
                 break;
             case Made::restored:
             {
@@ -95,8 +93,8 @@ struct Window : EditorRig
                 looper().setStateInformation (state.getData(), (int) state.getSize());
                 EXPECT_TRUE (runMessageLoopUntil ([&] { return rig.loopsRestored (1); }, 20000));
                 // A restored loop waits for its "Play".
-                click (*editor->getLoopSpaceDisplay().getPad (1));
-                click (*p.playCurrentButton);
+                clickHeld (*editor->getLoopSpaceDisplay().getPad (1));
+                clickHeld (*p.playCurrentButton);
                 break;
             }
         }
@@ -109,7 +107,7 @@ struct Window : EditorRig
 /** The looper's own clock: "Sync to DAW" off, and no host position, as in the standalone. */
 void useOwnClock (Window& w)
 {
-    w.click (*w.panel().masterSyncButton);
+    w.clickHeld (*w.panel().masterSyncButton);
     w.rig.h.host.hasPosition = false;
 }
 
@@ -166,7 +164,7 @@ TEST (LooperStackDecay, AnOverdubKeepsEveryLoopUnderTheLoopersDecay)
                     SCOPED_TRACE (silentInput ? "silent input" : "a new tone in");
                     const ProductHarness::Signal input = silentInput ? ProductHarness::Signal (ProductHarness::silence) : ProductHarness::Signal (layer);
                     const auto old = audioOf (loop);
-                    w.click (*w.panel().stackCurrentButton);
+                    w.clickHeld (*w.panel().stackCurrentButton);
                     ASSERT_TRUE (loop.isStacking.load());
                     const auto start = w.rig.h.samplesProcessed;
                     const int at = (int) loop.playPosition.load();
@@ -198,7 +196,7 @@ TEST (LooperStackDecay, AnOverdubKeepsEveryLoopUnderTheLoopersDecay)
                                                    << " for " << expected[(size_t) juce::jmax (0, worstAt)] << " (old " << old[(size_t) juce::jmax (0, worstAt)]
                                                    << "); decay " << loop.getStackKeep();
                     }
-                    w.click (*w.panel().stackCurrentButton);
+                    w.clickHeld (*w.panel().stackCurrentButton);
                     ASSERT_FALSE (loop.isStacking.load());
                     w.run (oneBar / 4);
                 }
