@@ -108,7 +108,16 @@ VarnockProcessor::VarnockProcessor()
     {
         p->focus();
         commandTarget = p;
+        // The value set above reaches the players' listeners later, from the message thread,
+        // and not at all while the settings load: the first loop takes it now.
+        handStackDecay (*p);
     }
+    handedStackDecay = getStackDecayGain();
+    // "Rec Current Loop" and "Stack Current Loop" share the first loop's switches from the
+    // start, not from the first change message the message thread delivers: before it, a
+    // press (a host's first block, a click on a window opened at once) reached no loop, and
+    // the next press started the take it meant to close.
+    repointCurrentLoopParameters();
     makeSpare();
 }
 

@@ -124,6 +124,10 @@ private:
     /** A new player at the end, prepared at the shared rate and block size and adopted. */
     SamplePlayer* appendPlayer();
     void removePlayer (int index);
+    /** The looper's "Stack Decay" as the gain a stacking pass keeps: 0 at its bottom, -100 dB and below. */
+    float getStackDecayGain() const;
+    /** Sets the player's own "Stack Decay" to the looper's. Message thread, or the load-save thread as it restores players. */
+    void handStackDecay (SamplePlayer& player);
     /** Restores player i from its scene node, making it when it is one more; false when the
         scene has no player i. */
     bool loadPlayer (juce::ValueTree root, int i, juce::Thread* worker);
@@ -228,6 +232,8 @@ private:
     std::atomic<SamplePlayer*> recNewTake { nullptr };
     /** Spares taken for a take and not yet listed: the message thread leaves commandTarget alone. */
     std::atomic<int> sparesInFlight { 0 };
+    /** The looper's "Stack Decay" gain last handed to every player, or restored with them by a load. */
+    std::atomic<float> handedStackDecay { 0.0f };
     /** The last value each parameter was heard at, from any thread: a button acts on a step up from 0. */
     std::array<std::atomic<float>, numLooperParams> heardValues {};
     std::unique_ptr<CommandCarrier> commandCarrier;

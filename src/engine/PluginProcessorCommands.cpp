@@ -218,6 +218,7 @@ void VarnockProcessor::makeSpare()
     const double rate = sharedData->currentSampleRate.load();
     made->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
     made->setPlayHead (&sharedData->playHead);
+    handStackDecay (*made);
     made->setLooping (true);
     made->armToRec = true;
     // A take starts on the spare's first block: its input is taken whole from there, not faded
@@ -310,14 +311,18 @@ void VarnockProcessor::runCommand (int parameterIndex, float value)
             break;
 
         case stackDecayParam:
-        {
-            const float dB = params[stackDecayParam]->getValueObject()->value.load();
-            const float gain = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
-            for (int i = 0; i < players.size(); ++i)
-                if (auto* p = players[i])
-                    p->param (SamplePlayer::stackDecayParam).setParamValue (gain);
+            // A state load restores the looper's value with its players' own, and its echo
+            // reaches us after the load: no change then, it leaves them as their state stored them.
+            if (const float gain = getStackDecayGain(); gain != handedStackDecay.exchange (gain))
+            {
+                // The spare too: a take the audio thread starts in it stacks with this value.
+                for (int i = 0; i < players.size(); ++i)
+                    if (auto* p = players[i])
+                        handStackDecay (*p);
+                if (auto* spare = players.getSpare())
+                    handStackDecay (*spare);
+            }
             break;
-        }
 
         case nextLoopParam:
             if (value == 0.0f || n == 0)
@@ -384,6 +389,9 @@ SamplePlayer* VarnockProcessor::appendPlayer()
     made->prepareToPlay (rate > 0.0 ? rate : 44100.0, juce::jmax (1, sharedData->currentBlockSize.load()));
     made->setPlayHead (&sharedData->playHead);
     adoptPlayer (*made, players.size());
+    // A player is built keeping nothing of what it stacks onto: it takes the looper's decay
+    // before any block runs it, since the looper hands its value on only when it changes.
+    handStackDecay (*made);
     // A take may start on its first block: its input is taken whole from there, not faded in,
     // and none of it leaks through a dry share gliding away.
     made->startSettled();
@@ -414,6 +422,17 @@ SamplePlayer* VarnockProcessor::addNewLoop()
     player->setSyncedLength (1.0f);
     player->focus();
     return player;
+}
+
+float VarnockProcessor::getStackDecayGain() const
+{
+    const float dB = params[stackDecayParam]->getValueObject()->value.load();
+    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+}
+
+void VarnockProcessor::handStackDecay (SamplePlayer& player)
+{
+    player.param (SamplePlayer::stackDecayParam).setParamValue (getStackDecayGain());
 }
 
 void VarnockProcessor::removePlayer (int index)

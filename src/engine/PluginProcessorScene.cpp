@@ -105,6 +105,9 @@ void VarnockProcessor::loadScene (juce::ValueTree scene)
     auto root = scene.getOrCreateChildWithName ("Varnock", nullptr);
     auto* worker = juce::Thread::getCurrentThread();
     int found = 0;
+    // The looper's "Stack Decay" came in with the state's other values: the players take
+    // theirs from the scene, and the value's echo after the load hands nothing on.
+    handedStackDecay = getStackDecayGain();
 
     {
         // No editor runs while players change; the lock is not held while a player is
@@ -216,7 +219,9 @@ bool VarnockProcessor::loadPlayer (juce::ValueTree root, int i, juce::Thread* wo
             return false;
     }
 
+    // A scene that stores no decay of the player's own leaves it the looper's.
     auto* player = players[i];
+    handStackDecay (*player);
     player->loadScene (playerNode);
 
     auto settings = childOf (root.getChildWithName ("playerMidi" + juce::String (i)), "samplePlayer" + juce::String (i));

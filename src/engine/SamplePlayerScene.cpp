@@ -21,6 +21,13 @@ constexpr int soundParams[] = { SamplePlayer::volumeParam, SamplePlayer::panPara
                                 SamplePlayer::freqParam, SamplePlayer::measureLengthParam, SamplePlayer::sliceLengthParam,
                                 SamplePlayer::sliceOffsetParam, SamplePlayer::syncPositionParam, SamplePlayer::syncLockParam };
 
+/** True when the scene holds a value of the parameter's own. A scene without the player's
+    "Stack Decay" leaves it the one its looper gave it, not the bare player's "keeps nothing". */
+bool storesValueOf (const juce::ValueTree& sp, const MidiParam& p)
+{
+    return sp.getChildWithName (p.id.isNotEmpty() ? p.id : juce::String ("invalid")).hasProperty ("value");
+}
+
 juce::Identifier indexed (const char* key, int k) { return key + juce::String (k); }
 
 /** A number from the tree within lo..hi; `fallback` when missing or not a number. */
@@ -132,7 +139,8 @@ void SamplePlayer::loadScene (juce::ValueTree tree)
 
     auto sp = tree.getOrCreateChildWithName (playerNode, nullptr);
     for (int which : soundParams)
-        param (which).loadScene (sp);
+        if (which != stackDecayParam || storesValueOf (sp, param (which)))
+            param (which).loadScene (sp);
 
     if (effectsHost != nullptr)
         effectsHost->loadScene (sp);

@@ -58,8 +58,9 @@ public:
         set (sample + length, parameterIndex, 0.0f);
     }
 
-    /** A controller change at the start of the block at `sample`, after any event scheduled before it there. */
-    void controller (juce::int64 sample, int number, int value) { add ({ sample, true, number, (float) value }); }
+    /** A controller change `offset` samples into the block at `sample`, after any event
+        scheduled before it there; an offset does not cut the block. */
+    void controller (juce::int64 sample, int number, int value, int offset = 0) { add ({ sample, true, number, (float) value, offset }); }
 
     /** A sample the host has not reached yet, at or after every event scheduled so far: where
         the test's thread schedules what a user does now. */
@@ -137,6 +138,7 @@ private:
         bool midi;
         int index;
         float value;
+        int offset = 0;
     };
 
     void add (const Event& e)
@@ -155,7 +157,7 @@ private:
     {
         if (e.midi)
         {
-            looper.h.midi.addEvent (juce::MidiMessage::controllerEvent (1, e.index, (int) e.value), offset);
+            looper.h.midi.addEvent (juce::MidiMessage::controllerEvent (1, e.index, (int) e.value), offset + e.offset);
             return;
         }
         const auto allocations = counter.getAllocations(), locks = counter.getBlockingLocks();

@@ -62,18 +62,18 @@ struct Looper
         }
     }
 
-    /** Records loops 1..n from "Rec New Loop", each a bar of a tone of its own. */
-    void recordTones (int n)
+    /** Records loops 1..n from "Rec New Loop", each a bar (of the host's tempo) of a tone of its own. */
+    void recordTones (int n, int barLength = bar)
     {
         for (int k = 1; k <= n; ++k)
         {
             const auto tone = [k] (int, juce::int64 t) { return loopTone (k, t); };
             press (VarnockProcessor::recNewLoopParam);
-            run (bar, tone);
+            run (barLength, tone);
             press (VarnockProcessor::recNewLoopParam);
-            run (bar / 4, tone);
+            run (barLength / 4, tone);
             settle();
-            ASSERT_EQ (player (k).getClipLength(), bar) << k;
+            ASSERT_EQ (player (k).getClipLength(), barLength) << k;
         }
     }
 

@@ -376,4 +376,55 @@ TEST (LooperStateLoad, DamagedChunksKeepAPlayerAndTheGoodOneAfterThemRestoresWho
         }
     }
 }
+/** A looper's "Stack Decay" in dB as the gain a pass keeps. */
+float gainOf (float dB) { return std::pow (10.0f, dB / 20.0f); }
+
+/** A loop restored from a project stacks with the decay its state stored for it, or, when its
+    state stores none, with the restored looper's; a change of the looper's value then reaches
+    every loop and the spare a take would start in. */
+TEST (LooperStateLoad, ARestoredLoopKeepsItsStoredStackDecayOrTakesTheLoopers)
+{
+    juce::MemoryBlock stored, withoutDecay;
+    {
+        Looper saved;
+        saved.recordTones (1);
+        saved.looper.getControlParameter (VarnockProcessor::stackDecayParam)->setParamValue (-12.0f);
+        saved.settle();
+        ASSERT_NEAR (saved.player (1).getStackKeep(), gainOf (-12.0f), 1.0e-4f);
+        auto& own = saved.player (1).param (SamplePlayer::stackDecayParam);
+        own.setParamValue (0.25f);
+        saved.looper.getStateInformation (stored);
+
+        auto tree = juce::ValueTree::readFromData (stored.getData(), stored.getSize());
+        auto node = tree.getChildWithName ("Varnock").getChildWithName ("player1").getChildWithName ("samplePlayer");
+        ASSERT_TRUE (node.getChildWithName (own.id).hasProperty ("value"));
+        node.removeChild (node.getChildWithName (own.id), nullptr);
+        juce::MemoryOutputStream out (withoutDecay, false);
+        tree.writeToStream (out);
+    }
+
+    struct Case
+    {
+        const char* what;
+        const juce::MemoryBlock& state;
+        float keep;
+    };
+    for (const auto& c : { Case { "its own decay stored", stored, 0.25f }, Case { "no decay of its own stored", withoutDecay, gainOf (-12.0f) } })
+    {
+        SCOPED_TRACE (c.what);
+        Looper l;
+        l.looper.setStateInformation (c.state.getData(), (int) c.state.getSize());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return l.loopsRestored (1); }, 20000));
+        l.settle();
+        EXPECT_NEAR (l.player (1).getStackKeep(), c.keep, 1.0e-4f);
+        EXPECT_NEAR (l.player (0).getStackKeep(), gainOf (-12.0f), 1.0e-4f) << "the first loop's, as saved";
+
+        l.looper.getControlParameter (VarnockProcessor::stackDecayParam)->setParamValue (-3.0f);
+        l.settle();
+        for (int k = 0; k < l.looper.players.size(); ++k)
+            EXPECT_NEAR (l.player (k).getStackKeep(), gainOf (-3.0f), 1.0e-4f) << k;
+        ASSERT_NE (l.looper.players.getSpare(), nullptr);
+        EXPECT_NEAR (l.looper.players.getSpare()->getStackKeep(), gainOf (-3.0f), 1.0e-4f) << "the spare";
+    }
+}
 }   // namespace looper_state_load_test

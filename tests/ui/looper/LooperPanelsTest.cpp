@@ -86,6 +86,40 @@ TEST (VarnControlPanel, ItsKnobsActOnTheFocusedPlayer)
     EXPECT_NE (r.player (0).param (SamplePlayer::speedParam).getValue(), 0.8f);
 }
 
+/** The first loop's "Record", clicked as the window opens and again a bar and a half later,
+    records it: the take closes on its second bar and plays, on the host's clock and on the
+    looper's own ("Sync to DAW" off, no host position, as in the standalone). */
+TEST (VarnControlPanel, ItsRecordSwitchPressedTwiceRecordsTheSelectedLoopOnEitherClock)
+{
+    constexpr int bar = looper_testing::bar;
+    for (const bool ownClock : { false, true })
+    {
+        SCOPED_TRACE (ownClock ? "the looper's own clock" : "the host's clock");
+        EditorRig r;
+        auto& p = r.editor->getControlPanel();
+        if (ownClock)
+        {
+            r.clickHeld (*p.masterSyncButton);
+            r.rig.h.host.hasPosition = false;
+        }
+        const auto tone = [] (int, juce::int64 t) { return looper_testing::loopTone (1, t); };
+        r.clickHeld (*p.recCurrentButton);
+        ASSERT_TRUE (r.player (0).isRecording.load());
+        r.rig.run (bar + bar / 2, tone);
+        r.clickHeld (*p.recCurrentButton);
+        r.rig.run (bar, tone);
+        r.settle();
+
+        auto& loop = r.player (0);
+        EXPECT_FALSE (loop.isRecording.load());
+        EXPECT_EQ (loop.getClipLength(), 2 * bar);
+        EXPECT_TRUE (loop.isPlaying());
+        r.rig.out.clear();
+        r.rig.run (bar / 2);
+        EXPECT_GT (looper_testing::loopToneLevel (r.rig.out.data(), (int) r.rig.out.size(), 1), 0.1) << "the take loops";
+    }
+}
+
 //==============================================================================
 TEST (LoopSpaceDisplay, TheFocusedLoopGlidesToTheFrontOfTheCarousel)
 {

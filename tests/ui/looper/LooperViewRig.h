@@ -37,6 +37,15 @@ struct EditorRig
         runPostedMessages();
         runPostedMessages();
     }
+    /** A click on a control held while the message thread has its turns, as a hand holds one. */
+    void clickHeld (juce::Component& c)
+    {
+        const juce::Point<float> centre { c.getWidth() / 2.0f, c.getHeight() / 2.0f };
+        c.mouseDown (control_testing::mouseEvent (c, centre, centre));
+        settle();
+        c.mouseUp (control_testing::mouseEvent (c, centre, centre));
+        settle();
+    }
     void press (int looperParam)
     {
         rig.press (looperParam);
