@@ -382,6 +382,13 @@ private:
         host's timeline jumped or changed tempo or a resync asks, and only when it is further
         from the host's place than the host's own step. */
     void followHostTimeline (BlockContext& ctx) noexcept;
+    /** Where the host's place in the loop lies from the loop's, the nearer way round (samples). */
+    double offsetFromHost (const BlockContext& ctx) noexcept;
+    /** The loop's rate is the locked tempo's alone, with no "Speed" or "Freq" of its own. */
+    bool followsLockedTempo() const noexcept;
+    /** While the loop catches up with the host after a new tempo, adds the rate that closes the
+        distance to the block's rates, gliding from block to block. */
+    void addCatchUp (BlockContext& ctx) noexcept;
     void render (BlockContext& ctx) noexcept;
     /** A looping player while the host is stopped: what sounded falls away through the fader. */
     void fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept;
@@ -473,6 +480,14 @@ private:
     juce::uint32 followedHostJumps = 0;
     /** A realignment waits for the rate to settle on the host's new tempo. Audio thread only. */
     bool realignPending = false;
+    /** The tempo of the last block, and whether the loop glides back onto the host's place and
+        by what rate it did so where the last block ended. Audio thread only. */
+    double followedTempo = 0.0;
+    bool catchingUp = false;
+    double catchUpRate = 0.0;
+    /** The farthest the loop catches up by gliding (seconds), the time over which it closes the
+        distance and the largest share of its rate it adds for that. */
+    static constexpr double catchUpReach = 0.05, catchUpTime = 0.1, catchUpMost = 0.03;
     std::atomic<bool> volumeDirty { false };
     /** The next block starts the loop at the host's place in its bars. */
     std::atomic<bool> launchAtHostPosition { false };

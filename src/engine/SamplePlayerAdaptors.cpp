@@ -74,8 +74,13 @@ void SamplePlayerMidiAdaptor::parameterValueChanged (int parameterIndex, float n
 
         case P::tempoParam:
         case P::pitchParam:
-        case P::speedParam:
             player.refreshMode();
+            break;
+
+        case P::speedParam:
+            // "Speed" offsets the rate of a loop that keeps the host's tempo too; the resync a
+            // mode refresh makes under "Sync Lock" would set it back to 0 at once, so a fader
+            // moving it would only make the rate lurch up and back.
             break;
 
         case P::measureLengthParam:
