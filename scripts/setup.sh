@@ -6,12 +6,15 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config git ccache lld python3
     juce-modules-source lv2-dev
-    libasound2-dev libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
+    libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev
     libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     xvfb xauth x11-apps imagemagick
+    # the standalone's test: a JACK server with no sound card, clients that play into it
+    # and record it, and presses in its window
+    jackd2 jack-tools xdotool
     zam-plugins calf-plugins dragonfly-reverb-lv2 x42-plugins
     mda-lv2 rubberband-lv2 swh-lv2
     lame
