@@ -66,6 +66,8 @@ public:
     void prepareToPlay_internal (double sampleRate, int blockSize) override;
     /** Thru strip plus the players summed through the loops strip. Audio thread. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** While the looper itself loads, the takes its players record go on with the clock. Audio thread. */
+    void processWhileLoading (juce::AudioBuffer<float>& buffer) noexcept override;
     /** The looper's own editor component; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
     /** The looper's component in the editor frame, with the palette tinted for the looper

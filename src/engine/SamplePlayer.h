@@ -267,6 +267,9 @@ public:
 
     /** Plays the clip for one block into the working buffer. Audio thread. */
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** A block the player does not play, while it loads or its clip is busy: a take goes on
+        through it all the same, as the clock does, and the block is silent. Audio thread. */
+    void processWhileLoading (juce::AudioBuffer<float>& buffer) noexcept override;
     /** "Stack Decay" as the gain a stacking pass keeps of the old material, within 0..1. Any thread. */
     float getStackKeep() const noexcept;
 

@@ -24,15 +24,8 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     const juce::ScopedTryLock audioLock (clip->audioLock);
     if (! audioLock.isLocked())
     {
-        // A take lives in the record buffer, not the clip: it goes on through a block in which
-        // another thread holds the clip for a moment (growing its room for the take).
-        BlockContext ctx;
-        ctx.n = buffer.getNumSamples();
-        ctx.bar = readHostBar();
-        ctx.looping = playMode.load() == 0;
-        ctx.hostRolling = ! ctx.looping || ctx.bar.playing;
-        recordTake (ctx, buffer);
-        buffer.clear();
+        // Another thread holds the clip for a moment (growing its room for the take).
+        processWhileLoading (buffer);
         return;
     }
 
@@ -90,6 +83,20 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     soundedLastBlock = ctx.sounding;
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
         buffer.copyFrom (c, 0, renderBuffer, c, 0, ctx.n);
+}
+
+void SamplePlayer::processWhileLoading (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // A take lives in the record buffer, not the clip, and keeps the clock's time: a block it
+    // missed would pull everything after it one block early against the bars.
+    BlockContext ctx;
+    ctx.n = buffer.getNumSamples();
+    ctx.bar = readHostBar();
+    ctx.looping = playMode.load() == 0;
+    ctx.hostRolling = ! ctx.looping || ctx.bar.playing;
+    if (ctx.n > 0 && ctx.n <= renderBuffer.getNumSamples() && playHeadGiven.load() != nullptr)
+        recordTake (ctx, buffer);
+    buffer.clear();
 }
 
 void SamplePlayer::fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept
