@@ -85,6 +85,7 @@ void SimpleResampler::reset (float) noexcept
     primed = false;
     pairFiltered = false;
     filterMix = 0.0f;
+    fresh = true;
     for (auto* f : sectionFilters)
         f->reset();
     for (auto* f : smoothingFilters)
@@ -160,8 +161,10 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
         const int i = clampIndex ((int) position);
         sampleIndexA = sampleIndexB = i;
         sampleValueA = sampleValueB = source[i];
-        primed = false;
-        pairFiltered = false;
+        // After a reset the filters are at rest, which is right for a first read; after a jump
+        // they remember the old place and take up the new one first.
+        primed = fresh;
+        pairFiltered = fresh;
     }
 
     double p = position;
@@ -291,6 +294,12 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
         // Filtering comes in and goes out over a few samples: the filtered signal lags the
         // plain one by about a sample, which switched at once would be a step.
         const bool filtering = decimating || smoothing;
+        if (fresh)
+        {
+            // Nothing was heard before: the output starts as it goes on.
+            mix = filtering ? 1.0f : 0.0f;
+            fresh = false;
+        }
         mix = filtering ? juce::jmin (1.0f, mix + 1.0f / (float) mixLength) : juce::jmax (0.0f, mix - 1.0f / (float) mixLength);
         float out = mix >= 1.0f ? filtered : raw + mix * (filtered - raw);
         if (! filtering && mix <= 0.0f)

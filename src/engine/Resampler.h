@@ -67,6 +67,8 @@ private:
     /** The filters' memory is of the signal just read (not stale from a jump or a stretch read
         without them), and the pair holds filtered input samples. */
     bool primed = false, pairFiltered = false;
+    /** Nothing was read since construction or reset(). */
+    bool fresh = true;
     /** How much of the filtered signal the output holds, 0..1: it moves by 1 / mixLength a sample. */
     float filterMix = 0.0f;
     /** Samples the filters are run over to take up the signal, and that filtering fades over. */
