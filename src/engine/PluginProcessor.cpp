@@ -260,6 +260,21 @@ float VarnockProcessor::bypassInputGain (int channel) const noexcept
     return gain.getCurrentValue();
 }
 
+void VarnockProcessor::processWhileLoading (juce::AudioBuffer<float>& block) noexcept
+{
+    const int n = block.getNumSamples();
+    if (playerBlock.getNumSamples() < n || playerBlock.getNumChannels() < block.getNumChannels())
+        return;
+    players.forEachPlayer ([&] (SamplePlayer& player) {
+        if (! player.isRecording.load())
+            return;
+        juce::AudioBuffer<float> copy (playerBlock.getArrayOfWritePointers(), block.getNumChannels(), n);
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            copy.copyFrom (c, 0, block, c, 0, n);
+        player.processWhileLoading (copy);
+    });
+}
+
 void VarnockProcessor::processBlock_internal (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     const int n = block.getNumSamples();
@@ -282,13 +297,16 @@ void VarnockProcessor::processBlock_internal (juce::AudioBuffer<float>& block, j
     loops.clear();
 
     players.forEachPlayer ([&] (SamplePlayer& player) {
-        // A player that loads a state would cross-fade to its input, the live signal the thru
-        // strip already carries; it sits out until its state is in.
-        if (player.InternalPlugin::isLoading())
-            return;
         juce::AudioBuffer<float> copy (playerBlock.getArrayOfWritePointers(), block.getNumChannels(), n);
         for (int c = 0; c < block.getNumChannels(); ++c)
             copy.copyFrom (c, 0, block, c, 0, n);
+        // A player that loads a state would cross-fade to its input, the live signal the thru
+        // strip already carries; it sits out until its state is in, but a take it records goes on.
+        if (player.InternalPlugin::isLoading())
+        {
+            player.processWhileLoading (copy);
+            return;
+        }
         player.processBlock (copy, midi);
         for (int c = 0; c < channels; ++c)
             loops.addFrom (c, 0, copy, c, 0, n);

@@ -68,6 +68,8 @@ public:
     void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     /** The live input is heard through "Thru" alone, also while the looper loads or fades in. */
     float bypassInputGain (int channel) const noexcept override;
+    /** While the looper itself loads, the takes its players record go on with the clock. Audio thread. */
+    void processWhileLoading (juce::AudioBuffer<float>& buffer) noexcept override;
     /** The looper's own editor component; the caller owns it. Message thread. */
     juce::Component* createNativeUI() override;
     /** The looper's component in the editor frame, with the palette tinted for the looper

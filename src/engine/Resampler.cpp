@@ -82,6 +82,10 @@ void SimpleResampler::reset (float) noexcept
     sampleIndexA = sampleIndexB = -1;
     sampleValueA = sampleValueB = 0.0f;
     readPosition = 0;
+    primed = false;
+    pairFiltered = false;
+    filterMix = 0.0f;
+    fresh = true;
     for (auto* f : sectionFilters)
         f->reset();
     for (auto* f : smoothingFilters)
@@ -118,6 +122,24 @@ void SimpleResampler::stepInputTo (const float* source, int sourceLength, int ta
     }
 }
 
+void SimpleResampler::primeSmoothing (const float* source, int sourceLength, double position, float speed) noexcept
+{
+    // The filters' memory as if they had been reading at this speed up to here: the output
+    // then goes on from the signal as it is, not from a stale or empty state.
+    for (auto* f : smoothingFilters)
+        f->reset();
+    const auto at = [source, sourceLength] (double q)
+    {
+        const auto base = (int) std::floor (q);
+        const auto t = (float) (q - (double) base);
+        const float a = source[juce::jlimit (0, sourceLength - 1, base)];
+        const float b = source[juce::jlimit (0, sourceLength - 1, base + 1)];
+        return a + t * (b - a);
+    };
+    for (int k = primeLength; k > 0; --k)
+        smooth (at (position - (double) k * (double) speed));
+}
+
 void SimpleResampler::resample (float* dest, const float* source, int sourceLength, float position,
                                 juce::Array<float>& speeds)
 {
@@ -135,9 +157,14 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
 
     if (sampleIndexA < 0 || sampleIndexB < 0)
     {
+        // A start or a jump: what the filters remember belongs to another place.
         const int i = clampIndex ((int) position);
         sampleIndexA = sampleIndexB = i;
         sampleValueA = sampleValueB = source[i];
+        // After a reset the filters are at rest, which is right for a first read; after a jump
+        // they remember the old place and take up the new one first.
+        primed = fresh;
+        pairFiltered = fresh;
     }
 
     double p = position;
@@ -154,6 +181,7 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
     // stepInputTo works on the members, which are brought up to date around it.
     int indexA = sampleIndexA, indexB = sampleIndexB, readAt = readPosition;
     float valueA = sampleValueA, valueB = sampleValueB;
+    float mix = filterMix;
 
     // At unit speed forward every sample after the first reads a fresh pair one step on, at the
     // first one's fraction: once the first has settled the filters and the pair, the rest is a
@@ -205,8 +233,19 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
         const int ia = clampIndex (base);
         const int ib = clampIndex (base + step);
 
+        // A pair made through the filters starts afresh from them: their memory is of input
+        // samples then, not of the output.
+        if (decimating && ! pairFiltered)
+            primed = false;
+
+        float raw, filtered;
         if (! decimating)
         {
+            if (pairFiltered)
+            {
+                indexA = indexB = -1;
+                pairFiltered = false;
+            }
             readAt = (int) p;
             if (indexA != ia)
             {
@@ -218,6 +257,13 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
                 indexB = ib;
                 valueB = source[ib];
             }
+            raw = valueA + t * (valueB - valueA);
+            if ((smoothing || mix > 0.0f) && ! primed)
+            {
+                primeSmoothing (source, sourceLength, p, s);
+                primed = true;
+            }
+            filtered = smoothing || mix > 0.0f ? smooth (raw) : raw;
         }
         else
         {
@@ -226,26 +272,46 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
             sampleValueA = valueA;
             sampleValueB = valueB;
             readPosition = readAt;
+            if (! primed)
+            {
+                // The filters walk the last stretch of input up to here from rest.
+                for (auto* f : smoothingFilters)
+                    f->reset();
+                readPosition = step > 0 ? juce::jmax (-1, ib - primeLength) : juce::jmin (sourceLength, ib + primeLength);
+                primed = true;
+                pairFiltered = true;
+            }
             stepInputTo (source, sourceLength, ib, step);
             indexA = sampleIndexA;
             indexB = sampleIndexB;
             valueA = sampleValueA;
             valueB = sampleValueB;
             readAt = readPosition;
+            raw = source[ia] + t * (source[ib] - source[ia]);
+            filtered = valueA + t * (valueB - valueA);
         }
 
-        float out = valueA + t * (valueB - valueA);
+        // Filtering comes in and goes out over a few samples: the filtered signal lags the
+        // plain one by about a sample, which switched at once would be a step.
+        const bool filtering = decimating || smoothing;
+        if (fresh)
+        {
+            // Nothing was heard before: the output starts as it goes on.
+            mix = filtering ? 1.0f : 0.0f;
+            fresh = false;
+        }
+        mix = filtering ? juce::jmin (1.0f, mix + 1.0f / (float) mixLength) : juce::jmax (0.0f, mix - 1.0f / (float) mixLength);
+        float out = mix >= 1.0f ? filtered : raw + mix * (filtered - raw);
+        if (! filtering && mix <= 0.0f)
+            primed = false;
 
         if (speed < 0.01f)
             out *= speed / 0.01f;
 
-        if (smoothing)
-            out = smooth (out);
-
         dest[n] = out;
         p += s;
 
-        if (n == 0 && unitSpeed && ! decimating && ! smoothing && base >= 0 && base + numOut < sourceLength)
+        if (n == 0 && unitSpeed && ! decimating && ! smoothing && mix <= 0.0f && base >= 0 && base + numOut < sourceLength)
         {
             for (int k = 1; k < numOut; ++k)
             {
@@ -267,6 +333,7 @@ void SimpleResampler::resample (float* dest, const float* source, int sourceLeng
     sampleValueA = valueA;
     sampleValueB = valueB;
     readPosition = readAt;
+    filterMix = mix;
 
     if (std::abs (s) > decimationThreshold && filterEnabled && cutoffHz > 0.0f)
     {

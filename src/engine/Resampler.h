@@ -58,9 +58,21 @@ private:
     /** Takes the ratio and sets the smoothing filters for it; false when it is within 5 % of the current one. */
     bool takeRatio (float newRatio) noexcept;
     float smooth (float x) noexcept;
+    /** Runs the smoothing filters from rest over the output that reading at `speed` up to
+        `position` would have given, so they go on from the signal as it is. */
+    void primeSmoothing (const float* source, int sourceLength, double position, float speed) noexcept;
     void stepInputTo (const float* source, int sourceLength, int target, int direction) noexcept;
 
     float cutoffHz = 0.0f;
+    /** The filters' memory is of the signal just read (not stale from a jump or a stretch read
+        without them), and the pair holds filtered input samples. */
+    bool primed = false, pairFiltered = false;
+    /** Nothing was read since construction or reset(). */
+    bool fresh = true;
+    /** How much of the filtered signal the output holds, 0..1: it moves by 1 / mixLength a sample. */
+    float filterMix = 0.0f;
+    /** Samples the filters are run over to take up the signal, and that filtering fades over. */
+    static constexpr int primeLength = 64, mixLength = 32;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimpleResampler)
 };

@@ -272,6 +272,9 @@ public:
     /** 0: a player's output is what it plays, never its input, also while it loads; the
         looper's "Thru" carries the live input. */
     float bypassInputGain (int) const noexcept override { return 0.0f; }
+    /** A block the player does not play, while it loads or its clip is busy: a take goes on
+        through it all the same, as the clock does, and the block is silent. Audio thread. */
+    void processWhileLoading (juce::AudioBuffer<float>& buffer) noexcept override;
     /** "Stack Decay" as the gain a stacking pass keeps of the old material, within 0..1. Any thread. */
     float getStackKeep() const noexcept;
 
@@ -404,6 +407,13 @@ private:
         host's timeline jumped or changed tempo or a resync asks, and only when it is further
         from the host's place than the host's own step. */
     void followHostTimeline (BlockContext& ctx) noexcept;
+    /** Where the host's place in the loop lies from the loop's, the nearer way round (samples). */
+    double offsetFromHost (const BlockContext& ctx) noexcept;
+    /** The loop's rate is the locked tempo's alone, with no "Speed" or "Freq" of its own. */
+    bool followsLockedTempo() const noexcept;
+    /** While the loop catches up with the host after a new tempo, adds the rate that closes the
+        distance to the block's rates, gliding from block to block. */
+    void addCatchUp (BlockContext& ctx) noexcept;
     void render (BlockContext& ctx) noexcept;
     /** A looping player while the host is stopped: what sounded falls away through the fader. */
     void fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept;
@@ -521,6 +531,14 @@ private:
     juce::uint32 followedHostJumps = 0;
     /** A realignment waits for the rate to settle on the host's new tempo. Audio thread only. */
     bool realignPending = false;
+    /** The tempo of the last block, and whether the loop glides back onto the host's place and
+        by what rate it did so where the last block ended. Audio thread only. */
+    double followedTempo = 0.0;
+    bool catchingUp = false;
+    double catchUpRate = 0.0;
+    /** The farthest the loop catches up by gliding (seconds), the time over which it closes the
+        distance and the largest share of its rate it adds for that. */
+    static constexpr double catchUpReach = 0.05, catchUpTime = 0.1, catchUpMost = 0.03;
     std::atomic<bool> volumeDirty { false };
     /** The next block starts the loop at the host's place in its bars. */
     std::atomic<bool> launchAtHostPosition { false };

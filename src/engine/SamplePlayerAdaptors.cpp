@@ -15,6 +15,28 @@ SamplePlayerMidiAdaptor::~SamplePlayerMidiAdaptor()
 
 bool SamplePlayerMidiAdaptor::clipLoaded() const noexcept { return player.getClipLength() > 0; }
 
+namespace
+{
+/** The clip holds nothing but silence, as a loop "Add New Loop" made holds its bar: there is
+    nothing for a take to stack onto. A clip busy on another thread counts as holding audio.
+    Never waits: the host's automation may ask from its audio thread. */
+bool holdsOnlySilence (AudioClip& clip) noexcept
+{
+    const juce::ScopedTryLock al (clip.audioLock);
+    if (! al.isLocked())
+        return false;
+    const int length = clip.bufferLength.load();
+    const auto& audio = clip.buffer;
+    // In pieces, so that audio is found at its first sound rather than after a whole scan.
+    constexpr int piece = 4096;
+    for (int start = 0; start < length; start += piece)
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            if (audio.getMagnitude (c, start, juce::jmin (piece, length - start)) != 0.0f)
+                return false;
+    return true;
+}
+}   // namespace
+
 void SamplePlayerMidiAdaptor::parameterValueChanged (int parameterIndex, float newValue)
 {
     using P = SamplePlayer;
@@ -44,9 +66,10 @@ void SamplePlayerMidiAdaptor::parameterValueChanged (int parameterIndex, float n
             {
                 player.triggerStopRecording();
             }
-            else if (clipLoaded())
+            else if (clipLoaded() && ! holdsOnlySilence (*player.clip))
             {
-                // On a loop that holds audio, "Record" overdubs.
+                // On a loop that holds audio, "Record" overdubs; on silence a take records
+                // whole, as on a new loop, rather than replacing its bar at every pass.
                 player.param (P::stackParam).updateValue (newValue, false, 0.0);
                 player.setStacking (newValue != 0.0f, true);
             }
@@ -74,8 +97,13 @@ void SamplePlayerMidiAdaptor::parameterValueChanged (int parameterIndex, float n
 
         case P::tempoParam:
         case P::pitchParam:
-        case P::speedParam:
             player.refreshMode();
+            break;
+
+        case P::speedParam:
+            // "Speed" offsets the rate of a loop that keeps the host's tempo too; the resync a
+            // mode refresh makes under "Sync Lock" would set it back to 0 at once, so a fader
+            // moving it would only make the rate lurch up and back.
             break;
 
         case P::measureLengthParam:

@@ -15,15 +15,8 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     const juce::ScopedTryLock audioLock (clip->audioLock);
     if (! audioLock.isLocked())
     {
-        // A take lives in the record buffer, not the clip: it goes on through a block in which
-        // another thread holds the clip for a moment (growing its room for the take).
-        BlockContext ctx;
-        ctx.n = buffer.getNumSamples();
-        ctx.bar = readHostBar();
-        ctx.looping = playMode.load() == 0;
-        ctx.hostRolling = ! ctx.looping || ctx.bar.playing;
-        recordTake (ctx, buffer);
-        buffer.clear();
+        // Another thread holds the clip for a moment (growing its room for the take).
+        processWhileLoading (buffer);
         return;
     }
 
@@ -88,6 +81,20 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
     soundedLastBlock = ctx.sounding;
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
         buffer.copyFrom (c, 0, renderBuffer, c, 0, ctx.n);
+}
+
+void SamplePlayer::processWhileLoading (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // A take lives in the record buffer, not the clip, and keeps the clock's time: a block it
+    // missed would pull everything after it one block early against the bars.
+    BlockContext ctx;
+    ctx.n = buffer.getNumSamples();
+    ctx.bar = readHostBar();
+    ctx.looping = playMode.load() == 0;
+    ctx.hostRolling = ! ctx.looping || ctx.bar.playing;
+    if (ctx.n > 0 && ctx.n <= renderBuffer.getNumSamples() && playHeadGiven.load() != nullptr)
+        recordTake (ctx, buffer);
+    buffer.clear();
 }
 
 void SamplePlayer::fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept
@@ -461,8 +468,11 @@ void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
     const auto jumps = sharedData->playHead.getJumpCount();
     const bool hostMoved = jumps != followedHostJumps;
     followedHostJumps = jumps;
+    // The looper's own clock changes tempo without a jump; the loop follows it as it follows the host.
+    const bool tempoMoved = followedTempo > 0.0 && ctx.bar.bpm != followedTempo;
+    followedTempo = ctx.bar.bpm;
     const bool locked = valueOf (syncLockParam) != 0.0f && ! ctx.bar.isLongClip (ctx.clipLength);
-    if (realignRequested.exchange (false) || (hostMoved && locked))
+    if (realignRequested.exchange (false) || ((hostMoved || tempoMoved) && locked))
         realignPending = true;
 
     // A block that already jumps on purpose (a launch, a cue) has chosen its place.
@@ -490,12 +500,67 @@ void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
     if (loopLength < 1.0)
         return;
     const double target = loopPhasePosition (ctx.bar.ppq, ctx.bar);
-    const double off = std::abs (floorMod (target - readExactPosition() + 0.5 * loopLength, loopLength) - 0.5 * loopLength);
+    const double off = std::abs (offsetFromHost (ctx));
     // Within the host's own step the loop is where the host is: moving it would splice it.
     const double step = CustomPlayHead::hostStepQuarters * 60.0 / ctx.bar.bpm * ctx.bar.sampleRate
                         * juce::jmax (1.0, (double) std::abs (rateRamp.getTargetValue()));
-    if (off > step)
+    if (off <= step)
+        return;
+    // What a glide to a new tempo leaves between the loop and the host is made up by gliding
+    // on, a little faster or slower for a moment: a jump's crossfade between two places of the
+    // loop would be heard as a click or a dip.
+    if (off <= catchUpReach * ctx.bar.sampleRate && followsLockedTempo())
+        catchingUp = true;
+    else
         queueTrigger ((float) target, 0, 1.0f);
+}
+
+double SamplePlayer::offsetFromHost (const BlockContext& ctx) noexcept
+{
+    const double loopLength = (double) ctx.loopEnd - ctx.loopStart;
+    const double target = loopPhasePosition (ctx.bar.ppq, ctx.bar);
+    return floorMod (target - readExactPosition() + 0.5 * loopLength, loopLength) - 0.5 * loopLength;
+}
+
+bool SamplePlayer::followsLockedTempo() const noexcept
+{
+    // "Speed" and "Freq" move a locked loop off the host's tempo on purpose.
+    return valueOf (speedParam) == 0.0f && valueOf (freqParam) == 1.0f && rateRamp.getTargetValue() > 0.0f;
+}
+
+void SamplePlayer::addCatchUp (BlockContext& ctx) noexcept
+{
+    double wanted = 0.0;
+    if (catchingUp)
+    {
+        const bool keeps = ctx.looping && ctx.sounding && numBlockTriggers == 0 && ctx.loopEnd - ctx.loopStart >= 1.0f
+                           && valueOf (syncLockParam) != 0.0f && followsLockedTempo();
+        const double off = keeps ? offsetFromHost (ctx) : 0.0;
+        // Closing a tenth of the distance every tenth of a second, by at most a few percent
+        // of the rate: the ear hears a glide, not a change of pitch.
+        const double most = catchUpMost * (double) rateRamp.getTargetValue();
+        wanted = juce::jlimit (-most, most, off / (catchUpTime * ctx.bar.sampleRate));
+        if (! keeps || std::abs (off) < 0.5)
+        {
+            catchingUp = false;
+            wanted = 0.0;
+        }
+    }
+    if (catchUpRate == 0.0 && wanted == 0.0)
+        return;
+
+    // From the rate it added where the last block ended to the one it wants, sample by sample.
+    auto* r = rates.getRawDataPointer();
+    double added = 0.0;
+    for (int i = 0; i < ctx.n; ++i)
+    {
+        const auto extra = (float) (catchUpRate + (wanted - catchUpRate) * (double) (i + 1) / (double) ctx.n);
+        r[i] += extra;
+        added += (double) extra;
+    }
+    catchUpRate = wanted;
+    ctx.advance += added;
+    ctx.unitRate = false;
 }
 
 void SamplePlayer::fillRates (BlockContext& ctx) noexcept
@@ -529,7 +594,8 @@ void SamplePlayer::fillRates (BlockContext& ctx) noexcept
             ctx.advance += rates.getUnchecked (i);
         }
     }
-    smoothedRate.store (rateRamp.getCurrentValue(), std::memory_order_relaxed);
+    addCatchUp (ctx);
+    smoothedRate.store (rateRamp.getCurrentValue() + (float) catchUpRate, std::memory_order_relaxed);
 }
 
 void SamplePlayer::render (BlockContext& ctx) noexcept

@@ -108,6 +108,9 @@ public:
     virtual void prepareToPlay_internal (double sampleRate, int blockSize) = 0;
     /** The subclass's block processing. */
     virtual void processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+    /** A block the subclass sits out while it loads, with its input in `buffer`; by default
+        nothing. Audio thread, never allocating or waiting. */
+    virtual void processWhileLoading (juce::AudioBuffer<float>& buffer) noexcept { juce::ignoreUnused (buffer); }
     /** Which versions wrote the current preset and its audio asset: "<preset> <asset>", 0 where unknown. */
     virtual juce::String getCurrentPresetDebug();
     /** Re-applies the current state. */

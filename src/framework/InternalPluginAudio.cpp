@@ -246,6 +246,7 @@ void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamp
     if (loading)
     {
         loadingFade.setTargetValue (-100.0f);
+        processWhileLoading (work());
         if (! work().hasBeenCleared())
             work().clear();
         return;

@@ -10,8 +10,8 @@
 
 namespace looper_testing
 {
-/** A host's audio thread playing the looper. Its transport rolls from the host's bar 0 at a
-    fixed tempo in 4/4; its automation (parameter values) and controller events reach the looper
+/** A host's audio thread playing the looper. Its transport rolls from the host's bar 0 in 4/4,
+    at a tempo the test's thread may change while it plays (setTempo); its automation (parameter values) and controller events reach the looper
     before the block that starts at their sample, and a block is cut there, as hosts cut theirs
     at automation points. Blocks are all of one size or, with a seed, of random sizes up to it.
     With queuesInsideBlocks, the host cuts no block at its automation: every value that falls
@@ -45,6 +45,10 @@ public:
         : looper (l), mode (m), tempo (bpm), longest (blockSize), seed (randomSizeSeed), events (4096)
     {
     }
+
+    /** The host's tempo from its next block on; its beat position goes on from where it is,
+        as a host's does at a tempo change. Any thread. */
+    void setTempo (double bpm) { tempo.store (bpm); }
 
     ~HostAudioThread() { finish(); }
 
@@ -176,6 +180,11 @@ private:
         juce::Random sizes (seed);
         auto& h = looper.h;
         int next = 0;
+        // The beat position is counted from the last change of tempo: at one tempo throughout,
+        // from the host's sample 0.
+        double blockTempo = tempo.load();
+        juce::int64 tempoFrom = 0;
+        double ppqFrom = 0.0;
         while (! stop.load() && h.samplesProcessed < end)
         {
             const auto s = h.samplesProcessed;
@@ -189,8 +198,14 @@ private:
             if (next < scheduled && ! queuesInsideBlocks)
                 n = juce::jmin (n, events[(size_t) next].sample - s);
 
-            h.host.bpm = tempo;
-            h.host.ppqPosition = (double) s / h.rate * tempo / 60.0;
+            if (const double asked = tempo.load(); asked != blockTempo)
+            {
+                ppqFrom += (double) (s - tempoFrom) / h.rate * blockTempo / 60.0;
+                tempoFrom = s;
+                blockTempo = asked;
+            }
+            h.host.bpm = blockTempo;
+            h.host.ppqPosition = ppqFrom + (double) (s - tempoFrom) / h.rate * blockTempo / 60.0;
             h.host.ppqPositionOfLastBarStart = std::floor (h.host.ppqPosition / 4.0) * 4.0;
             h.host.timeInSamples = s;
             h.host.playing = true;
@@ -214,7 +229,7 @@ private:
 
     Looper& looper;
     const Mode mode;
-    const double tempo;
+    std::atomic<double> tempo;
     const int longest;
     const juce::int64 seed;
     std::vector<Event> events;
