@@ -127,10 +127,10 @@ bool InternalPlugin::applyState (juce::ValueTree tree, juce::Thread& worker)
     }
 
     sendChangeMessage();
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
-                           .withLatencyChanged (true)
-                           .withParameterInfoChanged (true)
-                           .withProgramChanged (true));
+    tellHostOfDisplayChange (juce::AudioProcessorListener::ChangeDetails()
+                                 .withLatencyChanged (true)
+                                 .withParameterInfoChanged (true)
+                                 .withProgramChanged (true));
     ++statesApplied;
     return true;
 }

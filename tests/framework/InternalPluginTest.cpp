@@ -104,7 +104,9 @@ TEST (InternalPlugin, FixedAnswersOfTheProcessorInterface)
 {
     VarnockProcessor looper;
     EXPECT_EQ (looper.getNumPrograms(), 1);
-    EXPECT_EQ (looper.getCurrentProgram(), 1);
+    // The one program is the current one, and it is named even before a preset is loaded.
+    EXPECT_EQ (looper.getCurrentProgram(), 0);
+    EXPECT_EQ (looper.getProgramName (0), InternalPlugin::untitledProgramName);
     EXPECT_EQ (looper.getProgramName (3), "");
     EXPECT_EQ (looper.getInputChannelName (0), "1");
     EXPECT_EQ (looper.getOutputChannelName (1), "2");
