@@ -43,12 +43,6 @@ public:
         open = true;
     }
 
-    bool isOpen() const
-    {
-        const juce::ScopedLock sl (lock);
-        return open;
-    }
-
 private:
     juce::CriticalSection lock;
     bool open = true;

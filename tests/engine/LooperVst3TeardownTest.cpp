@@ -10,17 +10,42 @@
 
 namespace looper_vst3_test
 {
+/** What the plug-in tells the host from a thread of its own, counted on the host's side of
+    the parameters: the host's thread and its audio thread tell it their own changes. */
+struct HostEar : juce::AudioProcessorParameter::Listener
+{
+    const juce::Thread::ThreadID hostThread = juce::Thread::getCurrentThreadId();
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    std::atomic<bool> released { false };
+    std::atomic<int> told { 0 }, toldAfterRelease { 0 };
+
+    void parameterValueChanged (int, float) override { heard(); }
+    void parameterGestureChanged (int, bool) override { heard(); }
+    void heard()
+    {
+        const auto thread = juce::Thread::getCurrentThreadId();
+        if (thread == hostThread || thread == audioThread.load())
+            return;
+        ++told;
+        if (released.load())
+            ++toldAfterRelease;
+    }
+};
+
 TEST (LooperVst3Teardown, InstancesGoWhileTheirParametersMoveFromEveryThread)
 {
     if (! Vst3Looper::isBuilt())
         GTEST_SKIP() << "no VST3 built at " << Vst3Looper::bundle().getFullPathName();
 
-    // Presses and switches move other parameters (the focused loop's), whose echoes go to the
-    // host from the plug-in's message thread; the knobs move on the host's and audio threads.
-    const juce::StringArray moved { "Stop Current Loop", "Play Current Loop", "Rec Current Loop", "Resync",
-                                    "Sync Lock", "Sync to DAW", "Next Loop", "Speed", "Stack Decay", "Loops" };
+    // Presses and switches move other parameters (the focused loop's, or all of them when the
+    // focus moves), whose changes go to the host from the plug-in's message thread; the knobs
+    // move on the host's and the audio threads.
+    const juce::StringArray moved { "Stop Current Loop", "Play Current Loop", "Rec Current Loop", "Add New Loop",
+                                    "Next Loop", "Previous Loop", "Resync", "Sync Lock", "Sync to DAW", "Speed",
+                                    "Stack Decay", "Loops" };
     constexpr int rounds = 30;
     juce::Random random (87);
+    int toldInAll = 0;
 
     for (int round = 0; round < rounds; ++round)
     {
@@ -34,10 +59,14 @@ TEST (LooperVst3Teardown, InstancesGoWhileTheirParametersMoveFromEveryThread)
             if (auto* p = host->parameter (name))
                 params.push_back (p);
         ASSERT_EQ (params.size(), (size_t) moved.size());
+        HostEar ear;
+        for (auto* p : instance.getParameters())
+            p->addListener (&ear);
 
         // The audio thread: blocks of changing sizes, with automation points of its own.
         std::atomic<bool> playing { true };
         std::thread audio ([&, seed = random.nextInt()] {
+            ear.audioThread = juce::Thread::getCurrentThreadId();
             juce::Random r (seed);
             juce::AudioBuffer<float> buffer (2, Vst3Looper::block);
             juce::MidiBuffer midi;
@@ -49,8 +78,8 @@ TEST (LooperVst3Teardown, InstancesGoWhileTheirParametersMoveFromEveryThread)
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < n; ++i)
                         buffer.setSample (c, i, 0.2f * (r.nextFloat() - 0.5f));
-                // The last block moves every one of them: their echoes are still on their way
-                // to the host when it takes the instance down.
+                // The last block moves every one of them: what they move in turn is still on its
+                // way to the host when the host takes the instance out of play.
                 if (last)
                     for (auto* p : params)
                         p->setValue (p->getValue() < 0.5f ? 1.0f : 0.0f);
@@ -73,10 +102,20 @@ TEST (LooperVst3Teardown, InstancesGoWhileTheirParametersMoveFromEveryThread)
             juce::Thread::sleep (random.nextInt (3));
         }
 
-        // The host stops the audio and removes the instance at once.
+        // The host stops the audio and takes the instance out of play; a moment later, or at
+        // once, it removes it. From the release on the plug-in tells it nothing more.
         playing = false;
         audio.join();
+        instance.releaseResources();
+        ear.released = true;
+        if (round % 2 == 0)
+            juce::Thread::sleep (60);
+        for (auto* p : instance.getParameters())
+            p->removeListener (&ear);
         host.reset();
+        EXPECT_EQ (ear.toldAfterRelease.load(), 0);
+        toldInAll += ear.told.load();
     }
+    EXPECT_GT (toldInAll, 0) << "the plug-in told the host of changes from its own thread while it played";
 }
 }   // namespace looper_vst3_test

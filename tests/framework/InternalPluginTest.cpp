@@ -120,6 +120,34 @@ TEST (InternalPlugin, FixedAnswersOfTheProcessorInterface)
     EXPECT_EQ (looper.outNode.getName(), "Plugin");
 }
 
+// A host takes the processor out of play before it terminates its controller, and puts it
+// back with prepareToPlay: in between, what the parameters tell the host on their own waits.
+TEST (InternalPlugin, ReleasedProcessorTellsTheHostNothingUntilPreparedAgain)
+{
+    testing_helpers::ProductHarness harness;
+    auto& product = harness.get();
+    struct Heard : juce::AudioProcessorListener
+    {
+        std::atomic<int> values { 0 };
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++values; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } heard;
+    product.addListener (&heard);
+    auto* decay = dynamic_cast<MidiParam*> (product.getParameters()[VarnockProcessor::stackDecayParam]);
+    ASSERT_NE (decay, nullptr);
+
+    // A value from the audio thread waits in the shared timer as the host releases the processor.
+    std::thread audio ([decay] { decay->updateValue (0.25f, true, 0.0); });
+    audio.join();
+    product.releaseResources();
+    testing_helpers::runMessageLoopFor (100);
+    EXPECT_EQ (heard.values.load(), 0);
+
+    product.prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return heard.values.load() > 0; }));
+    product.removeListener (&heard);
+}
+
 TEST (InternalPlugin, BuiltInParametersStartAsDocumentedAndStayOffTheHostList)
 {
     VarnockProcessor looper;
