@@ -59,7 +59,6 @@ public:
 
     /** "Varnock". */
     const juce::String getName() const override;
-    void releaseResources() override {}
     /** Hands the host's play head to every player; a null one is passed on but not kept. */
     void setPlayHead (juce::AudioPlayHead* head) override;
     /** Sizes the work buffers and prepares every player. Host thread, not while processing. */

@@ -167,6 +167,8 @@ InternalPlugin::UnlistingLock InternalPlugin::lockForUnlisting()
 
 InternalPlugin::~InternalPlugin()
 {
+    // Nothing of an instance that goes may reach the host, whichever thread would send it.
+    hostLink->close();
     stopBackgroundWork();
     // A job launched but never started, or one still running when the wait above gave up, leaves
     // the flag set: the process's count must not keep it. Such a job's own clear later finds the
@@ -212,7 +214,17 @@ InternalPlugin::~InternalPlugin()
 //==============================================================================
 const juce::String InternalPlugin::getName() const { return "Plugin"; }
 
-void InternalPlugin::releaseResources() {}
+void InternalPlugin::releaseResources()
+{
+    // Waits for a send in flight on the message thread: once this returns, the host may
+    // terminate its controller.
+    hostLink->close();
+}
+
+void InternalPlugin::tellHostOfDisplayChange (const juce::AudioProcessorListener::ChangeDetails& details)
+{
+    hostLink->pass ([this, &details] { updateHostDisplay (details); });
+}
 
 void InternalPlugin::processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
 
@@ -227,9 +239,17 @@ juce::AudioProcessorEditor* InternalPlugin::createEditor()
 
 bool InternalPlugin::hasEditor() const { return true; }
 int InternalPlugin::getNumPrograms() { return 1; }
-int InternalPlugin::getCurrentProgram() { return 1; }
+int InternalPlugin::getCurrentProgram() { return 0; }
 void InternalPlugin::setCurrentProgram (int) {}
-const juce::String InternalPlugin::getProgramName (int) { return {}; }
+
+const juce::String InternalPlugin::getProgramName (int index)
+{
+    // Hosts list the one program by this name and show it as the current one.
+    if (index != 0)
+        return {};
+    const auto name = getCurrentPresetName();
+    return name.isNotEmpty() ? name : juce::String (untitledProgramName);
+}
 void InternalPlugin::changeProgramName (int, const juce::String&) {}
 
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -61,6 +61,8 @@ public:
     const juce::String getName() const override;
     /** Prepares strips, subclass and chain for playback. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Closes the link to the host's controller: whatever the processor tells the host on its
+        own waits until prepareToPlay, or goes with the instance. */
     void releaseResources() override;
     // Double-precision blocks keep juce's default handling.
     using juce::AudioProcessor::processBlock;
@@ -77,10 +79,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
     int getNumPrograms() override;
-    /** Always 1. */
+    /** Always 0: the one program is the current preset. */
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
+    /** The one program's name: the current preset's, or untitledProgramName while none is loaded. */
     const juce::String getProgramName (int index) override;
+    static constexpr const char* untitledProgramName = "Untitled";
     void changeProgramName (int index, const juce::String& newName) override;
     /** Writes the host state chunk. */
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -650,6 +654,12 @@ private:
     std::unique_ptr<AudioThreadRequests> audioThreadRequests;
     /** Message thread: turns a touch of parameter index into a recording step sequencer. */
     void recordGesture (int index);
+    /** The way to the host's controller, shared with the registered parameters: closed from
+        releaseResources (a host tearing the instance down calls it before it terminates its
+        controller) and from the destructor, open again from prepareToPlay. */
+    std::shared_ptr<HostLink> hostLink = std::make_shared<HostLink>();
+    /** Tells the host of a change of what the processor shows, unless the link is closed. */
+    void tellHostOfDisplayChange (const juce::AudioProcessorListener::ChangeDetails& details);
 
 public:
     /** How many state trees the worker has applied to the end. */

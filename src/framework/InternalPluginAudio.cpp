@@ -59,6 +59,12 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumExpectedSample
         chain->prepareToPlay (r, block, preparedChannels);
 
     prepareToPlay_internal (r, block);
+
+    // What waited for the host while the processor was out of play is sent now.
+    hostLink->reopen();
+    for (auto* p : getParameters())
+        if (auto* param = dynamic_cast<MidiParam*> (p))
+            param->resumeHostWork();
 }
 
 //==============================================================================

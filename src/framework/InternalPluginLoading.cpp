@@ -128,10 +128,10 @@ bool InternalPlugin::applyState (juce::ValueTree tree, StateOrigin origin, juce:
     }
 
     sendChangeMessage();
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
-                           .withLatencyChanged (true)
-                           .withParameterInfoChanged (true)
-                           .withProgramChanged (true));
+    tellHostOfDisplayChange (juce::AudioProcessorListener::ChangeDetails()
+                                 .withLatencyChanged (true)
+                                 .withParameterInfoChanged (true)
+                                 .withProgramChanged (true));
     ++statesApplied;
     return true;
 }

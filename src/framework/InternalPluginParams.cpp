@@ -24,6 +24,7 @@ void InternalPlugin::initParams()
         params.releaseOwnership (p);
         juce::AudioProcessor::addParameter (p);
         p->addListener (this);
+        p->attachHostLink (hostLink);
     }
 
     const auto email = sharedData->getEmail();

@@ -171,7 +171,7 @@ void InternalPlugin::loadPreset (const juce::String& presetName, bool force)
     preset.removeProperty ("state", nullptr);
     updateLibraryMeta (preset);
 
-    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    tellHostOfDisplayChange (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     sendChangeMessage();
 }
 

@@ -33,7 +33,7 @@ void InternalPlugin::loadSettings()
     for (int i = 0; i < numFavorites; ++i)
     {
         const juce::Identifier key ("favorite" + juce::String (i));
-        favorites.insert (i, settingsTree.hasProperty (key) ? settingsTree[key].toString() : getProgramName (i));
+        favorites.insert (i, settingsTree[key].toString());
     }
 
     for (int i = 0; i < getNumParams(); ++i)

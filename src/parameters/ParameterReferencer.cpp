@@ -38,6 +38,21 @@ public:
 
     void handleDeferredWork() override
     {
+        // The host's part waits while the host's link is closed: its flags stay up, and the
+        // link's reopening asks for this work again.
+        if (! param.passToHost ([this] { tellHost(); }))
+            publishPendingState();
+
+        if (changePending.exchange (false))
+            param.sendChangeMessage();
+    }
+
+    /** Asks for the work again, for what waited while the host's link was closed. */
+    void resume() noexcept { requestDeferredWork(); }
+
+private:
+    void tellHost()
+    {
         // Gestures from the audio thread (a learned trigger begins, sets and ends one in a
         // block) reach the host as one balanced gesture around the values of the tick. Ends
         // are read first: every end follows its begin, so equal counts mean none is open.
@@ -50,8 +65,7 @@ public:
         }
         beginsHeard = begins;
 
-        if (statePending.exchange (false))
-            param.publishState();
+        publishPendingState();
 
         if (hostPending.exchange (false))
             param.sendValueChangedMessageToListeners (param.MidiParam::getValue());
@@ -61,12 +75,14 @@ public:
             param.endChangeGesture();
             hostGestureOpen = false;
         }
-
-        if (changePending.exchange (false))
-            param.sendChangeMessage();
     }
 
-private:
+    void publishPendingState()
+    {
+        if (statePending.exchange (false))
+            param.publishState();
+    }
+
     MidiParam& param;
     std::atomic<bool> hostPending { false }, statePending { false }, changePending { false };
     std::atomic<juce::uint32> gestureBegins { 0 }, gestureEnds { 0 };
@@ -179,12 +195,18 @@ float MidiParam::getValueForText (const juce::String& text) const
 }
 
 juce::String MidiParam::getLabel() const { return valueObject->units; }
-bool MidiParam::isDiscrete() const { return false; }
+bool MidiParam::isDiscrete() const { return isBoolean(); }
+
+int MidiParam::getNumSteps() const
+{
+    return isBoolean() ? 2 : juce::RangedAudioParameter::getNumSteps();
+}
 
 bool MidiParam::isBoolean() const
 {
+    // A press or a switch: whole values on 0..1, or a value a press toggles.
     const auto& range = getNormalisableRange();
-    return range.start == 0.0f && range.end == 1.0f && valueObject->integersOnly.load();
+    return range.start == 0.0f && range.end == 1.0f && (valueObject->integersOnly.load() || triggerMode.load() == 1);
 }
 
 bool MidiParam::isAutomatable() const { return true; }
@@ -382,17 +404,28 @@ void MidiParam::tellHostOfGesture (bool starting)
 {
     // The host and the processor's gesture listeners are told under juce's listener lock,
     // which the message thread holds while it notifies: never from the audio thread.
-    if (DeferredNotifier::isOnMessageThreadOrHasNone())
-    {
+    if (! DeferredNotifier::isOnMessageThreadOrHasNone() || ! sendGestureToHost (starting))
+        drain->requestGesture (starting);
+}
+
+bool MidiParam::sendGestureToHost (bool starting)
+{
+    return passToHost ([this, starting] {
         if (starting)
             beginChangeGesture();
         else
             endChangeGesture();
-    }
-    else
-    {
-        drain->requestGesture (starting);
-    }
+    });
+}
+
+void MidiParam::attachHostLink (std::shared_ptr<HostLink> link)
+{
+    hostLink = std::move (link);
+}
+
+void MidiParam::resumeHostWork() noexcept
+{
+    drain->resume();
 }
 
 void MidiParam::valueChanged (juce::Value& changedValue)
@@ -410,10 +443,10 @@ void MidiParam::valueChanged (juce::Value& changedValue)
             if (param == nullptr)
                 return;
 
-            if (param->valueObject->isGestureOn())
-                param->beginChangeGesture();
-            else
+            if (! param->valueObject->isGestureOn())
                 param->startTimer (10);
+            else if (! param->sendGestureToHost (true))
+                param->drain->requestGesture (true);
         });
     }
     else if (changedValue.refersToSameSourceAs (vo.enabled))
@@ -426,7 +459,8 @@ void MidiParam::timerCallback()
 {
     if (juce::Time::getMillisecondCounter() - lastUpdateMs.load() >= 100)
     {
-        endChangeGesture();
+        if (! sendGestureToHost (false))
+            drain->requestGesture (false);
         stopTimer();
     }
 }

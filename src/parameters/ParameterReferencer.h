@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/DeferredNotifier.h"
+#include "parameters/HostLink.h"
 #include "parameters/MidiLearners.h"
 #include "parameters/ParameterValueObject.h"
 #include "parameters/ValueObjectSlot.h"
@@ -42,9 +43,12 @@ public:
     float getValueForText (const juce::String& text) const override;
     /** The shown unit text. */
     juce::String getLabel() const override;
-    /** Always false: the host sees a continuous parameter. */
+    /** True for a press or a switch (isBoolean): the host sees its two states; every other
+        parameter is continuous to the host. */
     bool isDiscrete() const override;
-    /** True for a 0..1 full range whose value is cut to whole numbers. */
+    /** 2 for a press or a switch; otherwise what the range's interval gives. */
+    int getNumSteps() const override;
+    /** True for a 0..1 full range whose value is cut to whole numbers or toggled by a press. */
     bool isBoolean() const override;
     /** Always true. */
     bool isAutomatable() const override;
@@ -121,6 +125,12 @@ public:
     bool isEnabled() const;
     /** Sets the shared enabled state; a change sends a change message. */
     void setEnabled (bool shouldBeEnabled);
+    /** The registering processor's link to its host: what the parameter tells the host on its
+        own passes through it, and waits while it is closed. Message thread, at registration. */
+    void attachHostLink (std::shared_ptr<HostLink> link);
+    /** Sends what waited for the host's link, now that it is open again; any thread but the
+        audio thread, lock-free. */
+    void resumeHostWork() noexcept;
     /** True once a processor has registered the parameter. */
     bool isRegistered() const noexcept { return getParameterIndex() >= 0; }
 
@@ -187,10 +197,25 @@ private:
     /** Begins or ends the host's gesture now on the message thread, else from the next deferred tick. */
     void tellHostOfGesture (bool starting);
     void replaceState (juce::ValueTree loadedCopy);
+    /** Runs `send` if the host may be told now: no link (an unregistered parameter tells no
+        host) or an open one. True when it ran. */
+    template <typename Send>
+    bool passToHost (Send&& send)
+    {
+        if (hostLink == nullptr)
+        {
+            send();
+            return true;
+        }
+        return hostLink->pass (send);
+    }
+    /** Begins or ends the host's gesture now if the link is open; false when it was closed. */
+    bool sendGestureToHost (bool starting);
 
     juce::CriticalSection pendingStateLock;
     juce::ValueTree pendingState;
     std::unique_ptr<MessageThreadDrain> drain;
+    std::shared_ptr<HostLink> hostLink;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)

@@ -32,6 +32,26 @@ TEST (LooperProcessor, ShowsItsNineteenParametersWithTheirStartingValues)
     EXPECT_EQ (l.looper.getFocusedPlayerIndex(), 0);
 }
 
+// The presses and the switches tell the host they have two states; their values and how a
+// press is heard stay those of a 0..1 parameter.
+TEST (LooperProcessor, PressesAndSwitchesAreTwoStateParameters)
+{
+    Looper l;
+    const juce::StringArray twoStates { "Rec New Loop", "Stack New Loop", "Add New Loop", "Rec Current Loop",
+                                        "Play Current Loop", "Stop Current Loop", "Stack Current Loop",
+                                        "Clear Current Loop", "Next Loop", "Previous Loop", "Resync", "Sync Lock",
+                                        "Sync to DAW" };
+    for (auto* p : l.looper.getParameters())
+    {
+        const auto name = p->getName (64);
+        const bool two = twoStates.contains (name);
+        EXPECT_EQ (p->isBoolean(), two) << name;
+        EXPECT_EQ (p->isDiscrete(), two) << name;
+        if (two)
+            EXPECT_EQ (p->getNumSteps(), 2) << name;
+    }
+}
+
 // A host's reset to default sets the normalised default the plug-in reports: it must give the
 // value a fresh instance starts with, or a reset turns the live input up to full level.
 TEST (LooperProcessor, EveryParameterReportsTheValueAFreshInstanceStartsWithAsItsDefault)

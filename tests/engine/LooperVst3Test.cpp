@@ -134,3 +134,29 @@ TEST_F (LooperVst3, TwoPressesOfRecNewLoopGiveASteadyLoop)
         << "at " << (double) where / rate << " s; the sine's own step " << ownStep;
 }
 }   // namespace looper_vst3_test
+
+namespace looper_vst3_test
+{
+// What a host reads of the VST3: a press or a switch has two steps, so its lane and control
+// show steps; every other parameter of the product stays continuous.
+TEST_F (LooperVst3, PressesAndSwitchesShowTheHostTheirTwoStates)
+{
+    const juce::StringArray twoStates { "Rec New Loop", "Stack New Loop", "Add New Loop", "Rec Current Loop",
+                                        "Play Current Loop", "Stop Current Loop", "Stack Current Loop",
+                                        "Clear Current Loop", "Next Loop", "Previous Loop", "Resync", "Sync Lock",
+                                        "Sync to DAW", "Bypass" };
+    const juce::StringArray continuous { "Speed", "Tempo", "Pitch", "Stack Decay", "Thru", "Loops" };
+    int seen = 0;
+    for (auto* p : loaded->instance->getParameters())
+    {
+        const auto name = p->getName (64);
+        if (! twoStates.contains (name) && ! continuous.contains (name))
+            continue;
+        ++seen;
+        EXPECT_EQ (p->isDiscrete(), twoStates.contains (name)) << name;
+        if (twoStates.contains (name))
+            EXPECT_EQ (p->getNumSteps(), 2) << name;
+    }
+    EXPECT_EQ (seen, twoStates.size() + continuous.size());
+}
+}   // namespace looper_vst3_test

@@ -104,7 +104,9 @@ TEST (InternalPlugin, FixedAnswersOfTheProcessorInterface)
 {
     VarnockProcessor looper;
     EXPECT_EQ (looper.getNumPrograms(), 1);
-    EXPECT_EQ (looper.getCurrentProgram(), 1);
+    // The one program is the current one, and it is named even before a preset is loaded.
+    EXPECT_EQ (looper.getCurrentProgram(), 0);
+    EXPECT_EQ (looper.getProgramName (0), InternalPlugin::untitledProgramName);
     EXPECT_EQ (looper.getProgramName (3), "");
     EXPECT_EQ (looper.getInputChannelName (0), "1");
     EXPECT_EQ (looper.getOutputChannelName (1), "2");
@@ -116,6 +118,34 @@ TEST (InternalPlugin, FixedAnswersOfTheProcessorInterface)
     // Both strips carry the base's name, whatever the subclass is called.
     EXPECT_EQ (looper.inNode.getName(), "Plugin");
     EXPECT_EQ (looper.outNode.getName(), "Plugin");
+}
+
+// A host takes the processor out of play before it terminates its controller, and puts it
+// back with prepareToPlay: in between, what the parameters tell the host on their own waits.
+TEST (InternalPlugin, ReleasedProcessorTellsTheHostNothingUntilPreparedAgain)
+{
+    testing_helpers::ProductHarness harness;
+    auto& product = harness.get();
+    struct Heard : juce::AudioProcessorListener
+    {
+        std::atomic<int> values { 0 };
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++values; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } heard;
+    product.addListener (&heard);
+    auto* decay = dynamic_cast<MidiParam*> (product.getParameters()[VarnockProcessor::stackDecayParam]);
+    ASSERT_NE (decay, nullptr);
+
+    // A value from the audio thread waits in the shared timer as the host releases the processor.
+    std::thread audio ([decay] { decay->updateValue (0.25f, true, 0.0); });
+    audio.join();
+    product.releaseResources();
+    testing_helpers::runMessageLoopFor (100);
+    EXPECT_EQ (heard.values.load(), 0);
+
+    product.prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return heard.values.load() > 0; }));
+    product.removeListener (&heard);
 }
 
 TEST (InternalPlugin, BuiltInParametersStartAsDocumentedAndStayOffTheHostList)

@@ -257,6 +257,45 @@ TEST (MidiParam, GesturesGoToTheHostAtOnceWithoutSyncAutomation)
 
 }
 
+// A host tearing an instance down closes the link before it terminates its controller: from
+// then on nothing of the parameter reaches the host, neither the work already waiting in the
+// shared timer nor what the message thread starts, while the parameter's own state follows.
+// Open again, the link lets the waiting work through, its gestures balanced.
+TEST (MidiParam, AClosedHostLinkHoldsWhatTheParameterTellsTheHost)
+{
+    DawSupportsSyncAutomation = false;
+    HostedParam hosted ("Gain");
+    auto* p = hosted.param;
+    auto& recorder = hosted.recorder;
+    auto link = std::make_shared<HostLink>();
+    p->attachHostLink (link);
+
+    // This thread is the message thread and dispatches nothing here: the timer has not run.
+    std::thread audio ([p] {
+        p->startGesture();
+        p->updateValue (0.7f, true, 0.0);
+        p->endGesture();
+    });
+    audio.join();
+    link->close();
+    p->startGesture();
+    p->endGesture();
+    drainMessages (100);
+    EXPECT_EQ (recorder.count ('v'), 0);
+    EXPECT_EQ (recorder.count ('b'), 0);
+    EXPECT_EQ (recorder.count ('e'), 0);
+    EXPECT_DOUBLE_EQ ((double) p->paramState.getProperty ("value"), (double) p->getValue()) << "the parameter's own state follows";
+
+    link->reopen();
+    p->resumeHostWork();
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return recorder.count ('e') >= 1; }));
+    drainMessages();
+    ASSERT_EQ (recorder.count ('v'), 1);
+    EXPECT_FLOAT_EQ (recorder.last ('v')->value, 0.7f);
+    EXPECT_EQ (recorder.count ('b'), 1);
+    EXPECT_EQ (recorder.count ('e'), 1);
+}
+
 TEST (MidiParam, SyncAutomationDelaysTheGestureEndUntil100msAfterTheLastChange)
 {
     DawSupportsSyncAutomation = true;

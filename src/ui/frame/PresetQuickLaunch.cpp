@@ -19,7 +19,7 @@ PresetQuickLaunch::PresetQuickLaunch (InternalPlugin* p) : processor (p)
         addAndMakeVisible (slot);
         const auto& favorites = processor->favorites;
         if (i < favorites.size())
-            slot->presetName = favorites[i].isNotEmpty() ? favorites[i] : processor->getProgramName (i);
+            slot->presetName = favorites[i];
     }
 }
 
