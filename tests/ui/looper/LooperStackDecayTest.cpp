@@ -17,7 +17,7 @@ enum class Made
 {
     firstLoop,        // the first loop, recorded with "Record" of the selected loop
     recNewLoop,       // a take of "Rec New Loop"
-    addedThenRecorded,// "Add New Loop", then "Record" of the selected loop overdubs its silent bar
+    addedThenRecorded,// "Add New Loop", then "Record" of the selected loop records a take on its silent bar
     restored          // a loop of a saved project, restored into a fresh looper
 };
 
@@ -84,7 +84,7 @@ struct Window : EditorRig
             case Made::addedThenRecorded:
                 clickHeld (*p.addNewButton);
                 clickHeld (*p.recCurrentButton);
-                run (oneBar + oneBar / 8, toneOne);
+                run (oneBar, toneOne);
                 clickHeld (*p.recCurrentButton);
                 break;
             case Made::restored:
