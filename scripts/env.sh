@@ -15,3 +15,26 @@ with_display() {
         "$@"
     fi
 }
+
+# The VST3 that scripts/test.sh built: what the validators check.
+vst3_bundle="$root/build/test/Varnock_artefacts/Debug/VST3/Varnock.vst3"
+
+# Stops a validator's script when the bundle it checks is not built.
+need_bundle() {
+    [ -d "$vst3_bundle" ] && return 0
+    echo "$(basename "$0"): $vst3_bundle is not built; run scripts/test.sh first" >&2
+    exit 2
+}
+
+# A validator built once from its source beside the project, kept in the user's cache under a
+# key of that source so clean clones share it; prints the executable's path.
+#   cached_tool NAME KEY PATH_IN_BUILD BUILD_SCRIPT
+cached_tool() {
+    local out="${XDG_CACHE_HOME:-$HOME/.cache}/varnock/$1-$2"
+    if [ -x "$out/$3" ]; then
+        echo "$out/$3"
+        return
+    fi
+    mkdir -p "$(dirname "$out")"
+    bash "$4" "$out" | tail -n 1
+}

@@ -11,21 +11,12 @@ bash "$root/scripts/setup.sh"
 build_only=false
 [ "${1:-}" = "--build-only" ] && build_only=true
 
-bundle="$root/build/test/Varnock_artefacts/Debug/VST3/Varnock.vst3"
-if [ ! -d "$bundle" ] && ! $build_only; then
-    echo "pluginval.sh: $bundle is not built; run scripts/test.sh first" >&2
-    exit 2
-fi
+$build_only || need_bundle
 
 tools="$root/../shared/tools"
 key=$(cd "$tools" && find pluginval build-pluginval.sh -type f -print0 | sort -z | xargs -0 sha1sum | sha1sum | cut -c1-12)
-out="${XDG_CACHE_HOME:-$HOME/.cache}/varnock/pluginval-$key"
-validator="$out/pluginval_artefacts/Release/pluginval"
-if [ ! -x "$validator" ]; then
-    mkdir -p "$(dirname "$out")"
-    validator=$(bash "$tools/build-pluginval.sh" "$out" | tail -n 1)
-fi
+validator=$(cached_tool pluginval "$key" pluginval_artefacts/Release/pluginval "$tools/build-pluginval.sh")
 $build_only && exit 0
 
 # A home of its own keeps the product's and the validator's settings out of the user's.
-with_display bash "$root/scripts/contained.sh" "$root/tests/with_temp_home.sh" "$validator" --strictness-level 10 --validate-in-process --validate "$bundle"
+with_display bash "$root/scripts/contained.sh" "$root/tests/with_temp_home.sh" "$validator" --strictness-level 10 --validate-in-process --validate "$vst3_bundle"

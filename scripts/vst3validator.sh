@@ -12,27 +12,18 @@ bash "$root/scripts/setup.sh"
 build_only=false
 [ "${1:-}" = "--build-only" ] && build_only=true
 
-bundle="$root/build/test/Varnock_artefacts/Debug/VST3/Varnock.vst3"
-if [ ! -d "$bundle" ] && ! $build_only; then
-    echo "vst3validator.sh: $bundle is not built; run scripts/test.sh first" >&2
-    exit 2
-fi
+$build_only || need_bundle
 
 tools="$root/../shared/tools"
 # The SDK is large: its file list with sizes and times, and the build script itself, key the cache.
 key=$( (cd "$tools" && find vst3sdk -type f -printf '%p %s %T@\n' | sort; sha1sum build-vst3-validator.sh) | sha1sum | cut -c1-12)
-out="${XDG_CACHE_HOME:-$HOME/.cache}/varnock/vst3-validator-$key"
-validator="$out/bin/Release/validator"
-if [ ! -x "$validator" ]; then
-    mkdir -p "$(dirname "$out")"
-    validator=$(bash "$tools/build-vst3-validator.sh" "$out" | tail -n 1)
-fi
+validator=$(cached_tool vst3-validator "$key" bin/Release/validator "$tools/build-vst3-validator.sh")
 $build_only && exit 0
 
 # The validator ends with 0 even when a test failed: its summary line decides.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-with_display "$root/tests/with_temp_home.sh" "$validator" -e "$@" "$bundle" 2>&1 | tee "$log" || status=$?
+with_display bash "$root/scripts/contained.sh" "$root/tests/with_temp_home.sh" "$validator" -e "$@" "$vst3_bundle" 2>&1 | tee "$log" || status=$?
 [ "$status" -eq 0 ] || exit "$status"
 grep -qE "Result: [0-9]+ tests passed, 0 tests failed" "$log" || { echo "vst3validator.sh: not every test passed" >&2; exit 1; }
