@@ -128,13 +128,8 @@ struct Rig
 /** What a loop is and does. */
 juce::String describe (SamplePlayer& p)
 {
-    double sum = 0.0;
-    for (int c = 0; c < p.clip->buffer.getNumChannels(); ++c)
-        for (int i = 0; i < p.getClipLength(); ++i)
-            sum += std::abs (p.clip->buffer.getSample (c, i));
-    return juce::String (p.isPlaying() ? "playing" : "not playing") + (p.isStacking.load() ? ", stacking" : "") + (p.isRecording.load() ? ", recording" : "")
-           + ", " + juce::String (p.getClipLength()) + " samples summing to " + juce::String (sum, 6) + ", record switch "
-           + juce::String (p.valueOf (SamplePlayer::recordParam)) + ", stack switch " + juce::String (p.valueOf (SamplePlayer::stackParam));
+    return describeLoop (p) + ", record switch " + juce::String (p.valueOf (SamplePlayer::recordParam)) + ", stack switch "
+           + juce::String (p.valueOf (SamplePlayer::stackParam));
 }
 
 /** At host blocks of 64, 256 and 1024, every current-loop command after "Next Loop" and after

@@ -444,15 +444,9 @@ struct ThreeLoops
 /** What a loop is and does, to see that a command left it alone. */
 juce::String describe (SamplePlayer& p)
 {
-    double sum = 0.0;
-    for (int c = 0; c < p.clip->buffer.getNumChannels(); ++c)
-        for (int i = 0; i < p.getClipLength(); ++i)
-            sum += std::abs (p.clip->buffer.getSample (c, i));
-    return juce::String (p.isPlaying() ? "playing" : "not playing") + (p.isStacking.load() ? ", stacking" : "") + (p.isRecording.load() ? ", recording" : "")
-           + ", " + juce::String (p.getClipLength()) + " samples summing to " + juce::String (sum, 6) + "; speed " + juce::String (p.valueOf (SamplePlayer::speedParam))
-           + ", pitch " + juce::String (p.valueOf (SamplePlayer::pitchParam)) + ", tempo " + juce::String (p.valueOf (SamplePlayer::tempoParam), 3) + ", sync "
-           + juce::String (p.valueOf (SamplePlayer::syncLockParam)) + ", resync " + juce::String (p.valueOf (SamplePlayer::resyncParam)) + ", record switch "
-           + juce::String (p.valueOf (SamplePlayer::recordParam));
+    return describeLoop (p) + "; speed " + juce::String (p.valueOf (SamplePlayer::speedParam)) + ", pitch " + juce::String (p.valueOf (SamplePlayer::pitchParam))
+           + ", tempo " + juce::String (p.valueOf (SamplePlayer::tempoParam), 3) + ", sync " + juce::String (p.valueOf (SamplePlayer::syncLockParam))
+           + ", resync " + juce::String (p.valueOf (SamplePlayer::resyncParam)) + ", record switch " + juce::String (p.valueOf (SamplePlayer::recordParam));
 }
 
 /** A current-loop command, the normalised value the host sets (a controller sends it times

@@ -123,4 +123,15 @@ inline float rms (const std::vector<float>& x, size_t from, size_t to)
         sum += (double) x[i] * x[i];
     return (float) std::sqrt (sum / (double) (to - from));
 }
+/** What a loop is and does, in a line, for a test's message when it checks that a command left
+    the loop alone: its state, and its clip's length and magnitude. */
+inline juce::String describeLoop (SamplePlayer& p)
+{
+    double sum = 0.0;
+    for (int c = 0; c < p.clip->buffer.getNumChannels(); ++c)
+        for (int i = 0; i < p.getClipLength(); ++i)
+            sum += std::abs (p.clip->buffer.getSample (c, i));
+    return juce::String (p.isPlaying() ? "playing" : "not playing") + (p.isStacking.load() ? ", stacking" : "") + (p.isRecording.load() ? ", recording" : "")
+           + ", " + juce::String (p.getClipLength()) + " samples summing to " + juce::String (sum, 6);
+}
 }   // namespace looper_testing
