@@ -279,7 +279,7 @@ TEST (LooperHostCommands, PressesInsideAHostCycleActAtTheirSamples)
                 EXPECT_NEAR (take.recordStartOffset.load(), (int) (in % barLength), 1) << "the take starts at the press";
                 EXPECT_EQ (take.getClipLength(), loopLength) << "whole bars, to the bar past the second press";
                 const host_timeline::LoopReference loop { in, loopLength, barLength / 32 };
-                EXPECT_GE (takePurity (host.out, loop, in + loopLength + barLength / 16, end), 90.0) << "the loop plays its take from the press";
+                EXPECT_GE (takePurity (host.out, loop, in + loopLength, end), 90.0) << "the loop plays its take from the press, from its first pass on";
                 EXPECT_EQ (host.callAllocations.load(), 0u);
                 EXPECT_EQ (host.blockAllocations.load(), 0u);
                 EXPECT_EQ (host.blockLocks.load(), 0u);

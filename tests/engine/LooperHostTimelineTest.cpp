@@ -35,10 +35,11 @@ struct HostBlock
 
 /** The looper driven by a list of host blocks; "Rec New Loop" is pressed between blocks at
     1.0 s and 6.0 s of the host's timeline, and the message thread runs between blocks as a
-    host's does. The output is the loops alone: the live input's strip is muted. */
+    host's does, at the host's sample rate. The output is the loops alone: the live input's
+    strip is muted. */
 struct TimelineRun
 {
-    TimelineRun()
+    explicit TimelineRun (double hostRate = rate) : sampleRate (hostRate)
     {
         l.h.buffer.setSize (2, block);
         l.looper.thruNode.mute.updateValue (1.0f, false, 0.0);
@@ -46,7 +47,7 @@ struct TimelineRun
 
     void step (const HostBlock& b)
     {
-        if (! presses.empty() && b.playing && (double) b.samples >= presses.front() * rate)
+        if (! presses.empty() && b.playing && (double) b.samples >= presses.front() * sampleRate)
         {
             if (presses.size() == 2)
                 pressSample = b.samples;
@@ -63,7 +64,7 @@ struct TimelineRun
         host.playing = b.playing;
         // The host's sample counter is the input's clock: after a jump the input is replayed.
         const auto first = l.h.samplesProcessed;
-        l.h.processBlockOfSize (b.n, [&] (int, juce::int64 t) { return (float) tone (b.samples + (t - first)); });
+        l.h.processBlockOfSize (b.n, [&] (int, juce::int64 t) { return (float) tone (b.samples + (t - first), toneEndSample); });
         for (int i = 0; i < b.n; ++i)
         {
             out.push_back (l.h.buffer.getSample (0, i));
@@ -99,7 +100,7 @@ struct TimelineRun
         const auto barLength = (juce::int64) l.player (1).readHostBar().barLength;
         const juce::int64 guard = block;
         const host_timeline::LoopReference loop { takeStart(), (juce::int64) l.player (1).getClipLength(), barLength / 16 + guard,
-                                                  (juce::int64) (toneEnd * rate) - guard };
+                                                  toneEndSample - guard };
         return host_timeline::loopPurity (out, [this] (size_t i) { return hostSample[i]; }, loop, from, to);
     }
 
@@ -116,9 +117,12 @@ struct TimelineRun
         return m;
     }
 
-    size_t at (double seconds) const { return (size_t) (seconds * rate); }
+    size_t at (double seconds) const { return (size_t) (seconds * sampleRate); }
 
-    Looper l { rate, block };
+    const double sampleRate;
+    // The input ends at 6.1 s of the host's rate, before the bar line the take's whole bars end on.
+    const juce::int64 toneEndSample = (juce::int64) (toneEnd * sampleRate);
+    Looper l { sampleRate, block };
     std::vector<double> presses { 1.0, 6.0 };
     std::vector<float> out;
     std::vector<juce::int64> hostSample;
@@ -166,15 +170,40 @@ std::vector<HostBlock> ardourTimeline (const juce::String& name)
     return blocks;
 }
 
-/** Ardour's positions at tempos whose ticks 1024-sample cycles divide (93.75 bpm) and do not
-    (120, 125): the loop plays what was recorded wherever the rounding falls. */
+/** Ardour's positions at another sample rate, made as Ardour makes them: 1024-sample cycles
+    after a first piece of 272 samples, each at its transport sample's beat position rounded to
+    the nearest 1/1920-quarter tick, with the bar start one bar late. */
+std::vector<HostBlock> tickedTimeline (double bpm, double sampleRate, double seconds)
+{
+    std::vector<HostBlock> blocks;
+    for (juce::int64 s = 0; s < (juce::int64) (seconds * sampleRate); s += (s == 0 ? 272 : block))
+    {
+        HostBlock b;
+        b.n = s == 0 ? 272 : block;
+        b.bpm = bpm;
+        b.samples = s;
+        b.ppq = std::round ((double) s / sampleRate * bpm / 60.0 * 1920.0) / 1920.0;
+        b.barStart = std::floor (b.ppq / 4.0) * 4.0 + 4.0;
+        blocks.push_back (b);
+    }
+    return blocks;
+}
+
+/** Ardour's positions at tempos whose ticks 1024-sample cycles divide (93.75 bpm at 48 kHz) and
+    do not (120, 125, and every tempo at 44.1 kHz), logged at 48 kHz and made as Ardour rounds
+    them at 44.1 kHz: the loop plays what was recorded wherever the rounding falls, through
+    the wraps of its clip at its bar lines as anywhere else. */
 TEST (LooperHostTimeline, ALoopPlaysWhatWasRecordedUnderArdoursTickedPositions)
 {
-    for (const auto* bpm : { "93.75", "120", "125" })
+    struct Case { double sampleRate; const char* bpm; };
+    for (const auto& c : { Case { rate, "93.75" }, Case { rate, "120" }, Case { rate, "125" },
+                           Case { 44100.0, "93.75" }, Case { 44100.0, "120" }, Case { 44100.0, "125" } })
     {
-        TimelineRun r;
-        const auto blocks = ardourTimeline (juce::String (bpm) + "-bpm");
-        ASSERT_GT (blocks.size(), 700u) << bpm;
+        const auto bpm = juce::String (c.bpm) + " bpm at " + juce::String (c.sampleRate) + " Hz";
+        TimelineRun r (c.sampleRate);
+        const auto blocks = c.sampleRate == rate ? ardourTimeline (juce::String (c.bpm) + "-bpm")
+                                                 : tickedTimeline (juce::String (c.bpm).getDoubleValue(), c.sampleRate, 16.0);
+        ASSERT_GT (blocks.size(), 680u) << bpm;
         r.run (blocks);
         ASSERT_GT (r.l.player (1).getClipLength(), 0) << bpm;
 
@@ -183,10 +212,10 @@ TEST (LooperHostTimeline, ALoopPlaysWhatWasRecordedUnderArdoursTickedPositions)
         const auto firstPass = (size_t) (std::find (r.hostSample.begin(), r.hostSample.end(), r.takeStart() + r.l.player (1).getClipLength())
                                          - r.hostSample.begin()) + r.at (0.25);
         ASSERT_LT (firstPass + r.at (4.0), r.out.size()) << bpm;
-        EXPECT_GE (r.purity (firstPass, r.out.size()), 90.0) << bpm << " bpm";
+        EXPECT_GE (r.purity (firstPass, r.out.size()), 90.0) << bpm;
         size_t where = 0;
         EXPECT_LE (r.largestStep (firstPass, r.out.size(), where), toneSlope() * 1.05f)
-            << bpm << " bpm, at " << (double) r.hostSample[where] / rate << " s";
+            << bpm << ", at " << (double) r.hostSample[where] / c.sampleRate << " s";
     }
 }
 

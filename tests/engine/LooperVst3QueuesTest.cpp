@@ -255,8 +255,9 @@ juce::int64 firstSound (const std::vector<float>& x, juce::int64 from, float thr
 /** Ardour's 20 ms press is one cycle at most; these are shorter still, a whole press (1, then 0)
     inside one cycle, the opening one at 1 s (at 44.1 kHz inside the cycle 44032-45055), the
     closing one at 6 s moved to each place of its cycle. The take starts at its press's sample:
-    the loop it becomes sounds from the bar line three whole bars from there, to the sample,
-    while the take records the sixteenth past it. "Thru", automated in the first cycle, keeps JUCE's handling: its last point holds.
+    the loop it becomes sounds from three whole bars from there, where its first pass begins
+    while the take records the sixteenth past them, to the sample. "Thru", automated in the
+    first cycle, keeps JUCE's handling: its last point holds.
     Reading the queues, and the presses they hold, allocate nothing on the host's thread. */
 TEST (LooperVst3Queues, EveryPointOfAPressActsAtItsSampleInsideAHostCycle)
 {
