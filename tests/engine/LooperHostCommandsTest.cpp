@@ -404,7 +404,9 @@ struct ThreeLoops
             record (k);
         l.press (VarnockProcessor::previousLoopParam);
         l.settle();
-        host.speedUp = 4;
+        // Sanitized code runs the message thread several times slower: the host slows with it,
+        // so the message thread is as late against the audio as in the plain build.
+        host.speedUp = juce::jmax (1, 4 / testing_helpers::slowdown);
     }
 
     /** Records loop k from the message thread, as a user does: loop 0 through its own record
