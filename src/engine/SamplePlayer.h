@@ -480,6 +480,9 @@ private:
     void haltTakeWriter();
     /** Waits until no block is inside its take-writing step. Not the audio thread. */
     void waitForTakeWriter() const;
+    /** Stops the take's writer and its assembly, calls off its fold and forgets a close or an
+        end on its bar asked for. Not the audio thread. */
+    void stopTake();
     /** What anything that replaces the clip does first: stops the take's writer and its
         assembly, calls off its fold and lets its record buffer go, so no block of the take
         lands in the new audio. Not the audio thread. */

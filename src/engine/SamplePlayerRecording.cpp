@@ -42,13 +42,18 @@ void SamplePlayer::waitForTakeWriter() const
         juce::Thread::yield();
 }
 
-void SamplePlayer::dropTake()
+void SamplePlayer::stopTake()
 {
     haltTakeWriter();
     recordHelper->cancelFold();
     takeClosing = false;
     closeRequested = false;
     finishRequested = false;
+}
+
+void SamplePlayer::dropTake()
+{
+    stopTake();
     recordStartPending = false;
     stackAfterTake = false;
     // A finished assembly's hand-over would build the views' levels from the take over the
@@ -116,11 +121,7 @@ void SamplePlayer::recordNewClip()
 bool SamplePlayer::readyForTake()
 {
     cancelPendingClear();
-    haltTakeWriter();
-    recordHelper->cancelFold();
-    takeClosing = false;
-    closeRequested = false;
-    finishRequested = false;
+    stopTake();
     isStacking = false;
     clip->clear();
     releaseTakeBuffer();
