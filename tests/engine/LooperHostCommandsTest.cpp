@@ -385,7 +385,10 @@ enum class Route
 };
 
 /** Three loops (0, 1 and 2), each recorded from a tone of its own through a host thread and
-    playing, loop 1 focused, at a quarter-second bar. Loop k holds tone k + 1. */
+    playing, loop 1 focused, at a quarter-second bar. Loop k holds tone k + 1, in whole cycles
+    of a bar, so of the whole bars its take makes: a tone whose cycles the loop cut would jump
+    in phase where the loop wraps, and its level over a stretch holding the wrap would read low
+    (a third of it, with the wrap halfway) while the loop plays on untouched. */
 struct ThreeLoops
 {
     ThreeLoops()
@@ -398,7 +401,7 @@ struct ThreeLoops
             l.looper.getControlParameter (index)->mapMidiCommand ({ {}, juce::MidiMessage::controllerEvent (1, controllerOf (index), 127), 0, 127.0f });
         // Recording the loops is not what is tested: the host plays them in fast.
         host.speedUp = 32;
-        host.start (HostAudioThread::forever, [this] (int, juce::int64 t) { return recording.load() > 0 ? loopTone (recording.load(), t) : 0.0f; },
+        host.start (HostAudioThread::forever, [this] (int, juce::int64 t) { return recording.load() > 0 ? tone (recording.load(), t) : 0.0f; },
                     (size_t) (120.0 * rate));
         for (int k = 0; k < 3; ++k)
             record (k);
@@ -430,11 +433,25 @@ struct ThreeLoops
             auto& p = l.player (k);
             return ! p.isRecording.load() && ! p.isTakeBeingMade() && p.getClipLength() > 0 && p.isPlaying();
         })) << k;
+        ASSERT_EQ (l.player (k).getClipLength() % barLength, 0) << k;
         recording = 0;
     }
 
     /** The controller learned on the looper's parameter. */
     static int controllerOf (int parameterIndex) { return 20 + parameterIndex; }
+
+    /** Tone k, near the rig's own, at whole cycles in a bar. */
+    double radians (int k) const
+    {
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        return twoPi * std::round (loopToneRadians (k) * barLength / twoPi) / barLength;
+    }
+    float tone (int k, juce::int64 t) const { return 0.3f * (float) std::sin (radians (k) * (double) t); }
+    /** The level of loop k's tone (its tone k + 1) in the output's `length` samples from `from`. */
+    double level (int k, size_t from, int length) const
+    {
+        return signal_helpers::binAmplitude (host.out.data() + from, length, radians (k + 1) * length / juce::MathConstants<double>::twoPi);
+    }
 
     static constexpr double bpm = 960.0;
     const int barLength = barLengthAt (bpm);
@@ -580,7 +597,7 @@ TEST (LooperHostCommands, ACommandActsOnTheLoopFocusedWhenItActs)
                     // Half a bar from half a bar after the command, and a quarter after it took: past every fade.
                     const auto from = (size_t) (juce::jmax (at + r.barLength / 2, acted + r.barLength / 4) - r.host.firstSample());
                     ASSERT_LE (from + (size_t) r.barLength / 2, r.host.out.size());
-                    const auto level = [&] (int loop) { return loopToneLevel (r.host.out.data() + from, r.barLength / 2, loop + 1); };
+                    const auto level = [&] (int loop) { return r.level (loop, from, r.barLength / 2); };
                     const auto [targetSounds, previousSounds] = *command.sounding;
                     EXPECT_EQ (level (target) > 0.1, targetSounds) << "loop " << target << "'s tone at " << level (target);
                     EXPECT_EQ (level (1) > 0.1, previousSounds) << "loop 1's tone at " << level (1);
