@@ -3,6 +3,8 @@
 // window and the BPM field make them, from the message thread while the host's audio thread
 // plays, at several host block sizes, under the host's clock and under the looper's own.
 #include "HostAudioThread.h"
+#include "../ui/style/ControlTestHelpers.h"
+#include "ui/style/TW_Slider.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
@@ -25,6 +27,7 @@ enum class Clock
 enum class Move
 {
     speedSwept,
+    faderDragged,
     tempoStepped,
     tempoRamped
 };
@@ -39,15 +42,29 @@ struct GlideCase
 std::string glideCaseName (const testing::TestParamInfo<GlideCase>& info)
 {
     const auto& c = info.param;
-    const char* move = c.move == Move::speedSwept ? "SpeedSwept" : c.move == Move::tempoStepped ? "TempoStepped" : "TempoRamped";
+    const char* move = c.move == Move::speedSwept     ? "SpeedSwept"
+                       : c.move == Move::faderDragged ? "FaderDragged"
+                       : c.move == Move::tempoStepped ? "TempoStepped"
+                                                      : "TempoRamped";
     return std::string (move) + (c.clock == Clock::host ? "HostClock" : "OwnClock") + std::to_string (c.block);
 }
 
-/** One user's move: at a sample of the host, a value for the "Speed" fader (semitones) or the tempo (bpm). */
+/** What the pointer does on the window's "Speed" fader. */
+enum class Pointer
+{
+    none,
+    down,
+    drag,
+    up
+};
+
+/** One user's move: at a sample of the host, a value for the "Speed" fader (semitones), the
+    tempo (bpm), or the pointer on the window's fader at a height in it (pixels from its top). */
 struct Step
 {
     juce::int64 at;
     double value;
+    Pointer pointer = Pointer::none;
 };
 
 constexpr juce::int64 ms (double milliseconds) { return (juce::int64) (milliseconds * rate / 1000.0); }
@@ -57,6 +74,21 @@ void drag (std::vector<Step>& steps, juce::int64 from, double a, double b)
 {
     for (int i = 1; i <= 10; ++i)
         steps.push_back ({ from + ms (30.0 * i), a + (b - a) * i / 10.0 });
+}
+
+/** The window's "Speed" fader, as tall and wide as the looper's panel draws it at the window's size. */
+constexpr int faderWidth = 29, faderHeight = 138;
+/** The fader's semitones at a height in it: a press or a drag sets the value under the pointer. */
+double faderSemitones (double y) { return 48.0 * (faderHeight - y) / faderHeight - 24.0; }
+
+/** A drag through the window as a hand makes it: a press at a height, which sets the value
+    there at once, ten moves `dy` pixels in all over 0.3 s, and the release. */
+void faderDrag (std::vector<Step>& steps, juce::int64 from, double y, double dy)
+{
+    steps.push_back ({ from, y, Pointer::down });
+    for (int i = 1; i <= 10; ++i)
+        steps.push_back ({ from + ms (100.0 + 30.0 * i), y + dy * i / 10.0, Pointer::drag });
+    steps.push_back ({ from + ms (500), y + dy, Pointer::up });
 }
 
 /** The moves of a case, from the host's sample `t0` on; `length` gets the run's length. */
@@ -71,6 +103,14 @@ std::vector<Step> movesOf (Move move, juce::int64 t0, juce::int64& length)
             drag (steps, t0 + ms (1000), 5.0, -5.0);
             drag (steps, t0 + ms (2000), -5.0, 0.0);
             length = ms (3500);
+            break;
+        case Move::faderDragged:
+            // Pressed below the middle and dragged up past it, twice, then pressed above it and
+            // dragged down: each press jumps to the value under the pointer.
+            faderDrag (steps, t0, 85.0, -40.0);
+            faderDrag (steps, t0 + ms (1500), 85.0, -40.0);
+            faderDrag (steps, t0 + ms (3000), 55.0, 40.0);
+            length = ms (4500);
             break;
         case Move::tempoStepped:
             // Held long enough for the loop to wrap at each tempo.
@@ -89,7 +129,17 @@ std::vector<Step> movesOf (Move move, juce::int64 t0, juce::int64& length)
 }
 
 /** The highest rate the moves ask of the loop, which makes the tone's own step that much larger. */
-double highestRate (Move move) { return move == Move::speedSwept ? std::pow (2.0, 5.0 / 12.0) : 137.0 / 120.0; }
+double highestRate (Move move)
+{
+    switch (move)
+    {
+        case Move::speedSwept: return std::pow (2.0, 5.0 / 12.0);
+        case Move::faderDragged: return std::pow (2.0, faderSemitones (45.0) / 12.0);
+        case Move::tempoStepped:
+        case Move::tempoRamped: break;
+    }
+    return 137.0 / 120.0;
+}
 
 class LooperRateGlide : public testing::TestWithParam<GlideCase>
 {
@@ -134,6 +184,9 @@ TEST_P (LooperRateGlide, TheLoopGlidesWithNoStepAndNoGap)
     host.start (l.h.samplesProcessed + length, ProductHarness::silence, (size_t) length);
     auto* speed = l.looper.getMidiParam (VarnockProcessor::playSpeedParam);
     ASSERT_NE (speed, nullptr);
+    TW_Slider fader (speed);
+    fader.setSize (faderWidth, faderHeight);
+    juce::Point<float> pressedAt;
     float heldRate = 0.0f;
     for (const auto& step : steps)
     {
@@ -141,16 +194,38 @@ TEST_P (LooperRateGlide, TheLoopGlidesWithNoStepAndNoGap)
         // Let go at +5 semitones, the loop plays that much faster.
         if (&step == &steps[10])
             heldRate = l.player (1).readSmoothedRate();
-        if (c.move == Move::speedSwept)
+        const juce::Point<float> pointer { faderWidth / 2.0f, (float) step.value };
+        if (step.pointer == Pointer::down)
+        {
+            pressedAt = pointer;
+            fader.mouseDown (control_testing::mouseEvent (fader, pointer, pressedAt));
+        }
+        else if (step.pointer == Pointer::drag)
+        {
+            fader.mouseDrag (control_testing::mouseEvent (fader, pointer, pressedAt, juce::ModifierKeys::leftButtonModifier, true));
+        }
+        else if (step.pointer == Pointer::up)
+        {
+            fader.mouseUp (control_testing::mouseEvent (fader, pointer, pressedAt, {}, true));
+        }
+        else if (c.move == Move::speedSwept)
+        {
             speed->updateValue ((float) ((step.value + 24.0) / 48.0), true, 0.0);
+        }
         else if (c.clock == Clock::host)
+        {
             host.setTempo (step.value);
+        }
         else
+        {
             l.looper.sharedData->playHead.requestTempo (step.value);
+        }
     }
     host.finish();
     if (c.move == Move::speedSwept)
         EXPECT_NEAR (heldRate, std::pow (2.0, 5.0 / 12.0), 0.01);
+    if (c.move == Move::faderDragged)
+        EXPECT_NEAR (speed->getValueObject()->value.load(), faderSemitones (95.0), 0.05) << "the last drag's value";
 
     // The tone's level, heard before the first move.
     const auto& out = host.out;
@@ -193,7 +268,7 @@ TEST_P (LooperRateGlide, TheLoopGlidesWithNoStepAndNoGap)
     }
 
     // After a new tempo the loop is back on the clock's place in its bars, without a jump.
-    if (c.move != Move::speedSwept)
+    if (c.move == Move::tempoStepped || c.move == Move::tempoRamped)
     {
         const double ppq = c.clock == Clock::host ? l.h.host.ppqPosition : *l.looper.sharedData->playHead.getPositionInfo().getPpqPosition();
         const double place = std::fmod (ppq / 4.0, 2.0) / 2.0 * (double) (2 * bar);
@@ -213,7 +288,7 @@ std::vector<GlideCase> glideCases()
     std::vector<GlideCase> cases;
     for (int block : { 64, 256, 1024 })
         for (auto clock : { Clock::host, Clock::own })
-            for (auto move : { Move::speedSwept, Move::tempoStepped, Move::tempoRamped })
+            for (auto move : { Move::speedSwept, Move::faderDragged, Move::tempoStepped, Move::tempoRamped })
                 cases.push_back ({ block, clock, move });
     return cases;
 }
