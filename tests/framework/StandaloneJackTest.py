@@ -20,13 +20,13 @@ Exits 77 (skipped) where the app or a JACK or X tool is missing."""
 
 import math
 import os
-import threading
 import shutil
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIPPED = 77
