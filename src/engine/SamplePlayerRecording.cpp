@@ -605,7 +605,9 @@ void SamplePlayer::stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>&
         const auto f = (float) (s - std::floor (s));
 
         stackLevel = juce::jlimit (0.0f, 1.0f, stackLevel + (isStacking.load() ? 0.001f : -0.001f));
-        const float keep = isStacking.load() ? 1.0f - (1.0f - keepAtFull) * stackLevel : 1.0f;
+        // The old audio glides back to its whole level as the input fades out: kept whole at
+        // once, the loop would step from the decayed pass to the untouched one where it ended.
+        const float keep = 1.0f - (1.0f - keepAtFull) * stackLevel;
         for (int c = 0; c < destChannels; ++c)
         {
             const float in = src[c][i0] + (src[c][i1] - src[c][i0]) * f;

@@ -193,6 +193,60 @@ TEST (SamplePlayerRecording, StackingLayersPassesUnderTheStackDecay)
     }
 }
 
+TEST (SamplePlayerRecording, AStackStartsAndEndsWithoutAStep)
+{
+    struct Case
+    {
+        const char* name;
+        float decay;
+        double bars;   // how long the stack lasts, from a place inside the bar
+        bool byStop;   // ended by a record or stack press rather than the switch
+    };
+    for (const auto& c : { Case { "half, a third of a pass", 0.5f, 0.3, false }, Case { "half, over the pass's start", 0.5f, 1.4, false },
+                           Case { "half, ended by a press", 0.5f, 1.4, true },
+                           Case { "-100 dB from the looper", std::pow (10.0f, -100.0f / 20.0f), 0.3, false } })
+    {
+        SCOPED_TRACE (c.name);
+        PlayerRig rig;
+        rig.loadBarOfSine();
+        const juce::AudioBuffer<float> old (rig.player.clip->buffer);
+        rig.player.setLooping (true);
+        rig.player.param (SamplePlayer::stackDecayParam).setParamValue (c.decay);
+        rig.player.param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+        rig.processSamples (bar + (int) (0.37 * bar));   // silent input
+
+        const auto on = rig.host.timeInSamples;
+        rig.player.setStacking (true, true);
+        rig.processSamples ((int) (c.bars * bar));
+        const auto off = rig.host.timeInSamples;
+        if (c.byStop)
+            rig.player.triggerStopRecording();
+        else
+            rig.player.setStacking (false, true);
+        rig.processSamples (bar);
+
+        // Where a stack begins and where it ends, the loop glides between its old level and
+        // the kept one: no sample jumps further than the loop's own signal does.
+        float slope = 0.0f;
+        for (int i = 1; i < bar; ++i)
+            slope = juce::jmax (slope, std::abs (old.getSample (0, i) - old.getSample (0, i - 1)));
+        EXPECT_LE (maxStep (rig, 0, bar + 1), slope * 1.01f);
+
+        // Between the glides, each place keeps the decay once for every pass stacked onto it.
+        const auto passesBefore = [] (juce::int64 t, int i) { return t > i ? (t - i - 1) / bar + 1 : 0; };
+        for (int i = 0; i < bar; ++i)
+        {
+            bool nearAnEnd = false;
+            for (auto end : { on, off })
+                nearAnEnd = nearAnEnd || (i - (int) (end % bar) + bar) % bar < 1100;
+            if (nearAnEnd)
+                continue;
+            const auto passes = passesBefore (off, i) - passesBefore (on, i);
+            ASSERT_NEAR (clipAt (rig, i), old.getSample (0, i) * std::pow (c.decay, (float) passes), 1.0e-4f) << i;
+        }
+    }
+}
+
 TEST (SamplePlayerRecording, TakesStacksAndStopsFollowTheirFlags)
 {
     PlayerRig rig;

@@ -7,6 +7,15 @@ speed, repeating after a whole number of bars at the tempo the window shows (120
 
     StandaloneJackTest.py APP on|off     "Sync to DAW" as the app starts (on) or pressed off first
 
+An overdub, as a user presses it: a steady tone recorded as a loop with "Rec New Loop" twice, the
+input then silent, "Stack Current Loop" on and off again 4.6 s later, then "Stop Current Loop",
+"Play Current Loop" and "Clear Current Loop". The loop must still sound after the overdub, kept at
+the looper's -6 dB for each pass stacked over the silence, play again after the stop and be gone
+after the clear; and no press may put a step into the output steeper than the tone's own, except
+where each pass starts with the take's overhang folded onto it.
+
+    StandaloneJackTest.py APP overdub
+
 Exits 77 (skipped) where the app or a JACK or X tool is missing."""
 
 import math
@@ -17,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIPPED = 77
@@ -39,6 +49,27 @@ TRAILING_SILENCE_SECONDS = 2.0
 # Where the buttons are in the window at its default size, from its top-left corner.
 REC_NEW_LOOP = (531, 148)
 SYNC_TO_DAW = (677, 85)
+PLAY_CURRENT_LOOP = (561, 199)
+STOP_CURRENT_LOOP = (591, 199)
+STACK_CURRENT_LOOP = (621, 199)
+CLEAR_CURRENT_LOOP = (651, 199)
+
+# The overdub: a steady tone, then each press at its time after the tone starts. The take is two
+# bars; the stack lasts more than a pass, so part of the loop is stacked onto twice.
+OVERDUB_TONE_SECONDS = 8.0
+OVERDUB_AMPLITUDE = 0.5
+OVERDUB_PRESSES = [("rec", 1.5, REC_NEW_LOOP), ("close", 5.5, REC_NEW_LOOP), ("stack on", 10.0, STACK_CURRENT_LOOP),
+                   ("stack off", 14.6, STACK_CURRENT_LOOP), ("stop", 20.0, STOP_CURRENT_LOOP),
+                   ("play", 22.3, PLAY_CURRENT_LOOP), ("clear", 27.1, CLEAR_CURRENT_LOOP)]
+OVERDUB_RECORD_SECONDS = 32.0
+OVERDUB_BARS = 2
+# From its mouse move, a press reaches its button this much later.
+PRESS_LAG_SECONDS = 0.22
+# A longer block than the other runs': the steps are judged sample by sample, and a block the
+# app misses on a busy machine puts a step of its own into the output.
+OVERDUB_PERIOD = 2048
+OVERDUB_TRIES = 3
+OVERDUB_LATE_BLOCKS = 3
 
 # The tone's level changes every 100 ms by a fixed pseudo-random pattern, so that any stretch of
 # the output says which moment of the input it plays.
@@ -103,6 +134,24 @@ def read_channels(path):
     values = struct.unpack(code, samples[:count * width * channels])
     scale = 1.0 if fmt == 3 else 1.0 / 32768.0
     return [[v * scale for v in values[c::channels]] for c in range(channels)]
+
+
+def write_steady_tone(path):
+    """A stereo 16-bit tone at a steady level, 10 ms ramps at its ends, then silence; returns its
+    largest step from one sample to the next."""
+    n, ramp = int(OVERDUB_TONE_SECONDS * RATE), int(0.01 * RATE)
+    values = []
+    for t in range(n):
+        gain = min(1.0, t / ramp, (n - 1 - t) / ramp)
+        values.append(int(32767 * OVERDUB_AMPLITUDE * gain * math.sin(2.0 * math.pi * TONE_HZ * t / RATE)))
+    values += [0] * int(TRAILING_SILENCE_SECONDS * RATE)
+    frames = struct.pack("<%dh" % (2 * len(values)), *[v for v in values for _ in (0, 1)])
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(frames)) + b"WAVE")
+        f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, 2, RATE, RATE * 4, 4, 16))
+        f.write(b"data" + struct.pack("<I", len(frames)))
+        f.write(frames)
+    return max(abs(b - a) for a, b in zip(values, values[1:])) / 32768.0
 
 
 def envelope(samples):
@@ -194,11 +243,121 @@ def analyse(output, delivered):
     return failures, table
 
 
+def analyse_overdub(output, delivered, own_step, presses, played_at, xruns):
+    """The overdub's recording against the presses (each a name and its time on the clock the tone
+    started at, played_at) and the server's xruns (their times). Returns (failures, table)."""
+    failures, table = [], []
+    onset = next((i for i, x in enumerate(delivered) if abs(x) > 1e-3), None)
+    if onset is None:
+        return ["the tone never reached the app"], table
+
+    def at(seconds):   # a moment of the monotonic clock, as a sample of the recording
+        return onset + int((seconds - played_at) * RATE)
+
+    pressed = {name: at(played_at + t + PRESS_LAG_SECONDS) for name, t in presses}
+    heard = envelope(output)
+    level = OVERDUB_AMPLITUDE / math.sqrt(2.0)
+    start = next((i * FRAME for i, e in enumerate(heard) if i * FRAME > pressed["close"] - RATE and e > level / 2), None)
+    if start is None:
+        return ["the take never played as a loop"], table
+
+    # The loop's length in whole bars: where the output repeats itself sample for sample. Scale
+    # does not matter, so a pass the stack turned down still matches.
+    window = output[start + RATE // 5:start + RATE // 5 + RATE]
+
+    def match(lag):
+        other = output[start + RATE // 5 + lag:start + RATE // 5 + lag + RATE]
+        if len(other) < len(window):
+            return 0.0
+        norm = math.sqrt(sum(x * x for x in window) * sum(y * y for y in other))
+        return sum(x * y for x, y in zip(window, other)) / norm if norm > 0.0 else 0.0
+
+    matches = {bars: match(int(bars * BAR_SECONDS * RATE)) for bars in (1, 2, 3, 4)}
+    bars = max(matches, key=matches.get)
+    length = int(bars * BAR_SECONDS * RATE)
+    table.append("the loop starts at %.3f s: %d bars (repeats with r = %.3f)" % (start / RATE, bars, matches[bars]))
+    if bars != OVERDUB_BARS or matches[bars] < 0.99:
+        failures.append("the loop is not the %d bars the presses made" % OVERDUB_BARS)
+        return failures, table
+
+    # Each moment's level against the loop's second pass, at the same place in the loop: what
+    # the stack writes is heard a pass later, so that pass is the loop as taken if it began by then.
+    reference = start + length
+    if pressed["stack on"] < reference:
+        failures.append("the stack began in the loop's first pass")
+        return failures, table
+
+    def ratios(a, b):
+        values = []
+        for i in range(a // FRAME, b // FRAME):
+            phase = (i * FRAME - start) % length
+            r = heard[(reference + phase) // FRAME]
+            if i < len(heard) and r > 0.0:
+                values.append(heard[i] / r)
+        return sorted(values) or [0.0]
+
+    median = lambda v: v[len(v) // 2]
+    tenth = int(0.1 * RATE)
+    stretches = [("the pass after the overdub", pressed["stack off"] + length + 3 * tenth, pressed["stop"] - tenth, 0.5, 0.05),
+                 ("its part stacked twice", pressed["stack on"] + 2 * length + tenth, pressed["stack off"] + length - tenth, 0.25, 0.03),
+                 ("after the play", pressed["play"] + 3 * tenth, pressed["clear"] - tenth, None, None)]
+    for name, a, b, expected, within in stretches:
+        r = ratios(a, b)
+        table.append("%-27s %6.2f-%6.2f s: level %.3f of the loop's before the stack (least %.3f)" % (name, a / RATE, b / RATE, median(r), r[0]))
+        if expected is not None and abs(median(r) - expected) > within:
+            failures.append("%s is at %.3f of the loop's level, not %.2f" % (name, median(r), expected))
+        if r[0] < 0.2:
+            failures.append("the loop fell silent in %s" % name)
+    for name, a, b in (("after the stop", pressed["stop"] + 3 * tenth, pressed["play"]),
+                       ("after the clear", pressed["clear"] + 5 * tenth, len(output))):
+        peak = max(abs(x) for x in output[a:b])
+        table.append("%-27s %6.2f-%6.2f s: peak %.5f" % (name, a / RATE, b / RATE, peak))
+        if peak > 1e-3:
+            failures.append("the output still sounds %s (peak %.4f)" % (name, peak))
+
+    # Every step steeper than the tone's own, from the loop's first pass on, falls at a pass's
+    # start, where the take's overhang adds onto it, and is at most the two added.
+    late = [at(t) for t in xruns if t >= played_at]
+    events = []
+    for i in range(start, len(output) - 1):
+        step = abs(output[i + 1] - output[i])
+        if step > 1.05 * own_step:
+            if events and i - events[-1][1] < RATE // 10:
+                events[-1][1], events[-1][2] = i, max(events[-1][2], step)
+            else:
+                events.append([i, i, step])
+    for a, b, step in events:
+        phase = (a - start) % length
+        where = "at a pass's start" if phase < 0.3 * RATE or phase > length - tenth else "inside a pass"
+        # A block the app missed while it recorded or stacked is written into the loop and
+        # sounds at its place on every pass after.
+        late_block = any(abs(a - x) < RATE // 4 or (abs(a - x) % length) < RATE // 4 or (abs(a - x) % length) > length - RATE // 4
+                         for x in late)
+        # A step written into the loop sounds again at the place of the press that wrote it.
+        near = min(pressed, key=lambda name: abs(pressed[name] - a))
+        written = min((name for name in pressed if pressed[name] < a),
+                      key=lambda name: min((a - pressed[name]) % length, length - (a - pressed[name]) % length))
+        said = "near the press \"%s\", at the loop's place of \"%s\"" % (near, written)
+        table.append("step of %.4f (%.2f times the tone's) at %.3f s, %s; %s%s"
+                     % (step, step / own_step, a / RATE, where, said, ", in a late block" if late_block else ""))
+        if late_block:
+            continue
+        if where != "at a pass's start":
+            failures.append("a step of %.2f times the tone's own at %.3f s, %s" % (step / own_step, a / RATE, said))
+        elif step > 2.05 * own_step:
+            failures.append("the fold at %.3f s steps %.2f times the tone's own" % (a / RATE, step / own_step))
+    for name, _ in presses:
+        a = pressed[name]
+        steepest = max(abs(output[i + 1] - output[i]) for i in range(a - 3 * tenth, a + 7 * tenth))
+        table.append("%-9s at %6.2f s: steepest step around it %.2f times the tone's own" % (name, a / RATE, steepest / own_step))
+    return failures, table
+
+
 class Rig:
     """The JACK server, the virtual display, the app and the JACK clients, each ended on the way out."""
 
-    def __init__(self, app, work):
-        self.app, self.work, self.processes = app, work, []
+    def __init__(self, app, work, period=PERIOD):
+        self.app, self.work, self.processes, self.period = app, work, [], period
         self.server = "varnock-test-%d" % os.getpid()
         self.env = dict(os.environ, JACK_DEFAULT_SERVER=self.server, JACK_NO_START_SERVER="1",
                         JACK_NO_AUDIO_RESERVATION="1")
@@ -228,7 +387,19 @@ class Rig:
         raise RuntimeError("timed out waiting for " + what)
 
     def start_server_and_display(self):
-        self.start("jackd", ["jackd", "-n", self.server, "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)])
+        # The server's report of each block a client missed, timed as it comes.
+        self.xruns = []
+        server = subprocess.Popen(["jackd", "-n", self.server, "-d", "dummy", "-r", str(RATE), "-p", str(self.period)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=self.env, cwd=self.work)
+        self.processes.append(("jackd", server))
+
+        def note(log):
+            for line in iter(server.stdout.readline, b""):
+                if b"XRun" in line:
+                    self.xruns.append(time.monotonic())
+                log.write(line)
+                log.flush()
+        threading.Thread(target=note, args=(open(os.path.join(self.work, "jackd.log"), "wb"),), daemon=True).start()
         self.wait_for("the JACK server", lambda: "system:playback_1" in self.ports(), 30)
 
         read_end, write_end = os.pipe()
@@ -252,7 +423,7 @@ class Rig:
             f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
                     '  <VALUE name="shouldMuteInput" val="0"/>\n  <VALUE name="audioSetup">\n'
                     '    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"'
-                    ' audioDeviceRate="48000.0" audioDeviceBufferSize="%d"/>\n  </VALUE>\n</PROPERTIES>\n' % PERIOD)
+                    ' audioDeviceRate="48000.0" audioDeviceBufferSize="%d"/>\n  </VALUE>\n</PROPERTIES>\n' % self.period)
         self.app_process = self.start("app", [self.app], env=dict(self.env, HOME=home, XDG_CONFIG_HOME=config))
         self.wait_for("the app's ports in JACK", lambda: "Varnock:in_1" in self.ports() and "Varnock:out_2" in self.ports(), 120)
         self.window = self.wait_for("the app's window", lambda: self.run("xdotool", "search", "--name", "^Varnock$").stdout.split(), 60)[0]
@@ -280,7 +451,7 @@ class Rig:
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("on", "off"):
+    if len(sys.argv) != 3 or sys.argv[2] not in ("on", "off", "overdub"):
         print(__doc__)
         return 2
     app, sync = sys.argv[1], sys.argv[2]
@@ -292,6 +463,9 @@ def main():
         print("skipped: missing " + ", ".join(missing))
         return SKIPPED
 
+    if sync == "overdub":
+        return overdub(app)
+
     work = tempfile.mkdtemp(prefix="varnock-standalone-")
     rig = Rig(app, work)
     try:
@@ -299,21 +473,7 @@ def main():
         rig.start_server_and_display()
         rig.start_app()
 
-        # The app stays connected to the system ports, as it connects itself; the dummy backend's
-        # capture ports carry silence, so what it hears is the player's tone.
-        recorder = rig.start("jack-record", ["jack-record", "-n", "3", "-b", str(RECORD_RING_FRAMES), "-t", str(RECORD_SECONDS),
-                                            os.path.join(work, "output.wav")])
-        recorder_ports = rig.wait_for("the recorder's ports", lambda: [p for p in rig.ports() if p.startswith("jack-record-%d:" % recorder.pid)], 10)
-        recorder_ports.sort(key=lambda name: int(name.rsplit("_", 1)[1]))
-        for port, inlet in zip(("1", "2"), recorder_ports):
-            rig.run("jack_connect", "Varnock:out_" + port, inlet)
-        time.sleep(0.5)
-        player = rig.start("jack-play", ["jack-play", "-b", str(PLAY_RING_FRAMES), os.path.join(work, "input.wav")])
-        player_ports = rig.wait_for("the player's ports", lambda: [p for p in rig.ports() if p.startswith("jack-play-%d:" % player.pid)], 10)
-        for port, outlet in zip(("1", "2"), sorted(player_ports)):
-            rig.run("jack_connect", outlet, "Varnock:in_" + port)
-        rig.run("jack_connect", sorted(player_ports)[0], recorder_ports[2])
-        played_at = time.monotonic()
+        recorder, played_at = connect_clients(rig, work, os.path.join(work, "input.wav"), RECORD_SECONDS)
 
         if sync == "off":
             rig.press(SYNC_TO_DAW)
@@ -326,21 +486,92 @@ def main():
         output, _, delivered = read_channels(os.path.join(work, "output.wav"))
         print("recorded %.2f s of the app's output" % (len(output) / RATE))
         failures, table = analyse(output, delivered)
-        print("\n".join(table))
-        if rig.app_process.poll() is not None:
-            failures.append("the app ended during the test")
-        if failures:
-            for failure in failures:
-                print("FAILED: " + failure)
-            for name in ("app", "jackd", "jack-record", "jack-play"):
-                with open(os.path.join(work, name + ".log"), errors="replace") as f:
-                    print("--- end of %s's output\n%s" % (name, "".join(f.readlines()[-10:])))
-            return 1
-        print("the take plays as a loop of whole bars after its close")
-        return 0
+        return report(rig, work, failures, table, "the take plays as a loop of whole bars after its close")
     finally:
         rig.stop()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def clients_ports(rig, prefix, count):
+    """A client's ports once it has registered all of them: it registers them one by one."""
+    ports = [p for p in rig.ports() if p.startswith(prefix)]
+    return ports if len(ports) >= count else []
+
+
+def connect_clients(rig, work, input_path, seconds):
+    """The recorder on the app's outputs and on the player's first channel (what the app heard, on
+    the same clock), then the player into the app. Returns the recorder and when the tone began.
+    The app stays connected to the system ports, as it connects itself; the dummy backend's
+    capture ports carry silence, so what it hears is the player's tone."""
+    recorder = rig.start("jack-record", ["jack-record", "-n", "3", "-b", str(RECORD_RING_FRAMES), "-t", str(seconds),
+                                        os.path.join(work, "output.wav")])
+    recorder_ports = rig.wait_for("the recorder's ports", lambda: clients_ports(rig, "jack-record-%d:" % recorder.pid, 3), 10)
+    recorder_ports.sort(key=lambda name: int(name.rsplit("_", 1)[1]))
+    for port, inlet in zip(("1", "2"), recorder_ports):
+        rig.run("jack_connect", "Varnock:out_" + port, inlet)
+    time.sleep(0.5)
+    player = rig.start("jack-play", ["jack-play", "-b", str(PLAY_RING_FRAMES), input_path])
+    player_ports = rig.wait_for("the player's ports", lambda: clients_ports(rig, "jack-play-%d:" % player.pid, 2), 10)
+    for port, outlet in zip(("1", "2"), sorted(player_ports)):
+        rig.run("jack_connect", outlet, "Varnock:in_" + port)
+    rig.run("jack_connect", sorted(player_ports)[0], recorder_ports[2])
+    return recorder, time.monotonic()
+
+
+def overdub(app):
+    """Runs the overdub again where the app missed more of the server's blocks than a few: then
+    its output says nothing of the app's own. Skipped if every try was so."""
+    for attempt in range(OVERDUB_TRIES):
+        work = tempfile.mkdtemp(prefix="varnock-standalone-")
+        rig = Rig(app, work, OVERDUB_PERIOD)
+        try:
+            result = overdub_once(rig, work)
+        finally:
+            rig.stop()
+            shutil.rmtree(work, ignore_errors=True)
+        if result is not None:
+            return result
+    print("skipped: the app missed the server's blocks in each of %d tries: a machine too busy for real time" % OVERDUB_TRIES)
+    return SKIPPED
+
+
+def overdub_once(rig, work):
+    input_path = os.path.join(work, "input.wav")
+    own_step = write_steady_tone(input_path)
+    rig.start_server_and_display()
+    rig.start_app()
+    recorder, played_at = connect_clients(rig, work, input_path, OVERDUB_RECORD_SECONDS)
+    presses = []
+    for name, t, where in OVERDUB_PRESSES:
+        time.sleep(max(0.0, t - (time.monotonic() - played_at)))
+        presses.append((name, time.monotonic() - played_at))
+        rig.press(where)
+    recorder.wait(OVERDUB_RECORD_SECONDS + 30)
+
+    output, _, delivered = read_channels(os.path.join(work, "output.wav"))
+    print("recorded %.2f s of the app's output; the tone's own largest step %.4f" % (len(output) / RATE, own_step))
+    failures, table = analyse_overdub(output, delivered, own_step, presses, played_at, rig.xruns)
+    late = sum(1 for t in rig.xruns if t >= played_at)
+    if late > OVERDUB_LATE_BLOCKS:
+        print("\n".join(table))
+        print("the app missed %d of the server's blocks while it played: trying again" % late)
+        return None
+    return report(rig, work, failures, table, "the overdub keeps the loop at the stack's decay, and no press steps the output")
+
+
+def report(rig, work, failures, table, passed):
+    print("\n".join(table))
+    if rig.app_process.poll() is not None:
+        failures.append("the app ended during the test")
+    if not failures:
+        print(passed)
+        return 0
+    for failure in failures:
+        print("FAILED: " + failure)
+    for name in ("app", "jackd", "jack-record", "jack-play"):
+        with open(os.path.join(work, name + ".log"), errors="replace") as f:
+            print("--- end of %s's output\n%s" % (name, "".join(f.readlines()[-10:])))
+    return 1
 
 
 if __name__ == "__main__":
