@@ -22,11 +22,12 @@ function(varnock_patch_vst3_wrapper)
     endif()
     file(READ "${original}" text)
 
-    # 1. The processor's side of the hook.
+    # 1. The processor's side of the hook, and the wrapper's shared VST3 header patched beside it
+    #    (below). Both named by their full paths: every VST3 of the build compiles the patched
+    #    wrapper, the test fixture's too, and not all of them see src/.
+    set(patched_dir "${CMAKE_BINARY_DIR}/juce_patched")
     set(include_before "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n")
-    #    Named by its full path: every VST3 of the build compiles the patched wrapper, the test
-    #    fixture's too, and not all of them see src/.
-    set(include_after "${include_before}#include \"${PROJECT_SOURCE_DIR}/src/framework/HostParameterPoints.h\"\n")
+    set(include_after "#include \"${patched_dir}/juce_VST3Common.h\"\n#include \"${PROJECT_SOURCE_DIR}/src/framework/HostParameterPoints.h\"\n")
 
     # 2. The queues: parameters that want every point are skipped in JUCE's loop and read after
     #    it, across their queues in the order of the points' samples.
@@ -165,16 +166,37 @@ function(varnock_patch_vst3_wrapper)
         string(REPLACE "${${part}_before}" "${${part}_after}" text "${text}")
     endforeach()
 
-    # Rewritten only when it changes, so a configure does not rebuild the wrapper.
-    set(patched "${CMAKE_BINARY_DIR}/juce_patched/juce_VST3_Wrapper.cpp")
-    set(written "")
-    if(EXISTS "${patched}")
-        file(READ "${patched}" written)
+    # The header the wrapper maps the host's buses with copied each input bus's channel map, a
+    # vector, by value in every process call: an allocation on the host's audio thread whatever
+    # the host sends. Only the wrapper instantiates that mapper, so only its copy changes.
+    set(common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+    file(READ "${common}" common_text)
+    set(mapping_before "            const auto mapping = map[busIndex];\n")
+    set(mapping_after "            const auto& mapping = map[busIndex];\n")
+    string(FIND "${common_text}" "${mapping_before}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR
+            "Patching JUCE's VST3 wrapper failed: ${common} does not hold the text this build "
+            "replaces (the input bus mapping; see cmake/JuceVst3ParameterPoints.cmake). This build "
+            "expects JUCE 7.0.5 from Debian's juce-modules-source.")
     endif()
-    if(NOT written STREQUAL text)
-        file(WRITE "${patched}" "${text}")
-    endif()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+    string(REPLACE "${mapping_before}" "${mapping_after}" common_text "${common_text}")
+
+    # Rewritten only when they change, so a configure does not rebuild the wrapper.
+    set(patched "${patched_dir}/juce_VST3_Wrapper.cpp")
+    foreach(pair "${patched}|text" "${patched_dir}/juce_VST3Common.h|common_text")
+        string(REPLACE "|" ";" pair "${pair}")
+        list(GET pair 0 file)
+        list(GET pair 1 var)
+        set(written "")
+        if(EXISTS "${file}")
+            file(READ "${file}" written)
+        endif()
+        if(NOT written STREQUAL "${${var}}")
+            file(WRITE "${file}" "${${var}}")
+        endif()
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${common}")
 
     # The copy stands in for JUCE's VST3 unit, which only includes the original. Its own
     # relative includes ("../utility/...") resolve from the original's folder.

@@ -290,13 +290,10 @@ TEST (LooperVst3Queues, EveryPointOfAPressActsAtItsSampleInsideAHostCycle)
                 EXPECT_LT (std::abs (host.out[(size_t) (in / 2)]), 1.0e-4f) << "Thru is at its last point, 0";
                 const auto sounds = firstSound (host.out, in + bar);
                 EXPECT_NEAR ((double) sounds, (double) loopStarts, 16.0) << "the loop sounds from " << (double) sounds / rate << " s";
-                // JUCE 7.0.5's own buffer remapping copies each bus's channel map in every call,
-                // whatever the host sends: the cost of a cycle with no point. A cycle that holds
-                // points, a press, the take's start or its close adds nothing to it.
-                const auto perCall = host.allocations[1];
+                // No cycle allocates: not one with no point, nor one that holds points, a press,
+                // the take's start or its close.
                 for (size_t c = 1; c < host.allocations.size(); ++c)
-                    EXPECT_EQ (host.allocations[c], perCall) << "cycle " << c;
-                EXPECT_LE (perCall, 1u);
+                    EXPECT_EQ (host.allocations[c], 0u) << "cycle " << c;
             }
 }
 }   // namespace looper_vst3_queues_test
