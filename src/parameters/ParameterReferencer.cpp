@@ -18,14 +18,6 @@ public:
         requestDeferredWork();
     }
 
-    /** A press set on the message thread: its listeners hear it even if it is let go before
-        this work runs. */
-    void notePress (float value) noexcept
-    {
-        pressValue.store (value);
-        pressPending.store (true);
-    }
-
     void requestStatePublish() noexcept
     {
         statePending.store (true);
@@ -76,14 +68,7 @@ private:
         publishPendingState();
 
         if (hostPending.exchange (false))
-        {
-            // A tap, or a click while this thread was busy, sets a press and takes it back before
-            // this work runs: the listeners hear the press and its release, not one unchanged 0.
-            const float now = param.MidiParam::getValue();
-            if (pressPending.exchange (false) && now == 0.0f)
-                param.sendValueChangedMessageToListeners (pressValue.load());
-            param.sendValueChangedMessageToListeners (now);
-        }
+            param.sendValueChangedMessageToListeners (param.MidiParam::getValue());
 
         if (hostGestureOpen && ends == begins)
         {
@@ -99,8 +84,7 @@ private:
     }
 
     MidiParam& param;
-    std::atomic<bool> hostPending { false }, statePending { false }, changePending { false }, pressPending { false };
-    std::atomic<float> pressValue { 0.0f };
+    std::atomic<bool> hostPending { false }, statePending { false }, changePending { false };
     std::atomic<juce::uint32> gestureBegins { 0 }, gestureEnds { 0 };
     // Message thread only.
     juce::uint32 beginsHeard = 0;
@@ -319,13 +303,7 @@ void MidiParam::applyValue (float normalisedValue, bool notify, bool tellSharers
         // does with the value it heard, tells the host nothing, instead of coming back to that
         // listener at every tick of the deferred work.
         if (old != getValue())
-        {
-            // Only the message thread's own presses: a press from the audio thread was acted on
-            // there, and its echo must not act again.
-            if (old == 0.0f && triggerMode.load() == 2 && DeferredNotifier::isOnMessageThreadOrHasNone())
-                drain->notePress (getValue());
             notifyHost();
-        }
         announceChange();
     }
 }

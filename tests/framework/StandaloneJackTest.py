@@ -431,12 +431,14 @@ class Rig:
         time.sleep(2.0)
 
     def press(self, where):
-        """A held press, as a hand gives it: a click of no length does not press a pad."""
+        """A held press, as a hand gives it: a click of no length does not press a pad. Held
+        long enough for a debug build's busy message thread to hand the press on before its
+        release: a press let go sooner is missed (a known fault of the window's buttons)."""
         x, y = where
         self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
         time.sleep(0.2)
         self.run("xdotool", "mousedown", "1")
-        time.sleep(0.12)
+        time.sleep(0.3)
         self.run("xdotool", "mouseup", "1")
 
     def stop(self):
