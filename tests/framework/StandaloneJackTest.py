@@ -14,7 +14,8 @@ the looper's -6 dB for each pass stacked over the silence, play again after the 
 after the clear; and no press may put a step into the output steeper than the tone's own, except
 where each pass starts with the take's overhang folded onto it.
 
-    StandaloneJackTest.py APP overdub
+    StandaloneJackTest.py APP overdub     (run by hand: seven presses in a debug build's busy
+                                          window, of which one is now and then missed)
 
 Exits 77 (skipped) where the app or a JACK or X tool is missing."""
 
