@@ -8,6 +8,17 @@
 # Each replacement names the exact text it replaces. When the text is not found (another JUCE
 # version), the configure stops: the wrapper would otherwise silently lose those points again.
 
+# Rewritten only when it changes, so a configure does not rebuild the wrapper.
+function(varnock_write_if_changed file content)
+    set(written "")
+    if(EXISTS "${file}")
+        file(READ "${file}" written)
+    endif()
+    if(NOT written STREQUAL content)
+        file(WRITE "${file}" "${content}")
+    endif()
+endfunction()
+
 function(varnock_patch_vst3_wrapper)
     set(client_target juce_audio_plugin_client_VST3)
     if(NOT TARGET ${client_target})
@@ -182,20 +193,9 @@ function(varnock_patch_vst3_wrapper)
     endif()
     string(REPLACE "${mapping_before}" "${mapping_after}" common_text "${common_text}")
 
-    # Rewritten only when they change, so a configure does not rebuild the wrapper.
     set(patched "${patched_dir}/juce_VST3_Wrapper.cpp")
-    foreach(pair "${patched}|text" "${patched_dir}/juce_VST3Common.h|common_text")
-        string(REPLACE "|" ";" pair "${pair}")
-        list(GET pair 0 file)
-        list(GET pair 1 var)
-        set(written "")
-        if(EXISTS "${file}")
-            file(READ "${file}" written)
-        endif()
-        if(NOT written STREQUAL "${${var}}")
-            file(WRITE "${file}" "${${var}}")
-        endif()
-    endforeach()
+    varnock_write_if_changed("${patched}" "${text}")
+    varnock_write_if_changed("${patched_dir}/juce_VST3Common.h" "${common_text}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${common}")
 
     # The copy stands in for JUCE's VST3 unit, which only includes the original. Its own

@@ -18,6 +18,17 @@ float sine (juce::int64 t) { return (float) std::sin (juce::MathConstants<double
 float clipAt (const PlayerRig& rig, int i) { return rig.player.clip->buffer.getSample (0, i); }
 
 
+/** A bar of sine looping from the next block, stacking under `decay`; the clip as it was. */
+juce::AudioBuffer<float> launchBarOfSine (PlayerRig& rig, float decay)
+{
+    rig.loadBarOfSine();
+    juce::AudioBuffer<float> old (rig.player.clip->buffer);
+    rig.player.setLooping (true);
+    rig.player.param (SamplePlayer::stackDecayParam).setParamValue (decay);
+    rig.player.param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+    return old;
+}
+
 float maxStep (const PlayerRig& rig, int from, int to)
 {
     float m = 0.0f;
@@ -171,11 +182,7 @@ TEST (SamplePlayerRecording, StackingLayersPassesUnderTheStackDecay)
     {
         SCOPED_TRACE (c.name);
         PlayerRig rig;
-        rig.loadBarOfSine();
-        const juce::AudioBuffer<float> old (rig.player.clip->buffer);
-        rig.player.setLooping (true);
-        rig.player.param (SamplePlayer::stackDecayParam).setParamValue (c.decay);
-        rig.player.param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+        const auto old = launchBarOfSine (rig, c.decay);
         rig.input = noise;
         rig.processSamples (bar);
 
@@ -208,11 +215,7 @@ TEST (SamplePlayerRecording, AStackStartsAndEndsWithoutAStep)
     {
         SCOPED_TRACE (c.name);
         PlayerRig rig;
-        rig.loadBarOfSine();
-        const juce::AudioBuffer<float> old (rig.player.clip->buffer);
-        rig.player.setLooping (true);
-        rig.player.param (SamplePlayer::stackDecayParam).setParamValue (c.decay);
-        rig.player.param (SamplePlayer::launchParam).updateValue (1.0f, true, 0.0);
+        const auto old = launchBarOfSine (rig, c.decay);
         rig.processSamples (bar + (int) (0.37 * bar));   // silent input
 
         const auto on = rig.host.timeInSamples;
