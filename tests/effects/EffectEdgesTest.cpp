@@ -1,6 +1,8 @@
 // Every effect the factory makes at its edges, at the host block sizes of low latency and of
 // large buffers: bad samples, "Enabled" off, its reported latency, and knobs thrown from one end
 // to the other.
+#include "AllocationCounter.h"
+#include "ProductHarness.h"
 #include "TestHelpers.h"
 #include "effects/OutputPins.h"
 #include "effects/dynamics/CompressorProcessor.h"
@@ -51,7 +53,7 @@ const std::vector<int>& factoryTypes()
     transport and driven block by block. */
 struct Driven
 {
-    Driven (int type, int hostBlock) : blockSize (hostBlock)
+    Driven (int type, int hostBlock) : blockSize (hostBlock), block (2, hostBlock)
     {
         effect.reset (InternalPlugin::CreatePluginInstance (type));
         if (effect == nullptr)
@@ -68,20 +70,25 @@ struct Driven
         }
     }
 
-    /** Processes n samples of input (per channel, from sample `done` on) and hands each output sample to sink. */
+    /** Processes n samples of input (per channel, from sample `done` on) and hands each output
+        sample to sink. What the effect's calls allocate or lock adds to audioThreadCalls. */
     void run (int n, const std::function<float (int, juce::int64)>& input,
               const std::function<void (int, juce::int64, float)>& sink = {})
     {
         for (int start = 0; start < n; start += blockSize)
         {
             const int len = juce::jmin (blockSize, n - start);
-            juce::AudioBuffer<float> block (2, len);
+            block.setSize (2, len, false, false, true);
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < len; ++i)
                     block.setSample (c, i, input (c, done + i));
-            if (handsOverPlayHead)
-                effect->setPlayHead (&host);
-            effect->processBlock (block, midi);
+            {
+                const ScopedAllocationCounter counter;
+                if (handsOverPlayHead)
+                    effect->setPlayHead (&host);
+                effect->processBlock (block, midi);
+                audioThreadCalls += counter.getCount();
+            }
             if (sink)
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < len; ++i)
@@ -96,8 +103,10 @@ struct Driven
     /** Whether each block is handed the host's play head first, as a host does. */
     bool handsOverPlayHead = true;
     std::unique_ptr<InternalPlugin> effect;
+    juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
     juce::int64 done = 0;
+    std::size_t audioThreadCalls = 0;
 };
 
 float noise (int c, juce::int64 i) { return output_pins::noise (c, i); }
@@ -262,6 +271,103 @@ int measuredDelay (const std::vector<float>& in, const std::vector<float>& out, 
     }
     return best;
 }
+
+//==============================================================================
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+/** A host block of noise with bad samples in it, as a cable plugged in or a faulty plug-in
+    before the effect sends: at sample 5 and every 37th after it, each channel takes its values
+    in turn. A channel without values keeps its noise. */
+struct BadBlock
+{
+    const char* what;
+    std::vector<float> left, right;
+
+    float at (int channel, int sampleInBlock, float clean) const
+    {
+        const auto& values = channel == 0 ? left : right;
+        if (values.empty() || sampleInBlock % 37 != 5)
+            return clean;
+        return values[(size_t) (sampleInBlock / 37) % values.size()];
+    }
+};
+
+const std::vector<BadBlock>& badBlocks()
+{
+    static const std::vector<BadBlock> blocks {
+        { "NaN and infinities on both", { nan, inf, -inf }, { inf, -inf, nan } },
+        { "NaN on the left", { nan }, {} },
+        { "NaN on the right", {}, { nan } },
+        { "infinity on the left", { inf }, {} },
+        { "minus infinity on the right", {}, { -inf } },
+        { "NaN on the left, infinity on the right", { nan }, { inf } },
+        { "infinity on the left, NaN on the right", { inf }, { nan } },
+    };
+    return blocks;
+}
+
+/** How an effect fed one bad block came back, against a twin set up the same way that never
+    was; times are counted from the end of the bad block. */
+struct Recovery
+{
+    std::string effect;
+    /** One past the last non-finite output sample, 0 when there was none. */
+    juce::int64 finiteFrom = 0;
+    /** The largest level difference from the twin, in dB, over the tenths of a second from one
+        to two seconds on. */
+    double worstDb = 0.0;
+    double energy = 0.0;
+    /** Allocations and blocking locks made in the effect's calls from the bad block on. */
+    std::size_t audioThreadCalls = 0;
+};
+
+/** Plays noise through the twin and through one instance per bad block, each fed its bad block
+    a quarter of a second in, on a thread standing in for the host's audio thread. */
+std::vector<Recovery> recoveriesOf (int type, int hostBlock, const std::function<void (InternalPlugin&)>& setUp, const std::vector<BadBlock>& bads)
+{
+    constexpr int span = 2 * second, window = second / 10;
+    Driven twin (type, hostBlock);
+    std::vector<std::unique_ptr<Driven>> hits;
+    for (size_t k = 0; k < bads.size(); ++k)
+        hits.push_back (std::make_unique<Driven> (type, hostBlock));
+    setUp (*twin.effect);
+    for (auto& hit : hits)
+        setUp (*hit->effect);
+
+    std::vector<Recovery> results (bads.size(), Recovery { twin.effect->getName().toStdString() });
+    testing_helpers::ProductHarness::onAudioThread ([&] {
+        std::vector<double> twinLevels ((size_t) (span / window), 0.0), levels (twinLevels.size());
+        twin.run (second / 4, noise);
+        const auto end = twin.done + hostBlock;
+        twin.run (hostBlock, noise);
+        twin.run (span, noise, [&] (int, juce::int64 i, float v) { twinLevels[(size_t) ((i - end) / window)] += (double) v * v; });
+
+        for (size_t k = 0; k < bads.size(); ++k)
+        {
+            auto& d = *hits[k];
+            auto& r = results[k];
+            d.run (second / 4, noise);
+            d.audioThreadCalls = 0;
+            const auto start = d.done;
+            d.run (hostBlock, [&] (int c, juce::int64 i) { return bads[k].at (c, (int) (i - start), noise (c, i)); });
+            std::fill (levels.begin(), levels.end(), 0.0);
+            d.run (span, noise, [&] (int, juce::int64 i, float v) {
+                if (! std::isfinite (v))
+                {
+                    r.finiteFrom = i - end + 1;
+                    return;
+                }
+                r.energy += (double) v * v;
+                levels[(size_t) ((i - end) / window)] += (double) v * v;
+            });
+            for (size_t w = (size_t) (second / window); w < levels.size(); ++w)
+                r.worstDb = juce::jmax (r.worstDb, std::abs (10.0 * std::log10 ((levels[w] + 1.0e-30) / (twinLevels[w] + 1.0e-30))));
+            r.audioThreadCalls = d.audioThreadCalls;
+        }
+    });
+    return results;
+}
 }   // namespace
 
 /** Each test runs at the host block sizes of a low-latency host up to a large buffer. */
@@ -276,17 +382,37 @@ INSTANTIATE_TEST_SUITE_P (HostBlocks, EffectEdges, ::testing::Values (16, 64, 25
 
 TEST_P (EffectEdges, EveryEffectRecoversFromBadSamples)
 {
-    forEachEffect (hostBlock(), {}, [] (Driven& d) {
-        d.run (second / 4, noise);
+    struct Row
+    {
+        int type;
+        std::string setting;
+        std::function<void (InternalPlugin&)> setUp;
+        std::vector<BadBlock> bads;
+        /** Output samples after the bad block that may still be non-finite. */
+        juce::int64 finiteWithin;
+    };
+    // A delay line may still play the bad block back once; by half a second it is gone.
+    std::vector<Row> table;
+    for (const int type : factoryTypes())
+        if (type != Vocoder::typeCode)
+            table.push_back ({ type, "its defaults", [] (InternalPlugin&) {}, { badBlocks().front() }, second / 2 });
+    // The pitch shifter carries phases from frame to frame: every kind of bad block, at every shift.
+    for (const float semis : { -24.0f, -12.0f, -5.0f, 0.0f, 7.0f, 12.0f, 24.0f })
+        table.push_back ({ Vocoder::typeCode, "\"Pitch Shift\" " + std::to_string ((int) semis), [semis] (InternalPlugin& fx) { setValue (knobCalled (fx, "Pitch Shift"), semis); }, badBlocks(), 0 });
 
-        // One host block holding NaNs and infinities on both channels, between noise.
-        const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
-        const auto start = d.done;
-        d.run (d.blockSize, [&] (int c, juce::int64 i) { return (i - start) % 37 == 5 ? bad[(size_t) ((i - start + c) % 3)] : noise (c, i); });
-
-        // A delay line may still play the bad block back once; by the second half it is gone.
-        expectPlaysOn (d, second, second / 2);
-    });
+    for (const auto& row : table)
+    {
+        const auto results = recoveriesOf (row.type, hostBlock(), row.setUp, row.bads);
+        for (size_t k = 0; k < results.size(); ++k)
+        {
+            const auto& r = results[k];
+            SCOPED_TRACE (r.effect + " (type " + std::to_string (row.type) + ") at " + row.setting + ", " + row.bads[k].what);
+            EXPECT_LE (r.finiteFrom, row.finiteWithin);
+            EXPECT_GT (r.energy, 0.0);
+            EXPECT_LE (r.worstDb, 1.0) << "from one second after the bad block, against an instance never fed it";
+            EXPECT_EQ (r.audioThreadCalls, 0u) << "allocations or blocking locks in the recovery";
+        }
+    }
 }
 
 TEST_P (EffectEdges, EveryEffectLetsGoOfAPlayHeadOnceHandedNull)

@@ -106,23 +106,44 @@ void Vocoder::runHop() noexcept
     for (int k = 0; k <= size / 2; ++k)
         spectrum[(size_t) k] = { work[(size_t) (2 * k)], work[(size_t) (2 * k + 1)] };
 
-    analyse ((float) std::pow (2.0, (double) ParameterSetup::valueOf (*params[shiftIndex]) / 12.0));
-    resynthesise();
-
-    std::fill (work.begin(), work.end(), 0.0f);
-    for (int k = 0; k < size / 2; ++k)
+    if (spectrumIsFinite())
     {
-        work[(size_t) (2 * k)] = shiftedSpectrum[(size_t) k].real();
-        work[(size_t) (2 * k + 1)] = shiftedSpectrum[(size_t) k].imag();
-    }
-    analyser.engine->performRealOnlyInverseTransform (work.data());
+        analyse ((float) std::pow (2.0, (double) ParameterSetup::valueOf (*params[shiftIndex]) / 12.0));
+        resynthesise();
 
-    for (int i = 0; i < size; ++i)
-        overlap[(size_t) i] += work[(size_t) i] * window.getUnchecked (i);
+        std::fill (work.begin(), work.end(), 0.0f);
+        for (int k = 0; k < size / 2; ++k)
+        {
+            work[(size_t) (2 * k)] = shiftedSpectrum[(size_t) k].real();
+            work[(size_t) (2 * k + 1)] = shiftedSpectrum[(size_t) k].imag();
+        }
+        analyser.engine->performRealOnlyInverseTransform (work.data());
+
+        for (int i = 0; i < size; ++i)
+            overlap[(size_t) i] += work[(size_t) i] * window.getUnchecked (i);
+    }
+    else
+    {
+        // A NaN or an infinity in the frame leaves no phase to go on from. The analysis and the
+        // synthesis phases start again together, as a new instance's do, so that each synthesis
+        // phase follows its bin's input phase again. Restarting the synthesis phases alone would
+        // leave every bin off by a phase of its own for good: the overlapping frames then partly
+        // cancel, and the output stays several dB down long after the bad samples have passed.
+        std::fill (lastPhase.begin(), lastPhase.end(), 0.0f);
+        std::fill (synthesisPhase.begin(), synthesisPhase.end(), 0.0f);
+    }
 
     std::copy (overlap.begin(), overlap.begin() + hop, outputHop.begin());
     std::copy (overlap.begin() + hop, overlap.end(), overlap.begin());
     std::fill (overlap.end() - hop, overlap.end(), 0.0f);
+}
+
+bool Vocoder::spectrumIsFinite() const noexcept
+{
+    for (int k = 0; k <= fftSize / 2; ++k)
+        if (! std::isfinite (spectrum[(size_t) k].real()) || ! std::isfinite (spectrum[(size_t) k].imag()))
+            return false;
+    return true;
 }
 
 void Vocoder::analyse (float ratio) noexcept
@@ -172,8 +193,8 @@ void Vocoder::resynthesise() noexcept
     {
         const double a = synthesisPhase[(size_t) k] + k * c + (shiftedBin[(size_t) k] - k) * c;
         float theta = wrapPhase (a);
-        // The phase is carried from hop to hop: one frame of bad samples would leave it NaN for
-        // good, so a bin whose magnitude or phase is not finite starts again from silence.
+        // Bins of samples near the float range can still add up to infinity: such a bin is left
+        // out rather than carry a phase that would stay NaN from hop to hop.
         const float m = shiftedMagnitude[(size_t) k];
         if (m == 0.0f || ! std::isfinite (m) || ! std::isfinite (theta))
             theta = 0.0f;

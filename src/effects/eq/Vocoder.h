@@ -59,6 +59,8 @@ private:
     /** Analyses the last two hops, shifts and resynthesises one frame, and moves the next hop
         of finished output into outputHop. */
     void runHop() noexcept;
+    /** Whether the frame just transformed holds only finite bins. */
+    bool spectrumIsFinite() const noexcept;
     void analyse (float ratio) noexcept;
     void resynthesise() noexcept;
 
