@@ -96,6 +96,9 @@ public:
     bool deferCurrentLoopValue (int parameterIndex, float value, bool learned) noexcept;
     /** Follows the focus: the current-loop parameters move to the focused player. Message thread. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** A host's restore: what the host set before it and still waits for the message thread
+        is superseded by it. Any thread the host calls from. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Writes every player's scene and MIDI settings under "Varnock". */
     void saveScene (juce::ValueTree scene) override;
@@ -159,6 +162,9 @@ private:
         void handleDeferredWork() override;
         /** Commands queued that may move the focus before they run. Any thread. */
         bool focusMayMove() const noexcept { return focusMoves.load() > 0; }
+        /** A host's restore: every entry queued so far that the host or a learned controller
+            set is left undone, and a take started for one is let go. Any thread. */
+        void supersedeQueued() noexcept { ++restores; }
 
         enum class Kind
         {
@@ -173,6 +179,8 @@ private:
             int index = 0;
             float value = 0.0f;
             Kind kind = Kind::run;
+            /** The host's restores before it was queued: one since means it is superseded. */
+            juce::uint32 restoresBefore = 0;
         };
         /** Queues an entry for the message thread. Posting threads, holding the post lock. */
         void push (Entry entry) noexcept;
@@ -188,14 +196,17 @@ private:
         juce::AbstractFifo fifo { capacity };
         std::array<Entry, capacity> entries {};
         std::atomic<int> focusMoves { 0 };
+        std::atomic<juce::uint32> restores { 0 };
     };
 
     /** A "Rec New Loop" press on the host's thread: closes the take of the loop that commands
         act on, or starts one in the spare at `offset`; whatever it cannot decide there, the
         message thread decides in its turn. False when it is left to the message thread. */
     bool pressRecNewLoopNow (int parameterIndex, int offset) noexcept;
-    /** Lists the spare the audio thread took for a take, focuses it and readies the next. Message thread. */
-    void adoptTakenSpare();
+    /** Lists the spare the audio thread took for a take, focuses it and readies the next; a
+        take the host's restore superseded is let go instead, as the restore's other loops are.
+        Message thread. */
+    void adoptTakenSpare (bool superseded);
     /** Readies a spare player when there is none. Message thread. */
     void makeSpare();
 

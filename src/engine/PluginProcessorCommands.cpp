@@ -91,6 +91,7 @@ void VarnockProcessor::CommandCarrier::post (int parameterIndex, float value, in
 
 void VarnockProcessor::CommandCarrier::push (Entry entry) noexcept
 {
+    entry.restoresBefore = restores.load();
     const auto scope = fifo.write (1);
     if (scope.blockSize1 > 0)
         entries[(size_t) scope.startIndex1] = entry;
@@ -123,10 +124,14 @@ void VarnockProcessor::CommandCarrier::handleDeferredWork()
             const auto scope = fifo.read (1);
             entry = entries[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
         }
+        // A value or press the host set before it restored a state would, acting now, undo
+        // part of what it restored: the current-loop values, or the focus they follow.
+        const bool superseded = entry.restoresBefore != restores.load();
         switch (entry.kind)
         {
             case Kind::run:
-                processor.runCommand (entry.index, entry.value);
+                if (! superseded)
+                    processor.runCommand (entry.index, entry.value);
                 if (movesFocus (entry.index))
                     --focusMoves;
                 break;
@@ -135,14 +140,14 @@ void VarnockProcessor::CommandCarrier::handleDeferredWork()
                 processor.sendChangeMessage();
                 break;
             case Kind::spareTaken:
-                processor.adoptTakenSpare();
+                processor.adoptTakenSpare (superseded);
                 break;
             case Kind::hostValue:
-                if (auto* p = processor.getControlParameter (entry.index))
+                if (auto* p = processor.getControlParameter (entry.index); p != nullptr && ! superseded)
                     p->setValue (entry.value);
                 break;
             case Kind::learnedValue:
-                if (auto* p = processor.getControlParameter (entry.index))
+                if (auto* p = processor.getControlParameter (entry.index); p != nullptr && ! superseded)
                     p->onMidiMatched (entry.value, 0.0);
                 break;
         }
@@ -193,7 +198,7 @@ bool VarnockProcessor::pressRecNewLoopNow (int parameterIndex, int offset) noexc
     return handled;
 }
 
-void VarnockProcessor::adoptTakenSpare()
+void VarnockProcessor::adoptTakenSpare (bool superseded)
 {
     auto* player = players.adoptClaimedSpare();
     --sparesInFlight;
@@ -201,12 +206,26 @@ void VarnockProcessor::adoptTakenSpare()
         return;
 
     adoptPlayer (*player, players.indexOf (player));
-    player->focus();
-    SamplePlayer::gFocusedSampler = player;
-    player->sendChangeMessage();
+    if (superseded)
+    {
+        dropPlayers (players.indexOf (player), 1);
+    }
+    else
+    {
+        player->focus();
+        SamplePlayer::gFocusedSampler = player;
+        player->sendChangeMessage();
+    }
     makeSpare();
     repointCurrentLoopParameters();
     sendChangeMessage();
+}
+
+void VarnockProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (commandCarrier != nullptr)
+        commandCarrier->supersedeQueued();
+    InternalPlugin::setStateInformation (data, sizeInBytes);
 }
 
 void VarnockProcessor::makeSpare()

@@ -428,6 +428,12 @@ void MidiParam::resumeHostWork() noexcept
     drain->resume();
 }
 
+void MidiParam::handOnPendingChange()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    drain->handleDeferredWork();
+}
+
 void MidiParam::valueChanged (juce::Value& changedValue)
 {
     auto& vo = *valueObject;

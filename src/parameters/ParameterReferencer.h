@@ -131,6 +131,11 @@ public:
     /** Sends what waited for the host's link, now that it is open again; any thread but the
         audio thread, lock-free. */
     void resumeHostWork() noexcept;
+    /** Hands on now what the message thread's deferred work would: the value to the listeners
+        and the host, if they have not heard it yet. A window's press button calls it as it is
+        let go, so a press released before that work ran is heard as a press, then its release.
+        Message thread. */
+    void handOnPendingChange();
     /** True once a processor has registered the parameter. */
     bool isRegistered() const noexcept { return getParameterIndex() >= 0; }
 

@@ -4,6 +4,7 @@
 #include "TestHelpers.h"
 #include "Vst3Looper.h"
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -425,6 +426,71 @@ TEST (LooperStateLoad, ARestoredLoopKeepsItsStoredStackDecayOrTakesTheLoopers)
             EXPECT_NEAR (l.player (k).getStackKeep(), gainOf (-3.0f), 1.0e-4f) << k;
         ASSERT_NE (l.looper.players.getSpare(), nullptr);
         EXPECT_NEAR (l.looper.players.getSpare()->getStackKeep(), gainOf (-3.0f), 1.0e-4f) << "the spare";
+    }
+}
+
+/** A host that sets values and presses from a thread of its own, then restores a state there,
+    as pluginval does while the plug-in's messages run on a thread of their own: what it set
+    before the restore and what still waits for the message thread (a press that may move the
+    focus, and the current-loop values queued behind it) is superseded by the restore. Acting
+    after it, they would put the focus, the loops or the current loop's values back where the
+    host had set them before it restored. */
+TEST (LooperStateLoad, WhatAHostSetBeforeItRestoresAStateIsSupersededByIt)
+{
+    using P = VarnockProcessor;
+    struct Case
+    {
+        const char* press;
+        int command;
+        int valueIndex;
+        float value;
+    };
+    const Case cases[] = {
+        { "Add New Loop", P::addNewLoopParam, P::playSpeedParam, 0.9f },
+        { "Next Loop", P::nextLoopParam, P::tempoParam, 0.1f },
+        { "Previous Loop", P::previousLoopParam, P::pitchParam, 0.8f },
+        { "Clear Current Loop", P::clearCurrentLoopParam, P::resyncParam, 0.0f },
+        { "Rec New Loop", P::recNewLoopParam, P::syncLoopParam, 0.0f },
+        { "Stack New Loop", P::stackNewLoopParam, P::recCurrentLoopParam, 1.0f },
+    };
+    const int currentLoopValues[] = { P::recCurrentLoopParam, P::stackCurrentLoopParam, P::playSpeedParam, P::tempoParam,
+                                      P::pitchParam, P::resyncParam, P::syncLoopParam };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.press);
+        Looper l;
+        l.recordTones (2);
+        juce::MemoryBlock chunk;
+        l.looper.getStateInformation (chunk);
+        const int loops = l.looper.players.size(), focused = l.looper.getFocusedPlayerIndex();
+        std::map<int, float> before;
+        for (int i : currentLoopValues)
+            before[i] = l.hostParam (i).getValue();
+
+        const auto expectRestored = [&] (const char* when) {
+            EXPECT_EQ (l.looper.players.size(), loops) << when;
+            EXPECT_EQ (l.looper.getFocusedPlayerIndex(), focused) << when;
+            for (int i : currentLoopValues)
+                EXPECT_NEAR (l.hostParam (i).getValue(), before[i], 1.0e-4f) << l.hostParam (i).getName (64) << ", " << when;
+        };
+
+        const int applied = l.looper.getNumStatesApplied();
+        std::thread host ([&] {
+            l.press (c.command);
+            l.hostParam (c.valueIndex).setValueNotifyingHost (c.value);
+            l.looper.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        });
+        host.join();
+
+        // The host reads its values back at once; the message thread then hands on what waited.
+        DeferredNotifier::flushPending();
+        expectRestored ("as the message thread first hands on what waited");
+        ASSERT_TRUE (runMessageLoopUntil ([&] {
+            l.run (256);
+            return l.looper.getNumStatesApplied() > applied && ! l.looper.isLoading();
+        }, 20000));
+        l.settle();
+        expectRestored ("once the state is applied");
     }
 }
 }   // namespace looper_state_load_test

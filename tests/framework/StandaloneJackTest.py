@@ -14,11 +14,19 @@ the looper's -6 dB for each pass stacked over the silence, play again after the 
 after the clear; and no press may put a step into the output steeper than the tone's own, except
 where each pass starts with the take's overhang folded onto it.
 
-    StandaloneJackTest.py APP overdub     (run by hand: seven presses in a debug build's busy
-                                          window, of which one is now and then missed)
+    StandaloneJackTest.py APP overdub     (run by hand: its steps are judged sample by sample,
+                                          which a busy machine's missed blocks spoil)
+
+Presses as a hand gives them to a busy window: with 24 loops of a tone recorded and playing, 40
+presses of "Rec New Loop", each held 20 ms to 300 ms, must make 20 more loops. The app is then
+closed as a user closes it, and its saved state must hold 44 loops, each of whole bars.
+
+    StandaloneJackTest.py APP presses
 
 Exits 77 (skipped) where the app or a JACK or X tool is missing."""
 
+import ctypes
+import ctypes.util
 import math
 import os
 import shutil
@@ -71,6 +79,19 @@ PRESS_LAG_SECONDS = 0.22
 OVERDUB_PERIOD = 2048
 OVERDUB_TRIES = 3
 OVERDUB_LATE_BLOCKS = 3
+
+# Presses in a busy window: loops made before, then the takes whose presses are timed, each
+# press's hold (seconds) in turn. The takes' presses are ones a hand gives: the shortest a tap.
+PRESSES_LOOPS_BEFORE = 24
+PRESSES_TAKES = 20
+PRESSES_HOLDS = [0.02, 0.3, 0.05, 0.02, 0.12, 0.2, 0.03, 0.08, 0.02, 0.25]
+PRESSES_SETUP_HOLD = 0.3
+# A take closes at the bar line after its second press is heard: the next take's press waits a
+# bar after that.
+PRESSES_TAKE_SECONDS = 1.0
+PRESSES_AFTER_CLOSE_SECONDS = 2.3
+PRESSES_PERIOD = 1024
+PRESSES_TONE_HZ = 375.0          # 128 samples a cycle: the tone file is one cycle repeated
 
 # The tone's level changes every 100 ms by a fixed pseudo-random pattern, so that any stretch of
 # the output says which moment of the input it plays.
@@ -431,16 +452,13 @@ class Rig:
         # The window paints and its timers start before the first press.
         time.sleep(2.0)
 
-    def press(self, where):
-        """A held press, as a hand gives it: a click of no length does not press a pad. Held
-        long enough for a debug build's busy message thread to hand the press on before its
-        release: a press let go sooner is missed (a known fault of the window's buttons)."""
+    def press(self, where, hold=0.3):
+        """A held press, as a hand gives it: a click of no length does not press a pad. One
+        xdotool run moves, presses and lets go, so the hold is the one asked even when starting
+        a process takes long on a busy machine."""
         x, y = where
-        self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
-        time.sleep(0.2)
-        self.run("xdotool", "mousedown", "1")
-        time.sleep(0.3)
-        self.run("xdotool", "mouseup", "1")
+        self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "sleep", "0.2",
+                 "mousedown", "1", "sleep", "%.3f" % hold, "mouseup", "1")
 
     def stop(self):
         for name, process in reversed(self.processes):
@@ -454,7 +472,7 @@ class Rig:
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("on", "off", "overdub"):
+    if len(sys.argv) != 3 or sys.argv[2] not in ("on", "off", "overdub", "presses"):
         print(__doc__)
         return 2
     app, sync = sys.argv[1], sys.argv[2]
@@ -468,6 +486,8 @@ def main():
 
     if sync == "overdub":
         return overdub(app)
+    if sync == "presses":
+        return presses(app)
 
     work = tempfile.mkdtemp(prefix="varnock-standalone-")
     rig = Rig(app, work)
@@ -562,9 +582,188 @@ def overdub_once(rig, work):
     return report(rig, work, failures, table, "the overdub keeps the loop at the stack's decay, and no press steps the output")
 
 
-def report(rig, work, failures, table, passed):
+def write_cycled_tone(path, seconds):
+    """A stereo 16-bit tone of whole cycles at a steady low level, for as long as asked."""
+    period = int(RATE / PRESSES_TONE_HZ)
+    cycle = b"".join(struct.pack("<hh", v, v) for v in
+                     (int(32767 * 0.2 * math.sin(2.0 * math.pi * i / period)) for i in range(period)))
+    frames = cycle * int(seconds * RATE / period)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(frames)) + b"WAVE")
+        f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, 2, RATE, RATE * 4, 4, 16))
+        f.write(b"data" + struct.pack("<I", len(frames)))
+        f.write(frames)
+
+
+def wav_frames(path):
+    """A WAV file's frame count and rate, from its header."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, align, rate = 12, None, None
+    while pos + 8 <= len(data):
+        chunk, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        if chunk == b"fmt ":
+            _, _, rate, _, align = struct.unpack("<HHIIH", data[pos + 8:pos + 22])
+        elif chunk == b"data" and align:
+            return min(size, len(data) - pos - 8) // align, rate
+        pos += 8 + size + (size & 1)
+    raise ValueError("no audio in %s" % path)
+
+
+class ClientMessage(ctypes.Structure):
+    """Xlib's XClientMessageEvent, with the rest of its XEvent union."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+class WindowManagerMessages:
+    """What a window manager sends the app's window: WM_DELETE_WINDOW when its close button is
+    pressed (the app then saves its state and quits, as it does for a user), and WM_TAKE_FOCUS,
+    which the app answers by taking the keyboard focus from its message thread, once that thread
+    has dealt with every event before it. Made before the app starts: with no window manager on
+    the display, the app looks for these messages' atoms once as it starts and would find none,
+    so this connection makes them and stays open, since the display forgets them once its last
+    client leaves."""
+
+    def __init__(self, display):
+        self.x11 = x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        self.connection = x11.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise RuntimeError("cannot open the display " + display)
+        self.protocols = x11.XInternAtom(self.connection, b"WM_PROTOCOLS", 0)
+        self.delete = x11.XInternAtom(self.connection, b"WM_DELETE_WINDOW", 0)
+        self.take_focus = x11.XInternAtom(self.connection, b"WM_TAKE_FOCUS", 0)
+        x11.XSync(self.connection, 0)
+
+    def send(self, window, protocol):
+        event = ClientMessage()
+        event.type = 33                      # ClientMessage
+        event.window = int(window)
+        event.message_type = self.protocols
+        event.format = 32
+        event.data[0] = protocol
+        self.x11.XSendEvent(self.connection, int(window), 0, 0, ctypes.byref(event))
+        self.x11.XFlush(self.connection)
+
+    def close(self, window):
+        self.send(window, self.delete)
+
+    def wait_until_handled(self, window, seconds=120.0):
+        """Waits until the app's message thread has dealt with every event sent to it so far:
+        the focus goes back to the display, and the app takes it in answer to WM_TAKE_FOCUS.
+        Returns the seconds waited."""
+        pointer_root = 1
+        self.x11.XSetInputFocus(self.connection, pointer_root, pointer_root, 0)
+        self.x11.XSync(self.connection, 0)
+        began = time.monotonic()
+        self.send(window, self.take_focus)
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        while time.monotonic() - began < seconds:
+            self.x11.XGetInputFocus(self.connection, ctypes.byref(focus), ctypes.byref(revert))
+            if focus.value not in (0, pointer_root):
+                return time.monotonic() - began
+            time.sleep(0.01)
+        raise RuntimeError("the app's window did not answer for %.0f s" % seconds)
+
+    def end(self):
+        self.x11.XCloseDisplay(self.connection)
+
+
+def presses(app):
+    work = tempfile.mkdtemp(prefix="varnock-standalone-")
+    rig = Rig(app, work, PRESSES_PERIOD)
+    rig.server = "varnock-presses-%d" % os.getpid()
+    rig.env["JACK_DEFAULT_SERVER"] = rig.server
+    try:
+        return presses_once(rig, work)
+    finally:
+        rig.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def presses_once(rig, work):
+    takes = PRESSES_LOOPS_BEFORE + PRESSES_TAKES
+    per_take = PRESSES_TAKE_SECONDS + PRESSES_AFTER_CLOSE_SECONDS + 1.0
+    input_path = os.path.join(work, "input.wav")
+    write_cycled_tone(input_path, takes * per_take + 120.0)
+    rig.start_server_and_display()
+    closer = WindowManagerMessages(rig.env["DISPLAY"])
+    try:
+        return presses_with(rig, work, closer, takes, per_take, input_path)
+    finally:
+        closer.end()
+
+
+def presses_with(rig, work, closer, takes, per_take, input_path):
+    rig.start_app()
+    player = rig.start("jack-play", ["jack-play", "-b", str(PLAY_RING_FRAMES), input_path])
+    player_ports = rig.wait_for("the player's ports", lambda: clients_ports(rig, "jack-play-%d:" % player.pid, 2), 10)
+    for port, outlet in zip(("1", "2"), sorted(player_ports)):
+        rig.run("jack_connect", outlet, "Varnock:in_" + port)
+
+    # Each press waits for the window to have dealt with the one before: a take closes at the bar
+    # line after its second press is heard, and a press heard while it still records would close
+    # it again. How long the window took is printed, not judged: the presses must be heard anyway.
+    holds, lags = [], []
+    began = time.monotonic()
+    closer.wait_until_handled(rig.window)
+    for k in range(takes):
+        timed = k >= PRESSES_LOOPS_BEFORE
+        for which in ("open", "close"):
+            hold = PRESSES_HOLDS[len(holds) % len(PRESSES_HOLDS)] if timed else PRESSES_SETUP_HOLD
+            rig.press(REC_NEW_LOOP, hold)
+            lag = closer.wait_until_handled(rig.window)
+            if timed:
+                holds.append(hold)
+                lags.append(lag)
+            time.sleep(PRESSES_TAKE_SECONDS if which == "open" else PRESSES_AFTER_CLOSE_SECONDS)
+        closer.wait_until_handled(rig.window)
+        if k + 1 == PRESSES_LOOPS_BEFORE:
+            print("%d loops recorded through the window in %.0f s" % (k + 1, time.monotonic() - began))
+    print("the window dealt with each timed press %.2f s (median) to %.2f s after its release"
+          % (sorted(lags)[len(lags) // 2], max(lags)))
+    print("%d presses held %s s" % (len(holds), ", ".join("%.2f" % h for h in sorted(set(holds)))))
+
+    # Closed as a user closes it, the app saves its state: each loop's take in a file of its own.
+    home = os.path.join(work, "home")
+    closer.close(rig.window)
+    try:
+        rig.app_process.wait(120)
+    except subprocess.TimeoutExpired:
+        return report(rig, work, ["the app did not end within 120 s of being closed"], [], "")
+    takes_saved = []
+    for folder, _, files in os.walk(home):
+        takes_saved += [os.path.join(folder, f) for f in files if f.lower().endswith(".wav")]
+    failures, table = [], []
+    bar_frames = None
+    for path in sorted(takes_saved):
+        frames, rate = wav_frames(path)
+        bars = frames / (BAR_SECONDS * rate)
+        table.append("%-40s %8d frames at %d Hz: %.4f bars" % (os.path.relpath(path, home), frames, rate, bars))
+        if round(bars) < 1 or abs(bars - round(bars)) * BAR_SECONDS * rate > 1:
+            failures.append("the loop in %s is %.4f bars, not whole bars" % (os.path.basename(path), bars))
+    if len(takes_saved) != takes:
+        failures.append("%d presses of \"Rec New Loop\" (%d held 20-300 ms, with %d loops playing) left %d loops, not %d"
+                        % (2 * takes, len(holds), PRESSES_LOOPS_BEFORE, len(takes_saved), takes))
+    if rig.app_process.returncode != 0:
+        failures.append("the app ended with status %d on being closed" % rig.app_process.returncode)
+    return report(rig, work, failures, table, "every press was heard: %d loops of whole bars" % takes, ended_ok=True)
+
+
+def report(rig, work, failures, table, passed, ended_ok=False):
     print("\n".join(table))
-    if rig.app_process.poll() is not None:
+    if rig.app_process.poll() is not None and not ended_ok:
         failures.append("the app ended during the test")
     if not failures:
         print(passed)
@@ -572,6 +771,8 @@ def report(rig, work, failures, table, passed):
     for failure in failures:
         print("FAILED: " + failure)
     for name in ("app", "jackd", "jack-record", "jack-play"):
+        if not os.path.exists(os.path.join(work, name + ".log")):
+            continue
         with open(os.path.join(work, name + ".log"), errors="replace") as f:
             print("--- end of %s's output\n%s" % (name, "".join(f.readlines()[-10:])))
     return 1

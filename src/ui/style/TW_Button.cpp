@@ -133,11 +133,24 @@ void TW_Button::mouseUp (const juce::MouseEvent& e)
         return;
     if (p->displayMenuIfAppropriate (this, e.mods))
         return;
+
+    const juce::Component::SafePointer<TW_Button> self (this);
+    const juce::WeakReference<MidiParam> held (p);
     if (p->triggerMode.load() == 2 && p->getValueObject()->value.load() != 0.0f)
+    {
+        // A tap, or a click on a busy window, is let go before the message thread has handed
+        // the press on: its listeners hear the press now, then its release, instead of one
+        // unchanged 0. What they do may take this button away, or the parameter.
+        p->handOnPendingChange();
+        if ((p = held.get()) == nullptr)
+            return;
         p->updateValue (0.0f, true, 0.0);
-    gestureOpen = false;
+    }
+    if (self != nullptr)
+        gestureOpen = false;
     p->endGesture();
-    repaint();
+    if (self != nullptr)
+        repaint();
 }
 
 void TW_Button::paint (juce::Graphics& g)

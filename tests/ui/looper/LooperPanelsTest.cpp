@@ -120,6 +120,57 @@ TEST (VarnControlPanel, ItsRecordSwitchPressedTwiceRecordsTheSelectedLoopOnEithe
     }
 }
 
+/** A press let go before the message thread has its next turn (a touchpad's tap, or a click
+    while the window is busy) acts as a held one: the looper hears the press, not an unchanged 0. */
+TEST (VarnControlPanel, ItsPressButtonsActOnATap)
+{
+    constexpr int bar = looper_testing::bar;
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<TW_Button> VarnControlPanel::*button;
+        bool playingBefore;
+        std::function<bool (VarnockProcessor&, SamplePlayer&)> acted;
+    };
+    const Case cases[] = {
+        { "Stop Current Loop", &VarnControlPanel::stopCurrentButton, true, [] (VarnockProcessor&, SamplePlayer& p) { return ! p.isPlaying(); } },
+        { "Play Current Loop", &VarnControlPanel::playCurrentButton, false, [] (VarnockProcessor&, SamplePlayer& p) { return p.isPlaying(); } },
+        { "Clear Current Loop", &VarnControlPanel::clearCurrentButton, true, [] (VarnockProcessor&, SamplePlayer& p) { return p.getClipLength() == 0; } },
+        { "Rec New Loop", &VarnControlPanel::recNewButton, true,
+          [] (VarnockProcessor& l, SamplePlayer&) { return l.players.size() == 3 && l.players[2]->isRecording.load(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorRig r;
+        auto& p = r.editor->getControlPanel();
+        const auto tone = [] (int, juce::int64 t) { return looper_testing::loopTone (1, t); };
+        r.clickHeld (*p.recNewButton);
+        r.rig.run (bar, tone);
+        r.clickHeld (*p.recNewButton);
+        r.rig.run (bar, tone);
+        r.settle();
+        auto& loop = r.player (r.looper().getFocusedPlayerIndex());
+        ASSERT_TRUE (loop.isPlaying());
+        if (! c.playingBefore)
+        {
+            r.clickHeld (*p.stopCurrentButton);
+            r.rig.run (bar / 4);
+            r.settle();
+            ASSERT_FALSE (loop.isPlaying());
+        }
+
+        auto& b = *(p.*(c.button));
+        const juce::Point<float> centre { b.getWidth() / 2.0f, b.getHeight() / 2.0f };
+        b.mouseDown (control_testing::mouseEvent (b, centre, centre));
+        b.mouseUp (control_testing::mouseEvent (b, centre, centre));
+        r.settle();
+        r.rig.run (bar / 4);
+        r.settle();
+        EXPECT_TRUE (c.acted (r.looper(), loop));
+    }
+}
+
 //==============================================================================
 TEST (LoopSpaceDisplay, TheFocusedLoopGlidesToTheFrontOfTheCarousel)
 {
