@@ -1,10 +1,21 @@
-#include "ProductHarness.h"
-#include "../../ShowcaseWindow.h"
-#include "TestHelpers.h"
+#include "EffectShowcase.h"
 #include "effects/time/StutterProcessor.h"
-#include "effectshost/PluginWindow.h"
+#include "engine/PluginProcessor.h"
+#include "engine/SamplePlayer.h"
 
 #include <gtest/gtest.h>
+
+namespace
+{
+/** An LFO in the stutter's first modulator slot, moving its grain length knob around the middle. */
+void modulateGrainLength (StutterProcessor& stutter)
+{
+    stutter.setMod (0, AutoMod::lfoMod);
+    auto* length = stutter.getControlParameter (StutterProcessor::lengthIndex);
+    length->updateValue (0.5f, true, 0.0);
+    length->getValueObject()->mod_scalars.add (0.35f);
+}
+}   // namespace
 
 // Not a check: it holds the product's editor on the display with a Stutter in the first master
 // slot, its editor open beside the chain, a beat running through it and an LFO moving its grain
@@ -19,30 +30,30 @@ TEST (StutterShowcase, DISABLED_HoldsTheStutterWithAModulatedKnobOnTheDisplay)
 
     auto* stutter = dynamic_cast<StutterProcessor*> (harness.loadEffect (StutterProcessor::typeCode, 0));
     ASSERT_NE (stutter, nullptr);
-    stutter->setMod (0, AutoMod::lfoMod);
-    auto* length = stutter->getControlParameter (StutterProcessor::lengthIndex);
-    length->updateValue (0.5f, true, 0.0);
-    length->getValueObject()->mod_scalars.add (0.35f);
+    modulateGrainLength (*stutter);
 
-    auto* stutterWindow = new PluginWindow (stutter->getName(), stutter);
-    stutterWindow->setContentOwned (stutter->createEditor(), true);
-    stutterWindow->setTopLeftPosition (editor->getRight() > 900 ? 300 : editor->getRight() + 20, 200);
-    stutterWindow->addToDesktop();
-    stutterWindow->setVisible (true);
-
-    // A kick and a hat, so the level picture shows the beat.
-    const auto beat = [] (int c, juce::int64 i) {
-        const auto inBeat = i % 24000, inEighth = i % 12000;
-        const float kick = std::exp (-(float) inBeat / 3000.0f) * std::sin ((float) inBeat * 0.012f);
-        const float hat = 0.3f * std::exp (-(float) inEighth / 400.0f) * std::sin ((float) (i * (7 + c)) * 0.9f);
-        return 0.7f * kick + hat;
-    };
-    const int seconds = testing_helpers::showcaseSeconds();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        harness.processBlocks (8, beat);
-        testing_helpers::runMessageLoopFor (40);
-    }
+    effect_showcase::openEditorBeside (*editor, *stutter);
+    effect_showcase::holdScene (harness, effect_showcase::beat);
     PluginWindow::closeWindowsFor (stutter);
+}
+
+// Not a check: writes the product's state with a Stutter in the first loop player's first slot
+// and an LFO moving its grain length knob, base64 as the standalone keeps it in its settings
+// ("filterState"), to the file VARNOCK_SHOWCASE_STATE names; the standalone started on those
+// settings shows the scene for a screenshot.
+TEST (StutterShowcase, DISABLED_WritesAStandaloneStateWithAModulatedStutter)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("VARNOCK_SHOWCASE_STATE", {});
+    ASSERT_TRUE (juce::File::isAbsolutePath (path)) << "VARNOCK_SHOWCASE_STATE names no file";
+    const juce::File target (path);
+    testing_helpers::ProductHarness harness;
+    auto& looper = dynamic_cast<VarnockProcessor&> (harness.get());
+    auto* stutter = dynamic_cast<StutterProcessor*> (harness.loadEffect (StutterProcessor::typeCode, 0, *looper.players[0]->getEffectsHost()));
+    ASSERT_NE (stutter, nullptr);
+    modulateGrainLength (*stutter);
+    harness.processBlocks (8);
+
+    juce::MemoryBlock state;
+    harness.get().getStateInformation (state);
+    ASSERT_TRUE (target.replaceWithText (state.toBase64Encoding()));
 }
