@@ -161,6 +161,8 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
         float sum = startFromZero ? 0.0f : vo->modOffset.load();
         auto& depths = vo->mod_scalars;
+        const auto shownColour = vo->modColour.load();
+        auto colour = shownColour;
         for (int j = 0; j < mods.size(); ++j)
         {
             auto* mod = mods.getObjectPointerUnchecked (j);
@@ -169,8 +171,13 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                 continue;
 
             // A depth that was never set is 0.
-            sum += mod->output.load() * depths[j];
+            const float term = mod->output.load() * depths[j];
+            sum += term;
+            // The harder a modulator moves the value, the more the value shows its colour.
+            colour = colour.interpolatedWith (mod->colour, 0.4f * std::abs (term));
         }
+        if (colour != shownColour)
+            vo->modColour.store (colour);
 
         if (sum != vo->modOffset.load())
         {

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "parameters/AtomicColour.h"
 #include "parameters/DeferredNotifier.h"
 #include "parameters/ModDepths.h"
 
@@ -151,7 +152,9 @@ public:
     static constexpr int maxModDepths = ModDepths::capacity;
     /** Depth of each of the owner's modulators on this value, by modulator index. */
     ModDepths mod_scalars;
-    juce::Colour modColour { juce::Colours::white };
+    /** The colour controls show the modulation in; each modulation pass draws it towards the
+        colours of the modulators that move this value. */
+    AtomicColour modColour { juce::Colours::white };
     std::atomic<float> normalisedBase { 0.0f };
     std::atomic<float> modOffset { 0.0f };
     std::atomic<bool> modSuspended { false };

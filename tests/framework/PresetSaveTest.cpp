@@ -68,7 +68,10 @@ TEST_F (PresetSave, WhatGetsWrittenDependsOnNameAccountAndLoading)
         { "curator with an illegal pack", "Bass", nullptr, "..", true, "Core/Bass.fx" },
         { "curator with an empty pack", "Bass", nullptr, "", true, "Core/Bass.fx" },
         { "pack ignored for others", "Bass", nullptr, "Drums", false, "User/Bass.fx" },
-        { "proper spelling on disk", "my_bass", nullptr, nullptr, false, "User/My Bass.fx" },
+        { "proper spelling on disk", "my lead", nullptr, nullptr, false, "User/My Lead.fx" },
+        { "proper spelling on disk, underscores as spaces", "my_bass", nullptr, nullptr, false, "User/My Bass.fx" },
+        { "what a file name cannot hold is dropped", "Bass: \"Sub\"?", nullptr, nullptr, false, "User/Bass Sub.fx" },
+        { "a name that is only a folder step", "..", nullptr, nullptr, false, nullptr },
     };
     for (const auto& c : cases)
     {

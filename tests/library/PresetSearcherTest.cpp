@@ -298,6 +298,41 @@ TEST_F (Searcher, ASaveUnderALowerCaseNameIsTheCopyThatSurvivesTheNextRefresh)
     EXPECT_EQ (old.loadFileAsString(), saved);
 }
 
+TEST_F (Searcher, PresetsStoredUnderEverySpellingLoadAndListByTheirProperName)
+{
+    // Saves and downloads write the proper spelling; a file copied in by hand may carry any.
+    // The walk renames each to its proper spelling, and each is then found by the name the list
+    // shows and by the name as typed.
+    struct Case
+    {
+        const char* file;
+        const char* typed;
+        const char* listed;
+    };
+    const Case cases[] = {
+        { "User/My Lead.fx", "my lead", "My Lead" },
+        { "User/my_bass.fx", "my_bass", "My Bass" },
+        { "User/myPad.fx", "myPad", "My Pad" },
+        { "Some Pack/Warm Keys.fx", "warm keys", "Warm Keys" },
+        { "User/Bass.fx", "Bass", "Bass" },
+    };
+    for (const auto& c : cases)
+        writePreset (user (c.file), c.typed, "01", {}, 60000);
+
+    refresh();
+    refresh();
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (plugin.presetNames.contains (c.listed)) << c.listed << " in " << plugin.presetNames.joinIntoString (" | ");
+        for (const auto* name : { c.listed, c.typed })
+        {
+            const auto file = plugin.getPresetFile (name);
+            EXPECT_EQ (file.getFileNameWithoutExtension(), c.listed) << c.file << " by " << name;
+            EXPECT_TRUE (plugin.loadPresetXml (file).isValid()) << c.file << " by " << name;
+        }
+    }
+}
+
 /** An archive of the given entries and texts, each stored as written. */
 juce::File archiveOf (const std::vector<std::pair<juce::String, juce::String>>& entries)
 {

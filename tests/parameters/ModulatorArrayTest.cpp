@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "ModulatorTestHelpers.h"
 #include "parameters/MetaAutomator.h"
 #include "parameters/ModulatorArray.h"
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace modulator_testing;
 
@@ -183,4 +185,100 @@ TEST (ModulatorArray, DepthStorageNeverMovesUnderTheAudioCallback)
     mods.process (block, midi, { &target }, true);
     EXPECT_EQ (depths.size(), 0);
     EXPECT_FLOAT_EQ (target.getValueObject()->modOffset.load(), 0.0f);
+}
+
+namespace
+{
+/** One modulator of a case: its colour, its output (a meta knob's value / 100) and its depth. */
+struct Mover
+{
+    juce::Colour colour;
+    float metaPercent;
+    float depth;
+};
+
+/** The colour after the terms of one block, each moving every channel towards its modulator's
+    by 0.4 x |output x depth|. */
+juce::Colour afterBlock (juce::Colour from, const std::vector<Mover>& movers)
+{
+    float r = from.getRed(), g = from.getGreen(), b = from.getBlue();
+    for (const auto& m : movers)
+    {
+        const float p = 0.4f * std::abs (m.metaPercent / 100.0f * m.depth);
+        r += ((float) m.colour.getRed() - r) * p;
+        g += ((float) m.colour.getGreen() - g) * p;
+        b += ((float) m.colour.getBlue() - b) * p;
+    }
+    return juce::Colour::fromRGB ((juce::uint8) juce::roundToInt (r), (juce::uint8) juce::roundToInt (g), (juce::uint8) juce::roundToInt (b));
+}
+
+int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                       std::abs ((int) a.getBlue() - (int) b.getBlue()));
+}
+}   // namespace
+
+TEST (ModulatorArray, EachTermMovesTheModulationColourTowardsItsModulatorOnTheAudioThreadWithoutHeapOrLock)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Mover> movers;
+        bool suspended = false;
+    };
+    const Case cases[] = {
+        { "one red, full output, depth 0.5", { { juce::Colours::red, 100.0f, 0.5f } } },
+        { "one blue, negative output", { { juce::Colours::blue, -50.0f, 1.0f } } },
+        { "one at depth 0 leaves white", { { juce::Colours::red, 100.0f, 0.0f } } },
+        { "red then lime", { { juce::Colours::red, 100.0f, 0.5f }, { juce::Colours::lime, 100.0f, 0.25f } } },
+        { "lime then red", { { juce::Colours::lime, 100.0f, 0.25f }, { juce::Colours::red, 100.0f, 0.5f } } },
+        { "recording suspends it", { { juce::Colours::red, 100.0f, 0.5f } }, true },
+    };
+
+    SharedTransport transport;
+    for (const auto& c : cases)
+    {
+        ModulatorArray mods;
+        MidiParam target ("Cutoff", juce::NormalisableRange<float> (0.0f, 1.0f));
+        target.setValue (0.5f);
+        auto& vo = *target.getValueObject();
+        vo.modSuspended = c.suspended;
+        for (int i = 0; i < (int) c.movers.size(); ++i)
+        {
+            const auto& m = c.movers[(size_t) i];
+            auto meta = mods.setMod (i, AutoMod::metaMod);
+            dynamic_cast<MetaAutomator&> (*meta).meta.setParamValue (m.metaPercent);
+            meta->colour = m.colour;
+            vo.mod_scalars.add (m.depth);
+        }
+        const juce::Array<MidiParam*> params { &target };
+        ASSERT_EQ (vo.modColour.load(), juce::Colours::white);
+
+        // Two blocks on a thread of their own, as an audio device runs them.
+        juce::Colour afterOne, afterTwo;
+        size_t heap = 0, locks = 0;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> block (2, blockSize);
+            block.clear();
+            juce::MidiBuffer midi;
+            ScopedAllocationCounter counter;
+            mods.process (block, midi, params, true);
+            afterOne = vo.modColour.load();
+            mods.process (block, midi, params, true);
+            afterTwo = vo.modColour.load();
+            heap = counter.getAllocations() + counter.getFrees();
+            locks = counter.getBlockingLocks();
+        });
+        audio.join();
+
+        const auto white = juce::Colours::white;
+        const auto one = c.suspended ? white : afterBlock (white, c.movers);
+        const auto two = c.suspended ? white : afterBlock (one, c.movers);
+        EXPECT_LE (channelDistance (afterOne, one), 2) << c.what << ": " << afterOne.toDisplayString (false) << " not " << one.toDisplayString (false);
+        EXPECT_LE (channelDistance (afterTwo, two), 3) << c.what << ": " << afterTwo.toDisplayString (false) << " not " << two.toDisplayString (false);
+        EXPECT_EQ (afterTwo.getAlpha(), 255) << c.what;
+        EXPECT_EQ (heap, 0u) << c.what;
+        EXPECT_EQ (locks, 0u) << c.what;
+    }
 }

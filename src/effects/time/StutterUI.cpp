@@ -136,12 +136,15 @@ void StutterUI::MeasureViewer::paint (juce::Graphics& g)
     const float w = (float) getWidth(), h = (float) getHeight();
     const float l = (float) juce::jmax (1, processor->barLength.load());
 
-    g.drawImage (levelImage, juce::Rectangle<float> (0.0f, 0.0f, w, h / 2.0f), juce::RectanglePlacement::stretchToFit);
+    // The picture's levels hang from its top edge: flipped into the upper half they rise from
+    // the centre line, and as they are in the lower half they fall from it.
+    const float half = (float) (getHeight() / 2);
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::verticalFlip (h));
-        g.drawImage (levelImage, juce::Rectangle<float> (0.0f, 0.0f, w, h / 2.0f), juce::RectanglePlacement::stretchToFit);
+        g.addTransform (juce::AffineTransform::verticalFlip (half));
+        g.drawImage (levelImage, juce::Rectangle<float> (0.0f, 0.0f, w, half), juce::RectanglePlacement::stretchToFit);
     }
+    g.drawImage (levelImage, juce::Rectangle<float> (0.0f, half, w, half), juce::RectanglePlacement::stretchToFit);
 
     if (h > 0.0f)
     {

@@ -229,26 +229,30 @@ void CollapsingRowUI::mouseUp (const juce::MouseEvent& e)
         || origin == nullptr || ! items.contains (origin))
         return;
 
-    if (auto* tile = createTearOff (*origin))
+    if (auto* tile = createTearOff (items.indexOf (origin)))
         openControlWindow (tile, screenPosition);
 }
 
-juce::Component* CollapsingRowUI::createTearOff (juce::Component& item)
+juce::Component* CollapsingRowUI::createTearOff (int position) const
 {
-    if (auto* container = dynamic_cast<ControlsContainer*> (&item))
-        return new ControlsContainer (container->getEffectsHost());
-
-    if (auto* slotRow = dynamic_cast<PluginRow*> (&item))
-        return slotRow->getSlot() != nullptr ? slotRow->getSlot()->getEffectRowItem() : nullptr;
-
-    if (dynamic_cast<EffectsHost::EffectsMixUI*> (&item) != nullptr)
+    // By place, whatever the chain's class: a loop player's row leads with its two strips, so
+    // there the places open a mix tile, a controls container and the first slot's row.
+    auto* chain = host.get();
+    if (position == 0)
     {
-        // The mix tile has no size of its own; the new one takes the dragged one's.
+        // The mix tile has no size of its own; the new one takes the dragged tile's.
         auto* mix = new EffectsHost::EffectsMixUI();
-        mix->setSize (juce::jmax (20, item.getWidth()), juce::jmax (20, item.getHeight()));
+        const auto* dragged = items[0];
+        mix->setSize (juce::jmax (20, dragged != nullptr ? dragged->getWidth() : 0),
+                      juce::jmax (20, dragged != nullptr ? dragged->getHeight() : 0));
         return mix;
     }
-    return nullptr;
+    if (position == 1)
+        return new ControlsContainer (chain);
+    if (position < 2 || chain == nullptr)
+        return nullptr;
+    auto slot = chain->getSlot (position - 2);
+    return slot != nullptr ? slot->getEffectRowItem() : nullptr;
 }
 
 SettingsWindow* CollapsingRowUI::openControlWindow (juce::Component* tile, juce::Point<int> screenPosition)

@@ -10,8 +10,8 @@ class SettingsWindow;
     button that appends an empty slot. It lays the tiles out left to right at one height, sizes
     itself to fit them, and keeps their widths and viewed controls in the chain's "UIState", so a
     chain shown again comes back as it was left. Dragging a tile out of the plug-in's window opens
-    a new tile of the same kind in a floating "Control" window; releasing a press on a slot row
-    outside the window opens its plug-in's window.
+    a new tile chosen by the dragged tile's place in a floating "Control" window; releasing a
+    press on a slot row outside the window opens its plug-in's window.
 
     The row follows the chain it shows: when the chain's slot count no longer matches the slot
     rows it holds (a plug-in dropped into a new slot, a slot added elsewhere), it rebuilds. Other
@@ -60,9 +60,10 @@ public:
     juce::Array<juce::Component*> getItems() const;
     juce::DrawableButton& getAddButton() noexcept { return addButton; }
 
-    /** A new tile of the same kind as `item`, for a floating window: a controls container for
-        the same chain, a new row of the same slot, a new mix tile; null for other kinds. */
-    static juce::Component* createTearOff (juce::Component& item);
+    /** A new tile for a floating window, chosen by the dragged tile's place in the row: 0 a mix
+        tile, 1 a controls container for the chain, from 2 on the row of slot position - 2;
+        null when that slot or the chain is missing. */
+    juce::Component* createTearOff (int position) const;
     /** Shows a new tile in a floating "Control" window, which owns it, at a screen position. */
     static SettingsWindow* openControlWindow (juce::Component* tile, juce::Point<int> screenPosition);
 

@@ -164,7 +164,7 @@ void XY_Graph::paintHandle (juce::Graphics& g, MidiParam& x, MidiParam& y)
     const auto grey = accent.withSaturation (0.0f);
     circle (base, grey, grey);
 
-    const auto mod = xo->modColour.interpolatedWith (yo->modColour, 0.5f);
+    const auto mod = xo->modColour.load().interpolatedWith (yo->modColour.load(), 0.5f);
     const auto faint = mod.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt (0.33f * (float) mod.getAlpha())));
     const float mx = juce::jlimit (0.0f, 1.0f, vx + xo->modOffset.load());
     const float my = juce::jlimit (0.0f, 1.0f, vy + yo->modOffset.load());

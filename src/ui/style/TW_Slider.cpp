@@ -166,10 +166,12 @@ void TW_Slider::pollModulation (double nowSeconds)
     if (nowSeconds - lastModulationPoll < 1.0 / modulationPollsPerSecond - 0.001)
         return;
     lastModulationPoll = nowSeconds;
-    // The drawing shows the modulation through this offset alone, whatever the depths.
+    // The drawing shows the modulation through the offset, its colour and the recording tint
+    // alone, whatever the depths.
     auto* p = getParam();
     auto* vo = p != nullptr ? p->getValueObject() : nullptr;
-    if (vo != nullptr && keyChanged (shownModOffset, vo->modOffset.load()))
+    if (vo != nullptr
+        && keyChanged (shownModulation, { vo->modOffset.load(), vo->modColour.load().getARGB(), vo->modSuspended.load() }))
         repaint();
 }
 

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
+#include <tuple>
 
 class MidiParam;
 class MySharedData;
@@ -124,7 +125,8 @@ public:
 private:
     juce::Colour shadeColour, fillColour, accentColour, paintAccent;
     bool layersBuilt = false;
-    float shownModOffset = 0.0f;
+    /** What the drawing shows of the modulation: offset, colour and the recording tint. */
+    std::tuple<float, juce::uint32, bool> shownModulation { 0.0f, juce::Colours::white.getARGB(), false };
     double lastModulationPoll = 0.0;
     // Last, so it goes first: no refresh arrives once the rest is being torn down. The display's
     // own refresh drives the poll, so a knob wakes the message thread no more than the window does.

@@ -206,7 +206,7 @@ void TW_Slider::paintKnob (juce::Graphics& g)
             g.fillAll (findColour (10034));
             juce::Path arc;
             arc.addPieSegment (square, startAngle, angle, 0.8f);
-            g.setColour (vo.recordRealTime.load() ? juce::Colours::red.withAlpha ((juce::uint8) 0x80) : arcColour);
+            g.setColour (vo.modSuspended.load() ? juce::Colours::red.withAlpha ((juce::uint8) 0x80) : arcColour);
             g.fillPath (arc);
 
             const auto& props = vo.getActiveProps();
@@ -224,9 +224,10 @@ void TW_Slider::paintKnob (juce::Graphics& g)
                 const auto modAngle = startAngle + m * travel;
                 juce::Path mod;
                 mod.addPieSegment (square, juce::jmin (angle, modAngle), juce::jmax (angle, modAngle), 0.6f);
-                g.setColour (vo.modColour.withAlpha ((juce::uint8) 0x80));
+                const auto modColour = vo.modColour.load();
+                g.setColour (modColour.withAlpha ((juce::uint8) 0x80));
                 g.fillPath (mod);
-                g.setColour (vo.modColour.withAlpha ((juce::uint8) 0xFF));
+                g.setColour (modColour.withAlpha ((juce::uint8) 0xFF));
                 g.strokePath (mod, juce::PathStrokeType (1.0f));
             }
         }
@@ -317,7 +318,7 @@ void TW_Slider::paintBar (juce::Graphics& g, float length, float thickness)
     g.fillRect (value);
 
     const auto d = vo.modOffset.load();
-    if (vo.recordRealTime.load())
+    if (vo.modSuspended.load())
     {
         g.setColour (juce::Colours::red.withAlpha ((juce::uint8) 0x80));
         g.fillRect (value);
@@ -325,7 +326,8 @@ void TW_Slider::paintBar (juce::Graphics& g, float length, float thickness)
     else if (d != 0.0f)
     {
         const auto x0 = v * length, x1 = juce::jlimit (0.0f, 1.0f, v + d) * length;
-        g.setGradientFill (juce::ColourGradient (vo.modColour.withAlpha ((juce::uint8) 0), x0, 0.0f, vo.modColour.withAlpha ((juce::uint8) 0x54), (v + d) * length, 0.0f, false));
+        const auto modColour = vo.modColour.load();
+        g.setGradientFill (juce::ColourGradient (modColour.withAlpha ((juce::uint8) 0), x0, 0.0f, modColour.withAlpha ((juce::uint8) 0x54), (v + d) * length, 0.0f, false));
         const auto area = juce::Rectangle<float>::leftTopRightBottom (juce::jmin (x0, x1), 0.0f, juce::jmax (x0, x1), thickness);
         g.fillRect (area);
         g.drawRect (area, 2.0f);
@@ -367,7 +369,8 @@ void TW_Slider::paintFader (juce::Graphics& g)
         {
             const auto ym = top + (1.0f - juce::jlimit (0.0f, 1.0f, v + d)) * t;
             const auto area = juce::Rectangle<float>::leftTopRightBottom ((float) (getWidth() / 2) - 2.0f, juce::jmin (y, ym), (float) (getWidth() / 2) + 2.0f, juce::jmax (y, ym));
-            g.setGradientFill (juce::ColourGradient (vo.modColour.withAlpha ((juce::uint8) 0), 0.0f, y, vo.modColour.withAlpha ((juce::uint8) 0x80), 0.0f, ym, false));
+            const auto modColour = vo.modColour.load();
+            g.setGradientFill (juce::ColourGradient (modColour.withAlpha ((juce::uint8) 0), 0.0f, y, modColour.withAlpha ((juce::uint8) 0x80), 0.0f, ym, false));
             g.fillRect (area);
             g.drawRect (area, 2.0f);
         }

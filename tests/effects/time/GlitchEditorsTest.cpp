@@ -52,6 +52,56 @@ TEST (StutterEditor, LaysOutTheViewerAndKnobsAndPicksGrainsByPointing)
     EXPECT_TRUE (fx.gateOn.load());
 }
 
+TEST (StutterEditor, TheLevelPictureGrowsOutOfTheCentreLineBothWays)
+{
+    StyleSheet::installIfMissing();
+    StutterProcessor fx;
+    fx.prepareToPlay (48000.0, 256);
+    fx.params[StutterProcessor::enabledIndex]->setValue (0.0f);   // the faint grain shade
+    StutterUI::MeasureViewer viewer (&fx);
+    viewer.setBounds (0, 0, 400, 120);
+
+    // Levels hang from the picture's top edge: its top quarter is loud (red), the rest quiet (blue).
+    juce::Image picture (juce::Image::ARGB, 300, 60, true);
+    {
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::blue);
+        g.setColour (juce::Colours::red);
+        g.fillRect (0, 0, 300, 15);
+    }
+    viewer.levelImage = picture;
+    const auto image = viewer.createComponentSnapshot (viewer.getLocalBounds(), true, 1.0f);
+
+    // Each half is 60 pixels high, the picture's quarter 15 of them, next to the centre line.
+    struct Case
+    {
+        const char* where;
+        int y;
+        bool loud;
+    };
+    const Case cases[] = {
+        { "top edge", 0, false },
+        { "above the loud band", 40, false },
+        { "in the upper loud band", 50, true },
+        { "just above the centre line", 59, true },
+        { "just below the centre line", 60, true },
+        { "in the lower loud band", 70, true },
+        { "below the loud band", 80, false },
+        { "bottom edge", 119, false },
+    };
+    // The shine over the viewer washes the edges towards white; the hue still shows.
+    for (const int x : { 100, 250, 390 })
+        for (const auto& c : cases)
+        {
+            const auto pixel = image.getPixelAt (x, c.y);
+            const int redness = (int) pixel.getRed() - (int) pixel.getBlue();
+            if (c.loud)
+                EXPECT_GT (redness, 30) << c.where << " at x " << x << ": " << pixel.toDisplayString (true);
+            else
+                EXPECT_LT (redness, -30) << c.where << " at x " << x << ": " << pixel.toDisplayString (true);
+        }
+}
+
 TEST (GlitchEditor, PlacesMetersViewerAndKnobsAndNamesTheSliders)
 {
     StyleSheet::installIfMissing();

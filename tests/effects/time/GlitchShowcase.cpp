@@ -1,8 +1,5 @@
-#include "ProductHarness.h"
-#include "../../ShowcaseWindow.h"
-#include "TestHelpers.h"
+#include "EffectShowcase.h"
 #include "effects/time/GlitchProcessor.h"
-#include "effectshost/PluginWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -26,25 +23,7 @@ TEST (GlitchShowcase, DISABLED_HoldsTheGlitchMachineOnTheDisplay)
     glitch->getControlParameter (GlitchProcessor::pitchChanceIndex)->updateValue (0.3f, true, 0.0);
     glitch->getControlParameter (GlitchProcessor::pitchShiftIndex)->updateValue (0.8f, true, 0.0);
 
-    auto* glitchWindow = new PluginWindow (glitch->getName(), glitch);
-    glitchWindow->setContentOwned (glitch->createEditor(), true);
-    glitchWindow->setTopLeftPosition (editor->getRight() > 900 ? 300 : editor->getRight() + 20, 200);
-    glitchWindow->addToDesktop();
-    glitchWindow->setVisible (true);
-
-    // A kick and a hat, so the input view shows the beat.
-    const auto beat = [] (int c, juce::int64 i) {
-        const auto inBeat = i % 24000, inEighth = i % 12000;
-        const float kick = std::exp (-(float) inBeat / 3000.0f) * std::sin ((float) inBeat * 0.012f);
-        const float hat = 0.3f * std::exp (-(float) inEighth / 400.0f) * std::sin ((float) (i * (7 + c)) * 0.9f);
-        return 0.7f * kick + hat;
-    };
-    const int seconds = testing_helpers::showcaseSeconds();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        harness.processBlocks (8, beat);
-        testing_helpers::runMessageLoopFor (40);
-    }
+    effect_showcase::openEditorBeside (*editor, *glitch);
+    effect_showcase::holdScene (harness, effect_showcase::beat);
     PluginWindow::closeWindowsFor (glitch);
 }

@@ -1,8 +1,5 @@
-#include "ProductHarness.h"
-#include "../../ShowcaseWindow.h"
-#include "TestHelpers.h"
+#include "EffectShowcase.h"
 #include "effects/time/RingModProcessor.h"
-#include "effectshost/PluginWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +19,7 @@ TEST (RingModShowcase, DISABLED_HoldsTheRingModulatorOnTheDisplay)
     ring->getControlParameter (RingModProcessor::filterEnableIndex)->updateValue (1.0f, true, 0.0);
     ring->getControlParameter (RingModProcessor::freqIndex)->updateValue (0.3f, true, 0.0);
 
-    auto* ringWindow = new PluginWindow (ring->getName(), ring);
-    ringWindow->setContentOwned (ring->createEditor(), true);
-    ringWindow->setTopLeftPosition (editor->getRight() > 900 ? 300 : editor->getRight() + 20, 200);
-    ringWindow->addToDesktop();
-    ringWindow->setVisible (true);
-
-    const int seconds = testing_helpers::showcaseSeconds();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        harness.processBlocks (8, [] (int c, juce::int64 i) { return 0.6f * std::sin ((float) i * 0.021f + (float) c) * std::sin ((float) i * 0.0003f); });
-        testing_helpers::runMessageLoopFor (40);
-    }
+    effect_showcase::openEditorBeside (*editor, *ring);
+    effect_showcase::holdScene (harness, [] (int c, juce::int64 i) { return 0.6f * std::sin ((float) i * 0.021f + (float) c) * std::sin ((float) i * 0.0003f); });
     PluginWindow::closeWindowsFor (ring);
 }

@@ -5,6 +5,7 @@
 #include "ui/frame/ControlsContainer.h"
 #include "ui/style/SettingsWindow.h"
 #include "FrameTestHelpers.h"
+#include "../looper/PlayerControlsRig.h"
 
 using namespace frame_testing;
 using testing_helpers::runMessageLoopUntil;
@@ -54,6 +55,34 @@ protected:
         row.mouseDown (movedEvent (item, down, down));
         row.mouseDrag (movedEvent (item, up, down));
         row.mouseUp (movedEvent (item, up, down));
+    }
+
+    /** Presses a tile and lets go far below the window; says what opened. */
+    std::string tearOff (juce::Component& tile, EffectsHost& shown)
+    {
+        const int settingsBefore = activeSettingsWindows.size(), pluginsBefore = activePluginWindows.size();
+        pressAndRelease (tile, { 5, 5 }, { 5, 1000 });
+        if (activePluginWindows.size() > pluginsBefore)
+            return activeSettingsWindows.size() == settingsBefore ? "plug-in window" : "plug-in window and a copy";
+        if (activeSettingsWindows.size() == settingsBefore)
+            return "nothing";
+
+        auto* window = activeSettingsWindows.getLast();
+        if (window->title != "Control")
+            return "a window titled " + window->title.toStdString();
+        auto* content = window->content.get();
+        if (dynamic_cast<EffectsHost::EffectsMixUI*> (content) != nullptr)
+            return "mix tile";
+        if (auto* container = dynamic_cast<ControlsContainer*> (content))
+            return container->getEffectsHost() == &shown ? "controls container" : "another chain's controls container";
+        if (auto* slotRow = dynamic_cast<EffectRowUI*> (content))
+        {
+            for (int i = 0; i < shown.getNumSlots(); ++i)
+                if (slotRow->getSlot() == shown.getSlot (i).get())
+                    return "row of slot " + std::to_string (i);
+            return "another chain's row";
+        }
+        return "something else";
     }
 
     StyleSheet& sheet = StyleSheet::installIfMissing();
@@ -252,27 +281,58 @@ TEST_F (Row, ReleasingAPressOnASlotRowOutsideOpensItsPlugInWindow)
     EXPECT_EQ (activePluginWindows.size(), 1);
 }
 
-TEST_F (Row, ATearOffFollowsTheDraggedTilesKind)
+/** What a press on each tile of the row opens when it is released far below the window: a
+    new tile of some kind in a "Control" window, a plug-in window, or nothing. */
+struct TearOffCase
+{
+    int position;
+    std::string opens;
+};
+
+TEST_F (Row, EachTileOfAPlainChainTornOffOpensWhatItsPlaceSays)
 {
     show (chain);
-    const auto items = row.getItems();
+    ASSERT_NE (loadGain (chain, 1), nullptr);
+    const TearOffCase cases[] = {
+        { 0, "mix tile" },
+        { 1, "controls container" },
+        { 2, "nothing" },          // an empty slot's row has no plug-in window to open
+        { 3, "plug-in window" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_LT (c.position, row.getItems().size());
+        EXPECT_EQ (tearOff (*row.getItems()[c.position], chain), c.opens) << c.position;
+    }
 
-    std::unique_ptr<juce::Component> mix (CollapsingRowUI::createTearOff (*items[0]));
-    EXPECT_NE (dynamic_cast<EffectsHost::EffectsMixUI*> (mix.get()), nullptr);
+    // A place past the chain's slots has nothing to open.
+    EXPECT_EQ (std::unique_ptr<juce::Component> (row.createTearOff (2 + chain.getNumSlots())), nullptr);
+}
 
-    std::unique_ptr<juce::Component> container (CollapsingRowUI::createTearOff (*items[1]));
-    ASSERT_NE (dynamic_cast<ControlsContainer*> (container.get()), nullptr);
-    EXPECT_EQ (dynamic_cast<ControlsContainer*> (container.get())->getEffectsHost(), &chain);
+TEST_F (Row, EachTileOfALoopPlayersChainTornOffOpensWhatItsPlaceSays)
+{
+    player_controls_testing::PlayerControls rig;
+    auto& playerChain = rig.chain();
+    while (playerChain.getNumSlots() < 2)
+        playerChain.addEffect();
+    ASSERT_NE (loadGain (playerChain, 1), nullptr);
+    show (playerChain);
+    ASSERT_EQ (row.getItems().size(), 5);
 
-    std::unique_ptr<juce::Component> slotRow (CollapsingRowUI::createTearOff (*items[3]));
-    ASSERT_NE (dynamic_cast<EffectRowUI*> (slotRow.get()), nullptr);
-    EXPECT_NE (slotRow.get(), items[3]);
-    EXPECT_EQ (dynamic_cast<EffectRowUI*> (slotRow.get())->getSlot(), chain.getSlot (1).get());
+    // The player's strips come first, so every place opens what the plain chain's does.
+    const TearOffCase cases[] = {
+        { 0, "mix tile" },             // the channel strip
+        { 1, "controls container" },   // the transport strip
+        { 2, "row of slot 0" },        // the controls container
+        { 3, "nothing" },              // slot 0, empty
+        { 4, "plug-in window" },       // slot 1, holding a plug-in
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tearOff (*row.getItems()[c.position], playerChain), c.opens) << c.position;
 
-    juce::Component strip;
-    DynamicControl bare ("bare");
-    EXPECT_EQ (CollapsingRowUI::createTearOff (strip), nullptr);
-    EXPECT_EQ (CollapsingRowUI::createTearOff (bare), nullptr);
+    deleteAll (activeSettingsWindows);
+    PluginWindow::closeAll();
+    row.clearItems();
 }
 
 TEST_F (Row, ADeletedChainLeavesItsTilesHarmless)

@@ -131,11 +131,85 @@ TEST_F (SliderPainting, RestrictedRangesAreYellowAndRecordingIsRed)
     EXPECT_GT (yellow.x + yellow.y, 2.0f * yellow.z + 100.0f) << "a restricted range adds a yellow arc";
     p->getValueObject()->getActiveProps().currentRange = juce::NormalisableRange<float> (0.0f, 1.0f);
 
-    p->getValueObject()->recordRealTime = true;
-    const auto recording = snapshot (slider);
-    const auto red = colourShift (plain, recording);
-    EXPECT_GT (red.x, red.y + 100.0f) << "recording turns the value arc red";
-    EXPECT_GT (red.x, red.z + 100.0f);
+}
+
+TEST_F (SliderPainting, TheRedTintFollowsTheFlagTheStepSequencerSetsWhileRecording)
+{
+    // The step sequencer suspends a value's modulation while it records into it; the real-time
+    // flag only says that the value's updates also become timed points (a player's launch keys
+    // keep it on for good), so it tints nothing.
+    struct Case
+    {
+        const char* look;
+        int w, h;
+        bool suspended, realTime, red;
+    };
+    const Case cases[] = {
+        { "knob", 80, 93, false, false, false },
+        { "knob", 80, 93, true, false, true },
+        { "knob", 80, 93, false, true, false },
+        { "knob", 80, 93, true, true, true },
+        { "bar", 100, 40, false, false, false },
+        { "bar", 100, 40, true, false, true },
+        { "bar", 100, 40, false, true, false },
+        { "bar", 100, 40, true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = makeParam (0.6f);
+        TW_Slider slider (p.get());
+        slider.showLabel = false;
+        slider.refreshLabel();
+        slider.setSize (c.w, c.h);
+        const auto plain = snapshot (slider);
+
+        auto& vo = *p->getValueObject();
+        vo.modSuspended = c.suspended;
+        vo.recordRealTime = c.realTime;
+        const auto shift = colourShift (plain, snapshot (slider));
+        const bool red = shift.x > shift.y + 100.0f && shift.x > shift.z + 100.0f;
+        EXPECT_EQ (red, c.red) << c.look << " suspended " << c.suspended << " real-time " << c.realTime
+                               << ": shift " << shift.x << " " << shift.y << " " << shift.z;
+    }
+}
+
+TEST_F (SliderPainting, ModulationIsDrawnInTheValuesModulationColour)
+{
+    struct Case
+    {
+        const char* look;
+        int w, h;
+        juce::Colour colour;
+    };
+    const Case cases[] = {
+        { "knob", 80, 93, juce::Colours::blue },
+        { "knob", 80, 93, juce::Colours::lime },
+        { "bar", 100, 40, juce::Colours::blue },
+        { "bar", 100, 40, juce::Colours::lime },
+        { "fader", 30, 120, juce::Colours::blue },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = makeParam (0.3f);
+        TW_Slider slider (p.get());
+        if (std::string (c.look) == "fader")
+            slider.style = 1;
+        slider.showLabel = false;
+        slider.refreshLabel();
+        slider.setSize (c.w, c.h);
+        auto& vo = *p->getValueObject();
+        vo.modOffset = 0.4f;
+        vo.modColour = juce::Colours::white;
+        const auto white = snapshot (slider);
+        vo.modColour = c.colour;
+        const auto shift = colourShift (white, snapshot (slider));
+
+        // Away from white, the tinted area loses the channels the colour lacks.
+        const float lost = c.colour == juce::Colours::blue ? -(shift.x + shift.y) / 2.0f : -(shift.x + shift.z) / 2.0f;
+        const float kept = c.colour == juce::Colours::blue ? -shift.z : -shift.y;
+        EXPECT_GT (lost, 200.0f) << c.look;
+        EXPECT_LT (kept, lost / 4.0f) << c.look;
+    }
 }
 
 TEST_F (SliderPainting, OnlyAHorizontalMoveRelightsTheRing)
