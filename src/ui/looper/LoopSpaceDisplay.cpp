@@ -46,11 +46,19 @@ SamplePlayer* LoopSpaceDisplay::fetchPlayer (int index) const
 void LoopSpaceDisplay::addPad (int index)
 {
     auto* pad = pads.add (new LooperSpacePad (fetchPlayer (index)));
-    // Each pad draws into its own image only where its ring moved; the window copies the images.
-    pad->setBufferedToImage (true);
+    pad->repaintThrough = [this] (LooperSpacePad& changed) { repaintPads (changed); };
     addAndMakeVisible (pad);
     if (padPositions.size() < pads.size())
         padPositions.add ({});
+}
+
+void LoopSpaceDisplay::repaintPads (const LooperSpacePad& changed)
+{
+    auto area = changed.getBounds();
+    for (auto* pad : pads)
+        if (pad->drawsEveryFrame())
+            area = area.getUnion (pad->getBounds());
+    repaint (area);
 }
 
 void LoopSpaceDisplay::paint (juce::Graphics& g)

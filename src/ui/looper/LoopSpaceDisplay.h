@@ -28,6 +28,12 @@ public:
     /** Adds, re-points or deletes pads by player index; the next tick lays them out. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** Repaints the changed pad together with every pad that draws each frame, as one
+        rectangle: the pads overlap, and a frame clipped to the ragged union of their squares
+        costs more than one clipped to a single rectangle. Each moving pad asks for the same
+        rectangle, so a frame holds it once. */
+    void repaintPads (const LooperSpacePad& changed);
+
     int getNumPads() const noexcept { return pads.size(); }
     LooperSpacePad* getPad (int index) const noexcept { return pads[index]; }
     juce::Point<float> getPadPosition (int index) const { return padPositions[index]; }

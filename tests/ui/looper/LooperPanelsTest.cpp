@@ -237,59 +237,6 @@ TEST (LoopSpaceDisplay, AStillPadAsksForAFrameWhenTheClipsLevelsChange)
     }
 }
 
-// A frame repaints only boxes around the parts of the ring that moved: every pixel outside them
-// must be what the whole new frame draws, or the screen keeps bits of old frames.
-TEST (LoopSpaceDisplay, ARingRepaintsOnlyWhereItsPixelsChange)
-{
-    auto player = std::make_unique<SamplePlayer>();
-    auto& clip = *player->clip;
-    juce::AudioBuffer<float> audio (2, 192000);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        for (int c = 0; c < 2; ++c)   // steady, with one loud burst
-            audio.setSample (c, i, (i > 100000 && i < 104000 ? 0.9f : 0.1f) * (float) std::sin (0.05 * i));
-    clip.replaceAudio (audio);
-    clip.buildCachedArray (256.0f);
-    LooperSpacePad pad (player.get());
-    pad.colour = juce::Colour (0xff3a9be0);
-    pad.setSize (160, 160);
-
-    const auto frame = [&pad] {
-        juce::Image picture (juce::Image::RGB, pad.getWidth(), pad.getHeight(), true);
-        juce::Graphics g (picture);
-        pad.frameDue = true;
-        pad.paint (g);
-        return picture;
-    };
-    struct Step
-    {
-        const char* what;
-        float position;
-    };
-    const Step steps[] = { { "the burst comes nearer", 60000.0f }, { "and nearer", 61000.0f }, { "a long way on", 90000.0f } };
-    player->playPosition = 59000.0f;
-    pad.frameChanged();
-    auto before = frame();
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (step.what);
-        player->playPosition = step.position;
-        ASSERT_TRUE (pad.frameChanged());
-        const auto area = pad.getChangedArea();
-        const auto after = frame();
-        int outside = 0, differing = 0;
-        for (int y = 0; y < after.getHeight(); ++y)
-            for (int x = 0; x < after.getWidth(); ++x)
-                if (! area.containsPoint ({ x, y }))
-                {
-                    ++outside;
-                    differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
-                }
-        EXPECT_EQ (differing, 0);
-        EXPECT_GT (outside, after.getWidth() * after.getHeight() / 4) << "the frame was no partial one";
-        before = after;
-    }
-}
-
 // The ring's body shade comes from an image made once per size, colour, focus and rotation; each
 // frame must show what filling with the gradients themselves shows, over any background, to a
 // step of a colour channel, and a change of any of those must draw the image again.
