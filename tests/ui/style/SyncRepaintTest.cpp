@@ -395,7 +395,8 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
         WindowMapWatcher::pollNow();
         EXPECT_FALSE (view.isShownOnScreen());
         EXPECT_FALSE (meter.isShownOnScreen());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);   // a paint already on its way
+        // A paint asked for before the window went may still be on its way, later under a sanitizer.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
         const int asked = view.asked, painted = view.painted;
         feedMeter();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
