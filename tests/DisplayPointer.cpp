@@ -38,4 +38,18 @@ void wakeWindowOnDisplay (juce::Component& window)
                          reinterpret_cast<const unsigned char*> (&value), 1);
     });
 }
+
+void mapWindowOnDisplay (juce::Component& window, bool mapped)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto handle = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    withOwnConnection ([handle, mapped] (Display* display) {
+        if (mapped)
+            XMapWindow (display, handle);
+        else
+            XUnmapWindow (display, handle);
+    });
+}
 }   // namespace testing_helpers

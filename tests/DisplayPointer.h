@@ -14,4 +14,8 @@ void movePointerOnDisplay (juce::Point<int> screenPosition);
     asking where the pointer is) can read a crossing into Xlib's queue first, where it waits for
     the connection's next event. */
 void wakeWindowOnDisplay (juce::Component& window);
+
+/** Unmaps or maps the window from the test's own connection, as a window manager minimising and
+    restoring it does, or as xdotool does where none runs: juce itself is not told. */
+void mapWindowOnDisplay (juce::Component& window, bool mapped);
 }   // namespace testing_helpers

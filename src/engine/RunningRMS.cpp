@@ -7,7 +7,6 @@ RunningRMS::RunningRMS (int)
     // rate, a compressor's time constant) never allocate on the audio thread.
     samples.reserve ((size_t) ringSize);
     squares.reserve ((size_t) ringSize);
-    peakQueue.resize ((size_t) ringSize);
     queue->setTotalSize (ringSize);
     setWinSize (1024);
 }
@@ -30,13 +29,10 @@ bool RunningRMS::setWinSize (int newWinSize)
     const int ring = 2 * winSize;
     samples.assign ((size_t) ring, 0.0f);
     squares.assign ((size_t) ring, 0.0);
-    if ((int) peakQueue.size() < ring)
-        peakQueue.resize ((size_t) ring);
 
     queue->setTotalSize (ring);
     rms = 0.0;
     peak = 0.0f;
-    peakFront = peakCount = 0;
     peakIndex = -1;
     return true;
 }
@@ -61,13 +57,15 @@ void RunningRMS::update()
         // The older window is gone entirely: rebuild from the newest samples alone.
         sumOfSquares = 0.0;
         rms = 0.0;
-        peakFront = peakCount = 0;
+        peakIndex = -1;
         writeIndex = (writeIndex + n - winSize) % ring;
         fold (winSize, true);
+        findPeak (winSize);
     }
     else
     {
         fold (n, false);
+        findPeak (n);
     }
 
     sumOfSquares = juce::jlimit (0.0, (double) winSize, sumOfSquares);
@@ -84,51 +82,71 @@ void RunningRMS::fold (int numToFold, bool refilling) noexcept
     const float* data = samples.data();
     double* squared = squares.data();
 
-    // A meter folds every sample its strip plays, on the message thread: the ring's indices
-    // wrap by a compare, not a division.
-    const auto wrap = [ring] (int i) noexcept { return i >= ring ? i - ring : i; };
-    for (int k = 0; k < numToFold; ++k)
+    // A meter folds every sample its strip plays, on the message thread: the ring is walked in
+    // runs that do not wrap, so the loop over a run has no index arithmetic but the step.
+    while (numToFold > 0)
     {
-        const int i = writeIndex;
-        const float x = data[i];
-        const double s = juce::jmin (1.0, (double) x * (double) x);
-
+        const int start = writeIndex;
+        const int run = juce::jmin (numToFold, ring - start);
+        const int leaving = start + half < ring ? start + half : start + half - ring;
+        const int leavingRun = juce::jmin (run, ring - leaving);
+        double sum = 0.0;
+        for (int k = 0; k < run; ++k)
+        {
+            const double x = (double) data[start + k];
+            const double s = juce::jmin (1.0, x * x);
+            squared[start + k] = s;
+            sum += s;
+        }
         if (! refilling)
-            sumOfSquares -= squared[wrap (i + half)];
-        sumOfSquares += s;
-        squared[i] = s;
-
-        pushPeakCandidate (i, std::abs (x));
-        writeIndex = wrap (i + 1);
+        {
+            // The squares that leave the window lie half the ring ahead, in at most two runs.
+            for (int k = 0; k < leavingRun; ++k)
+                sum -= squared[leaving + k];
+            for (int k = leavingRun; k < run; ++k)
+                sum -= squared[k - leavingRun];
+        }
+        sumOfSquares += sum;
+        writeIndex = start + run == ring ? 0 : start + run;
+        numToFold -= run;
     }
 }
 
-void RunningRMS::pushPeakCandidate (int position, float magnitude) noexcept
+int RunningRMS::loudestOf (int start, int count) const noexcept
 {
-    const int capacity = (int) peakQueue.size();
-    const float* data = samples.data();
-    int* queued = peakQueue.data();
-    // Every index here lies below twice the length it wraps at.
-    const auto wrap = [] (int i, int length) noexcept { return i >= length ? i - length : i; };
-
-    while (peakCount > 0)
-    {
-        const int back = queued[wrap (peakFront + peakCount - 1, capacity)];
-        if (std::abs (data[back]) >= magnitude)
-            break;
-        --peakCount;
-    }
-
-    queued[wrap (peakFront + peakCount, capacity)] = position;
-    ++peakCount;
-
-    // The ring holds two windows, so a candidate's age is unambiguous.
     const int ring = (int) samples.size();
-    while (peakCount > 0 && wrap (position - queued[peakFront] + ring, ring) >= winSize)
+    const float* data = samples.data();
+    int loudest = -1;
+    float most = -1.0f;
+    while (count > 0)
     {
-        peakFront = wrap (peakFront + 1, capacity);
-        --peakCount;
+        const int run = juce::jmin (count, ring - start);
+        for (int i = start; i < start + run; ++i)
+            if (std::abs (data[i]) > most)
+            {
+                most = std::abs (data[i]);
+                loudest = i;
+            }
+        count -= run;
+        start = 0;
     }
+    return loudest;
+}
 
-    peakIndex = queued[peakFront];
+void RunningRMS::findPeak (int numNew) noexcept
+{
+    // The peak is found again only from the newest samples, unless the old one has left the
+    // window: then the whole window is searched, at most once a window's worth of samples.
+    const int ring = (int) samples.size();
+    const int newest = loudestOf ((writeIndex - numNew + ring) % ring, numNew);
+    const bool oldInWindow = juce::isPositiveAndBelow (peakIndex, ring)
+                             && (writeIndex - 1 - peakIndex + 2 * ring) % ring < winSize;
+    if (oldInWindow)
+    {
+        // The older of two equal magnitudes stays the peak.
+        if (std::abs (samples[(size_t) newest]) > std::abs (samples[(size_t) peakIndex]))
+            peakIndex = newest;
+        return;
+    }
+    peakIndex = loudestOf ((writeIndex - winSize + ring) % ring, winSize);
 }

@@ -42,7 +42,11 @@ public:
 
 private:
     void fold (int numToFold, bool refilling) noexcept;
-    void pushPeakCandidate (int position, float magnitude) noexcept;
+    /** Keeps peakIndex on the oldest sample of largest magnitude in the window once numNew
+        samples ending before writeIndex have joined it. */
+    void findPeak (int numNew) noexcept;
+    /** The oldest position of largest magnitude among count samples from start, ring-wise. */
+    int loudestOf (int start, int count) const noexcept;
 
     /** The length of the queue and of the ring the window is kept in. */
     static constexpr int ringSize = 2 * maxPreparedWindow;
@@ -51,8 +55,6 @@ private:
     juce::CriticalSection lock;
     std::vector<float> samples;   // std::vector: juce::Array would give back storage when shrunk
     std::vector<double> squares;
-    std::vector<int> peakQueue;   // fixed ring of candidate positions, magnitudes falling front to back
-    int peakFront = 0, peakCount = 0;
     int writeIndex = 0;
     int winSize = 0;
     double sumOfSquares = 0.0;

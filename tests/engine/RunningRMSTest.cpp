@@ -109,3 +109,40 @@ TEST (RunningRMS, WindowChangeDiscardsPendingAndResets)
     EXPECT_EQ (meter.getRMS(), 0.0);
     EXPECT_EQ (meter.queue->getTotalSize(), 2 * RunningRMS::maxPreparedWindow);
 }
+
+// The peak is searched lazily: from the newest samples while the old peak is in the window, over
+// the whole window once it has left. Whatever the sizes of the blocks, it must be the window's
+// oldest sample of largest magnitude, and the level the window's exact RMS.
+TEST (RunningRMS, MatchesReferenceWhateverTheBlockSizes)
+{
+    constexpr int window = 480;
+    RunningRMS meter;
+    meter.setWinSize (window);
+    std::mt19937 rng (11);
+    std::uniform_int_distribution<int> sizes (0, 6);
+    const int blockSizes[] = { 1, 7, 128, window - 1, window, window + 1, 2 * window - 1 };   // the queue holds two windows less one
+    std::vector<float> all;
+    for (int block = 0; block < 300; ++block)
+    {
+        const int n = blockSizes[sizes (rng)];
+        std::vector<float> samples ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            // Falling bursts, so the peak leaves the window often; repeated values make ties.
+            const int t = (int) all.size() + i;
+            const float envelope = 1.0f - (float) (t % 997) / 997.0f;
+            samples[(size_t) i] = std::round (8.0f * envelope * std::sin (0.37f * (float) t)) / 8.0f;
+        }
+        all.insert (all.end(), samples.begin(), samples.end());
+        push (meter, samples);
+        meter.update();
+        if ((int) all.size() < window)
+            continue;
+        ASSERT_NEAR (meter.getRMS(), referenceRms (all, window), 1.0e-9) << block;
+        float peak = 0.0f;
+        for (size_t i = all.size() - window; i < all.size(); ++i)
+            if (std::abs (all[i]) > std::abs (peak))
+                peak = all[i];
+        ASSERT_EQ (meter.getPeak(), peak) << block << " after a block of " << n;
+    }
+}

@@ -322,9 +322,23 @@ void SamplerPad::paint (juce::Graphics& g)
     const float a = std::atan2 ((float) (c.x - m.x), (float) (m.y - c.y)) + juce::MathConstants<float>::pi;
     const float d = (float) (int) c.getDistanceFrom (m) / (float) juce::jmax (1, area.getWidth());
     const juce::Point<float> p1 (wf / 2.0f + wf * d * std::sin (a), hf / 2.0f - wf * d * std::cos (a));
-    g.setGradientFill (juce::ColourGradient (base.withMultipliedBrightness (0.5f), p1,
-                                             base.withMultipliedBrightness (0.1f).withRotatedHue (0.1f), p1 + juce::Point<float> (wf / 2.0f, hf / 2.0f), true));
-    g.fillRoundedRectangle (0.0f, 0.0f, wf, hf, 4.0f);
+    // The shapes are made as Graphics makes them for a filled and a stroked rounded rectangle.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (shapedSize != juce::Point<int> (w, h) || shapedScale != pixelScale)
+    {
+        shapedSize = { w, h };
+        shapedScale = pixelScale;
+        body.clear();
+        body.addRoundedRectangle (0.0f, 0.0f, wf, hf, 4.0f);
+        juce::Path edge;
+        edge.addRoundedRectangle (1.0f, 1.0f, wf - 2.0f, hf - 2.0f, 4.0f);
+        border.clear();
+        juce::PathStrokeType (1.5f).createStrokedPath (border, edge, {}, pixelScale);
+    }
+    bodyShade.fillPath (g, body,
+                        juce::ColourGradient (base.withMultipliedBrightness (0.5f), p1, base.withMultipliedBrightness (0.1f).withRotatedHue (0.1f),
+                                              p1 + juce::Point<float> (wf / 2.0f, hf / 2.0f), true),
+                        w, h);
 
     if (dragHover)
         base = base.interpolatedWith (accent, 0.6f);
@@ -332,8 +346,9 @@ void SamplerPad::paint (juce::Graphics& g)
     if (focused)
         base = base.interpolatedWith (accent, 0.6f);
 
-    g.setGradientFill (juce::ColourGradient (base, wf / 2.0f, hf / 2.0f, base.withMultipliedBrightness (1.5f).withRotatedHue (0.1f), wf, hf, true));
-    g.drawRoundedRectangle (1.0f, 1.0f, wf - 2.0f, hf - 2.0f, 4.0f, 1.5f);
+    borderShade.fillPath (g, border,
+                          juce::ColourGradient (base, wf / 2.0f, hf / 2.0f, base.withMultipliedBrightness (1.5f).withRotatedHue (0.1f), wf, hf, true),
+                          w, h);
 
     const bool loaded = p->isLoaded();
     const float progress = (float) p->apiAdaptor.downloadProgress.load() / 100.0f;
@@ -399,5 +414,5 @@ void SamplerPad::paint (juce::Graphics& g)
         g.drawText ("!", w - 20, 5, 15, 15, juce::Justification::centred, false);
     }
 
-    paintShine (g, this);
+    paintShine (g, this, shineShade);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/MySharedData.h"
+#include "ui/style/GradientImage.h"
 #include "ui/style/SyncRepaintComponent.h"
 #include <tuple>
 
@@ -86,6 +87,12 @@ private:
     juce::WeakReference<SamplePlayer> player;
     juce::SharedResourcePointer<MySharedData> sharedData;
     bool pointerInLaunchArea = false;
+    /** The body, its border and the shine change with the state, not with the frame: each is
+        shaded from an image made when its gradient or the size changes. */
+    GradientImage bodyShade, borderShade, shineShade;
+    juce::Path body, border;
+    juce::Point<int> shapedSize;
+    float shapedScale = 0.0f;
     /** The state icon as last drawn. */
     juce::DrawablePath iconShape;
     /** What a paint of a still player draws from: state colour, focus, loaded, arming, a busy

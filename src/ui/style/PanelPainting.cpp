@@ -41,18 +41,29 @@ juce::Rectangle<int> monitorAreaOf (const juce::Component& c)
     return monitorAreaFor (screen, juce::Desktop::getInstance().getDisplays().getDisplayForRect (screen));
 }
 
+namespace
+{
+juce::ColourGradient shineOf (juce::Component& c)
+{
+    const auto shine = computeShine (c.getLocalBounds(), c.getScreenBounds(), monitorAreaOf (c));
+    const auto colour = c.findColour (StyleSheet::textColourId).interpolatedWith (juce::Colours::white, 0.5f);
+    return juce::ColourGradient (colour.withAlpha ((juce::uint8) juce::roundToInt (255.0f * shine.alpha)), shine.centre,
+                                 colour.withAlpha ((juce::uint8) 0), shine.edge, true);
+}
+}   // namespace
+
 void paintShine (juce::Graphics& g, juce::Component* c)
 {
     if (c == nullptr)
         return;
-
-    const auto screen = c->getScreenBounds();
-    const auto shine = computeShine (c->getLocalBounds(), screen, monitorAreaOf (*c));
-    const auto colour = c->findColour (StyleSheet::textColourId).interpolatedWith (juce::Colours::white, 0.5f);
-
-    g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) juce::roundToInt (255.0f * shine.alpha)),
-                                             shine.centre, colour.withAlpha ((juce::uint8) 0), shine.edge, true));
+    g.setGradientFill (shineOf (*c));
     g.fillRect (c->getLocalBounds());
+}
+
+void paintShine (juce::Graphics& g, juce::Component* c, GradientImage& cache)
+{
+    if (c != nullptr)
+        cache.fill (g, shineOf (*c), c->getWidth(), c->getHeight());
 }
 
 FadeColours computeFade (juce::Colour surface, juce::Rectangle<int> screenBounds, juce::Rectangle<int> monitorArea) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/GradientImage.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The two finishing strokes that panels, boxes and graphs share. Both read only the
@@ -29,6 +30,9 @@ juce::Rectangle<int> monitorAreaOf (const juce::Component& c);
 
 /** Lays the soft highlight over the whole component (palette 10006 half way to white). */
 void paintShine (juce::Graphics& g, juce::Component* c);
+/** The same highlight for a component that paints every frame, drawn from an image kept in
+    the cache while the highlight stays. */
+void paintShine (juce::Graphics& g, juce::Component* c, GradientImage& cache);
 
 /** The colours of the edge fade: E along the top and sides (opaque at the edge, E' 4 px in),
     F along the bottom. They darken towards the monitor's left edge. */

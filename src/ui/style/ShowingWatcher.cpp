@@ -12,6 +12,9 @@ void ShowingWatcher::componentVisibilityChanged (juce::Component& changed)
 {
     juce::ComponentMovementWatcher::componentVisibilityChanged (changed);
     refresh();
+    // A window juce itself shows or hides is mapped or unmapped at once.
+    if (changed.isOnDesktop())
+        WindowMapWatcher::askAgain (changed.getPeer());
 }
 
 void ShowingWatcher::componentBroughtToFront (juce::Component& front)

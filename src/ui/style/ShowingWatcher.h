@@ -1,17 +1,14 @@
 #pragma once
 
+#include "platform/WindowMapWatcher.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Knows whether a component is showing (it and every parent visible, on a window) without
-    asking the window system each time. The answer is refreshed only when the component or an
-    ancestor changes visibility, parent or window, or is brought to the front. Message thread
-    only.
-
-    A minimised window counts as showing. juce's isShowing() asks X11 for the minimised state,
-    a round trip per-frame code cannot afford, and on Linux juce reports a restore only when
-    the window also moves or resizes: a cached "minimised" could outlast the minimising and
-    freeze every view in the window. A minimised window's views keep asking for frames, which
-    costs what it did before any of them stood still. */
+/** Knows whether a component is showing (it and every parent visible, on a window that can be
+    seen) without asking the window system each time. Visibility is refreshed only when the
+    component or an ancestor changes visibility, parent or window, or is brought to the front;
+    whether the window can be seen (not unmapped, not minimised, not inside a host's hidden
+    frame) comes from WindowMapWatcher's poll, since juce on Linux reports none of these.
+    Message thread only. */
 class ShowingWatcher : private juce::ComponentMovementWatcher
 {
 public:
@@ -20,15 +17,15 @@ public:
     ~ShowingWatcher() override;
 
     /** Whether the component and its ancestors were visible at the last change of its
-        hierarchy and it still has a window: juce takes a window off the desktop without
-        telling the components in it. */
-    bool isShowing() const { return visibleToTheTop && watched.getPeer() != nullptr; }
+        hierarchy and its window (looked up each time: juce takes a window off the desktop
+        without telling the components in it) could be seen at the last poll. */
+    bool isShowing() const { return visibleToTheTop && WindowMapWatcher::isOnScreen (watched.getPeer()); }
 
 private:
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     void componentMovedOrResized (bool, bool) override {}
     void componentPeerChanged() override { refresh(); }
-    // The base tells of a change only when juce's isShowing() changed, which includes the
+    // The base tells of a change only when juce's isShowing() changed, which asks X11 for the
     // minimised state: every visibility message is taken instead.
     void componentVisibilityChanged() override {}
     void componentVisibilityChanged (juce::Component&) override;

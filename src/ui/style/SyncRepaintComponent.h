@@ -10,7 +10,8 @@
     constructor), and only when what it draws has changed (see frameChanged). Message thread
     only; what a subclass paints reaches it through its own thread-safe channels.
 
-    Nothing is repainted, and frameChanged is not asked, while the component is not showing;
+    Nothing is repainted, and frameChanged is not asked, while the component is not showing
+    (its window hidden, unmapped or minimised included);
     nothing is repainted while it or an ancestor is disabled or while the shared
     noGraphPainting switch is on. Repaints for other reasons (mouse, resize) still happen.
 */
@@ -34,8 +35,8 @@ public:
         repaint less, or more where one larger area paints faster than many small ones. */
     virtual void repaintFrame() { repaint(); }
 
-    /** Whether the component is showing, without a round trip to the window system; a
-        minimised window counts as showing (see ShowingWatcher). */
+    /** Whether the component is showing, without a round trip to the window system; an
+        unmapped or minimised window does not show (see ShowingWatcher). */
     bool isShownOnScreen() const { return showingWatcher.isShowing(); }
 
     /** The time of the last repaint the display refresh issued, in seconds. */

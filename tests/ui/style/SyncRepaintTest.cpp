@@ -1,6 +1,10 @@
+#include "framework/AudioNode.h"
+#include "platform/WindowMapWatcher.h"
+#include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
 #include "ui/style/SyncRepaintProxy.h"
+#include "DisplayPointer.h"
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
 
@@ -191,17 +195,18 @@ TEST_P (SyncRepaint, RepaintsAgainOnceItsWindowComesBack)
     const auto minimise = [&] (bool m) {
         hand.peer->minimised = m;
         hand.peer->handleMovedOrResized();
+        WindowMapWatcher::pollNow();
     };
 
     struct Case
     {
         const char* how;
         std::function<void()> leave, comeBack;
-        bool repaintsWhileAway;   // a minimised window's views go on: asking X11 costs more
+        bool repaintsWhileAway;
     };
     const Case cases[] = {
-        { "minimised, restored unannounced", [&] { minimise (true); }, [&] { hand.peer->minimised = false; }, true },
-        { "minimised and restored", [&] { minimise (true); }, [&] { minimise (false); }, true },
+        { "minimised, restored unannounced", [&] { minimise (true); }, [&] { hand.peer->minimised = false; WindowMapWatcher::pollNow(); }, false },
+        { "minimised and restored", [&] { minimise (true); }, [&] { minimise (false); }, false },
         { "window hidden and shown", [&] { hand.setVisible (false); }, [&] { hand.setVisible (true); }, false },
         { "view hidden and shown", [&] { view.setVisible (false); }, [&] { view.setVisible (true); }, false },
         { "window taken off the desktop and put back", [&] { hand.removeFromDesktop(); }, [&] { hand.addToDesktop (0); }, false },
@@ -329,6 +334,81 @@ TEST (SyncRepaintFrames, TheDisplayAsksNothingOfAViewThatIsNotShowing)
     EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.asked > asked; }, 3000));
     window.removeFromDesktop();
     EXPECT_FALSE (view.isShownOnScreen());
+}
+
+/** A view that counts what the display asks of it and how often it is painted. */
+struct CountingView : SyncRepaintComponent
+{
+    bool frameChanged() override
+    {
+        ++asked;
+        return true;
+    }
+    void paint (juce::Graphics& g) override
+    {
+        ++painted;
+        g.fillAll (juce::Colours::red);
+    }
+    int asked = 0, painted = 0;
+};
+
+// A window nobody can see draws nothing and measures nothing, however it went out of sight:
+// where no window manager runs, juce hears of none of these.
+TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
+{
+    StyleSheet::installIfMissing();
+    struct Case
+    {
+        const char* how;
+        bool insideHostFrame;   // a host hides a plug-in's editor by unmapping its own frame
+    };
+    for (const auto& c : { Case { "its window unmapped", false }, Case { "its host's frame unmapped", true } })
+    {
+        SCOPED_TRACE (c.how);
+        juce::Component hostFrame, window;
+        hostFrame.setBounds (0, 0, 300, 200);
+        window.setBounds (0, 0, 300, 200);
+        if (c.insideHostFrame)
+        {
+            hostFrame.addToDesktop (0);
+            hostFrame.setVisible (true);
+        }
+        CountingView view;
+        AudioNode strip { "out" };
+        AudioLevelIndicator meter (&strip, "");
+        window.addAndMakeVisible (view);
+        window.addAndMakeVisible (meter);
+        view.setBounds (10, 10, 50, 50);
+        meter.setBounds (100, 10, 20, 100);
+        window.addToDesktop (0, c.insideHostFrame ? hostFrame.getPeer()->getNativeHandle() : nullptr);
+        window.setVisible (true);
+        auto& hidden = c.insideHostFrame ? hostFrame : window;
+
+        const auto feedMeter = [&] {
+            std::vector<float> block (512, 0.5f);
+            strip.rmsLeft.queue->writeTo (block.data(), (int) block.size());
+        };
+        feedMeter();
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > 0 && strip.rmsLeft.queue->getNumReady() == 0; }, 3000));
+
+        testing_helpers::mapWindowOnDisplay (hidden, false);
+        WindowMapWatcher::pollNow();
+        EXPECT_FALSE (view.isShownOnScreen());
+        EXPECT_FALSE (meter.isShownOnScreen());
+        // A paint asked for before the window went may still be on its way, later under a sanitizer.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        const int asked = view.asked, painted = view.painted;
+        feedMeter();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        EXPECT_EQ (view.asked, asked);
+        EXPECT_EQ (view.painted, painted);
+        EXPECT_EQ (strip.rmsLeft.queue->getNumReady(), 512) << "the meter folded levels nobody sees";
+
+        testing_helpers::mapWindowOnDisplay (hidden, true);
+        EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > painted && strip.rmsLeft.queue->getNumReady() == 0; }, 3000));
+        window.removeFromDesktop();
+        hostFrame.removeFromDesktop();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (OwnAndProxy, SyncRepaint, ::testing::Bool(),

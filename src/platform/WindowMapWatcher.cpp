@@ -1,0 +1,87 @@
+#include "platform/WindowMapWatcher.h"
+
+JUCE_IMPLEMENT_SINGLETON (WindowMapWatcher)
+
+WindowMapWatcher::~WindowMapWatcher()
+{
+    stopTimer();
+    clearSingletonInstance();
+}
+
+bool WindowMapWatcher::isOnScreen (const juce::ComponentPeer* peer)
+{
+    if (peer == nullptr)
+        return false;
+    auto& self = *getInstance();
+    for (auto& k : self.known)
+        if (k.peer == peer)
+        {
+            if (k.stale)
+            {
+                k.onScreen = askWindowSystem (*peer);
+                k.stale = false;
+            }
+            return k.onScreen;
+        }
+
+    const bool onScreen = askWindowSystem (*peer);
+    self.known.push_back ({ peer, onScreen, false });
+    if (! self.isTimerRunning())
+        self.startTimer (pollIntervalMs);
+    return onScreen;
+}
+
+void WindowMapWatcher::pollNow()
+{
+    if (auto* self = getInstanceWithoutCreating())
+        self->timerCallback();
+}
+
+void WindowMapWatcher::askAgain (const juce::ComponentPeer* peer)
+{
+    auto* self = getInstanceWithoutCreating();
+    if (self == nullptr || peer == nullptr)
+        return;
+    // Asked at the next look-up, not now: juce tells of a window's new visibility before it
+    // maps or unmaps the window.
+    for (auto& k : self->known)
+        if (k.peer == peer)
+            k.stale = true;
+}
+
+void WindowMapWatcher::timerCallback()
+{
+    // A window gone is forgotten, so a new one at its address is asked afresh.
+    known.erase (std::remove_if (known.begin(), known.end(),
+                                 [] (const Known& k) { return ! juce::ComponentPeer::isValidPeer (k.peer); }),
+                 known.end());
+    for (auto& k : known)
+    {
+        k.onScreen = askWindowSystem (*k.peer);
+        k.stale = false;
+    }
+    if (known.empty())
+        stopTimer();
+}
+
+bool WindowMapWatcher::askWindowSystem (const juce::ComponentPeer& peer)
+{
+    if (peer.isMinimised())
+        return false;
+
+   #if JUCE_LINUX || JUCE_BSD
+    const auto window = (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (window == 0 || system == nullptr || system->getDisplay() == nullptr)
+        return true;
+
+    XWindowAttributes attributes {};
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    if (juce::X11Symbols::getInstance()->xGetWindowAttributes (system->getDisplay(), window, &attributes) == 0)
+        return true;
+    // IsUnviewable: mapped, under a parent that is not, as a host's hidden editor frame.
+    return attributes.map_state == IsViewable;
+   #else
+    return true;
+   #endif
+}
