@@ -208,6 +208,7 @@ void PluginEffect::removePlugin()
 
 std::unique_ptr<juce::AudioPluginInstance> PluginEffect::detachInstance()
 {
+    const juce::ScopedLock il (instanceLock);
     const juce::ScopedLock sl (slotLock);
     nativePlugin = nullptr;
     hosted = nullptr;
@@ -288,6 +289,7 @@ void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> ins
 
     std::unique_ptr<juce::AudioPluginInstance> old;
     {
+        const juce::ScopedLock il (instanceLock);
         const juce::ScopedLock sl (slotLock);
         old = std::move (plugin);
         plugin = std::move (instance);
@@ -479,7 +481,9 @@ void PluginEffect::saveScene (juce::ValueTree node)
     juce::MemoryBlock state;
     juce::String identifier;
     {
-        const juce::ScopedLock sl (slotLock);
+        // The instance stays while it is asked, and the audio thread goes on playing it: a block
+        // that found the slot lock taken would pass without the effect, a cut in its sound.
+        const juce::ScopedLock il (instanceLock);
         if (plugin != nullptr)
         {
             identifier = pluginIdentifier;

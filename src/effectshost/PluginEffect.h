@@ -95,8 +95,9 @@ public:
     /** Writes the slot's node: the "enabled", "Mix" and "Live" scenes, the hosted plug-in's
         "pluginName" and its "state" as hex text. An empty slot writes the node it is still to
         apply, when that names a plug-in (one not loaded yet, or unknown here), so a save never
-        loses a plug-in the slot has not been able to load. Holds the slot lock while it asks
-        the instance, which therefore cannot be deleted meanwhile. Not the audio thread. */
+        loses a plug-in the slot has not been able to load. Holds the instance lock while it asks
+        the instance, which therefore cannot be deleted meanwhile, and leaves the audio thread
+        playing it. Not the audio thread. */
     void saveScene (juce::ValueTree node);
     /** Applies a slot node to the hosted instance: the three slot parameters, then "state".
         Does nothing without an instance or when the calling thread is asked to exit; waits
@@ -112,6 +113,9 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetRamp { 0.0f };
     juce::AudioBuffer<float> wetBuffer;
     juce::CriticalSection slotLock;
+    /** Held while the hosted instance is exchanged or taken out, and by a save that asks it for
+        its state; the audio thread never takes it. Taken before the slot lock. */
+    juce::CriticalSection instanceLock;
     MidiParam enabled { "enabled", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam mix { "Mix", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam live { "Live", juce::NormalisableRange<float> (0.0f, 1.0f) };

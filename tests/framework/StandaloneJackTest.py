@@ -20,7 +20,7 @@ where each pass starts with the take's overhang folded onto it.
 A loop's effects changed as a user changes them: a steady tone recorded as a loop, a Delay put on
 the loop's chain from the window's menu, the chain row scrolled to its far right, then the Delay's
 power button pressed twice and its remove button once. No press may put a step into the output
-steeper than 1.5 times the tone's own, and the row must stay where it was scrolled: screenshots
+steeper than 1.5 times the tone's own (or the loop's with its echoes, where that is larger), and the row must stay where it was scrolled: screenshots
 before and after each press ("chain-*.png", kept where VARNOCK_TEST_OUTPUT names, else in the
 working folder) show it, and the row's scroll bar is compared between them.
 
@@ -701,14 +701,21 @@ def chain(app):
         table.append("the loop with its Delay peaks at %.3f; the tone's own largest step %.4f" % (heard, own_step))
         if heard < OVERDUB_AMPLITUDE / 2:
             failures.append("the loop is not heard before the presses")
+        def largest_step(a, b):
+            piece = output[max(1, a):b]
+            return max((abs(y - x) for x, y in zip(piece, piece[1:])), default=0.0)
+
         for name, t in presses:
-            a = onset + int((t - 0.5) * RATE)
-            b = onset + int((t + 2.0) * RATE)
-            piece = output[a:b]
-            step = max((abs(y - x) for x, y in zip(piece, piece[1:])), default=0.0)
-            table.append("%s: largest step %.4f (%.2f x the tone's own)" % (name, step, step / own_step))
-            if step > CHAIN_STEP_LIMIT * own_step:
-                failures.append("%s stepped the output by %.4f, %.2f x the tone's own" % (name, step, step / own_step))
+            # The loop with the Delay's echoes on it steps more than the tone alone: the press is
+            # judged against the larger of the two, the output's own over the 1.5 s before it.
+            press_at = onset + int(t * RATE)
+            before = largest_step(press_at - int(1.5 * RATE), press_at - int(0.1 * RATE))
+            step = largest_step(press_at - int(0.1 * RATE), press_at + int(2.0 * RATE))
+            own = max(own_step, before)
+            table.append("%s: largest step %.4f, %.2f x the tone's own, %.2f x the output's own before the press (%.4f)"
+                         % (name, step, step / own_step, step / max(before, 1e-9), before))
+            if step > CHAIN_STEP_LIMIT * own:
+                failures.append("%s stepped the output by %.4f, %.2f x its own" % (name, step, step / own))
         late = sum(1 for t in rig.xruns if t >= played_at)
         table.append("the app missed %d of the server's blocks while it played" % late)
         return report(rig, work, failures, table, "the Delay's power and remove buttons change the loop without a step, and the row stays where it was")
