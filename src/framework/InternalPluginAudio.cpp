@@ -244,7 +244,8 @@ bool InternalPlugin::needsDryCopy (bool loading) const noexcept
 
 float InternalPlugin::wetTarget() const noexcept
 {
-    return isSwitchedOffHere() ? 0.0f : mixParam.getValueObject()->value.load() / 100.0f;
+    // "Enabled" glides here as "Mix" does, over the loading fade's time: no step, in a slot or not.
+    return enabledParam.getValueObject()->value.load() != 0.0f ? mixParam.getValueObject()->value.load() / 100.0f : 0.0f;
 }
 
 void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples, bool loading) noexcept
