@@ -98,7 +98,7 @@ void EffectsHost::addEffect()
 
     // A slot added while audio runs gets buffers for the blocks it will see at once.
     if (const int block = preparedBlockSize.load(); block > 0)
-        effect->prepareBuffers (preparedChannels.load(), block);
+        effect->prepareBuffers (preparedChannels.load(), block, preparedSampleRate.load());
 
     for (int i = 0; i < 10; ++i)
     {

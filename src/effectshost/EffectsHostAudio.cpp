@@ -35,7 +35,7 @@ void EffectsHost::prepareToPlay (double sampleRate, int blockSize, int numChanne
                     if (parameters.getUnchecked (i)->getValue() != kept[(size_t) i])
                         parameters.getUnchecked (i)->setValue (kept[(size_t) i]);
             }
-            effect->prepareBuffers (numChannels, blockSize);
+            effect->prepareBuffers (numChannels, blockSize, sampleRate);
         }
     });
 

@@ -187,21 +187,28 @@ void PluginEffect::removePlugin()
     if (! hasPlugin())
         return;
 
+    // Taken out while still heard, the effect's output would end at one sample: the slot first
+    // crossfades to its input, which the audio thread reports; a chain that is not playing, or
+    // does not run its slots, is not waited for longer than the handshake allows.
+    beginLeaving();
+    wetFadeState.waitForSilence (juce::Thread::getCurrentThread(), nullptr);
+
     // Message-manager lock first, slot lock second: nobody holding the slot lock waits for it.
     const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
     if (! mml.lockWasGained())
         return;
 
+    auto old = detachInstance();
     enabled.updateValue (0.0f, true, 0.0);
     enabled.setEnabled (false);
-
-    retire (detachInstance());
+    retire (std::move (old));
     pluginIdentifier.clear();
     sendChangeMessage();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> PluginEffect::detachInstance()
 {
+    const juce::ScopedLock il (instanceLock);
     const juce::ScopedLock sl (slotLock);
     nativePlugin = nullptr;
     hosted = nullptr;
@@ -245,10 +252,13 @@ juce::AudioBuffer<float> PluginEffect::makeWetBuffer (const juce::AudioPluginIns
     return buffer;
 }
 
-void PluginEffect::prepareBuffers (int numChannels, int blockSize)
+void PluginEffect::prepareBuffers (int numChannels, int blockSize, double sampleRate)
 {
     preparedChannels = juce::jmax (1, numChannels);
     preparedBlockSize = juce::jmax (1, blockSize);
+    if (sampleRate > 0.0)
+        preparedRate = sampleRate;
+    wetFadeState.prepare (wetRampSamples, preparedRate.load());
 
     auto fresh = makeWetBuffer (plugin.get());
     const juce::ScopedLock sl (slotLock);
@@ -279,6 +289,7 @@ void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> ins
 
     std::unique_ptr<juce::AudioPluginInstance> old;
     {
+        const juce::ScopedLock il (instanceLock);
         const juce::ScopedLock sl (slotLock);
         old = std::move (plugin);
         plugin = std::move (instance);
@@ -287,6 +298,7 @@ void PluginEffect::installPlugin (std::unique_ptr<juce::AudioPluginInstance> ins
         hostsExternal = native == nullptr;
         hostedOutputs = plugin->getTotalNumOutputChannels();
         std::swap (wetBuffer, fresh);
+        leaving = false;
     }
 
     retire (std::move (old));
@@ -404,7 +416,7 @@ void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::Mid
 
     plugin->processBlock (wetBuffer, effectMidi);
 
-    const bool on = enabled.getValueObject()->value.load() != 0.0f;
+    const bool on = enabled.getValueObject()->value.load() != 0.0f && ! leaving.load();
     float target = on ? mix.getValue() : 0.0f;
     if (nativePlugin != nullptr && nativePlugin->isLoading())
         target = 0.0f;
@@ -413,6 +425,7 @@ void PluginEffect::processSlot (juce::AudioBuffer<float>& block, const juce::Mid
     wetRamp.setTargetValue (target);
     wetRamp.skip (n);
     const float w1 = wetRamp.getCurrentValue();
+    wetFadeState.blockDone (w1 == 0.0f, n, preparedRate.load());
 
     // Only the first two channels take the effect's output, and only from its output
     // channels; a one-channel output feeds both.
@@ -468,7 +481,9 @@ void PluginEffect::saveScene (juce::ValueTree node)
     juce::MemoryBlock state;
     juce::String identifier;
     {
-        const juce::ScopedLock sl (slotLock);
+        // The instance stays while it is asked, and the audio thread goes on playing it: a block
+        // that found the slot lock taken would pass without the effect, a cut in its sound.
+        const juce::ScopedLock il (instanceLock);
         if (plugin != nullptr)
         {
             identifier = pluginIdentifier;

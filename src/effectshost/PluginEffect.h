@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "framework/AudioNode.h"
+#include "framework/LoadingFadeHandshake.h"
 #include "parameters/DeferredNotifier.h"
 #include "parameters/ObjectWithParamArray.h"
 #include "parameters/ParameterReferencer.h"
@@ -62,6 +63,11 @@ public:
         Takes the message-manager lock (does nothing when it is refused). Any thread but the
         audio thread. */
     void removePlugin();
+    /** Starts the slot's fade to its input ahead of a removal: from the next block the effect is
+        no longer heard, over the slot's own ramp. Any thread, lock-free. */
+    void beginLeaving() noexcept { leaving.store (true); }
+    /** A removal asked for but overtaken by a load of what the slot already holds: it stays. */
+    void stay() noexcept { leaving.store (false); }
     /** Makes a fully built, prepared and restored instance the hosted one: links the slot
         parameters and mirrors, then swaps it in under a short hold of the slot lock. The
         previous instance loses its windows and rows and is deleted outside the lock.
@@ -76,8 +82,9 @@ public:
     /** Closes the windows that show an instance and drops the rows' editors of this slot.
         Message thread. */
     void closeViewsOf (juce::AudioProcessor* instance);
-    /** Sizes the slot buffer and MIDI copy for blocks of up to blockSize samples. */
-    void prepareBuffers (int numChannels, int blockSize);
+    /** Sizes the slot buffer and MIDI copy for blocks of up to blockSize samples at a rate
+        (0 keeps the last one). */
+    void prepareBuffers (int numChannels, int blockSize, double sampleRate = 0.0);
     /** The slot step: runs the hosted instance on a copy of the block and crossfades
         channels 0 and 1 of the block towards its output by the slot's wet level.
         Audio thread. A slot whose instance is being swapped passes this block. */
@@ -88,8 +95,9 @@ public:
     /** Writes the slot's node: the "enabled", "Mix" and "Live" scenes, the hosted plug-in's
         "pluginName" and its "state" as hex text. An empty slot writes the node it is still to
         apply, when that names a plug-in (one not loaded yet, or unknown here), so a save never
-        loses a plug-in the slot has not been able to load. Holds the slot lock while it asks
-        the instance, which therefore cannot be deleted meanwhile. Not the audio thread. */
+        loses a plug-in the slot has not been able to load. Holds the instance lock while it asks
+        the instance, which therefore cannot be deleted meanwhile, and leaves the audio thread
+        playing it. Not the audio thread. */
     void saveScene (juce::ValueTree node);
     /** Applies a slot node to the hosted instance: the three slot parameters, then "state".
         Does nothing without an instance or when the calling thread is asked to exit; waits
@@ -105,6 +113,9 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetRamp { 0.0f };
     juce::AudioBuffer<float> wetBuffer;
     juce::CriticalSection slotLock;
+    /** Held while the hosted instance is exchanged or taken out, and by a save that asks it for
+        its state; the audio thread never takes it. Taken before the slot lock. */
+    juce::CriticalSection instanceLock;
     MidiParam enabled { "enabled", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam mix { "Mix", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam live { "Live", juce::NormalisableRange<float> (0.0f, 1.0f) };
@@ -144,11 +155,17 @@ private:
         size, so a report that races a swap never writes freed memory. */
     std::array<std::atomic<float>, maxReportedParameters> reportedValues;
     std::atomic<bool> hostsExternal { false };
+    /** Set once a removal is asked for: the slot fades to its input, and the instance is taken
+        out only once it is no longer heard. Cleared when an instance is installed. */
+    std::atomic<bool> leaving { false };
+    /** The audio side tells the removal whether the slot's share has reached 0. */
+    LoadingFadeHandshake wetFadeState;
     juce::MidiBuffer effectMidi;
     /** Scene loads write it on their thread, the slot's refresh reads it on the message thread. */
     juce::ValueTree sceneNode { "plugEffectNode" };
     mutable juce::SpinLock sceneNodeLock;
     int preparedChannels = 2, preparedBlockSize = 0;
+    std::atomic<double> preparedRate { 44100.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEffect)
 };

@@ -94,8 +94,10 @@ void PluginReferencer::removePlugin()
     if (effect == nullptr || ! effect->hasPlugin())
         return;
 
-    effect->getPlugin()->suspendProcessing (true);
-    effect->enabled.updateValue (0.0f, true, 0.0);
+    // The slot starts fading to its input now; the instance goes once it is no longer heard.
+    // Switching the effect off instead would end its sound at one sample, since the effect
+    // shares the slot's power switch and passes its input at once.
+    effect->beginLeaving();
     {
         const juce::ScopedLock sl (descriptionLock);
         description = juce::PluginDescription();
@@ -230,6 +232,7 @@ void PluginReferencer::loadExternal (const juce::PluginDescription& wanted)
 
 void PluginReferencer::applyLoaded()
 {
+    effect->stay();
     effect->linkParameters();
     if (const auto node = effect->getSceneNode(); node.isValid() && node.getNumProperties() > 0)
         effect->loadScene (node);

@@ -42,7 +42,7 @@ double GainProcessor::targetGainFor (float dB) noexcept
 void GainProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
     auto* gain = getControlParameter (0);
     const float dB = gain != nullptr ? gain->getValueObject()->value.load() : 0.0f;

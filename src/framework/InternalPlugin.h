@@ -381,6 +381,10 @@ public:
     MidiParam placeholderBeatParam { "none", juce::NormalisableRange<float> (0.0f, 1.0f) };
     MidiParam placeholderSwitchParam { "none", juce::NormalisableRange<float> (0.0f, 1.0f) };
     bool isInEffectSlot = false;
+    /** True when "Enabled" is off and the effect is to pass its input itself. In an effect slot
+        the slot crossfades on that same switch and needs the effect's own output to fade from,
+        so there the effect keeps processing. Audio thread (any thread may ask). */
+    bool isSwitchedOffHere() const noexcept { return ! isInEffectSlot && enabledParam.getValueObject()->value.load() == 0.0f; }
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> loadingFade { 0.0f };
     juce::int64 lastStateLoadTime = 0;
     /** MIDI activity 0..1: [0] of the block's input (modulation pass), [1] of the product's MIDI
@@ -583,6 +587,8 @@ private:
     void followTransport (int numSamples, int hostOffset) noexcept;
     /** The subclass's processing and dry/wet mix, or silence (the dry copy fades in) while loading. */
     void runSubclassOrDry (const juce::MidiBuffer& midi, int numSamples, bool loading) noexcept;
+    /** The subclass's processing, its dry/wet mix and, on the product, the preview player. */
+    void runSubclass (const juce::MidiBuffer& midi, int numSamples) noexcept;
     /** Whether the block's loading fade or mix will hear the dry copy, or an effect may read it. */
     bool needsDryCopy (bool loading) const noexcept;
     /** The wet share "Mix" and "Enabled" ask for now. */

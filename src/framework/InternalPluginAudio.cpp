@@ -244,6 +244,7 @@ bool InternalPlugin::needsDryCopy (bool loading) const noexcept
 
 float InternalPlugin::wetTarget() const noexcept
 {
+    // "Enabled" glides here as "Mix" does, over the loading fade's time: no step, in a slot or not.
     return enabledParam.getValueObject()->value.load() != 0.0f ? mixParam.getValueObject()->value.load() / 100.0f : 0.0f;
 }
 
@@ -252,6 +253,14 @@ void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamp
     if (loading)
     {
         loadingFade.setTargetValue (-100.0f);
+        // Until the fade is down the worker writes nothing: the block plays on as usual, so the
+        // fade fades out what was heard. Silenced first, it would be cut at one sample.
+        if (loadingFade.getCurrentValue() > -100.0f && loadingFadeState.beginProcessing())
+        {
+            runSubclass (midi, numSamples);
+            loadingFadeState.endProcessing();
+            return;
+        }
         processWhileLoading (work());
         if (! work().hasBeenCleared())
             work().clear();
@@ -259,6 +268,11 @@ void InternalPlugin::runSubclassOrDry (const juce::MidiBuffer& midi, int numSamp
     }
 
     loadingFade.setTargetValue (0.0f);
+    runSubclass (midi, numSamples);
+}
+
+void InternalPlugin::runSubclass (const juce::MidiBuffer& midi, int numSamples) noexcept
+{
     blockMidi.clear();
     blockMidi.addEvents (midi, 0, -1, 0);
 

@@ -141,7 +141,9 @@ void InternalPlugin::processMods (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     // The array also takes the offset off parameters that are disabled or being recorded.
-    if (mods.process (buffer, midi, modTargets, ! isInEffectSlot))
+    // An effect's controls are greyed while its slot is switched off; the slot fades the
+    // effect out and back in, and a sweep dropped or resumed at one sample would step its sound.
+    if (mods.process (buffer, midi, modTargets, ! isInEffectSlot, isInEffectSlot))
         audioThreadRequests->postModsChanged();
 }
 

@@ -36,6 +36,23 @@ void LoadingFadeHandshake::blockDone (bool fadeAtBottom, int numSamples, double 
     blocksDone.fetch_add (1);
 }
 
+bool LoadingFadeHandshake::beginProcessing() noexcept
+{
+    processing.store (true);
+    if (gateOpen.load())
+        return true;
+    processing.store (false);
+    return false;
+}
+
+void LoadingFadeHandshake::closeGate() noexcept
+{
+    gateOpen.store (false);
+    // A block let through before the gate closed ends within its own time.
+    while (processing.load())
+        juce::Thread::yield();
+}
+
 int LoadingFadeHandshake::getStallLimitMs() const noexcept
 {
     // Twice the ramp, but never less than two host blocks: large host buffers arrive less often
@@ -46,17 +63,32 @@ int LoadingFadeHandshake::getStallLimitMs() const noexcept
 LoadingFadeHandshake::WaitResult LoadingFadeHandshake::waitForSilence (juce::Thread& worker,
                                                                        const juce::AudioProcessor& processor)
 {
+    return waitForSilence (&worker, &processor);
+}
+
+LoadingFadeHandshake::WaitResult LoadingFadeHandshake::waitForSilence (juce::Thread* worker,
+                                                                       const juce::AudioProcessor* processor)
+{
     waiters.fetch_add (1);
-    const struct Leave { std::atomic<int>& count; ~Leave() { count.fetch_sub (1); } } leave { waiters };
+    openGate();
+    const struct Leave
+    {
+        LoadingFadeHandshake& h;
+        ~Leave()
+        {
+            h.closeGate();
+            h.waiters.fetch_sub (1);
+        }
+    } leave { *this };
     const auto started = juce::Time::getMillisecondCounter();
 
     for (;;)
     {
-        if (worker.threadShouldExit())
+        if (worker != nullptr && worker->threadShouldExit())
             return WaitResult::exitRequested;
         if (atBottom.load())
             return WaitResult::silent;
-        if (processor.isSuspended())
+        if (processor != nullptr && processor->isSuspended())
             return WaitResult::suspended;
         if (rampMs.load() == 0 && blocksDone.load() == 0)
             return WaitResult::unprepared;
@@ -69,6 +101,9 @@ LoadingFadeHandshake::WaitResult LoadingFadeHandshake::waitForSilence (juce::Thr
         if ((int) since > getStallLimitMs() || now - started > longestWaitMs)
             return WaitResult::audioStalled;
 
-        worker.wait (pollMs);
+        if (worker != nullptr)
+            worker->wait (pollMs);
+        else
+            juce::Thread::sleep (pollMs);
     }
 }

@@ -41,6 +41,20 @@ public:
 
     /** Worker side: blocks until state may be written, polling every few milliseconds. */
     WaitResult waitForSilence (juce::Thread& worker, const juce::AudioProcessor& processor);
+    /** The same for any thread but the audio thread: without a worker nothing asks it to exit,
+        and without a processor none is suspended. */
+    WaitResult waitForSilence (juce::Thread* worker, const juce::AudioProcessor* processor);
+
+    /** Audio side, while loading: true when the block may still be processed as usual, because a
+        worker is waiting for the fade and has written nothing yet; then call endProcessing after
+        it. The fade then fades out what was heard, not silence. */
+    bool beginProcessing() noexcept;
+    void endProcessing() noexcept { processing.store (false); }
+    /** Worker side: lets blocks be processed as usual until the fade is down. Opened when a
+        state job is launched, so the blocks before its wait begins are not cut either. */
+    void openGate() noexcept { gateOpen.store (true); }
+    /** Worker side: closes the gate and returns once no block is processed through it. */
+    void closeGate() noexcept;
 
     /** True once a block or a prepare has been reported. */
     bool hasAudioRun() const noexcept { return blocksDone.load() > 0; }
@@ -54,6 +68,10 @@ private:
     std::atomic<int> rampMs { 0 };
     std::atomic<int> blockMs { 0 };
     std::atomic<int> waiters { 0 };
+    // The worker opens the gate while it waits and closes it before it writes; the audio side
+    // marks the processing it lets through. Both sides store, then read the other's flag
+    // (sequentially consistent), so the worker never writes while a block is processed.
+    std::atomic<bool> gateOpen { false }, processing { false };
     // The audio side's last block shape, so its length in ms is worked out only when it changes.
     int lastSamples = -1;
     double lastRate = 0.0;

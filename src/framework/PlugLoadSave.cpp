@@ -110,6 +110,8 @@ void InternalPlugin::PlugLoadSave::launch (int newJob, juce::ValueTree jobTree, 
         tree = jobTree;
         origin = jobOrigin;
     }
+    if (newJob == applyStateJob)
+        plugin.loadingFadeState.openGate();
     if (newJob == loadSettingsJob || newJob == applyStateJob)
         plugin.setLoadJobMayRun (true);
     startThread();
@@ -168,5 +170,6 @@ void InternalPlugin::PlugLoadSave::run()
         default:
             break;
     }
+    plugin.loadingFadeState.closeGate();
     plugin.setLoadJobMayRun (false);
 }

@@ -114,7 +114,7 @@ AutoMod::Ptr ModulatorArray::getMod (int index) const
 }
 
 bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                              const juce::Array<MidiParam*>& params, bool startFromZero)
+                              const juce::Array<MidiParam*>& params, bool startFromZero, bool modulateDisabled)
 {
     const juce::ScopedTryLock sl (lock);
     if (! sl.isLocked())
@@ -149,7 +149,7 @@ bool ModulatorArray::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         auto* vo = param->getValueObject();
         if (! anyDrives && vo->modOffset.load() == 0.0f)
             continue;
-        if (vo->modSuspended.load() || ! param->isEnabled())
+        if (vo->modSuspended.load() || ! (modulateDisabled || param->isEnabled()))
         {
             if (vo->modOffset.load() != 0.0f)
             {

@@ -47,9 +47,10 @@ public:
 
     /** Audio thread: runs every modulator on the block and adds output x depth of the active ones
         into each parameter's modulation offset. startFromZero: the sum replaces the offset rather
-        than adding to it. Returns true when a modulator asks for its slot to be rebuilt. */
+        than adding to it. modulateDisabled: a parameter switched off (greyed) keeps its modulation
+        rather than dropping it at once. Returns true when a modulator asks for its slot to be rebuilt. */
     bool process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                  const juce::Array<MidiParam*>& params, bool startFromZero);
+                  const juce::Array<MidiParam*>& params, bool startFromZero, bool modulateDisabled = false);
 
     /** True once a block ended with no modulator driving and every offset of the parameters at 0:
         until a modulator drives again the offsets stay 0, and nobody need look at them. */

@@ -23,6 +23,15 @@ closed as a user closes it, and its saved state must hold 44 loops, each of whol
 
     StandaloneJackTest.py APP presses
 
+A loop's effects changed as a user changes them: a steady tone recorded as a loop, a Delay put on
+the loop's chain from the window's menu, the chain row scrolled to its far right, then the Delay's
+power button pressed twice and its remove button once. No press may put a step into the output
+steeper than 1.5 times the tone's own (or the loop's with its echoes, where that is larger), and the row must stay where it was scrolled: screenshots
+before and after each press ("chain-*.png", kept where VARNOCK_TEST_OUTPUT names, else in the
+working folder) show it, and the row's scroll bar is compared between them.
+
+    StandaloneJackTest.py APP chain
+
 Exits 77 (skipped) where the app or a JACK or X tool is missing."""
 
 import ctypes
@@ -92,6 +101,20 @@ PRESSES_TAKE_SECONDS = 1.0
 PRESSES_AFTER_CLOSE_SECONDS = 2.3
 PRESSES_PERIOD = 1024
 PRESSES_TONE_HZ = 375.0          # 128 samples a cycle: the tone file is one cycle repeated
+
+# The chain run: a tone of whole cycles in its two-bar loop, so the loop has no seam of its own;
+# where the window's parts are once the Delay's tile is open and the row is scrolled to its right.
+CHAIN_TONE_HZ = 437.5
+CHAIN_TONE_SECONDS = 8.0
+CHAIN_RECORD_SECONDS = 34.0
+CHAIN_EFFECT_TILE = (630, 540)       # the chain's first, folded, empty slot
+CHAIN_LOAD_BUTTON = (744, 507)       # its load button once unfolded
+CHAIN_SCROLL_BAR_Y = 598
+CHAIN_POWER_BUTTON = (268, 433)      # the Delay's slot once the row is at its far right
+CHAIN_REMOVE_BUTTON = (699, 432)
+CHAIN_PRESSES = [("power off", 16.0, CHAIN_POWER_BUTTON), ("power on", 21.0, CHAIN_POWER_BUTTON),
+                 ("remove", 26.0, CHAIN_REMOVE_BUTTON)]
+CHAIN_STEP_LIMIT = 1.5
 
 # The tone's level changes every 100 ms by a fixed pseudo-random pattern, so that any stretch of
 # the output says which moment of the input it plays.
@@ -166,6 +189,24 @@ def write_steady_tone(path):
     for t in range(n):
         gain = min(1.0, t / ramp, (n - 1 - t) / ramp)
         values.append(int(32767 * OVERDUB_AMPLITUDE * gain * math.sin(2.0 * math.pi * TONE_HZ * t / RATE)))
+    values += [0] * int(TRAILING_SILENCE_SECONDS * RATE)
+    frames = struct.pack("<%dh" % (2 * len(values)), *[v for v in values for _ in (0, 1)])
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(frames)) + b"WAVE")
+        f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, 2, RATE, RATE * 4, 4, 16))
+        f.write(b"data" + struct.pack("<I", len(frames)))
+        f.write(frames)
+    return max(abs(b - a) for a, b in zip(values, values[1:])) / 32768.0
+
+
+def write_chain_tone(path):
+    """A stereo 16-bit steady tone of whole cycles per bar, 10 ms ramps at its ends, then silence;
+    returns its largest step from one sample to the next."""
+    n, ramp = int(CHAIN_TONE_SECONDS * RATE), int(0.01 * RATE)
+    values = []
+    for t in range(n):
+        gain = min(1.0, t / ramp, (n - 1 - t) / ramp)
+        values.append(int(32767 * OVERDUB_AMPLITUDE * gain * math.sin(2.0 * math.pi * CHAIN_TONE_HZ * t / RATE)))
     values += [0] * int(TRAILING_SILENCE_SECONDS * RATE)
     frames = struct.pack("<%dh" % (2 * len(values)), *[v for v in values for _ in (0, 1)])
     with open(path, "wb") as f:
@@ -460,6 +501,31 @@ class Rig:
         self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y), "sleep", "0.2",
                  "mousedown", "1", "sleep", "%.3f" % hold, "mouseup", "1")
 
+    def drag(self, start, end):
+        """A held drag from one point of the window to another."""
+        self.run("xdotool", "mousemove", "--window", self.window, str(start[0]), str(start[1]))
+        time.sleep(0.2)
+        self.run("xdotool", "mousedown", "1")
+        time.sleep(0.3)
+        for k in range(1, 11):
+            x = start[0] + (end[0] - start[0]) * k // 10
+            y = start[1] + (end[1] - start[1]) * k // 10
+            self.run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+            time.sleep(0.05)
+        time.sleep(0.3)
+        self.run("xdotool", "mouseup", "1")
+
+    def key(self, name):
+        self.run("xdotool", "key", name)
+        time.sleep(0.3)
+
+    def screenshot(self, path):
+        """The window as the display shows it, as a PNG; returns its origin on the screen."""
+        geometry = self.run("xdotool", "getwindowgeometry", self.window).stdout
+        x, y = [int(v) for v in geometry.split("Position:")[1].split()[0].split(",")]
+        subprocess.run("xwd -root -silent | convert xwd:- -crop 766x613+%d+%d +repage png:%s" % (x, y, path),
+                       shell=True, env=self.env, check=True, timeout=60)
+
     def stop(self):
         for name, process in reversed(self.processes):
             if process.poll() is None:
@@ -472,7 +538,7 @@ class Rig:
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("on", "off", "overdub", "presses"):
+    if len(sys.argv) != 3 or sys.argv[2] not in ("on", "off", "overdub", "presses", "chain"):
         print(__doc__)
         return 2
     app, sync = sys.argv[1], sys.argv[2]
@@ -488,6 +554,8 @@ def main():
         return overdub(app)
     if sync == "presses":
         return presses(app)
+    if sync == "chain":
+        return chain(app)
 
     work = tempfile.mkdtemp(prefix="varnock-standalone-")
     rig = Rig(app, work)
@@ -580,6 +648,100 @@ def overdub_once(rig, work):
         print("the app missed %d of the server's blocks while it played: trying again" % late)
         return None
     return report(rig, work, failures, table, "the overdub keeps the loop at the stack's decay, and no press steps the output")
+
+
+def scroll_thumb(path):
+    """Where the chain row's scroll bar thumb begins, in pixels from the window's left: the first
+    column of the bar's row, inside the window's frame, brighter than halfway between the track
+    and the thumb."""
+    row = subprocess.run(["convert", path, "-crop", "766x1+0+%d" % CHAIN_SCROLL_BAR_Y, "+repage", "-depth", "8", "gray:-"],
+                         capture_output=True, check=True, timeout=60).stdout[10:756]
+    ordered = sorted(row)
+    low, high = ordered[len(ordered) // 10], ordered[len(ordered) * 9 // 10]
+    if high - low < 10:
+        return None
+    return 10 + next(i for i, v in enumerate(row) if v > (low + high) / 2)
+
+
+def chain(app):
+    work = tempfile.mkdtemp(prefix="varnock-standalone-")
+    shots = os.environ.get("VARNOCK_TEST_OUTPUT") or os.getcwd()
+    os.makedirs(shots, exist_ok=True)
+    rig = Rig(app, work, OVERDUB_PERIOD)
+    try:
+        input_path = os.path.join(work, "input.wav")
+        own_step = write_chain_tone(input_path)
+        rig.start_server_and_display()
+        rig.start_app()
+        recorder, played_at = connect_clients(rig, work, input_path, CHAIN_RECORD_SECONDS)
+
+        def at(t):
+            time.sleep(max(0.0, t - (time.monotonic() - played_at)))
+
+        at(1.5)
+        rig.press(REC_NEW_LOOP)
+        at(5.5)
+        rig.press(REC_NEW_LOOP)
+        # The Delay from the menu of the chain's first slot: the internal effects' maker, then the
+        # fifth of its effects in their order (AutoFilter, BitCrusher, Chorus, Compressor, Delay).
+        at(9.0)
+        rig.press(CHAIN_EFFECT_TILE)
+        time.sleep(1.5)
+        rig.press(CHAIN_LOAD_BUTTON)
+        time.sleep(1.5)
+        for name in ["Down", "Right", "Down", "Down", "Down", "Down", "Return"]:
+            rig.key(name)
+        time.sleep(2.5)
+        rig.drag((300, CHAIN_SCROLL_BAR_Y), (760, CHAIN_SCROLL_BAR_Y))
+        failures, table, presses = [], [], []
+        for name, t, where in CHAIN_PRESSES:
+            at(t - 1.0)
+            before = os.path.join(shots, "chain-%s-before.png" % name.replace(" ", "-"))
+            rig.screenshot(before)
+            at(t)
+            presses.append((name, time.monotonic() - played_at))
+            rig.press(where)
+            time.sleep(2.5)
+            after = os.path.join(shots, "chain-%s-after.png" % name.replace(" ", "-"))
+            rig.screenshot(after)
+            thumbs = scroll_thumb(before), scroll_thumb(after)
+            table.append("%s: the row's scroll bar begins at %s before the press and at %s after" % ((name,) + thumbs))
+            if thumbs[0] is None or thumbs[0] < 100:
+                failures.append("before %s the row was not scrolled to its right (see %s)" % (name, before))
+            elif thumbs[1] is None or abs(thumbs[1] - thumbs[0]) > 2:
+                failures.append("%s moved the row (see %s and %s)" % (name, before, after))
+        recorder.wait(CHAIN_RECORD_SECONDS + 30)
+
+        output, _, delivered = read_channels(os.path.join(work, "output.wav"))
+        onset = next((i for i, x in enumerate(delivered) if abs(x) > 1e-3), None)
+        if onset is None:
+            failures.append("the tone never reached the app")
+            return report(rig, work, failures, table, "")
+        heard = max(abs(x) for x in output[onset + int(12 * RATE):onset + int(15 * RATE)])
+        table.append("the loop with its Delay peaks at %.3f; the tone's own largest step %.4f" % (heard, own_step))
+        if heard < OVERDUB_AMPLITUDE / 2:
+            failures.append("the loop is not heard before the presses")
+        def largest_step(a, b):
+            piece = output[max(1, a):b]
+            return max((abs(y - x) for x, y in zip(piece, piece[1:])), default=0.0)
+
+        for name, t in presses:
+            # The loop with the Delay's echoes on it steps more than the tone alone: the press is
+            # judged against the larger of the two, the output's own over the 1.5 s before it.
+            press_at = onset + int(t * RATE)
+            before = largest_step(press_at - int(1.5 * RATE), press_at - int(0.1 * RATE))
+            step = largest_step(press_at - int(0.1 * RATE), press_at + int(2.0 * RATE))
+            own = max(own_step, before)
+            table.append("%s: largest step %.4f, %.2f x the tone's own, %.2f x the output's own before the press (%.4f)"
+                         % (name, step, step / own_step, step / max(before, 1e-9), before))
+            if step > CHAIN_STEP_LIMIT * own:
+                failures.append("%s stepped the output by %.4f, %.2f x its own" % (name, step, step / own))
+        late = sum(1 for t in rig.xruns if t >= played_at)
+        table.append("the app missed %d of the server's blocks while it played" % late)
+        return report(rig, work, failures, table, "the Delay's power and remove buttons change the loop without a step, and the row stays where it was")
+    finally:
+        rig.stop()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def write_cycled_tone(path, seconds):

@@ -225,7 +225,7 @@ void DelayProcessor::runLine (DelayLine& line, int index, double wetGain, juce::
 void DelayProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
     const int n = buffer.getNumSamples();
     if (n == 0 || lines.isEmpty() || lines[0]->delayBuffer.getNumSamples() == 0)

@@ -68,9 +68,13 @@ void PadDetailsRow::resized()
     DynamicControl::resized();
     resizer.setVisible (false);
 
+    // Laid out again whenever its chain or loop changes (a slot switched off, an effect removed):
+    // the user's place along the chain stays, or the next click lands on another tile.
+    const auto place = viewport.getViewPosition();
     viewport.setBounds (22, 2, getWidth() - 23, getHeight() - 3);
     lockButton.setBounds (2, 4, 18, 18);
     row.setBounds (11, 0, viewport.getWidth() - 12, viewport.getHeight());
+    viewport.setViewPosition (place);
 }
 
 void PadDetailsRow::paint (juce::Graphics& g)
@@ -130,6 +134,8 @@ void PadDetailsRow::setEffectsHost (EffectsHost* host)
     {
         row.setHost (host);
         row.rebuildRowItems();
+        // Another chain is shown from its start.
+        viewport.setViewPosition (0, 0);
     }
 
     if (viewport.getViewedComponent() != &row)

@@ -1,0 +1,159 @@
+// Changing a playing loop's effects from the window is heard as a crossfade: adding, bypassing,
+// switching back on and removing an effect, and loading a saved state, each leave no step in the
+// output larger than the signal's own, and the host's thread neither allocates nor waits.
+#include "HostAudioThread.h"
+#include "effectshost/EffectsHost.h"
+#include "effectshost/PluginEffect.h"
+#include "effectshost/PluginReferencer.h"
+#include "framework/GainProcessor.h"
+#include <gtest/gtest.h>
+
+namespace loop_chain_changes
+{
+using namespace looper_testing;
+
+constexpr double rate = 48000.0;
+constexpr int delayType = 4;
+
+/** 375 Hz: a whole number of cycles in a bar, so the loop has no seam of its own. */
+float tone (int, juce::int64 t) { return 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 375.0 * (double) t / rate); }
+
+float largestStep (const std::vector<float>& x, juce::int64 from, juce::int64 to)
+{
+    float largest = 0.0f;
+    for (auto i = juce::jmax ((juce::int64) 1, from); i < juce::jmin (to, (juce::int64) x.size()); ++i)
+        largest = juce::jmax (largest, std::abs (x[(size_t) i] - x[(size_t) i - 1]));
+    return largest;
+}
+
+struct EffectCase
+{
+    const char* name;
+    int type;
+    /** The controls that make the effect heard, and where the test puts them. */
+    std::vector<std::pair<juce::String, float>> controls;
+};
+
+/** What was done and the host's samples (from the start of the output) it was done between. */
+struct Change
+{
+    juce::String what;
+    juce::int64 from, to;
+};
+
+/** A loop playing on the host's thread, its chain changed from this (message) thread. */
+struct PlayingLoop
+{
+    explicit PlayingLoop (int block) : l (rate, block), blockSize (block)
+    {
+        l.press (VarnockProcessor::recNewLoopParam);
+        l.run (bar, tone);
+        l.press (VarnockProcessor::recNewLoopParam);
+        l.run (bar / 4);
+        l.settle();
+    }
+
+    EffectsHost& chain() { return *l.player (1).getEffectsHost(); }
+    PluginEffect& slot() { return *chain().getSlot (0)->getEffect(); }
+    juce::int64 now() const { return host->played() - host->firstSample(); }
+
+    void play (juce::int64 seconds)
+    {
+        host = std::make_unique<HostAudioThread> (l, HostAudioThread::Mode::realTime, 120.0, blockSize);
+        host->start (HostAudioThread::forever, ProductHarness::silence, (size_t) (seconds * (juce::int64) rate));
+    }
+
+    /** Lets the host play on for a while, the message thread dispatching meanwhile. */
+    void playFor (double seconds) { host->waitFor (host->played() + (juce::int64) (seconds * rate)); }
+
+    template <typename Fn>
+    void change (const juce::String& what, Fn&& fn)
+    {
+        const auto from = now();
+        fn();
+        changes.push_back ({ what, from, now() });
+        playFor (2.8);
+    }
+
+    /** Adds the effect as the window's menu does, into the chain's first slot. */
+    void add (const EffectCase& effect)
+    {
+        juce::PluginDescription description;
+        for (const auto& d : l.looper.sharedData->knownPluginList.getTypes())
+            if (d.uniqueId == effect.type && d.category == "Native")
+                description = d;
+        ASSERT_EQ (description.uniqueId, effect.type);
+        chain().getSlot (0)->loadPlugin (description, true);
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return chain().getPlugin (0) != nullptr && ! l.looper.isLoading(); }, 10000));
+        auto* instance = dynamic_cast<InternalPlugin*> (chain().getPlugin (0));
+        ASSERT_NE (instance, nullptr);
+        for (int i = 0; i < instance->getNumParams(); ++i)
+            for (const auto& [name, value] : effect.controls)
+                if (auto* p = instance->getControlParameter (i); p != nullptr && p->getName (100) == name)
+                    p->updateValue (p->toNormalised (value), true, 0.0);
+    }
+
+    /** The slot's power button, pressed as the window presses it. */
+    void power() { slot().enabled.updateValue (slot().enabled.getValue() != 0.0f ? 0.0f : 1.0f, true, 0.0); }
+
+    void remove()
+    {
+        chain().getSlot (0)->removePlugin();
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return chain().getPlugin (0) == nullptr; }, 10000));
+    }
+
+    /** A saved state loaded as the standalone's "Load a saved state..." loads it. */
+    void load (const juce::MemoryBlock& state)
+    {
+        l.looper.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return l.loopsRestored (1); }, 20000));
+    }
+
+    Looper l;
+    const int blockSize;
+    std::unique_ptr<HostAudioThread> host;
+    std::vector<Change> changes;
+};
+TEST (LoopChainChanges, EachChangeIsACrossfadeAndTheHostNeitherAllocatesNorWaits)
+{
+    const EffectCase effects[] = {
+        // The first line's band sits on the loop's tone, so its echoes are heard.
+        { "Delay", delayType, { { "Feedback 1", 60.0f }, { "Freq 1", 375.0f }, { "Mix 1", 0.0f } } },
+        { "Gain", GainProcessor::gainType, { { "Gain", 6.0f } } },
+    };
+    for (const int block : { 64, 256, 1024 })
+        for (const auto& effect : effects)
+        {
+            const auto where = juce::String (effect.name) + ", blocks of " + juce::String (block);
+            PlayingLoop loop (block);
+            ASSERT_TRUE (loop.l.player (1).isPlaying()) << where;
+            juce::MemoryBlock state;
+
+            loop.play (20);
+            loop.playFor (1.0);
+            loop.change ("add", [&] { loop.add (effect); });
+            loop.l.looper.getStateInformation (state);
+            loop.change ("bypass", [&] { loop.power(); });
+            loop.change ("un-bypass", [&] { loop.power(); });
+            loop.change ("remove", [&] { loop.remove(); });
+            loop.change ("state load", [&] { loop.load (state); });
+            loop.host->finish();
+
+            // The signal's own step: the larger of the steady stretches before and after.
+            const auto& out = loop.host->out;
+            const auto second = (juce::int64) rate;
+            for (const auto& c : loop.changes)
+            {
+                // After a change the echoes of the Delay come round once a loop (two seconds).
+                const float own = juce::jmax (largestStep (out, c.from - second, c.from - 2 * block),
+                                              largestStep (out, c.to + second * 6 / 10, c.to + second * 26 / 10));
+                const float around = largestStep (out, c.from - 2 * block, c.to + second * 6 / 10);
+                EXPECT_GT (own, 0.005f) << where << ", " << c.what << ": the loop is heard";
+                EXPECT_LE (around, 1.5f * own) << where << ", " << c.what << ": a step of " << around << " where the signal's own is " << own
+                                               << " (host samples " << c.from << " to " << c.to << ")";
+            }
+            EXPECT_EQ (loop.host->blockAllocations.load(), 0u) << where;
+            EXPECT_EQ (loop.host->blockLocks.load(), 0u) << where;
+        }
+}
+}   // namespace loop_chain_changes
