@@ -41,6 +41,10 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
         if (ctx.clipLength > 0)
             continueAssembly (ctx);
         fadeOutWhileHostStopped (ctx, buffer);
+        // A take closed in this block has had its first pass's audio faded out; the loop is
+        // made whole from the next stopped block on.
+        if (! isRecording.load())
+            firstPass = false;
         return;
     }
 
