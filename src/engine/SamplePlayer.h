@@ -540,6 +540,8 @@ private:
     juce::uint32 followedHostJumps = 0;
     /** A realignment waits for the rate to settle on the host's new tempo. Audio thread only. */
     bool realignPending = false;
+    /** The pending realignment follows a jump of the host's timeline. Audio thread only. */
+    bool realignCrossfades = false;
     /** The tempo of the last block, and whether the loop glides back onto the host's place and
         by what rate it did so where the last block ended. Audio thread only. */
     double followedTempo = 0.0;

@@ -545,8 +545,14 @@ void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
     const bool tempoMoved = followedTempo > 0.0 && ctx.bar.bpm != followedTempo;
     followedTempo = ctx.bar.bpm;
     const bool locked = valueOf (syncLockParam) != 0.0f && ! ctx.bar.isLongClip (ctx.clipLength);
-    if (realignRequested.exchange (false) || ((hostMoved || tempoMoved) && locked))
+    const bool hostJumped = (hostMoved || tempoMoved) && locked;
+    if (realignRequested.exchange (false) || hostJumped)
+    {
         realignPending = true;
+        // The host's own jump crosses over smoothly; a resync asked for here keeps the
+        // fader's quicker declick.
+        realignCrossfades = hostJumped;
+    }
 
     // A block that already jumps on purpose (a launch, a cue) has chosen its place.
     if (! ctx.looping || ! ctx.sounding || numBlockTriggers > 0)
@@ -585,7 +591,7 @@ void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
     if (off <= catchUpReach * ctx.bar.sampleRate && followsLockedTempo())
         catchingUp = true;
     else
-        queueTrigger ((float) target, 0, 1.0f, true, true);
+        queueTrigger ((float) target, 0, 1.0f, true, realignCrossfades);
 }
 
 double SamplePlayer::offsetFromHost (const BlockContext& ctx) noexcept

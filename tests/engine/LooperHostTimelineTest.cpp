@@ -1,3 +1,4 @@
+#include "../AllocationCounter.h"
 #include "engine/PluginProcessor.h"
 #include "engine/SamplePlayer.h"
 #include "HostTimelineHelpers.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The looper under a host's timeline as a DAW hands it over, block by block: a take of a
@@ -66,7 +68,14 @@ struct TimelineRun
         host.playing = b.playing;
         // The host's sample counter is the input's clock: after a jump the input is replayed.
         const auto first = l.h.samplesProcessed;
-        l.h.processBlockOfSize (b.n, [&] (int, juce::int64 t) { return (float) tone (b.samples + (t - first), toneEndSample); });
+        // Made before the count starts: its captures do not fit a std::function's own room.
+        const ProductHarness::Signal input = [&] (int, juce::int64 t) { return (float) tone (b.samples + (t - first), toneEndSample); };
+        {
+            const ScopedAllocationCounter counter;
+            l.h.processBlockOfSize (b.n, input);
+            if (out.size() >= countFrom)
+                heapAndLocks += counter.getCount();
+        }
         for (int i = 0; i < b.n; ++i)
         {
             out.push_back (l.h.buffer.getSample (0, i));
@@ -136,6 +145,9 @@ struct TimelineRun
     std::vector<juce::int64> hostSample;
     juce::int64 pressSample = 0;
     int unsettled = 0;
+    /** Heap calls and blocking locks of the looper's blocks from output sample countFrom on. */
+    size_t countFrom = std::numeric_limits<size_t>::max();
+    std::size_t heapAndLocks = 0;
 };
 
 /** A host whose position is exact: every block starts where the last one ended. */
@@ -313,8 +325,12 @@ TEST (LooperHostTimeline, AJumpOfThePlayHeadWhileTheLoopPlaysIsCrossfaded)
                 b.barStart = std::floor (b.ppq / 4.0) * 4.0;
                 blocks.push_back (b);
             }
+            r.out.reserve (blocks.size() * (size_t) hostBlock);
+            r.hostSample.reserve (blocks.size() * (size_t) hostBlock);
+            r.countFrom = jumpAt - 4 * (size_t) hostBlock;
             r.run (blocks);
             ASSERT_GT (r.l.player (1).getClipLength(), 0) << name;
+            EXPECT_EQ (r.heapAndLocks, 0u) << name << ": heap calls or blocking locks in the blocks around the jump";
 
             size_t where = 0;
             EXPECT_LE (r.largestStep (jumpAt - (size_t) hostBlock, jumpAt + r.at (0.05), where), toneSlope() * 1.05f)

@@ -1,6 +1,7 @@
 // A take keeps the clock's time through blocks in which its player does not play (its clip or
 // its state loading): a block it missed would pull all it recorded afterwards a block early
 // against the bars.
+#include "../AllocationCounter.h"
 #include "LooperRig.h"
 #include "PlayerRig.h"
 #include "framework/GainProcessor.h"
@@ -92,14 +93,20 @@ TEST (LooperTakeThroughLoading, ALoopIsOnTheHostsBarsHoweverManyBlocksItsPlayerS
                     // The take starts on the host's bar 0 and is asked to end half way into it.
                     const int first = firstSatOutBlock (where, count, block, bar);
                     const int blocks = 3 * bar / block;
-                    for (int b = 0; b < blocks; ++b)
-                    {
-                        if (b == bar / 2 / block)
-                            rig.player.triggerStopRecording();
-                        rig.processBlock (block, b >= first && b < first + count);
-                        if (b % (1024 / block) == 0)
-                            rig.settle();
-                    }
+                    rig.out.reserve ((size_t) (blocks * block));
+                    std::size_t heapAndLocks = 0;
+                    // On a host's audio thread of its own, the message thread dispatching meanwhile.
+                    ProductHarness::onAudioThread ([&] {
+                        const ScopedAllocationCounter counter;
+                        for (int b = 0; b < blocks; ++b)
+                        {
+                            if (b == bar / 2 / block)
+                                rig.player.triggerStopRecording();
+                            rig.processBlock (block, b >= first && b < first + count);
+                        }
+                        heapAndLocks = counter.getCount();
+                    });
+                    EXPECT_EQ (heapAndLocks, 0u) << name << ": heap calls or blocking locks on the host's thread";
                     rig.settle();
                     ASSERT_FALSE (rig.player.isRecording.load()) << name;
                     ASSERT_EQ (rig.player.getClipLength(), bar) << name;
@@ -140,6 +147,7 @@ TEST (LooperTakeThroughLoading, ALoopIsOnTheHostsBarsAfterTheMasterChainLoadsAnE
         gain->getStateInformation (gainState);
 
         std::vector<float> out;
+        out.reserve ((size_t) (5 * bar));
         const auto play = [&] (juce::int64 samples) {
             for (juce::int64 done = 0; done < samples;)
             {
