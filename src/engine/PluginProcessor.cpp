@@ -265,9 +265,9 @@ void VarnockProcessor::processWhileLoading (juce::AudioBuffer<float>& block) noe
     const int n = block.getNumSamples();
     if (playerBlock.getNumSamples() < n || playerBlock.getNumChannels() < block.getNumChannels())
         return;
+    // Every player goes on through the block unheard: a take records on, and a loop keeps its
+    // place in the host's bars for when it is heard again.
     players.forEachPlayer ([&] (SamplePlayer& player) {
-        if (! player.isRecording.load())
-            return;
         juce::AudioBuffer<float> copy (playerBlock.getArrayOfWritePointers(), block.getNumChannels(), n);
         for (int c = 0; c < block.getNumChannels(); ++c)
             copy.copyFrom (c, 0, block, c, 0, n);

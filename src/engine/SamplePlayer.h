@@ -36,6 +36,9 @@ public:
         float gain = 1.0f;
         /** False where the jump lands on what already follows without a seam. */
         bool declick = true;
+        /** The old place and the new cross over a raised cosine, so the output never steps
+            faster than the music on either side: where the loop follows the host's play head. */
+        bool crossfade = false;
     };
 
     /** Launch states. Only Playing counts as playing. */
@@ -415,11 +418,14 @@ private:
         distance to the block's rates, gliding from block to block. */
     void addCatchUp (BlockContext& ctx) noexcept;
     void render (BlockContext& ctx) noexcept;
+    /** A looping player sits out a block, unheard: it moves on through it as it would have
+        played it, so it is on the host's bars when it is heard again. Audio thread. */
+    void keepTimeUnheard (BlockContext& ctx) noexcept;
     /** A looping player while the host is stopped: what sounded falls away through the fader. */
     void fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept;
     void renderStretch (BlockContext& ctx, int start, int end, double& pos) noexcept;
     void readClip (double from, int start, int num) noexcept;
-    void declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence) noexcept;
+    void declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence, bool crossfade = false) noexcept;
     void applyStopRequest (BlockContext& ctx) noexcept;
     void recordTake (BlockContext& ctx, const juce::AudioBuffer<float>& input) noexcept;
     /** Ends the take at sample `closeSample` of the block. */
@@ -453,7 +459,7 @@ private:
         closes: a sixteenth of a bar past the first whole bar, at least one bar in. */
     static int samplesToBarClose (int elapsed, int bar) noexcept;
     void stackOnto (BlockContext& ctx, const juce::AudioBuffer<float>& input, double from, double advance) noexcept;
-    void queueTrigger (float position, int offset, float gain, bool declick = true) noexcept;
+    void queueTrigger (float position, int offset, float gain, bool declick = true, bool crossfade = false) noexcept;
     float loopStart() const noexcept;
     float loopEnd() const noexcept;
     double loopPhasePosition (double ppq, const HostBar& bar) const noexcept;
@@ -534,6 +540,8 @@ private:
     juce::uint32 followedHostJumps = 0;
     /** A realignment waits for the rate to settle on the host's new tempo. Audio thread only. */
     bool realignPending = false;
+    /** The pending realignment follows a jump of the host's timeline. Audio thread only. */
+    bool realignCrossfades = false;
     /** The tempo of the last block, and whether the loop glides back onto the host's place and
         by what rate it did so where the last block ended. Audio thread only. */
     double followedTempo = 0.0;

@@ -41,6 +41,10 @@ void SamplePlayer::processBlock_internal (juce::AudioBuffer<float>& buffer, juce
         if (ctx.clipLength > 0)
             continueAssembly (ctx);
         fadeOutWhileHostStopped (ctx, buffer);
+        // A take closed in this block has had its first pass's audio faded out; the loop is
+        // made whole from the next stopped block on.
+        if (! isRecording.load())
+            firstPass = false;
         return;
     }
 
@@ -90,11 +94,80 @@ void SamplePlayer::processWhileLoading (juce::AudioBuffer<float>& buffer) noexce
     BlockContext ctx;
     ctx.n = buffer.getNumSamples();
     ctx.bar = readHostBar();
+    ctx.clipLength = getClipLength();
+    ctx.loopStart = loopStart();
+    ctx.loopEnd = loopEnd();
     ctx.looping = playMode.load() == 0;
     ctx.hostRolling = ! ctx.looping || ctx.bar.playing;
     if (ctx.n > 0 && ctx.n <= renderBuffer.getNumSamples() && playHeadGiven.load() != nullptr)
+    {
         recordTake (ctx, buffer);
+        keepTimeUnheard (ctx);
+    }
     buffer.clear();
+}
+
+void SamplePlayer::keepTimeUnheard (BlockContext& ctx) noexcept
+{
+    // Its first pass, or a jump this block's take step asked for, begins here all the same:
+    // the loop is then heard again where it would be had it played on, not late by the
+    // blocks it missed.
+    if (! ctx.looping || ctx.clipLength <= 0 || ! ctx.bar.playing)
+    {
+        numBlockTriggers = 0; // a loop enters on the host's bar once it plays, not before
+        return;
+    }
+
+    ctx.sounding = isPlaying() || (firstPass && isRecording.load() && playState.load() == Playing);
+    double pos = readExactPosition();
+    int from = 0;
+    for (int i = 0; i < numBlockTriggers; ++i)
+    {
+        const auto& trigger = blockTriggers[(size_t) i];
+        const int offset = juce::jlimit (0, ctx.n, (int) trigger.offset);
+        if (offset < from)
+            continue;
+        pos = juce::jlimit (0.0, (double) ctx.clipLength, (double) trigger.position);
+        from = offset;
+        ctx.sounding = true;
+        if (playState.exchange (Playing) != Playing)
+            postChange();
+    }
+    numBlockTriggers = 0;
+
+    if (ctx.sounding)
+    {
+        fillRates (ctx);
+        double advance = ctx.advance;
+        for (int i = 0; i < from; ++i)
+            advance -= (double) rates.getUnchecked (i);
+        pos += advance;
+
+        const double loopLength = (double) ctx.loopEnd - ctx.loopStart;
+        if (loopLength >= 1.0 && (pos >= ctx.loopEnd || pos < ctx.loopStart))
+        {
+            if (gateOpen.load() && ! armed.load())
+            {
+                // A disarmed loop ends at its loop end, heard or not.
+                gateOpen = false;
+                playState = Stopped;
+                postChange();
+            }
+            pos = ctx.loopStart + floorMod (pos - ctx.loopStart, loopLength);
+        }
+        exactPosition = pos;
+        playPosition = (float) pos;
+    }
+
+    // Nothing sounded: a loop heard again comes in through the fader, and the tails the fader
+    // held have passed unheard.
+    soundedLastBlock = false;
+    juce::AudioBuffer<float> unheard (renderBuffer.getArrayOfWritePointers(), 2, ctx.n);
+    unheard.clear();
+    fader.processFades (unheard);
+    unheard.clear();
+    if (! isRecording.load())
+        firstPass = false;
 }
 
 void SamplePlayer::fadeOutWhileHostStopped (BlockContext& ctx, juce::AudioBuffer<float>& buffer) noexcept
@@ -146,10 +219,10 @@ void SamplePlayer::takeQueuedPlays() noexcept
         queueTrigger (triggerFifoData[(size_t) (scope.startIndex2 + i)].position, 0, 1.0f);
 }
 
-void SamplePlayer::queueTrigger (float position, int offset, float gain, bool declick) noexcept
+void SamplePlayer::queueTrigger (float position, int offset, float gain, bool declick, bool crossfade) noexcept
 {
     if (numBlockTriggers < maxBlockTriggers)
-        blockTriggers[(size_t) numBlockTriggers++] = { position, (float) offset, gain, declick };
+        blockTriggers[(size_t) numBlockTriggers++] = { position, (float) offset, gain, declick, crossfade };
 }
 
 void SamplePlayer::loopSlice (BlockContext& ctx) noexcept
@@ -472,8 +545,14 @@ void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
     const bool tempoMoved = followedTempo > 0.0 && ctx.bar.bpm != followedTempo;
     followedTempo = ctx.bar.bpm;
     const bool locked = valueOf (syncLockParam) != 0.0f && ! ctx.bar.isLongClip (ctx.clipLength);
-    if (realignRequested.exchange (false) || ((hostMoved || tempoMoved) && locked))
+    const bool hostJumped = (hostMoved || tempoMoved) && locked;
+    if (realignRequested.exchange (false) || hostJumped)
+    {
         realignPending = true;
+        // The host's own jump crosses over smoothly; a resync asked for here keeps the
+        // fader's quicker declick.
+        realignCrossfades = hostJumped;
+    }
 
     // A block that already jumps on purpose (a launch, a cue) has chosen its place.
     if (! ctx.looping || ! ctx.sounding || numBlockTriggers > 0)
@@ -488,7 +567,7 @@ void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
         // fader, from silence, at the host's place when it keeps time with the host.
         realignPending = false;
         ctx.sounding = false;
-        queueTrigger (locked ? (float) loopPhasePosition (ctx.bar.ppq, ctx.bar) : (float) readExactPosition(), 0, 1.0f);
+        queueTrigger (locked ? (float) loopPhasePosition (ctx.bar.ppq, ctx.bar) : (float) readExactPosition(), 0, 1.0f, true, true);
         return;
     }
     // On a new tempo the rate glides there first; the place is then taken from the host once.
@@ -512,7 +591,7 @@ void SamplePlayer::followHostTimeline (BlockContext& ctx) noexcept
     if (off <= catchUpReach * ctx.bar.sampleRate && followsLockedTempo())
         catchingUp = true;
     else
-        queueTrigger ((float) target, 0, 1.0f);
+        queueTrigger ((float) target, 0, 1.0f, true, realignCrossfades);
 }
 
 double SamplePlayer::offsetFromHost (const BlockContext& ctx) noexcept
@@ -619,7 +698,7 @@ void SamplePlayer::render (BlockContext& ctx) noexcept
 
             const double target = juce::jlimit (0.0, (double) ctx.clipLength, (double) trigger.position);
             if (trigger.declick)
-                declickJump (ctx, ctx.sounding ? pos : -1.0, target, offset, false);
+                declickJump (ctx, ctx.sounding ? pos : -1.0, target, offset, false, trigger.crossfade);
             if (playState.exchange (Playing) != Playing)
                 postChange();
             ctx.sounding = true;
@@ -720,7 +799,7 @@ void SamplePlayer::readClip (double from, int start, int num) noexcept
     }
 }
 
-void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence) noexcept
+void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos, int offset, bool toSilence, bool crossfade) noexcept
 {
     // The fader's tail carries the difference between the old material going on and the new
     // material: the output starts where the old one was and settles onto the new, so a seam
@@ -749,19 +828,33 @@ void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos,
         return src[i0] + t * (src[i1] - src[i0]);
     };
 
-    if (toSilence)
+    const auto readNew = [&] (int channel, double step) -> float
     {
-        // A fade to silence starts flat and ends flat (a raised cosine over the fade), so it
-        // never steps faster than the music it ends; the fader's own tails fall in decibels,
-        // steepest at their start.
+        double q = newPos + step;
+        if (ctx.looping && loopLength >= 1.0 && q >= ctx.loopEnd)
+            q -= loopLength;
+        return readAt (channel, q);
+    };
+
+    if (toSilence || crossfade)
+    {
+        // A fade to silence, or a crossfade, starts flat and ends flat (a raised cosine over
+        // the fade), so it never steps faster than the music on either side; the fader's own
+        // tails fall in decibels, steepest at their start, and its fade-in rises steepest at
+        // its end. The new material plays on at its level under the tail.
         const int count = juce::jmin (fadeLength, (int) stopGains.size(), jumpScratch.getNumSamples());
         for (int c = 0; c < 2; ++c)
         {
             auto* tail = jumpScratch.getWritePointer (c);
             for (int k = 0; k < count; ++k)
-                tail[k] = oldPos >= 0.0 ? readAt (c, oldPos + (double) k * rate) * stopGains[(size_t) k] : 0.0f;
+            {
+                const double step = (double) k * rate;
+                const float oldValue = oldPos >= 0.0 ? readAt (c, oldPos + step) : 0.0f;
+                const float newValue = toSilence ? 0.0f : readNew (c, step);
+                tail[k] = (oldValue - newValue) * stopGains[(size_t) k];
+            }
         }
-        fader.addShapedTail (jumpScratch, count, offset);
+        fader.addShapedTail (jumpScratch, count, offset, toSilence);
         return;
     }
 
@@ -772,10 +865,7 @@ void SamplePlayer::declickJump (BlockContext& ctx, double oldPos, double newPos,
         {
             const double step = (double) k * rate;
             const float oldValue = oldPos >= 0.0 ? readAt (c, oldPos + step) : 0.0f;
-            double q = newPos + step;
-            if (ctx.looping && loopLength >= 1.0 && q >= ctx.loopEnd)
-                q -= loopLength;
-            tail[k + 2] = oldValue - readAt (c, q);
+            tail[k + 2] = oldValue - readNew (c, step);
         }
         tail[0] = tail[1] = tail[2];
         tail[fadeLength + 2] = tail[fadeLength + 3] = tail[fadeLength + 1];

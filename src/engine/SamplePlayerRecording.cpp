@@ -296,7 +296,7 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
         int toClose = -1;
         if (close)
             toWrite = 0;   // a stop from outside ends the take where it stands
-        else if (finishRequested.load() && ctx.looping && ctx.hostRolling)
+        else if (finishRequested.load() && ctx.looping)
         {
             // A loop take ends a sixteenth of a bar past a whole number of its bars, on that
             // very sample, whatever the blocks are: a block that spans the place writes up to
@@ -305,6 +305,13 @@ void SamplePlayer::recordTake (BlockContext& ctx, const juce::AudioBuffer<float>
             if (toClose < toWrite)
             {
                 toWrite = toClose;
+                close = true;
+            }
+            // A host that stops inside that sixteenth would hold the take open for as long as
+            // it stands: its whole bars are in and their loop has been heard, so it closes
+            // here, with the overhang it has.
+            else if (! ctx.hostRolling && toClose <= bar / 16)
+            {
                 close = true;
             }
         }

@@ -126,11 +126,14 @@ void SkipFader::addFade (double position, const juce::AudioBuffer<float>& source
     }
 }
 
-void SkipFader::addShapedTail (const juce::AudioBuffer<float>& tail, int numSamples, int offset) noexcept
+void SkipFader::addShapedTail (const juce::AudioBuffer<float>& tail, int numSamples, int offset, bool restartFadeIn) noexcept
 {
-    fadeInGain.setCurrentAndTargetValue (-80.0f);
-    fadeInGain.setTargetValue (0.0f);
-    fadeInStep = 0;
+    if (restartFadeIn)
+    {
+        fadeInGain.setCurrentAndTargetValue (-80.0f);
+        fadeInGain.setTargetValue (0.0f);
+        fadeInStep = 0;
+    }
 
     const int ringLength = fadeBuffer.getNumSamples();
     const int numChannels = juce::jmin (2, tail.getNumChannels());

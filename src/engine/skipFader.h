@@ -20,8 +20,9 @@ public:
     void addFade (double position, const juce::AudioBuffer<float>& source, float rate, float unused, int offset) noexcept;
 
     /** Lays a tail its caller has shaped itself (the first `numSamples` samples of `tail`)
-        into the ring from `offset` samples into the next block, and restarts the fade-in. */
-    void addShapedTail (const juce::AudioBuffer<float>& tail, int numSamples, int offset) noexcept;
+        into the ring from `offset` samples into the next block, and restarts the fade-in unless
+        told not to: a tail that crosses over into the new material leaves it at its level. */
+    void addShapedTail (const juce::AudioBuffer<float>& tail, int numSamples, int offset, bool restartFadeIn = true) noexcept;
 
     /** Fades the block in and adds the pending tails: one call per stretch after a jump. */
     void processFades (juce::dsp::AudioBlock<float> block) noexcept;

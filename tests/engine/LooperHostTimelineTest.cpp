@@ -1,3 +1,4 @@
+#include "../AllocationCounter.h"
 #include "engine/PluginProcessor.h"
 #include "engine/SamplePlayer.h"
 #include "HostTimelineHelpers.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The looper under a host's timeline as a DAW hands it over, block by block: a take of a
@@ -23,6 +25,7 @@ using host_timeline::toneEnd;
 using host_timeline::toneSlope;
 
 constexpr int block = 1024;
+constexpr int longestBlock = 4096;
 
 /** One block of a host's transport, as the plug-in received it. */
 struct HostBlock
@@ -39,9 +42,10 @@ struct HostBlock
     strip is muted. */
 struct TimelineRun
 {
-    explicit TimelineRun (double hostRate = rate) : sampleRate (hostRate)
+    explicit TimelineRun (double hostRate = rate, int prepared = block) : sampleRate (hostRate), l (hostRate, prepared)
     {
-        l.h.buffer.setSize (2, block);
+        // Room for the longest host block, beyond the prepared size.
+        l.h.buffer.setSize (2, juce::jmax (prepared, longestBlock));
         l.looper.thruNode.mute.updateValue (1.0f, false, 0.0);
     }
 
@@ -64,13 +68,26 @@ struct TimelineRun
         host.playing = b.playing;
         // The host's sample counter is the input's clock: after a jump the input is replayed.
         const auto first = l.h.samplesProcessed;
-        l.h.processBlockOfSize (b.n, [&] (int, juce::int64 t) { return (float) tone (b.samples + (t - first), toneEndSample); });
+        // Made before the count starts: its captures do not fit a std::function's own room.
+        const ProductHarness::Signal input = [&] (int, juce::int64 t) { return (float) tone (b.samples + (t - first), toneEndSample); };
+        {
+            const ScopedAllocationCounter counter;
+            l.h.processBlockOfSize (b.n, input);
+            if (out.size() >= countFrom)
+                heapAndLocks += counter.getCount();
+        }
         for (int i = 0; i < b.n; ++i)
         {
             out.push_back (l.h.buffer.getSample (0, i));
             hostSample.push_back (b.samples + i);
         }
-        l.settle();
+        // The message thread has its turn about every 1024 samples, as between a host's cycles.
+        unsettled += b.n;
+        if (unsettled >= block)
+        {
+            l.settle();
+            unsettled = 0;
+        }
     }
 
     void run (const std::vector<HostBlock>& blocks)
@@ -122,20 +139,25 @@ struct TimelineRun
     const double sampleRate;
     // The input ends at 6.1 s of the host's rate, before the bar line the take's whole bars end on.
     const juce::int64 toneEndSample = (juce::int64) (toneEnd * sampleRate);
-    Looper l { sampleRate, block };
+    Looper l;
     std::vector<double> presses { 1.0, 6.0 };
     std::vector<float> out;
     std::vector<juce::int64> hostSample;
     juce::int64 pressSample = 0;
+    int unsettled = 0;
+    /** Heap calls and blocking locks of the looper's blocks from output sample countFrom on. */
+    size_t countFrom = std::numeric_limits<size_t>::max();
+    std::size_t heapAndLocks = 0;
 };
 
 /** A host whose position is exact: every block starts where the last one ended. */
-std::vector<HostBlock> exactTimeline (double bpm, double seconds)
+std::vector<HostBlock> exactTimeline (double bpm, double seconds, int size = block)
 {
     std::vector<HostBlock> blocks;
-    for (juce::int64 s = 0; s < (juce::int64) (seconds * rate); s += block)
+    for (juce::int64 s = 0; s < (juce::int64) (seconds * rate); s += size)
     {
         HostBlock b;
+        b.n = size;
         b.bpm = bpm;
         b.samples = s;
         b.ppq = (double) s / rate * bpm / 60.0;
@@ -277,6 +299,45 @@ TEST (LooperHostTimeline, ArdoursLoopRangeEngagedWhileRollingFadesTheLoopAcross)
         << "at output sample " << where << ", host sample " << r.hostSample[where] << "; the engage is at output sample " << engaged;
     EXPECT_GE (r.purity (r.at (7.3), engaged), 90.0) << "before the engage";
     EXPECT_GE (r.purity (engaged + (size_t) (4 * block) + r.at (0.02), r.out.size()), 90.0) << "after the engage";
+}
+
+/** A click on the host's timeline while the loop plays: from `from` seconds the play head goes
+    to `to` and rolls on from there for two seconds, backwards or forwards, at a place of the loop
+    that differs from the one it left. Whatever the host's block size, against a looper prepared
+    for 512 samples, the loop crosses to the host's new place through a fade: no step in the
+    output is steeper than the sine's own, and past the fade the loop plays what it holds for
+    the new place. */
+TEST (LooperHostTimeline, AJumpOfThePlayHeadWhileTheLoopPlaysIsCrossfaded)
+{
+    struct Jump { double from, to; };
+    for (const int hostBlock : { 64, 256, 1024, 4096 })
+        for (const auto jump : { Jump { 9.5, 3.3 }, Jump { 9.5, 2.0 }, Jump { 11.2, 8.45 }, Jump { 9.5, 12.7 }, Jump { 10.1, 15.35 } })
+        {
+            const auto name = juce::String (hostBlock) + "-sample blocks, " + juce::String (jump.from) + " s to " + juce::String (jump.to) + " s";
+            TimelineRun r (rate, 512);
+            auto blocks = exactTimeline (120.0, jump.from, hostBlock);
+            const auto jumpAt = (size_t) blocks.size() * (size_t) hostBlock;
+            const auto offset = (juce::int64) (jump.to * rate);
+            for (auto b : exactTimeline (120.0, 2.0, hostBlock))
+            {
+                b.samples += offset;
+                b.ppq = (double) b.samples / rate * 2.0;
+                b.barStart = std::floor (b.ppq / 4.0) * 4.0;
+                blocks.push_back (b);
+            }
+            r.out.reserve (blocks.size() * (size_t) hostBlock);
+            r.hostSample.reserve (blocks.size() * (size_t) hostBlock);
+            r.countFrom = jumpAt - 4 * (size_t) hostBlock;
+            r.run (blocks);
+            ASSERT_GT (r.l.player (1).getClipLength(), 0) << name;
+            EXPECT_EQ (r.heapAndLocks, 0u) << name << ": heap calls or blocking locks in the blocks around the jump";
+
+            size_t where = 0;
+            EXPECT_LE (r.largestStep (jumpAt - (size_t) hostBlock, jumpAt + r.at (0.05), where), toneSlope() * 1.05f)
+                << name << "; at " << ((double) where - (double) jumpAt) / rate * 1000.0 << " ms from the jump";
+            EXPECT_GE (r.purity (r.at (8.0), jumpAt), 90.0) << name << ", before";
+            EXPECT_GE (r.purity (jumpAt + r.at (0.02), r.out.size()), 90.0) << name << ", after";
+        }
 }
 
 /** "Stop Current Loop", then "Play Current Loop" two and a half bars later: the loop comes back

@@ -41,8 +41,10 @@ struct HandOverLooper : Looper
 class TakeHost
 {
 public:
-    TakeHost (Looper& l, int blockSize, ProductHarness::Signal signal, int speedUp)
-        : looper (l), block (blockSize), input (std::move (signal)), pace (speedUp)
+    /** With `stopSample` at 0 or more the transport stops there, the block cut at it, and the
+        host holds after its first stopped block instead. */
+    TakeHost (Looper& l, int blockSize, ProductHarness::Signal signal, int speedUp, juce::int64 stopSample = -1)
+        : looper (l), block (blockSize), input (std::move (signal)), pace (speedUp), stopAt (stopSample)
     {
         audio = std::thread ([this] { run(); });
     }
@@ -93,6 +95,11 @@ private:
             auto n = (juce::int64) block;
             if (next < std::size (presses))
                 n = juce::jmin (n, presses[next].first - s);
+            const bool stops = stopAt >= 0 && s >= stopAt;
+            if (stopAt > s)
+                n = juce::jmin (n, stopAt - s);
+            if (stops && ! held)
+                h.host.playing = false;
 
             const auto a = counter.getAllocations(), f = counter.getFrees(), k = counter.getBlockingLocks();
             h.processSamples ((int) n, input);
@@ -101,7 +108,7 @@ private:
             locks += counter.getBlockingLocks() - k;
             played = h.samplesProcessed;
 
-            if (! held && s + n > takeClose)
+            if (! held && (stopAt >= 0 ? stops : s + n > takeClose))
             {
                 held = true;
                 holding = true;
@@ -118,6 +125,7 @@ private:
     const int block;
     const ProductHarness::Signal input;
     const int pace;
+    const juce::int64 stopAt;
     std::atomic<bool> holding { false }, released { false }, stop { false };
     std::atomic<juce::int64> played { 0 };
     std::thread audio;
@@ -156,6 +164,44 @@ bool allocatesNothing (const TakeHost& host)
     return host.allocations.load() == 0 && host.frees.load() == 0 && host.locks.load() == 0;
 }
 
+/** The held host's take is saved while the host stands, before its next block or while its
+    stopped blocks go on; the take becomes its loop all the same, the host's thread allocates
+    nothing, and the saved project, opened in a new instance, holds the loop exactly. */
+void expectSavedWhole (Looper& l, TakeHost& host, bool whileBlocksRun, int hostBlock)
+{
+    auto& take = l.player (1);
+    juce::MemoryBlock state;
+    if (whileBlocksRun)
+    {
+        host.goOn (false);
+        l.looper.getStateInformation (state);
+    }
+    else
+    {
+        l.looper.getStateInformation (state);
+        host.goOn (false);
+    }
+
+    // A closed take is made into its loop whether or not the host plays.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! take.isTakeBeingMade(); }, 20000));
+    ASSERT_TRUE (host.waitSamples (2 * hostBlock));
+    host.finish();
+    l.settle();
+    EXPECT_TRUE (allocatesNothing (host)) << host.allocations.load() << " allocations, " << host.frees.load() << " frees, "
+                                          << host.locks.load() << " locks on the host's thread";
+    const juce::AudioBuffer<float> loop (take.clip->buffer);
+    ASSERT_EQ (loop.getNumSamples(), loopLength);
+    EXPECT_GT (loopToneLevel (loop.getReadPointer (0) + bar, bar, 3), 0.1) << "the loop holds the take";
+
+    HandOverLooper reopened;
+    reopened.looper.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (runMessageLoopUntil ([&] {
+        return ! reopened.looper.isLoading() && reopened.looper.players.size() == 2 && ! reopened.player (1).isLoading()
+               && reopened.player (1).getClipLength() > 0;
+    }, 20000)) << reopened.looper.players.size() << " players";
+    EXPECT_TRUE (holdsExactly (reopened.player (1), loop));
+}
+
 //==============================================================================
 // The host stops in the block after the close and the project is saved while it stands: before
 // the looper's next block, or while its stopped blocks go on. The take becomes the loop all the
@@ -170,39 +216,31 @@ TEST (LooperTakeHandOver, ATakeClosedJustBeforeTheHostStopsIsSavedWhole)
             TakeHost host (l, hostBlock, takenTone, 1);
             ASSERT_TRUE (host.waitForHold());
             ASSERT_TRUE (takeClosed (l));
-            auto& take = l.player (1);
-
-            juce::MemoryBlock state;
-            if (whileBlocksRun)
-            {
-                host.goOn (false);
-                l.looper.getStateInformation (state);
-            }
-            else
-            {
-                l.looper.getStateInformation (state);
-                host.goOn (false);
-            }
-
-            // A closed take is made into its loop whether or not the host plays.
-            EXPECT_TRUE (runMessageLoopUntil ([&] { return ! take.isTakeBeingMade(); }, 20000));
-            ASSERT_TRUE (host.waitSamples (2 * hostBlock));
-            host.finish();
-            l.settle();
-            EXPECT_TRUE (allocatesNothing (host)) << host.allocations.load() << " allocations, " << host.frees.load() << " frees, "
-                                                  << host.locks.load() << " locks on the host's thread";
-            const juce::AudioBuffer<float> loop (take.clip->buffer);
-            ASSERT_EQ (loop.getNumSamples(), loopLength);
-            EXPECT_GT (loopToneLevel (loop.getReadPointer (0) + bar, bar, 3), 0.1) << "the loop holds the take";
-
-            HandOverLooper reopened;
-            reopened.looper.setStateInformation (state.getData(), (int) state.getSize());
-            ASSERT_TRUE (runMessageLoopUntil ([&] {
-                return ! reopened.looper.isLoading() && reopened.looper.players.size() == 2 && ! reopened.player (1).isLoading()
-                       && reopened.player (1).getClipLength() > 0;
-            }, 20000)) << reopened.looper.players.size() << " players";
-            EXPECT_TRUE (holdsExactly (reopened.player (1), loop));
+            expectSavedWhole (l, host, whileBlocksRun, hostBlock);
         }
+}
+
+//==============================================================================
+// The host stops inside the sixteenth of a bar past the take's whole bars, where the loop's
+// first pass already plays while the take records on to its close. After one stopped block
+// the take is closed, it becomes the loop while the host stands, and a project saved then
+// holds it whole: before the looper's next block, or while its stopped blocks go on.
+TEST (LooperTakeHandOver, AStopInsideTheTakesLastSixteenthClosesItAndASaveKeepsItWhole)
+{
+    const juce::int64 barLine = takeClose - bar / 16;
+    for (const int hostBlock : { 64, 256, 1024, 4096 })
+        for (const juce::int64 intoSixteenth : { (juce::int64) 0, (juce::int64) 1, (juce::int64) 517, (juce::int64) bar / 32,
+                                                 (juce::int64) bar / 16 - 64, (juce::int64) bar / 16 - 1 })
+            for (const bool whileBlocksRun : { false, true })
+            {
+                SCOPED_TRACE (juce::String (hostBlock) + "-sample host blocks, stopped " + juce::String (intoSixteenth)
+                              + " samples past the bar line, saved " + (whileBlocksRun ? "while the stopped host runs" : "before its next block"));
+                HandOverLooper l;
+                TakeHost host (l, hostBlock, takenTone, 1, barLine + intoSixteenth);
+                ASSERT_TRUE (host.waitForHold());
+                ASSERT_TRUE (takeClosed (l));
+                expectSavedWhole (l, host, whileBlocksRun, hostBlock);
+            }
 }
 
 //==============================================================================

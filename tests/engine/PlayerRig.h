@@ -28,12 +28,13 @@ struct PlayerRig
     static constexpr int block = 256;
     static constexpr int bar = 96000; // 120 bpm, 4/4, 48 kHz
 
-    PlayerRig()
+    /** Prepared for blocks of `prepared` samples, which processBlock plays unless told otherwise. */
+    explicit PlayerRig (int prepared = block)
     {
-        player.prepareToPlay (rate, block);
+        player.prepareToPlay (rate, prepared);
         player.setPlayHead (&player.sharedData->playHead);
         player.sharedData->playHead.updateFromDAW (&host);
-        buffer.setSize (2, block);
+        buffer.setSize (2, prepared);
     }
 
     /** A clip of exactly one bar: whole cycles of a sine, so the loop's seam is smooth. */
@@ -55,17 +56,25 @@ struct PlayerRig
     }
 
     /** Runs one block of the player's own processing (no strips) and appends channel 0. */
-    void processBlock()
+    void processBlock() { processBlock (block); }
+
+    /** A block of n samples (at most the prepared size); sitting out, the player is handed it
+        as the looper hands it a block while an effect of its chain or of the master chain loads. */
+    void processBlock (int n, bool sitOut = false)
     {
         player.sharedData->playHead.updateFromDAW (&host);
-        buffer.clear();
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        view.clear();
         if (input)
-            for (int i = 0; i < block; ++i)
+            for (int i = 0; i < n; ++i)
                 for (int c = 0; c < 2; ++c)
-                    buffer.setSample (c, i, input (host.timeInSamples + i));
-        player.processBlock_internal (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-        host.advance (block, rate);
+                    view.setSample (c, i, input (host.timeInSamples + i));
+        if (sitOut)
+            player.processWhileLoading (view);
+        else
+            player.processBlock_internal (view, midi);
+        out.insert (out.end(), view.getReadPointer (0), view.getReadPointer (0) + n);
+        host.advance (n, rate);
     }
 
     void processSamples (int numSamples)
