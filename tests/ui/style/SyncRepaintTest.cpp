@@ -395,8 +395,14 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
         WindowMapWatcher::pollNow();
         EXPECT_FALSE (view.isShownOnScreen());
         EXPECT_FALSE (meter.isShownOnScreen());
-        // A paint asked for before the window went may still be on its way, later under a sanitizer.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        // A paint asked for before the window went may still be on its way, later on a busy
+        // machine or under a sanitizer: what counts is what comes once those have landed.
+        for (int quiet = 0, waited = 0, seen = view.painted; quiet < 2 && waited < 10; ++waited)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+            quiet = view.painted == seen ? quiet + 1 : 0;
+            seen = view.painted;
+        }
         const int asked = view.asked, painted = view.painted;
         feedMeter();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
