@@ -6,6 +6,15 @@
 #include "effectshost/PluginEffect.h"
 #include "effectshost/PluginReferencer.h"
 #include "framework/GainProcessor.h"
+#include "framework/NativePluginList.h"
+#include "effects/distortion/BitCrusherProcessor.h"
+#include "effects/dynamics/EnvFollowerProcessor.h"
+#include "effects/dynamics/LimiterProcessor.h"
+#include "effects/eq/AudioVisualAP.h"
+#include "effects/eq/FFTProcessor.h"
+#include "effects/eq/LumethEQAP.h"
+#include "effects/time/GlitchProcessor.h"
+#include "effects/time/StutterProcessor.h"
 #include <gtest/gtest.h>
 
 namespace loop_chain_changes
@@ -66,22 +75,26 @@ struct PlayingLoop
     /** Lets the host play on for a while, the message thread dispatching meanwhile. */
     void playFor (double seconds) { host->waitFor (host->played() + (juce::int64) (seconds * rate)); }
 
+    /** Makes a change, then lets the host play on for `settle` seconds. */
     template <typename Fn>
-    void change (const juce::String& what, Fn&& fn)
+    void change (const juce::String& what, Fn&& fn, double settle = 2.8)
     {
         const auto from = now();
         fn();
         changes.push_back ({ what, from, now() });
-        playFor (2.8);
+        playFor (settle);
     }
 
-    /** Adds the effect as the window's menu does, into the chain's first slot. */
+    /** Adds the effect as the window's menu does, into the chain's first slot; an effect the menu
+        does not list comes as a saved state names it. */
     void add (const EffectCase& effect)
     {
         juce::PluginDescription description;
         for (const auto& d : l.looper.sharedData->knownPluginList.getTypes())
             if (d.uniqueId == effect.type && d.category == "Native")
                 description = d;
+        if (auto unlisted = describeUnlistedNative (effect.type); unlisted != nullptr && description.uniqueId != effect.type)
+            description = *unlisted;
         ASSERT_EQ (description.uniqueId, effect.type);
         chain().getSlot (0)->loadPlugin (description, true);
         ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return chain().getPlugin (0) != nullptr && ! l.looper.isLoading(); }, 10000));
@@ -89,7 +102,7 @@ struct PlayingLoop
         ASSERT_NE (instance, nullptr);
         for (int i = 0; i < instance->getNumParams(); ++i)
             for (const auto& [name, value] : effect.controls)
-                if (auto* p = instance->getControlParameter (i); p != nullptr && p->getName (100) == name)
+                if (auto* p = instance->getControlParameter (i); p != nullptr && (p->getName (100) == name || p->id == name))
                     p->updateValue (p->toNormalised (value), true, 0.0);
     }
 
@@ -114,6 +127,59 @@ struct PlayingLoop
     std::unique_ptr<HostAudioThread> host;
     std::vector<Change> changes;
 };
+
+/** Around each change, no step above 1.5 times the signal's own: the larger of the steady
+    stretches a second before it and from 0.6 s after it until `settle` seconds after it. */
+void expectNoStepAround (const PlayingLoop& loop, const juce::String& where, double settle)
+{
+    const auto& out = loop.host->out;
+    const auto second = (juce::int64) rate;
+    const auto block = (juce::int64) loop.blockSize;
+    for (const auto& c : loop.changes)
+    {
+        // After a change the echoes of the Delay come round once a loop (two seconds).
+        const float own = juce::jmax (largestStep (out, c.from - second, c.from - 2 * block),
+                                      largestStep (out, c.to + second * 6 / 10, c.to + (juce::int64) ((settle - 0.2) * rate)));
+        const float around = largestStep (out, c.from - 2 * block, c.to + second * 6 / 10);
+        EXPECT_GT (own, 0.005f) << where << ", " << c.what << ": the loop is heard";
+        EXPECT_LE (around, 1.5f * own) << where << ", " << c.what << ": a step of " << around << " where the signal's own is " << own
+                                       << " (host samples " << c.from << " to " << c.to << ")";
+    }
+}
+
+/** Controls that make an effect heard on the loop's tone where its defaults would leave it be. */
+std::vector<std::pair<int, std::vector<std::pair<juce::String, float>>>> heardControls()
+{
+    return {
+        { GainProcessor::gainType, { { "Gain", 6.0f } } },
+        { LimiterProcessor::limiterType, { { "Threshold", -12.0f } } },
+        { LumethEQAP::lumethType, { { "Freq 1", 375.0f }, { "Gain 1", 12.0f } } },
+        { GlitchProcessor::typeCode, { { "Dry", -12.0f } } },
+        { StutterProcessor::typeCode, { { "Thru", -12.0f } } },
+        { BitCrusherProcessor::typeCode, { { "Bits", 4.0f } } },
+    };
+}
+
+/** The analysers and the modulator pass their input on untouched, switched on or not. */
+bool heardAsItIs (int type)
+{
+    return type != FFTProcessor::fftType && type != AudioVisualAP::audioVisualType && type != EnvFollowerProcessor::envFollowerType;
+}
+
+/** How far the output heard through the effect lies from the output heard bypassed, in RMS: the
+    tone repeats every 128 samples, so stretches a whole number of periods apart are compared. */
+float heardDifference (const PlayingLoop& loop)
+{
+    const auto& out = loop.host->out;
+    const auto on = loop.changes[0].from - (juce::int64) rate / 2, off = loop.changes[1].from - (juce::int64) rate / 2;
+    const auto shift = (off - on) / 128 * 128;
+    const juce::int64 length = 4800;
+    double sum = 0.0;
+    for (auto t = on; t < on + length; ++t)
+        sum += juce::square ((double) out[(size_t) t] - (double) out[(size_t) (t + shift)]);
+    return (float) std::sqrt (sum / (double) length);
+}
+
 TEST (LoopChainChanges, EachChangeIsACrossfadeAndTheHostNeitherAllocatesNorWaits)
 {
     const EffectCase effects[] = {
@@ -139,21 +205,56 @@ TEST (LoopChainChanges, EachChangeIsACrossfadeAndTheHostNeitherAllocatesNorWaits
             loop.change ("state load", [&] { loop.load (state); });
             loop.host->finish();
 
-            // The signal's own step: the larger of the steady stretches before and after.
-            const auto& out = loop.host->out;
-            const auto second = (juce::int64) rate;
-            for (const auto& c : loop.changes)
-            {
-                // After a change the echoes of the Delay come round once a loop (two seconds).
-                const float own = juce::jmax (largestStep (out, c.from - second, c.from - 2 * block),
-                                              largestStep (out, c.to + second * 6 / 10, c.to + second * 26 / 10));
-                const float around = largestStep (out, c.from - 2 * block, c.to + second * 6 / 10);
-                EXPECT_GT (own, 0.005f) << where << ", " << c.what << ": the loop is heard";
-                EXPECT_LE (around, 1.5f * own) << where << ", " << c.what << ": a step of " << around << " where the signal's own is " << own
-                                               << " (host samples " << c.from << " to " << c.to << ")";
-            }
+            expectNoStepAround (loop, where, 2.8);
             EXPECT_EQ (loop.host->blockAllocations.load(), 0u) << where;
             EXPECT_EQ (loop.host->blockLocks.load(), 0u) << where;
         }
+}
+
+TEST (LoopChainChanges, BypassingAnyEffectIsACrossfade)
+{
+    // The slot's power switch is the effect's own "Enabled": an effect that stopped processing as
+    // soon as it is off would leave the slot's fade nothing to fade from.
+    std::vector<EffectCase> effects;
+    juce::KnownPluginList listed;
+    AddNativePlugs (&listed);
+    for (const auto& d : listed.getTypes())
+        effects.push_back ({ nullptr, d.uniqueId, {} });
+    // The factory's effects the menu does not list, which saved states can still name.
+    for (int type = 0; type < 100; ++type)
+        if (describeUnlistedNative (type) != nullptr)
+            effects.push_back ({ nullptr, type, {} });
+    ASSERT_GT (effects.size(), 20u);
+
+    // Each effect meets one of the block sizes, in turn, which keeps the table short.
+    const int blocks[] = { 64, 256, 1024 };
+    for (size_t i = 0; i < effects.size(); ++i)
+    {
+        auto& effect = effects[i];
+        const int block = blocks[i % 3];
+        for (const auto& [type, controls] : heardControls())
+            if (type == effect.type)
+                effect.controls = controls;
+        PlayingLoop loop (block);
+        ASSERT_TRUE (loop.l.player (1).isPlaying()) << "effect type " << effect.type;
+
+        loop.play (8);
+        loop.playFor (1.0);
+        loop.add (effect);
+        ASSERT_NE (loop.chain().getPlugin (0), nullptr) << "effect type " << effect.type;
+        const auto where = loop.chain().getPlugin (0)->getName() + ", blocks of " + juce::String (block);
+        // Some effects come switched off; each is heard before it is bypassed.
+        if (loop.slot().enabled.getValue() == 0.0f)
+            loop.power();
+        loop.playFor (1.6);
+        loop.change ("bypass", [&] { loop.power(); }, 1.6);
+        loop.change ("un-bypass", [&] { loop.power(); }, 1.6);
+        loop.host->finish();
+
+        expectNoStepAround (loop, where, 1.6);
+        EXPECT_TRUE (! heardAsItIs (effect.type) || heardDifference (loop) > 0.005f) << where << ": the effect is heard";
+        EXPECT_EQ (loop.host->blockAllocations.load(), 0u) << where;
+        EXPECT_EQ (loop.host->blockLocks.load(), 0u) << where;
+    }
 }
 }   // namespace loop_chain_changes

@@ -236,7 +236,7 @@ void OverdriveProcessor::drive (juce::AudioBuffer<float>& buffer, int n) noexcep
 void OverdriveProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = juce::jmin (buffer.getNumSamples(), preparedBlock);
-    if (enabledParam.getValueObject()->value.load() == 0.0f || n < 1 || buffer.getNumChannels() < 1)
+    if (isSwitchedOffHere() || n < 1 || buffer.getNumChannels() < 1)
         return;
 
     drive (buffer, n);

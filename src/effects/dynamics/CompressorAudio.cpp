@@ -116,7 +116,9 @@ void CompressorProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
         return;
 
     requestLatencyIfChanged();
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    // Off, the input still comes through the lookahead, so the latency the host compensates
+    // stays. In a slot the compressor goes on, and the base's Mix glides to that delayed input.
+    if (isSwitchedOffHere())
     {
         passDelayed (buffer);
         return;

@@ -90,7 +90,7 @@ void CurvetteAP::rebuildFilters() { designCrossovers (getSampleRate()); }
 //==============================================================================
 void CurvetteAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
     const int n = buffer.getNumSamples(), channels = juce::jmin (2, buffer.getNumChannels());
     if (n <= 0 || channels == 0 || preparedBlock <= 0)

@@ -63,7 +63,7 @@ void LimiterProcessor::prepareToPlay_internal (double sampleRate, int maxBlockSi
 
 void LimiterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
 
     const auto lengths = lengthsFor (ParameterSetup::valueOf (param (attackIndex)), ParameterSetup::valueOf (param (releaseIndex)), getSampleRate());

@@ -118,7 +118,7 @@ void AutoFilterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffe
         return;
     // No Mix stage of the base honours "Enabled" for a filter on its own: off, the block passes
     // as it came (and neither it nor the dry copy is filtered).
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
     {
         analyser.processBlock_internal (buffer, midi);
         return;

@@ -136,7 +136,7 @@ void GraphicEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer
     if (buffer.getNumSamples() == 0 || pieceLength <= 0 || buffer.getNumChannels() == 0)
         return;
     // No Mix stage of the base runs here to honour the switch: off, the block passes as it came.
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
     {
         analyser.processBlock_internal (buffer, midi);
         return;

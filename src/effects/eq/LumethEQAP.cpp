@@ -150,8 +150,10 @@ void LumethEQAP::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::
     if (total <= 0 || piece <= 0)
         return;
     // Off, the block and the dry copy stay as they came: aligning the dry copy's phase to bands
-    // that are not heard would colour what the base's Mix stage lets through.
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    // that are not heard would colour what the base's Mix stage lets through. In a slot the bands
+    // go on, so the slot has the output to fade from; once its fade is down, it lets through its
+    // own copy of the input, not this one.
+    if (isSwitchedOffHere())
         return;
     const int channels = juce::jmin (buffer.getNumChannels(), inputCopy.getNumChannels());
     // A band is designed anew once per piece while it glides: in pieces as long as a large host

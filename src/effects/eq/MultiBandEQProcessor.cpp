@@ -166,7 +166,7 @@ void MultiBandEQProcessor::processBlock_internal (juce::AudioBuffer<float>& buff
     if (! prepared || buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
         return;
     // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
     {
         analyser.processBlock_internal (buffer, midi);
         return;

@@ -48,7 +48,7 @@ void ChorusProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
 void ChorusProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
 
     const int n = juce::jmin (buffer.getNumSamples(), maxBlockSize);

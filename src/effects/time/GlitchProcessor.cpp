@@ -209,7 +209,7 @@ void GlitchProcessor::loadScene (juce::ValueTree scene)
 void GlitchProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
     const int n = juce::jmin (buffer.getNumSamples(), wetBuffer.getNumSamples());
     if (n <= 0)

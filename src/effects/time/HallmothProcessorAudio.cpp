@@ -89,7 +89,7 @@ bool HallmothProcessor::guardAgainstInvalidSamples (juce::AudioBuffer<float>& bu
 void HallmothProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
     const int n = buffer.getNumSamples();
     if (feedbackDetected.load())

@@ -252,7 +252,7 @@ void StutterProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 void StutterProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // No Mix stage of the base honours "Enabled" here: off, the block passes as it came.
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
     // The shared block callback has already turned denormals off around this call.
     const auto info = sharedData->playHead.getPositionInfo();

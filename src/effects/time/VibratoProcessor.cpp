@@ -58,7 +58,7 @@ void VibratoProcessor::prepareToPlay_internal (double sampleRate, int blockSize)
 
 void VibratoProcessor::processBlock_internal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (enabledParam.getValueObject()->value.load() == 0.0f)
+    if (isSwitchedOffHere())
         return;
 
     const int n = juce::jmin (buffer.getNumSamples(), maxBlockSize);
