@@ -181,32 +181,15 @@ def read_channels(path):
     return [[v * scale for v in values[c::channels]] for c in range(channels)]
 
 
-def write_steady_tone(path):
-    """A stereo 16-bit tone at a steady level, 10 ms ramps at its ends, then silence; returns its
-    largest step from one sample to the next."""
-    n, ramp = int(OVERDUB_TONE_SECONDS * RATE), int(0.01 * RATE)
+def write_steady_tone(path, hz=None, seconds=OVERDUB_TONE_SECONDS):
+    """A stereo 16-bit tone at a steady level (the overdub's tone unless another is named), 10 ms
+    ramps at its ends, then silence; returns its largest step from one sample to the next."""
+    hz = TONE_HZ if hz is None else hz
+    n, ramp = int(seconds * RATE), int(0.01 * RATE)
     values = []
     for t in range(n):
         gain = min(1.0, t / ramp, (n - 1 - t) / ramp)
-        values.append(int(32767 * OVERDUB_AMPLITUDE * gain * math.sin(2.0 * math.pi * TONE_HZ * t / RATE)))
-    values += [0] * int(TRAILING_SILENCE_SECONDS * RATE)
-    frames = struct.pack("<%dh" % (2 * len(values)), *[v for v in values for _ in (0, 1)])
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(frames)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, 2, RATE, RATE * 4, 4, 16))
-        f.write(b"data" + struct.pack("<I", len(frames)))
-        f.write(frames)
-    return max(abs(b - a) for a, b in zip(values, values[1:])) / 32768.0
-
-
-def write_chain_tone(path):
-    """A stereo 16-bit steady tone of whole cycles per bar, 10 ms ramps at its ends, then silence;
-    returns its largest step from one sample to the next."""
-    n, ramp = int(CHAIN_TONE_SECONDS * RATE), int(0.01 * RATE)
-    values = []
-    for t in range(n):
-        gain = min(1.0, t / ramp, (n - 1 - t) / ramp)
-        values.append(int(32767 * OVERDUB_AMPLITUDE * gain * math.sin(2.0 * math.pi * CHAIN_TONE_HZ * t / RATE)))
+        values.append(int(32767 * OVERDUB_AMPLITUDE * gain * math.sin(2.0 * math.pi * hz * t / RATE)))
     values += [0] * int(TRAILING_SILENCE_SECONDS * RATE)
     frames = struct.pack("<%dh" % (2 * len(values)), *[v for v in values for _ in (0, 1)])
     with open(path, "wb") as f:
@@ -670,7 +653,8 @@ def chain(app):
     rig = Rig(app, work, OVERDUB_PERIOD)
     try:
         input_path = os.path.join(work, "input.wav")
-        own_step = write_chain_tone(input_path)
+        # Whole cycles of the tone in a bar: the loop has no seam of its own.
+        own_step = write_steady_tone(input_path, CHAIN_TONE_HZ, CHAIN_TONE_SECONDS)
         rig.start_server_and_display()
         rig.start_app()
         recorder, played_at = connect_clients(rig, work, input_path, CHAIN_RECORD_SECONDS)
