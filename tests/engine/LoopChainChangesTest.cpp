@@ -15,6 +15,7 @@
 #include "effects/eq/LumethEQAP.h"
 #include "effects/time/GlitchProcessor.h"
 #include "effects/time/StutterProcessor.h"
+#include "effects/time/TremoloProcessor.h"
 #include <gtest/gtest.h>
 
 namespace loop_chain_changes
@@ -129,8 +130,8 @@ struct PlayingLoop
 };
 
 /** Around each change, no step above 1.5 times the signal's own: the larger of the steady
-    stretches a second before it and from 0.6 s after it until `settle` seconds after it. */
-void expectNoStepAround (const PlayingLoop& loop, const juce::String& where, double settle)
+    stretches `before` seconds before it and from 0.6 s after it until `settle` seconds after it. */
+void expectNoStepAround (const PlayingLoop& loop, const juce::String& where, double settle, double before = 1.0)
 {
     const auto& out = loop.host->out;
     const auto second = (juce::int64) rate;
@@ -138,7 +139,7 @@ void expectNoStepAround (const PlayingLoop& loop, const juce::String& where, dou
     for (const auto& c : loop.changes)
     {
         // After a change the echoes of the Delay come round once a loop (two seconds).
-        const float own = juce::jmax (largestStep (out, c.from - second, c.from - 2 * block),
+        const float own = juce::jmax (largestStep (out, c.from - (juce::int64) (before * rate), c.from - 2 * block),
                                       largestStep (out, c.to + second * 6 / 10, c.to + (juce::int64) ((settle - 0.2) * rate)));
         const float around = largestStep (out, c.from - 2 * block, c.to + second * 6 / 10);
         EXPECT_GT (own, 0.005f) << where << ", " << c.what << ": the loop is heard";
@@ -157,6 +158,8 @@ std::vector<std::pair<int, std::vector<std::pair<juce::String, float>>>> heardCo
         { GlitchProcessor::typeCode, { { "Dry", -12.0f } } },
         { StutterProcessor::typeCode, { { "Thru", -12.0f } } },
         { BitCrusherProcessor::typeCode, { { "Bits", 4.0f } } },
+        // At its 8 % the tremolo's gain comes within a hair of 1 at the top of its swing.
+        { TremoloProcessor::typeCode, { { "Depth", 100.0f } } },
     };
 }
 
@@ -205,7 +208,9 @@ TEST (LoopChainChanges, EachChangeIsACrossfadeAndTheHostNeitherAllocatesNorWaits
             loop.change ("state load", [&] { loop.load (state); });
             loop.host->finish();
 
-            expectNoStepAround (loop, where, 2.8);
+            // A whole pass of the loop before each change: the Delay's echoes swell and fall
+            // over it, so the signal's own steepest step is somewhere in that pass.
+            expectNoStepAround (loop, where, 2.8, 2.0);
             EXPECT_EQ (loop.host->blockAllocations.load(), 0u) << where;
             EXPECT_EQ (loop.host->blockLocks.load(), 0u) << where;
         }
