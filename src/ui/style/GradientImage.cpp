@@ -25,7 +25,13 @@ void GradientImage::drawImage (juce::Graphics& g, const juce::ColourGradient& gr
         drawn = gradient;
         drawnSize = size;
     }
-    g.drawImageAt (image, 0, 0);
+    // Only the part under the clip: juce clips an image by an edge table as tall as the image,
+    // which for a small clip costs far more than the pixels drawn.
+    const auto part = g.getClipBounds().getIntersection (image.getBounds());
+    if (part == image.getBounds())
+        g.drawImageAt (image, 0, 0);
+    else if (! part.isEmpty())
+        g.drawImageAt (image.getClippedImage (part), part.getX(), part.getY());
 }
 
 void GradientImage::fill (juce::Graphics& g, const juce::ColourGradient& gradient, int width, int height)
