@@ -4,9 +4,11 @@
 
 namespace
 {
+/** Pushes as the audio thread does, with the meter read since: a meter nobody reads keeps nothing. */
 void push (RunningRMS& meter, const std::vector<float>& samples)
 {
-    meter.queue->writeTo (samples.data(), (int) samples.size());
+    meter.update();
+    meter.push (samples.data(), (int) samples.size());
 }
 
 double referenceRms (const std::vector<float>& all, int window)
@@ -107,7 +109,13 @@ TEST (RunningRMS, WindowChangeDiscardsPendingAndResets)
     EXPECT_EQ (meter.getRMS(), 0.0);
     meter.update();
     EXPECT_EQ (meter.getRMS(), 0.0);
-    EXPECT_EQ (meter.queue->getTotalSize(), 2 * RunningRMS::maxPreparedWindow);
+
+    // The largest window is measured whole.
+    push (meter, std::vector<float> (RunningRMS::maxPreparedWindow - 1, 0.0f));
+    push (meter, { 0.25f });
+    meter.update();
+    EXPECT_NEAR (meter.getRMS(), 0.25 / std::sqrt ((double) RunningRMS::maxPreparedWindow), 1.0e-12);
+    EXPECT_EQ (meter.getPeak(), 0.25f);
 }
 
 // The peak is searched lazily: from the newest samples while the old peak is in the window, over

@@ -8,10 +8,12 @@
 
 namespace level_indicators_test
 {
+/** A block from the strip's audio, with the meter on screen (read since): a meter nobody reads is not fed. */
 void feed (RunningRMS& meter, float value, int n = 1024)
 {
     std::vector<float> samples ((size_t) n, value);
-    meter.queue->writeTo (samples.data(), n);
+    meter.update();
+    meter.push (samples.data(), n);
 }
 
 /** A meter on a showing strip, painted into an image. */

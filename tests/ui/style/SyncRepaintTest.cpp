@@ -386,10 +386,10 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
 
         const auto feedMeter = [&] {
             std::vector<float> block (512, 0.5f);
-            strip.rmsLeft.queue->writeTo (block.data(), (int) block.size());
+            strip.rmsLeft.push (block.data(), (int) block.size());
         };
         feedMeter();
-        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > 0 && strip.rmsLeft.queue->getNumReady() == 0; }, 3000));
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > 0 && strip.rmsLeft.getNumPending() == 0; }, 3000));
 
         testing_helpers::mapWindowOnDisplay (hidden, false);
         WindowMapWatcher::pollNow();
@@ -408,10 +408,10 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
         EXPECT_EQ (view.asked, asked);
         EXPECT_EQ (view.painted, painted);
-        EXPECT_EQ (strip.rmsLeft.queue->getNumReady(), 512) << "the meter folded levels nobody sees";
+        EXPECT_EQ (strip.rmsLeft.getNumPending(), 512) << "the meter read levels nobody sees";
 
         testing_helpers::mapWindowOnDisplay (hidden, true);
-        EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > painted && strip.rmsLeft.queue->getNumReady() == 0; }, 3000));
+        EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > painted && strip.rmsLeft.getNumPending() == 0; }, 3000));
         window.removeFromDesktop();
         hostFrame.removeFromDesktop();
     }
