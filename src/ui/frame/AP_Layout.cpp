@@ -333,7 +333,7 @@ void AP_Layout::timerCallback()
 
     auto changeTo = [this] (int state) {
         indicatorState = state;
-        repaint();
+        showing.repaintIfShowing (true);
     };
 
     if (liveOn && indicatorState != 2)

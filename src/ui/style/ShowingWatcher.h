@@ -21,6 +21,20 @@ public:
         without telling the components in it) could be seen at the last poll. */
     bool isShowing() const { return visibleToTheTop && WindowMapWatcher::isOnScreen (watched.getPeer()); }
 
+    /** For a view that repaints from a timer: repaints it when its drawing changed, but only
+        while it shows. A change while it does not is kept for the first call that finds it
+        showing: the window's state is polled, so its first paint when shown again may come
+        before the poll has seen it, and a change just after that paint would be lost. */
+    void repaintIfShowing (bool changed)
+    {
+        repaintPending = repaintPending || changed;
+        if (repaintPending && isShowing())
+        {
+            repaintPending = false;
+            watched.repaint();
+        }
+    }
+
 private:
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     void componentMovedOrResized (bool, bool) override {}
@@ -34,6 +48,7 @@ private:
 
     juce::Component& watched;
     bool visibleToTheTop = false;
+    bool repaintPending = false;
 
     JUCE_DECLARE_NON_COPYABLE (ShowingWatcher)
 };

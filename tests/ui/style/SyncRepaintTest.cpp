@@ -1,6 +1,7 @@
 #include "framework/AudioNode.h"
 #include "platform/WindowMapWatcher.h"
 #include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/ShowingWatcher.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
 #include "ui/style/SyncRepaintProxy.h"
@@ -415,6 +416,69 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
         window.removeFromDesktop();
         hostFrame.removeFromDesktop();
     }
+}
+
+/** A view repainted by its own timer's ticks, which the test calls. */
+struct TickedView : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++painted;
+        g.fillAll (juce::Colours::blue);
+    }
+    int painted = 0;
+    ShowingWatcher showing { *this };
+};
+
+// A timer's repaint is skipped while its window cannot be seen, and a change made then is drawn
+// by the first tick that finds it seen again, though that tick brings no change of its own: a
+// window that comes back between two polls of the window system gets juce's paint on its return
+// before the poll lets the view's ticks repaint again.
+TEST (SyncRepaintFrames, ATimerRepaintSkippedOutOfSightIsMadeUpOnceSeen)
+{
+    StyleSheet::installIfMissing();
+    juce::Component window;
+    TickedView view;
+    window.setBounds (0, 0, 200, 100);
+    window.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, 50);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    WindowMapWatcher::pollNow();
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); };
+    settle();
+
+    struct Step
+    {
+        const char* what;
+        bool mapped, changed, paints;
+    };
+    const Step steps[] = {
+        { "seen, changed", true, true, true },
+        { "seen, unchanged", true, false, false },
+        { "unseen, changed", false, true, false },
+        { "unseen, unchanged", false, false, false },
+        { "seen again: the change made unseen", true, false, true },
+        { "nothing left over", true, false, false },
+    };
+    bool mapped = true;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.mapped != mapped)
+        {
+            testing_helpers::mapWindowOnDisplay (window, step.mapped);
+            mapped = step.mapped;
+            settle();
+        }
+        WindowMapWatcher::pollNow();
+        settle();
+        const int before = view.painted;
+        view.showing.repaintIfShowing (step.changed);
+        settle();
+        EXPECT_EQ (view.painted > before, step.paints);
+    }
+    window.removeFromDesktop();
 }
 
 INSTANTIATE_TEST_SUITE_P (OwnAndProxy, SyncRepaint, ::testing::Bool(),
