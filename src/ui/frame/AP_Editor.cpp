@@ -205,6 +205,7 @@ void AP_Editor::timerCallback()
     const bool moved = position != lastWindowPosition;
     lastWindowPosition = position;
     showing.repaintIfShowing (moved);
+    showing.pauseWhileHidden (*this);
 }
 
 void AP_Editor::parentHierarchyChanged()

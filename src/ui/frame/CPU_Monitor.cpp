@@ -18,6 +18,7 @@ void CPU_Monitor::timerCallback()
     const bool same = std::isnan (load) ? std::isnan (tickedLoad) : load == tickedLoad && smooth (shownLoad, load) == shownLoad;
     tickedLoad = load;
     showing.repaintIfShowing (! same);
+    showing.pauseWhileHidden (*this);
 }
 
 float CPU_Monitor::smooth (float shown, float load) noexcept

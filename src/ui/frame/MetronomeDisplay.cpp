@@ -30,6 +30,7 @@ void MetronomeDisplay::timerCallback()
 {
     // Kept here, not in paint: a display that is never painted would otherwise ask forever.
     showing.repaintIfShowing (keyChanged (shownCells, cellsNow()));
+    showing.pauseWhileHidden (*this);
 }
 
 void MetronomeDisplay::paint (juce::Graphics& g)

@@ -71,6 +71,7 @@ void VarnControlPanel::timerCallback()
     const bool changed = bpm != currentBpm;
     currentBpm = bpm;
     showing.repaintIfShowing (changed);
+    showing.pauseWhileHidden (*this);
 }
 
 void VarnControlPanel::resized()

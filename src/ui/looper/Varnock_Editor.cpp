@@ -151,6 +151,7 @@ void Varnock_Editor::HeaderDisplay::timerCallback()
     const bool changed = next != text;
     text = next;
     showing.repaintIfShowing (changed);
+    showing.pauseWhileHidden (*this);
 }
 
 void Varnock_Editor::HeaderDisplay::paint (juce::Graphics& g)

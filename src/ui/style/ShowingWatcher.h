@@ -9,7 +9,8 @@
     whether the window can be seen (not unmapped, not minimised, not inside a host's hidden
     frame) comes from WindowMapWatcher's poll, since juce on Linux reports none of these.
     Message thread only. */
-class ShowingWatcher : private juce::ComponentMovementWatcher
+class ShowingWatcher : private juce::ComponentMovementWatcher,
+                       private WindowMapWatcher::Listener
 {
 public:
     /** Watches the component, which must outlive the watcher. */
@@ -35,10 +36,22 @@ public:
         }
     }
 
+    /** For a timer that only decides the component's repaints, at the end of its tick: while
+        the component does not show, stops the timer, so nothing wakes for it, and starts it
+        again at its interval, with a tick at once, when the component may show again. That tick
+        compares with the state the last one saw, as if the timer had never stopped. */
+    void pauseWhileHidden (juce::Timer& timer);
+
 private:
+    void windowsPolled() override { resumeIfShowing(); }
+    void resumeIfShowing();
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     void componentMovedOrResized (bool, bool) override {}
-    void componentPeerChanged() override { refresh(); }
+    void componentPeerChanged() override
+    {
+        refresh();
+        resumeIfShowing();
+    }
     // The base tells of a change only when juce's isShowing() changed, which asks X11 for the
     // minimised state: every visibility message is taken instead.
     void componentVisibilityChanged() override {}
@@ -49,6 +62,8 @@ private:
     juce::Component& watched;
     bool visibleToTheTop = false;
     bool repaintPending = false;
+    /** A paused timer's restart, waiting for the component to show. */
+    std::function<void()> onShown;
 
     JUCE_DECLARE_NON_COPYABLE (ShowingWatcher)
 };

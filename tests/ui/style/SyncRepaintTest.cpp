@@ -1,5 +1,7 @@
 #include "framework/AudioNode.h"
 #include "platform/WindowMapWatcher.h"
+#include "ui/frame/CPU_Monitor.h"
+#include "ui/frame/MetronomeDisplay.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ShowingWatcher.h"
 #include "ui/style/StyleSheet.h"
@@ -479,6 +481,60 @@ TEST (SyncRepaintFrames, ATimerRepaintSkippedOutOfSightIsMadeUpOnceSeen)
         EXPECT_EQ (view.painted > before, step.paints);
     }
     window.removeFromDesktop();
+}
+
+// Views whose timers do nothing but decide repaints stop them while their window cannot be
+// seen, so nothing wakes for them, and run them again at their own intervals once it can.
+TEST (SyncRepaintFrames, TimersThatOnlyRepaintRestWhileTheirWindowCannotBeSeen)
+{
+    StyleSheet::installIfMissing();
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::Component>()> make;
+        int intervalMs;
+    };
+    const Case cases[] = {
+        { "CPU meter", [] { return std::make_unique<CPU_Monitor> (nullptr); }, 100 },
+        { "metronome cells", [] {
+             auto d = std::make_unique<MetronomeDisplay>();
+             d->startTimer (50);
+             return std::unique_ptr<juce::Component> (std::move (d));
+         }, 50 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component window;
+        auto view = c.make();
+        auto& timer = dynamic_cast<juce::Timer&> (*view);
+        window.setBounds (0, 0, 200, 100);
+        window.addAndMakeVisible (*view);
+        view->setBounds (10, 10, 50, 20);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        WindowMapWatcher::pollNow();
+        const auto waitFor = [&] (bool running) {
+            return testing_helpers::runMessageLoopUntil ([&] { return timer.isTimerRunning() == running; }, 3000);
+        };
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * c.intervalMs);
+        EXPECT_TRUE (timer.isTimerRunning());
+
+        testing_helpers::mapWindowOnDisplay (window, false);
+        WindowMapWatcher::pollNow();
+        EXPECT_TRUE (waitFor (false)) << "the timer went on while nobody could see the view";
+
+        testing_helpers::mapWindowOnDisplay (window, true);
+        EXPECT_TRUE (waitFor (true));
+        EXPECT_EQ (timer.getTimerInterval(), c.intervalMs);
+
+        // Hidden inside its window, then shown: back at once, without waiting for a poll.
+        view->setVisible (false);
+        EXPECT_TRUE (waitFor (false));
+        view->setVisible (true);
+        EXPECT_TRUE (timer.isTimerRunning());
+        window.removeFromDesktop();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (OwnAndProxy, SyncRepaint, ::testing::Bool(),
