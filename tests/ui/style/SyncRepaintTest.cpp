@@ -241,14 +241,29 @@ struct StillView : SyncRepaintComponent
     int asked = 0;
 };
 
+/** Lays a view at (10, 10) in a 200 x 100 window, as the tests below show their views. */
+void placeInWindow (juce::Component& window, juce::Component& view, int viewHeight = 50)
+{
+    window.setBounds (0, 0, 200, 100);
+    window.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, viewHeight);
+}
+
+/** The same on the desktop, shown, with the window system's answer for it read. */
+void showInWindow (juce::Component& window, juce::Component& view, int viewHeight = 50)
+{
+    placeInWindow (window, view, viewHeight);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    WindowMapWatcher::pollNow();
+}
+
 TEST (SyncRepaintFrames, RepaintsOnlyWhenTheDrawingChangedOrTheViewMovedOnScreen)
 {
     StyleSheet::installIfMissing();
     juce::Component window;
     StillView view;
-    window.setBounds (0, 0, 200, 100);
-    window.addAndMakeVisible (view);
-    view.setBounds (10, 10, 50, 50);
+    placeInWindow (window, view);
 
     struct Case
     {
@@ -293,9 +308,7 @@ TEST (SyncRepaintFrames, AProxyRepaintsItsTargetOnlyWhenTheDrawingChanged)
 {
     StyleSheet::installIfMissing();
     juce::Component window, target;
-    window.setBounds (0, 0, 200, 100);
-    window.addAndMakeVisible (target);
-    target.setBounds (10, 10, 50, 50);
+    placeInWindow (window, target);
     StillProxy proxy (target);
     auto& recorder = testing_helpers::RepaintRecorder::on (target);
 
@@ -441,12 +454,7 @@ TEST (SyncRepaintFrames, ATimerRepaintSkippedOutOfSightIsMadeUpOnceSeen)
     StyleSheet::installIfMissing();
     juce::Component window;
     TickedView view;
-    window.setBounds (0, 0, 200, 100);
-    window.addAndMakeVisible (view);
-    view.setBounds (10, 10, 50, 50);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    WindowMapWatcher::pollNow();
+    showInWindow (window, view);
     const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); };
     settle();
 
@@ -508,12 +516,7 @@ TEST (SyncRepaintFrames, TimersThatOnlyRepaintRestWhileTheirWindowCannotBeSeen)
         juce::Component window;
         auto view = c.make();
         auto& timer = dynamic_cast<juce::Timer&> (*view);
-        window.setBounds (0, 0, 200, 100);
-        window.addAndMakeVisible (*view);
-        view->setBounds (10, 10, 50, 20);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        WindowMapWatcher::pollNow();
+        showInWindow (window, *view, 20);
         const auto waitFor = [&] (bool running) {
             return testing_helpers::runMessageLoopUntil ([&] { return timer.isTimerRunning() == running; }, 3000);
         };
