@@ -11,7 +11,8 @@
     samples, their sum of squares and their peak. A reader combines those figures with the few
     samples at the window's two ends that no whole run covers, so reading a level costs a few
     hundred additions whatever the rate of the stream, and the figures are still exactly those of
-    the window's samples. A meter that no one has updated for a while is not fed at all. */
+    the window's samples. A meter that no one has updated for a while is not fed at all; when a
+    reader comes back, the window starts again from silence. */
 class RunningRMS
 {
 public:
