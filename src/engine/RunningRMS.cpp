@@ -63,19 +63,27 @@ void RunningRMS::push (const float* block, int numSamples) noexcept
         const int offset = (int) (position & (chunkLength - 1));
         const int run = juce::jmin (numSamples - i, chunkLength - offset);
         const int slot = (int) (position & (ringSize - 1));
-        double sum = 0.0;
-        float loudest = runPeak, most = std::abs (runPeak);
+        const float* in = block + i;
+        // Four sums, so the additions do not wait on each other; the peak is searched only in
+        // the runs that hold a louder sample.
+        double sums[4] = {};
+        float most = 0.0f;
         for (int k = 0; k < run; ++k)
         {
-            const float x = block[i + k];
+            const float x = in[k];
             r.samples[(size_t) (slot + k)].store (x, std::memory_order_relaxed);
-            sum += juce::jmin (1.0, (double) x * (double) x);
-            if (std::abs (x) > most)
-            {
-                most = std::abs (x);
-                loudest = x;
-            }
+            sums[k & 3] += juce::jmin (1.0, (double) x * (double) x);
+            most = juce::jmax (most, std::abs (x));
         }
+        float loudest = runPeak;
+        if (most > std::abs (runPeak))
+            for (int k = 0; k < run; ++k)
+                if (std::abs (in[k]) == most)
+                {
+                    loudest = in[k];
+                    break;
+                }
+        const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
         runSum += sum;
         runPeak = loudest;
         position += run;
