@@ -25,8 +25,8 @@ public:
         {
             for (auto* strip : strips)
             {
-                strip->rmsLeft.queue->writeTo (block.data(), blockSize);
-                strip->rmsRight.queue->writeTo (block.data(), blockSize);
+                strip->rmsLeft.push (block.data(), blockSize);
+                strip->rmsRight.push (block.data(), blockSize);
             }
             next += 1000.0 * blockSize / 48000.0;
             const auto wait = next - juce::Time::getMillisecondCounterHiRes();
@@ -67,8 +67,8 @@ static void BM_AudioLevelIndicator_Paint (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        strip.rmsLeft.queue->writeTo (block.data(), (int) block.size());
-        strip.rmsRight.queue->writeTo (block.data(), (int) block.size());
+        strip.rmsLeft.push (block.data(), (int) block.size());
+        strip.rmsRight.push (block.data(), (int) block.size());
         state.ResumeTiming();
         juce::Graphics g (image);
         meter.paint (g);

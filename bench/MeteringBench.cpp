@@ -36,7 +36,7 @@ static void BM_LockFreeQueue_WriteRead (benchmark::State& state)
 }
 BENCHMARK (BM_LockFreeQueue_WriteRead);
 
-// One channel of a strip meter: push a block, fold it into a 100 ms window.
+// One channel of a strip meter: the audio thread pushes a block, a meter reads the 100 ms level.
 static void BM_RunningRMS_PushAndUpdate (benchmark::State& state)
 {
     RunningRMS meter;
@@ -44,7 +44,7 @@ static void BM_RunningRMS_PushAndUpdate (benchmark::State& state)
     const auto block = noiseBlock();
     for (auto _ : state)
     {
-        meter.queue->writeTo (block.data(), blockSize);
+        meter.push (block.data(), blockSize);
         meter.update();
         benchmark::DoNotOptimize (meter.getRMS());
     }

@@ -1,20 +1,20 @@
 #include "engine/RunningRMS.h"
 
-RunningRMS::RunningRMS (int)
-    : queue (new LockFreeQueue())
+namespace
 {
-    // Sized once for the largest window, so later window changes (a new sample
-    // rate, a compressor's time constant) never allocate on the audio thread.
-    samples.reserve ((size_t) ringSize);
-    squares.reserve ((size_t) ringSize);
-    queue->setTotalSize (ringSize);
+constexpr juce::int64 chunkMask (juce::int64 chunk, int numChunks) noexcept { return chunk & (numChunks - 1); }
+}
+
+RunningRMS::RunningRMS (int)
+    : ring (std::make_unique<Ring>())
+{
     setWinSize (1024);
 }
 
 bool RunningRMS::setWinSize (int newWinSize)
 {
-    newWinSize = juce::jmax (1, newWinSize);
-    if (newWinSize == winSize)
+    newWinSize = juce::jlimit (1, maxWindow, newWinSize);
+    if (newWinSize == winSize.load (std::memory_order_relaxed))
         return true;
 
     // The audio thread sets the window when the rate changes: it must not wait for a meter.
@@ -22,131 +22,150 @@ bool RunningRMS::setWinSize (int newWinSize)
     if (! sl.isLocked())
         return false;
 
-    writeIndex = (writeIndex % 2 == 0) ? 0 : newWinSize;
-    winSize = newWinSize;
-    sumOfSquares = 0.0;
-
-    const int ring = 2 * winSize;
-    samples.assign ((size_t) ring, 0.0f);
-    squares.assign ((size_t) ring, 0.0);
-
-    queue->setTotalSize (ring);
+    winSize.store (newWinSize, std::memory_order_relaxed);
+    validFrom.store (written.load (std::memory_order_acquire), std::memory_order_release);
     rms = 0.0;
     peak = 0.0f;
-    peakIndex = -1;
     return true;
 }
 
 void RunningRMS::push (const float* block, int numSamples) noexcept
 {
-    if (reads.open (numSamples, ringSize))
-        queue->writeTo (block, numSamples);
+    if (numSamples <= 0)
+        return;
+
+    if (! reads.open (numSamples, ringSize))
+    {
+        // Nobody reads: keep nothing, and let a returning reader start from silence rather
+        // than from what played before it went.
+        if (feeding)
+            validFrom.store (position, std::memory_order_release);
+        feeding = false;
+        return;
+    }
+    if (! feeding)
+    {
+        validFrom.store (position, std::memory_order_release);
+        runSum = 0.0;
+        runPeak = 0.0f;
+        feeding = true;
+    }
+
+    // A reader that saw the announcement after reading a slot knows the slot may be new.
+    const juce::int64 end = position + numSamples;
+    begun.store (end, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    auto& r = *ring;
+    int i = 0;
+    while (i < numSamples)
+    {
+        const int offset = (int) (position & (chunkLength - 1));
+        const int run = juce::jmin (numSamples - i, chunkLength - offset);
+        const int slot = (int) (position & (ringSize - 1));
+        const float* in = block + i;
+        // Four sums, so the additions do not wait on each other; the peak is searched only in
+        // the runs that hold a louder sample.
+        double sums[4] = {};
+        float most = 0.0f;
+        for (int k = 0; k < run; ++k)
+        {
+            const float x = in[k];
+            r.samples[(size_t) (slot + k)].store (x, std::memory_order_relaxed);
+            sums[k & 3] += juce::jmin (1.0, (double) x * (double) x);
+            most = juce::jmax (most, std::abs (x));
+        }
+        float loudest = runPeak;
+        if (most > std::abs (runPeak))
+            for (int k = 0; k < run; ++k)
+                if (std::abs (in[k]) == most)
+                {
+                    loudest = in[k];
+                    break;
+                }
+        const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        runSum += sum;
+        runPeak = loudest;
+        position += run;
+        i += run;
+        if (offset + run == chunkLength)
+        {
+            const auto c = (size_t) chunkMask (position / chunkLength - 1, numChunks);
+            r.chunkSums[c].store (runSum, std::memory_order_relaxed);
+            r.chunkPeaks[c].store (runPeak, std::memory_order_relaxed);
+            runSum = 0.0;
+            runPeak = 0.0f;
+        }
+    }
+    written.store (end, std::memory_order_release);
+}
+
+void RunningRMS::measure (juce::int64 from, juce::int64 to, double& sum, float& peakSample) const noexcept
+{
+    const auto& r = *ring;
+    float most = -1.0f;
+    const auto take = [&] (float value) {
+        if (std::abs (value) > most)
+        {
+            most = std::abs (value);
+            peakSample = value;
+        }
+    };
+    const auto scan = [&] (juce::int64 a, juce::int64 b) {
+        for (juce::int64 p = a; p < b; ++p)
+        {
+            const float x = r.samples[(size_t) (p & (ringSize - 1))].load (std::memory_order_relaxed);
+            sum += juce::jmin (1.0, (double) x * (double) x);
+            take (x);
+        }
+    };
+
+    sum = 0.0;
+    peakSample = 0.0f;
+    // Whole runs in the middle come from the writer's figures; only the ends are sample by sample.
+    const juce::int64 firstWhole = juce::jmin (to, (from + chunkLength - 1) / chunkLength * chunkLength);
+    const juce::int64 lastWhole = juce::jmax (firstWhole, to / chunkLength * chunkLength);
+    scan (from, firstWhole);
+    for (juce::int64 c = firstWhole / chunkLength; c < lastWhole / chunkLength; ++c)
+    {
+        const auto slot = (size_t) chunkMask (c, numChunks);
+        sum += r.chunkSums[slot].load (std::memory_order_relaxed);
+        take (r.chunkPeaks[slot].load (std::memory_order_relaxed));
+    }
+    scan (lastWhole, to);
 }
 
 void RunningRMS::update()
 {
     reads.markRead();
     const juce::ScopedLock sl (lock);
-    const int ring = (int) samples.size();
-    const int n = queue->readToArray (samples.data(), ring, writeIndex);
-    if (n == 0)
-        return;
+    const int window = winSize.load (std::memory_order_relaxed);
 
-    if (n > winSize)
+    // A reader held up for longer than the ring's slack would read samples the writer has
+    // replaced: it reads again, and after a few tries keeps the level it had.
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        // The older window is gone entirely: rebuild from the newest samples alone.
-        sumOfSquares = 0.0;
-        rms = 0.0;
-        peakIndex = -1;
-        writeIndex = (writeIndex + n - winSize) % ring;
-        fold (winSize, true);
-        findPeak (winSize);
-    }
-    else
-    {
-        fold (n, false);
-        findPeak (n);
-    }
+        const juce::int64 to = written.load (std::memory_order_acquire);
+        const juce::int64 from = juce::jlimit (to - window, to, validFrom.load (std::memory_order_acquire));
+        if (to == lastRead.load (std::memory_order_relaxed) && from == lastFrom)
+            return;
 
-    sumOfSquares = juce::jlimit (0.0, (double) winSize, sumOfSquares);
-    rms = std::sqrt (sumOfSquares / winSize);
-    // Read by meters without the lock, like the RMS: the window's ring may be resized under them.
-    peak = juce::isPositiveAndBelow (peakIndex, ring) ? samples[(size_t) peakIndex] : 0.0f;
-}
-
-void RunningRMS::fold (int numToFold, bool refilling) noexcept
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const int ring = (int) samples.size();
-    const int half = ring / 2;
-    const float* data = samples.data();
-    double* squared = squares.data();
-
-    // A meter folds every sample its strip plays, on the message thread: the ring is walked in
-    // runs that do not wrap, so the loop over a run has no index arithmetic but the step.
-    while (numToFold > 0)
-    {
-        const int start = writeIndex;
-        const int run = juce::jmin (numToFold, ring - start);
-        const int leaving = start + half < ring ? start + half : start + half - ring;
-        const int leavingRun = juce::jmin (run, ring - leaving);
         double sum = 0.0;
-        for (int k = 0; k < run; ++k)
-        {
-            const double x = (double) data[start + k];
-            const double s = juce::jmin (1.0, x * x);
-            squared[start + k] = s;
-            sum += s;
-        }
-        if (! refilling)
-        {
-            // The squares that leave the window lie half the ring ahead, in at most two runs.
-            for (int k = 0; k < leavingRun; ++k)
-                sum -= squared[leaving + k];
-            for (int k = leavingRun; k < run; ++k)
-                sum -= squared[k - leavingRun];
-        }
-        sumOfSquares += sum;
-        writeIndex = start + run == ring ? 0 : start + run;
-        numToFold -= run;
-    }
-}
+        float loudest = 0.0f;
+        measure (from, to, sum, loudest);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (begun.load (std::memory_order_relaxed) - ringSize > from)
+            continue;
 
-int RunningRMS::loudestOf (int start, int count) const noexcept
-{
-    const int ring = (int) samples.size();
-    const float* data = samples.data();
-    int loudest = -1;
-    float most = -1.0f;
-    while (count > 0)
-    {
-        const int run = juce::jmin (count, ring - start);
-        for (int i = start; i < start + run; ++i)
-            if (std::abs (data[i]) > most)
-            {
-                most = std::abs (data[i]);
-                loudest = i;
-            }
-        count -= run;
-        start = 0;
-    }
-    return loudest;
-}
-
-void RunningRMS::findPeak (int numNew) noexcept
-{
-    // The peak is found again only from the newest samples, unless the old one has left the
-    // window: then the whole window is searched, at most once a window's worth of samples.
-    const int ring = (int) samples.size();
-    const int newest = loudestOf ((writeIndex - numNew + ring) % ring, numNew);
-    const bool oldInWindow = juce::isPositiveAndBelow (peakIndex, ring)
-                             && (writeIndex - 1 - peakIndex + 2 * ring) % ring < winSize;
-    if (oldInWindow)
-    {
-        // The older of two equal magnitudes stays the peak.
-        if (std::abs (samples[(size_t) newest]) > std::abs (samples[(size_t) peakIndex]))
-            peakIndex = newest;
+        lastRead.store (to, std::memory_order_relaxed);
+        lastFrom = from;
+        rms = std::sqrt (juce::jlimit (0.0, (double) window, sum) / window);
+        peak = loudest;
         return;
     }
-    peakIndex = loudestOf ((writeIndex - winSize + ring) % ring, winSize);
+}
+
+int RunningRMS::getNumPending() const noexcept
+{
+    return (int) (written.load (std::memory_order_acquire) - lastRead.load (std::memory_order_relaxed));
 }

@@ -49,6 +49,17 @@ void WindowMapWatcher::askAgain (const juce::ComponentPeer* peer)
             k.stale = true;
 }
 
+void WindowMapWatcher::addListener (Listener* listener)
+{
+    getInstance()->listeners.add (listener);
+}
+
+void WindowMapWatcher::removeListener (Listener* listener)
+{
+    if (auto* self = getInstanceWithoutCreating())
+        self->listeners.remove (listener);
+}
+
 void WindowMapWatcher::timerCallback()
 {
     // A window gone is forgotten, so a new one at its address is asked afresh.
@@ -62,6 +73,7 @@ void WindowMapWatcher::timerCallback()
     }
     if (known.empty())
         stopTimer();
+    listeners.call ([] (Listener& l) { l.windowsPolled(); });
 }
 
 bool WindowMapWatcher::askWindowSystem (const juce::ComponentPeer& peer)

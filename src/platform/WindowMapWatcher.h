@@ -28,6 +28,15 @@ public:
         window was shown or hidden: juce's own showing and hiding must not wait for the next poll. */
     static void askAgain (const juce::ComponentPeer* peer);
 
+    /** Told after every poll, for whoever waits for a window to be seen again. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void windowsPolled() = 0;
+    };
+    static void addListener (Listener* listener);
+    static void removeListener (Listener* listener);
+
     ~WindowMapWatcher() override;
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (WindowMapWatcher)
@@ -45,4 +54,5 @@ private:
         bool stale;
     };
     std::vector<Known> known;
+    juce::ListenerList<Listener> listeners;
 };

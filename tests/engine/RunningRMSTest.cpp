@@ -1,12 +1,17 @@
 #include "engine/RunningRMS.h"
+#include "AllocationCounter.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace
 {
+/** Pushes as the audio thread does, with the meter read since: a meter nobody reads keeps nothing. */
 void push (RunningRMS& meter, const std::vector<float>& samples)
 {
-    meter.queue->writeTo (samples.data(), (int) samples.size());
+    meter.update();
+    meter.push (samples.data(), (int) samples.size());
 }
 
 double referenceRms (const std::vector<float>& all, int window)
@@ -107,7 +112,13 @@ TEST (RunningRMS, WindowChangeDiscardsPendingAndResets)
     EXPECT_EQ (meter.getRMS(), 0.0);
     meter.update();
     EXPECT_EQ (meter.getRMS(), 0.0);
-    EXPECT_EQ (meter.queue->getTotalSize(), 2 * RunningRMS::maxPreparedWindow);
+
+    // The largest window is measured whole.
+    push (meter, std::vector<float> (RunningRMS::maxPreparedWindow - 1, 0.0f));
+    push (meter, { 0.25f });
+    meter.update();
+    EXPECT_NEAR (meter.getRMS(), 0.25 / std::sqrt ((double) RunningRMS::maxPreparedWindow), 1.0e-12);
+    EXPECT_EQ (meter.getPeak(), 0.25f);
 }
 
 // The peak is searched lazily: from the newest samples while the old peak is in the window, over
@@ -145,4 +156,70 @@ TEST (RunningRMS, MatchesReferenceWhateverTheBlockSizes)
                 peak = all[i];
         ASSERT_EQ (meter.getPeak(), peak) << block << " after a block of " << n;
     }
+}
+
+// The audio thread pushes blocks of every size while a meter reads as fast as it can: the writer
+// neither allocates nor takes a lock, and the reader sees only windows the stream had. The
+// stream holds 0.5 and -0.25 in turns of four windows, so a reading whose peak is -0.25 is a
+// window of -0.25 alone, and a reading can never be louder than 0.5.
+TEST (RunningRMS, AWriterThatNeverWaitsBesideAReaderThatReadsAllTheTime)
+{
+    constexpr int window = 4800;
+    RunningRMS meter;
+    meter.setWinSize (window);
+    meter.update();
+    const auto sampleAt = [] (juce::int64 t) { return (t / (4 * window)) % 2 == 0 ? 0.5f : -0.25f; };
+    const int sizes[] = { 1, 31, 32, 33, 256, 1000, 4096 };
+    constexpr int blocks = 4000;
+
+    std::atomic<bool> done { false };
+    std::size_t heapOrLocks = 0;
+    std::thread audio ([&] {
+        std::vector<float> block (4096);
+        ScopedAllocationCounter counter;
+        juce::int64 written = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int n = sizes[b % 7];
+            for (int i = 0; i < n; ++i)
+                block[(size_t) i] = sampleAt (written + i);
+            meter.push (block.data(), n);
+            written += n;
+        }
+        heapOrLocks = counter.getCount();
+        done = true;
+    });
+
+    int reads = 0, louder = 0, mixedQuiet = 0, strangePeaks = 0;
+    while (! done.load())
+    {
+        meter.update();
+        const double rms = meter.getRMS();
+        const float peak = meter.getPeak();
+        louder += rms > 0.5 + 1.0e-9 ? 1 : 0;
+        strangePeaks += (peak == 0.0f || peak == 0.5f || peak == -0.25f) ? 0 : 1;
+        mixedQuiet += (peak == -0.25f && std::abs (rms - 0.25) > 1.0e-9) ? 1 : 0;
+        ++reads;
+    }
+    audio.join();
+    EXPECT_EQ (heapOrLocks, 0u);
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (louder, 0);
+    EXPECT_EQ (strangePeaks, 0);
+    EXPECT_EQ (mixedQuiet, 0);
+
+    // Once the writer is done, the level is the last window's exactly.
+    juce::int64 total = 0;
+    for (int b = 0; b < blocks; ++b)
+        total += sizes[b % 7];
+    std::vector<float> last;
+    for (juce::int64 t = total - window; t < total; ++t)
+        last.push_back (sampleAt (t));
+    meter.update();
+    EXPECT_NEAR (meter.getRMS(), referenceRms (last, window), 1.0e-9);
+    float peak = 0.0f;
+    for (float x : last)
+        if (std::abs (x) > std::abs (peak))
+            peak = x;
+    EXPECT_EQ (meter.getPeak(), peak);
 }

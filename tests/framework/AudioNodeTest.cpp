@@ -153,14 +153,12 @@ TEST_F (StripFixture, MetersAndQueuesSeeTheStripsOutput)
 
 TEST_F (StripFixture, QueuesNobodyReadsAreLeftAloneUntilTheyFillAndFedAgainOnTheNextRead)
 {
-    LockFreeQueue* queues[] = { strip->rmsLeft.queue.get(), strip->rmsRight.queue.get(), strip->levelQueueLeft.get(), strip->levelQueueRight.get() };
-    const auto ready = [&queues] {
-        std::array<int, 4> counts {};
-        for (size_t i = 0; i < counts.size(); ++i)
-            counts[i] = queues[i]->getNumReady();
-        return counts;
+    // Scope queues, then the meters, whose kept samples count as pending until their next update.
+    LockFreeQueue* queues[] = { strip->levelQueueLeft.get(), strip->levelQueueRight.get() };
+    const auto ready = [&] {
+        return std::array<int, 4> { strip->rmsLeft.getNumPending(), strip->rmsRight.getNumPending(), queues[0]->getNumReady(), queues[1]->getNumReady() };
     };
-    std::vector<float> sink (RunningRMS::maxPreparedWindow * 2);
+    std::vector<float> sink (AudioNode::levelQueueSize);
     const auto drain = [&] {
         for (auto* queue : queues)
             queue->readFrom (sink.data(), (int) sink.size());
@@ -169,21 +167,25 @@ TEST_F (StripFixture, QueuesNobodyReadsAreLeftAloneUntilTheyFillAndFedAgainOnThe
     runOnes (10);
     EXPECT_EQ (ready(), (std::array<int, 4> { 0, 0, 0, 0 })) << "never read";
 
-    // After a read the writer goes on until each queue is full, as if it had never stopped.
+    // After a read the writer goes on until each queue is full, as if it had never stopped; a
+    // meter keeps well over its largest window before it stops.
     strip->getOutputLevel (2);
     strip->scopeReads.markRead();
     runOnes (1);
     EXPECT_EQ (ready(), (std::array<int, 4> { 441, 441, 441, 441 }));
-    runOnes (200);
-    std::array<int, 4> full {};
-    for (size_t i = 0; i < full.size(); ++i)
-        full[i] = queues[i]->getTotalSize() - 1;
-    EXPECT_EQ (ready(), full);
+    runOnes (300);
+    const auto full = ready();
+    EXPECT_EQ (full[2], queues[0]->getTotalSize() - 1);
+    EXPECT_EQ (full[3], queues[1]->getTotalSize() - 1);
+    EXPECT_GT (full[0], 2 * RunningRMS::maxPreparedWindow);
+    EXPECT_LT (full[0], 301 * 441) << "a meter nobody reads is left alone";
+    EXPECT_EQ (full[1], full[0]);
+    EXPECT_EQ (strip->getOutputLevel (2), 0.0f) << "a returning reader starts from silence, not from what played before it went";
 
-    // Drained without a read of their own, the queues stay empty; the next read reopens them.
+    // Drained without a read of their own, the scope queues stay empty; the read of the meters
+    // reopens only them.
     drain();
     runOnes (5);
-    EXPECT_EQ (ready(), (std::array<int, 4> { 0, 0, 0, 0 }));
     strip->getOutputLevel (2);
     runOnes (1);
     EXPECT_EQ (ready(), (std::array<int, 4> { 441, 441, 0, 0 })) << "only the meters were read";

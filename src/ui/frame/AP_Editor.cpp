@@ -202,11 +202,10 @@ void AP_Editor::timerCallback()
 {
     auto* top = getTopLevelComponent();
     const auto position = top != nullptr ? top->getScreenPosition() : juce::Point<int>();
-    if (position != lastWindowPosition)
-    {
-        lastWindowPosition = position;
-        repaint();
-    }
+    const bool moved = position != lastWindowPosition;
+    lastWindowPosition = position;
+    showing.repaintIfShowing (moved);
+    showing.pauseWhileHidden (*this);
 }
 
 void AP_Editor::parentHierarchyChanged()

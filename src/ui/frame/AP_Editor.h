@@ -3,6 +3,7 @@
 #include "framework/MySharedData.h"
 #include "ui/frame/AP_Layout.h"
 #include "ui/style/GradientImage.h"
+#include "ui/style/ShowingWatcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class InternalPlugin;
@@ -63,6 +64,9 @@ private:
 
     /** Every repaint of a child redraws the vignette over it. */
     GradientImage vignetteShade;
+
+    /** Timer repaints are skipped while nobody can see them; the paint that shows the view again draws its state. */
+    ShowingWatcher showing { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };

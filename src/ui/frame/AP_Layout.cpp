@@ -331,9 +331,10 @@ void AP_Layout::timerCallback()
     const bool enabledOff = enabledVo == nullptr || enabledVo->value.load() == 0.0f;
     const bool recording = plugin->recordingAutomation.load();
 
-    auto changeTo = [this] (int state) {
+    bool changed = false;
+    auto changeTo = [this, &changed] (int state) {
         indicatorState = state;
-        repaint();
+        changed = true;
     };
 
     if (liveOn && indicatorState != 2)
@@ -344,4 +345,6 @@ void AP_Layout::timerCallback()
         changeTo (3);
     else if (! liveOn && ! enabledOff && ! recording && indicatorState != 0)
         changeTo (0);
+    showing.repaintIfShowing (changed);
+    showing.pauseWhileHidden (*this);
 }

@@ -4,6 +4,7 @@
 #include "ui/frame/MetronomeWidget.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/HoverTooltip.h"
+#include "ui/style/ShowingWatcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class InternalPlugin;
@@ -98,6 +99,9 @@ private:
     InternalPlugin* plugin;
     int indicatorState = 0;
     juce::DrawablePath star;
+
+    /** Timer repaints are skipped while nobody can see them; the paint that shows the view again draws its state. */
+    ShowingWatcher showing { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Layout)
 };

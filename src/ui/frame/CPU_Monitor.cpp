@@ -17,8 +17,8 @@ void CPU_Monitor::timerCallback()
                                             : std::numeric_limits<float>::quiet_NaN();
     const bool same = std::isnan (load) ? std::isnan (tickedLoad) : load == tickedLoad && smooth (shownLoad, load) == shownLoad;
     tickedLoad = load;
-    if (! same)
-        repaint();
+    showing.repaintIfShowing (! same);
+    showing.pauseWhileHidden (*this);
 }
 
 float CPU_Monitor::smooth (float shown, float load) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/ShowingWatcher.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class InternalPlugin;
@@ -32,6 +33,9 @@ private:
     float shownLoad = 0.0f;
     /** The load the last tick saw; NaN while the engine reports none. */
     float tickedLoad = 0.0f;
+
+    /** Timer repaints are skipped while nobody can see them; the paint that shows the view again draws its state. */
+    ShowingWatcher showing { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CPU_Monitor)
 };

@@ -29,8 +29,8 @@ std::pair<int, int> MetronomeDisplay::cellsNow() const
 void MetronomeDisplay::timerCallback()
 {
     // Kept here, not in paint: a display that is never painted would otherwise ask forever.
-    if (keyChanged (shownCells, cellsNow()))
-        repaint();
+    showing.repaintIfShowing (keyChanged (shownCells, cellsNow()));
+    showing.pauseWhileHidden (*this);
 }
 
 void MetronomeDisplay::paint (juce::Graphics& g)

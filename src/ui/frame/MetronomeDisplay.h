@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/MySharedData.h"
+#include "ui/style/ShowingWatcher.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The metronome's beat cells: one per beat of the bar, filled from the left up to the
@@ -26,6 +27,9 @@ private:
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     std::pair<int, int> shownCells { -1, 0 };
+
+    /** Timer repaints are skipped while nobody can see them; the paint that shows the view again draws its state. */
+    ShowingWatcher showing { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetronomeDisplay)
 };

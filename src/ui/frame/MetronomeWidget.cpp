@@ -110,6 +110,7 @@ void MetronomeWidget::timerCallback()
         tempoLabel.setText (juce::String ((juce::int64) tempo), juce::dontSendNotification);
     }
     dropStaleTap (juce::Time::getMillisecondCounterHiRes());
+    showing.pauseWhileHidden (*this);
 }
 
 void MetronomeWidget::paint (juce::Graphics& g)

@@ -53,5 +53,8 @@ private:
     /** The palette colour of the idle tap button: 10000 until the first tap is done, then 10001. */
     int idleBodyId = 10000;
 
+    /** The tempo readout and a stale tap only matter to somebody who sees them. */
+    ShowingWatcher showing { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetronomeWidget)
 };

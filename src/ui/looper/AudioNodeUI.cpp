@@ -137,6 +137,11 @@ void AudioNodeUI::timerCallback()
     const auto target = darkened (getLookAndFeel().findColour (10006));
     setColour (10006, current.interpolatedWith (target, 0.1f));
     if (std::abs (current.getHue() - target.getHue()) < 0.1f)
+    {
+        // The last step: no later tick would catch up on a skipped repaint.
         stopTimer();
-    repaint();
+        repaint();
+        return;
+    }
+    showing.repaintIfShowing (true);
 }

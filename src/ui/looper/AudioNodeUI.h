@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/ShowingWatcher.h"
 #include "ui/style/TW_Button.h"
 #include "ui/style/TW_Slider.h"
 
@@ -41,6 +42,9 @@ private:
     juce::WeakReference<AudioNode> node;
     /** Set while resized() runs: its own width reset must not lay out a second time. */
     bool layingOut = false;
+
+    /** Timer repaints are skipped while nobody can see them; the paint that shows the view again draws its state. */
+    ShowingWatcher showing { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNodeUI)
 };

@@ -147,7 +147,7 @@ void LaunchButton::paint (juce::Graphics& g)
 void LaunchButton::timerCallback()
 {
     if (player != nullptr && player->playState.load() == waitingState)
-        repaint();
+        showing.repaintIfShowing (true);
     else
         stopTimer();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/TW_Button.h"
+#include "ui/style/ShowingWatcher.h"
 
 class SamplePlayer;
 
@@ -28,6 +29,9 @@ private:
     juce::uint32 blinkStart = 0;
     juce::SharedResourcePointer<MySharedData> sharedData;
     std::unique_ptr<juce::Drawable> ringIcon, darkRedLoopIcon, outlineIcon;
+
+    /** Timer repaints are skipped while nobody can see them; the paint that shows the view again draws its state. */
+    ShowingWatcher showing { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchButton)
 };

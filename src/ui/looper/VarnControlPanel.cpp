@@ -68,11 +68,10 @@ juce::String VarnControlPanel::tempoText (float bpm)
 void VarnControlPanel::timerCallback()
 {
     const auto bpm = (float) sharedData->playHead.getPositionInfo().getBpm().orFallback (120.0);
-    if (bpm != currentBpm)
-    {
-        currentBpm = bpm;
-        repaint();
-    }
+    const bool changed = bpm != currentBpm;
+    currentBpm = bpm;
+    showing.repaintIfShowing (changed);
+    showing.pauseWhileHidden (*this);
 }
 
 void VarnControlPanel::resized()

@@ -3,6 +3,7 @@
 #include "framework/MySharedData.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/ShowingWatcher.h"
 #include "ui/style/TW_Button.h"
 #include "ui/style/TW_Slider.h"
 
@@ -43,6 +44,9 @@ private:
     void paintHeading (juce::Graphics& g, const juce::String& text, int top, float x0, float tw, int verticalRule) const;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
+
+    /** Timer repaints are skipped while nobody can see them; the paint that shows the view again draws its state. */
+    ShowingWatcher showing { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnControlPanel)
 };

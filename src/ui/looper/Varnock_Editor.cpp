@@ -148,11 +148,10 @@ void Varnock_Editor::HeaderDisplay::timerCallback()
     const int count = processor.players.size();
     auto next = focused >= 0 ? "Loop " + juce::String (focused + 1) + " / " + juce::String (count)
                              : juce::String (count) + (count == 1 ? " loop" : " loops");
-    if (next != text)
-    {
-        text = next;
-        repaint();
-    }
+    const bool changed = next != text;
+    text = next;
+    showing.repaintIfShowing (changed);
+    showing.pauseWhileHidden (*this);
 }
 
 void Varnock_Editor::HeaderDisplay::paint (juce::Graphics& g)

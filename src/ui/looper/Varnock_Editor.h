@@ -7,6 +7,7 @@
 #include "ui/looper/VarnControlPanel.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/ShowingWatcher.h"
 
 class VarnockProcessor;
 
@@ -63,6 +64,7 @@ private:
         void timerCallback() override;
         VarnockProcessor& processor;
         juce::String text;
+        ShowingWatcher showing { *this };
     };
 
     SamplePlayer* fetchPlayer (int index) const;

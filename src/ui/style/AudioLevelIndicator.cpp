@@ -93,6 +93,20 @@ float AudioLevelIndicator::peakPosition (const RunningRMS& meter) const noexcept
     return juce::jlimit (0.0f, 1.0f, toScale (std::abs (meter.getPeak())));
 }
 
+juce::Colour AudioLevelIndicator::peakColourAt (float p) const
+{
+    const auto c = (p > 0.0f && gradient.getNumColours() >= 2) ? gradient.getColourAtPosition (p) : gradient.getColour (0);
+    return c.withMultipliedBrightness (1.25f);
+}
+
+AudioLevelIndicator::Drawn AudioLevelIndicator::drawnFrom (float top, float p) const
+{
+    // The renderer places edges in 256ths of a device pixel: a top that moved less than that
+    // lands on the same coverage.
+    const float steps = 256.0f * juce::Component::getApproximateScaleFactorForComponent (this);
+    return { juce::roundToInt (top * (float) getHeight() * steps), peakColourAt (p).getARGB(), redTintAlpha (p) };
+}
+
 bool AudioLevelIndicator::frameChanged()
 {
     // Asked at the display's frame, before any paint: a mixing tile drops the meter of a gone
@@ -110,7 +124,7 @@ bool AudioLevelIndicator::frameChanged()
         const int c = channel++;
         meter->update();
         const float p = peakPosition (*meter);
-        if (barTop (*meter) != paintedTop[c] || p != paintedPeak[c] || std::abs (heldPeak[c] - p) >= restingStep)
+        if (! (drawnFrom (barTop (*meter), p) == painted[c]) || std::abs (heldPeak[c] - p) >= restingStep)
             changed = true;
     }
     return changed;
@@ -132,16 +146,14 @@ void AudioLevelIndicator::paintChannel (juce::Graphics& g, RunningRMS& meter, in
     g.setGradientFill (gradient);
     meter.update();
     const float top = barTop (meter);
-    paintedTop[channel] = top;
     const juce::Line<float> bar (x, h, x, top * h);
     g.drawLine (bar, w / 2.0f - 1.0f);
 
-    // The peak is read after a second fold, so it includes what arrived while the bar was drawn.
+    // The peak is read after a second update, so it includes what arrived while the bar was drawn.
     meter.update();
     const float p = peakPosition (meter);
-    paintedPeak[channel] = p;
-    auto peakColour = (p > 0.0f && gradient.getNumColours() >= 2) ? gradient.getColourAtPosition (p) : gradient.getColour (0);
-    peakColour = peakColour.withMultipliedBrightness (1.25f);
+    painted[channel] = drawnFrom (top, p);
+    const auto peakColour = peakColourAt (p);
 
     heldPeak[channel] = nextHeldPeak (heldPeak[channel], p);
     const float y = (1.0f - heldPeak[channel]) * h;

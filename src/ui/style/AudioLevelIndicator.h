@@ -10,7 +10,7 @@ class RunningRMS;
 /** The stereo level meter of one channel strip: per channel an RMS bar, a peak tick that holds
     and decays, and a red tint near the top of the scale. A fader for the strip's "Volume" lies
     over it, so the meter is also the strip's fader; an editor may swap in another parameter.
-    Message thread only: the levels arrive through the strip's RunningRMS queues. */
+    Message thread only: the levels arrive through the strip's RunningRMS meters. */
 class AudioLevelIndicator : public SyncRepaintComponent
 {
 public:
@@ -25,8 +25,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** Folds in the levels that arrived; true when the bars, the peaks or a falling held peak
-        would be drawn elsewhere than at the last paint. */
+    /** Brings in the levels that arrived; true when a paint would set other pixels than the last:
+        a bar's top moved by a 256th of a pixel (the finest step the renderer tells apart), a peak
+        colour or tint changed, or a held peak still falls. */
     bool frameChanged() override;
 
     /** The opacity of the red tint for a peak position on the scale (0 up to 0.85, 84 at 1). */
@@ -54,8 +55,19 @@ private:
     /** The peak's place on the scale, 0..1. */
     float peakPosition (const RunningRMS& meter) const noexcept;
 
-    /** What the last paint drew per channel; -1 until the first. */
-    float paintedTop[2] = { -1.0f, -1.0f }, paintedPeak[2] = { -1.0f, -1.0f };
+    /** What a channel's paint draws, in the steps the renderer resolves. */
+    struct Drawn
+    {
+        int barTop = -1;   // in 256ths of a device pixel
+        juce::uint32 peakColour = 0;
+        int tintAlpha = -1;
+        bool operator== (const Drawn& o) const noexcept { return barTop == o.barTop && peakColour == o.peakColour && tintAlpha == o.tintAlpha; }
+    };
+    Drawn drawnFrom (float top, float peakPosition) const;
+    juce::Colour peakColourAt (float peakPosition) const;
+
+    /** What the last paint drew per channel; nothing until the first. */
+    Drawn painted[2];
 
     juce::SharedResourcePointer<MySharedData> sharedData;
 

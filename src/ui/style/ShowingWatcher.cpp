@@ -6,7 +6,35 @@ ShowingWatcher::ShowingWatcher (juce::Component& componentToWatch)
     refresh();
 }
 
-ShowingWatcher::~ShowingWatcher() = default;
+ShowingWatcher::~ShowingWatcher()
+{
+    if (onShown != nullptr)
+        WindowMapWatcher::removeListener (this);
+}
+
+void ShowingWatcher::pauseWhileHidden (juce::Timer& timer)
+{
+    if (isShowing())
+        return;
+    const int interval = timer.getTimerInterval();
+    timer.stopTimer();
+    if (onShown == nullptr)
+        WindowMapWatcher::addListener (this);
+    onShown = [&timer, interval] {
+        timer.startTimer (interval);
+        timer.timerCallback();
+    };
+}
+
+void ShowingWatcher::resumeIfShowing()
+{
+    if (onShown == nullptr || ! isShowing())
+        return;
+    WindowMapWatcher::removeListener (this);
+    const auto resume = std::move (onShown);
+    onShown = nullptr;
+    resume();
+}
 
 void ShowingWatcher::componentVisibilityChanged (juce::Component& changed)
 {
@@ -15,6 +43,7 @@ void ShowingWatcher::componentVisibilityChanged (juce::Component& changed)
     // A window juce itself shows or hides is mapped or unmapped at once.
     if (changed.isOnDesktop())
         WindowMapWatcher::askAgain (changed.getPeer());
+    resumeIfShowing();
 }
 
 void ShowingWatcher::componentBroughtToFront (juce::Component& front)

@@ -9,7 +9,8 @@
     whether the window can be seen (not unmapped, not minimised, not inside a host's hidden
     frame) comes from WindowMapWatcher's poll, since juce on Linux reports none of these.
     Message thread only. */
-class ShowingWatcher : private juce::ComponentMovementWatcher
+class ShowingWatcher : private juce::ComponentMovementWatcher,
+                       private WindowMapWatcher::Listener
 {
 public:
     /** Watches the component, which must outlive the watcher. */
@@ -21,10 +22,36 @@ public:
         without telling the components in it) could be seen at the last poll. */
     bool isShowing() const { return visibleToTheTop && WindowMapWatcher::isOnScreen (watched.getPeer()); }
 
+    /** For a view that repaints from a timer: repaints it when its drawing changed, but only
+        while it shows. A change while it does not is kept for the first call that finds it
+        showing: the window's state is polled, so its first paint when shown again may come
+        before the poll has seen it, and a change just after that paint would be lost. */
+    void repaintIfShowing (bool changed)
+    {
+        repaintPending = repaintPending || changed;
+        if (repaintPending && isShowing())
+        {
+            repaintPending = false;
+            watched.repaint();
+        }
+    }
+
+    /** For a timer that only decides the component's repaints, at the end of its tick: while
+        the component does not show, stops the timer, so nothing wakes for it, and starts it
+        again at its interval, with a tick at once, when the component may show again. That tick
+        compares with the state the last one saw, as if the timer had never stopped. */
+    void pauseWhileHidden (juce::Timer& timer);
+
 private:
+    void windowsPolled() override { resumeIfShowing(); }
+    void resumeIfShowing();
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     void componentMovedOrResized (bool, bool) override {}
-    void componentPeerChanged() override { refresh(); }
+    void componentPeerChanged() override
+    {
+        refresh();
+        resumeIfShowing();
+    }
     // The base tells of a change only when juce's isShowing() changed, which asks X11 for the
     // minimised state: every visibility message is taken instead.
     void componentVisibilityChanged() override {}
@@ -34,6 +61,9 @@ private:
 
     juce::Component& watched;
     bool visibleToTheTop = false;
+    bool repaintPending = false;
+    /** A paused timer's restart, waiting for the component to show. */
+    std::function<void()> onShown;
 
     JUCE_DECLARE_NON_COPYABLE (ShowingWatcher)
 };

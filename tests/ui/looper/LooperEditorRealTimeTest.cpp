@@ -83,6 +83,10 @@ TEST (LooperEditorRealTime, PaintingEightPlayingLoopsLeavesTheAudioThreadAlone)
     EXPECT_GE (painted(), 12);
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (locks, 0u);
+    // The counted blocks fed the meters the painting read: a meter left unread would have
+    // dropped its window and read silence now.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_GT (r.player (i).outNode.getOutputLevel (-1), 0.01f) << i;
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_EQ (r.player (i).clip->cacheResolution, resolutions[(size_t) i]) << i;

@@ -8,10 +8,12 @@
 
 namespace level_indicators_test
 {
+/** A block from the strip's audio, with the meter on screen (read since): a meter nobody reads is not fed. */
 void feed (RunningRMS& meter, float value, int n = 1024)
 {
     std::vector<float> samples ((size_t) n, value);
-    meter.queue->writeTo (samples.data(), n);
+    meter.update();
+    meter.push (samples.data(), n);
 }
 
 /** A meter on a showing strip, painted into an image. */
@@ -144,6 +146,47 @@ TEST_F (MeterRig, AsksForRepaintsOnlyWhileItsDrawingMoves)
     // A meter without a strip has nothing to show.
     AudioLevelIndicator unattached (nullptr, "");
     EXPECT_FALSE (unattached.frameChanged());
+}
+
+// A frame is left out only when it would set the same pixels: levels that move a bar's top by
+// less than the renderer resolves, or keep the peak's colour, ask for no repaint, and whatever
+// does move a pixel does.
+TEST_F (MeterRig, SkipsOnlyFramesThatWouldDrawTheSamePixels)
+{
+    struct Step
+    {
+        float level;
+        bool repaints;
+    };
+    const Step steps[] = {
+        { 0.5f, true },
+        { 0.5f, false },
+        { 0.50000006f, false },   // another level, the same pixels
+        { 0.50000012f, false },
+        { 0.51f, true },
+        { 0.5f, true },
+        { 0.25f, true },
+    };
+    juce::Image last;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.level);
+        feed (strip.rmsLeft, step.level);
+        feed (strip.rmsRight, step.level);
+        const bool changed = meter->frameChanged();
+        // The first frame may repaint when the held peak has only just risen: paint regardless,
+        // and compare with what the last paint drew.
+        const auto now = paint();
+        if (! changed)
+        {
+            ASSERT_TRUE (last.isValid());
+            EXPECT_TRUE (style_testing::samePixels (now, last)) << "a skipped frame would have drawn other pixels";
+        }
+        else if (last.isValid())
+            EXPECT_FALSE (style_testing::samePixels (now, last));
+        EXPECT_EQ (changed, step.repaints);
+        last = now;
+    }
 }
 
 // The display asks a meter before anything paints, so before a mixing tile has dropped the

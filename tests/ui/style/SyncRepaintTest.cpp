@@ -1,6 +1,9 @@
 #include "framework/AudioNode.h"
 #include "platform/WindowMapWatcher.h"
+#include "ui/frame/CPU_Monitor.h"
+#include "ui/frame/MetronomeDisplay.h"
 #include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/ShowingWatcher.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
 #include "ui/style/SyncRepaintProxy.h"
@@ -238,14 +241,29 @@ struct StillView : SyncRepaintComponent
     int asked = 0;
 };
 
+/** Lays a view at (10, 10) in a 200 x 100 window, as the tests below show their views. */
+void placeInWindow (juce::Component& window, juce::Component& view, int viewHeight = 50)
+{
+    window.setBounds (0, 0, 200, 100);
+    window.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, viewHeight);
+}
+
+/** The same on the desktop, shown, with the window system's answer for it read. */
+void showInWindow (juce::Component& window, juce::Component& view, int viewHeight = 50)
+{
+    placeInWindow (window, view, viewHeight);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    WindowMapWatcher::pollNow();
+}
+
 TEST (SyncRepaintFrames, RepaintsOnlyWhenTheDrawingChangedOrTheViewMovedOnScreen)
 {
     StyleSheet::installIfMissing();
     juce::Component window;
     StillView view;
-    window.setBounds (0, 0, 200, 100);
-    window.addAndMakeVisible (view);
-    view.setBounds (10, 10, 50, 50);
+    placeInWindow (window, view);
 
     struct Case
     {
@@ -290,9 +308,7 @@ TEST (SyncRepaintFrames, AProxyRepaintsItsTargetOnlyWhenTheDrawingChanged)
 {
     StyleSheet::installIfMissing();
     juce::Component window, target;
-    window.setBounds (0, 0, 200, 100);
-    window.addAndMakeVisible (target);
-    target.setBounds (10, 10, 50, 50);
+    placeInWindow (window, target);
     StillProxy proxy (target);
     auto& recorder = testing_helpers::RepaintRecorder::on (target);
 
@@ -386,10 +402,10 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
 
         const auto feedMeter = [&] {
             std::vector<float> block (512, 0.5f);
-            strip.rmsLeft.queue->writeTo (block.data(), (int) block.size());
+            strip.rmsLeft.push (block.data(), (int) block.size());
         };
         feedMeter();
-        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > 0 && strip.rmsLeft.queue->getNumReady() == 0; }, 3000));
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > 0 && strip.rmsLeft.getNumPending() == 0; }, 3000));
 
         testing_helpers::mapWindowOnDisplay (hidden, false);
         WindowMapWatcher::pollNow();
@@ -408,12 +424,119 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
         EXPECT_EQ (view.asked, asked);
         EXPECT_EQ (view.painted, painted);
-        EXPECT_EQ (strip.rmsLeft.queue->getNumReady(), 512) << "the meter folded levels nobody sees";
+        EXPECT_EQ (strip.rmsLeft.getNumPending(), 512) << "the meter read levels nobody sees";
 
         testing_helpers::mapWindowOnDisplay (hidden, true);
-        EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > painted && strip.rmsLeft.queue->getNumReady() == 0; }, 3000));
+        EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > painted && strip.rmsLeft.getNumPending() == 0; }, 3000));
         window.removeFromDesktop();
         hostFrame.removeFromDesktop();
+    }
+}
+
+/** A view repainted by its own timer's ticks, which the test calls. */
+struct TickedView : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++painted;
+        g.fillAll (juce::Colours::blue);
+    }
+    int painted = 0;
+    ShowingWatcher showing { *this };
+};
+
+// A timer's repaint is skipped while its window cannot be seen, and a change made then is drawn
+// by the first tick that finds it seen again, though that tick brings no change of its own: a
+// window that comes back between two polls of the window system gets juce's paint on its return
+// before the poll lets the view's ticks repaint again.
+TEST (SyncRepaintFrames, ATimerRepaintSkippedOutOfSightIsMadeUpOnceSeen)
+{
+    StyleSheet::installIfMissing();
+    juce::Component window;
+    TickedView view;
+    showInWindow (window, view);
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (150); };
+    settle();
+
+    struct Step
+    {
+        const char* what;
+        bool mapped, changed, paints;
+    };
+    const Step steps[] = {
+        { "seen, changed", true, true, true },
+        { "seen, unchanged", true, false, false },
+        { "unseen, changed", false, true, false },
+        { "unseen, unchanged", false, false, false },
+        { "seen again: the change made unseen", true, false, true },
+        { "nothing left over", true, false, false },
+    };
+    bool mapped = true;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.mapped != mapped)
+        {
+            testing_helpers::mapWindowOnDisplay (window, step.mapped);
+            mapped = step.mapped;
+            settle();
+        }
+        WindowMapWatcher::pollNow();
+        settle();
+        const int before = view.painted;
+        view.showing.repaintIfShowing (step.changed);
+        settle();
+        EXPECT_EQ (view.painted > before, step.paints);
+    }
+    window.removeFromDesktop();
+}
+
+// Views whose timers do nothing but decide repaints stop them while their window cannot be
+// seen, so nothing wakes for them, and run them again at their own intervals once it can.
+TEST (SyncRepaintFrames, TimersThatOnlyRepaintRestWhileTheirWindowCannotBeSeen)
+{
+    StyleSheet::installIfMissing();
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::Component>()> make;
+        int intervalMs;
+    };
+    const Case cases[] = {
+        { "CPU meter", [] { return std::make_unique<CPU_Monitor> (nullptr); }, 100 },
+        { "metronome cells", [] {
+             auto d = std::make_unique<MetronomeDisplay>();
+             d->startTimer (50);
+             return std::unique_ptr<juce::Component> (std::move (d));
+         }, 50 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component window;
+        auto view = c.make();
+        auto& timer = dynamic_cast<juce::Timer&> (*view);
+        showInWindow (window, *view, 20);
+        const auto waitFor = [&] (bool running) {
+            return testing_helpers::runMessageLoopUntil ([&] { return timer.isTimerRunning() == running; }, 3000);
+        };
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * c.intervalMs);
+        EXPECT_TRUE (timer.isTimerRunning());
+
+        testing_helpers::mapWindowOnDisplay (window, false);
+        WindowMapWatcher::pollNow();
+        EXPECT_TRUE (waitFor (false)) << "the timer went on while nobody could see the view";
+
+        testing_helpers::mapWindowOnDisplay (window, true);
+        EXPECT_TRUE (waitFor (true));
+        EXPECT_EQ (timer.getTimerInterval(), c.intervalMs);
+
+        // Hidden inside its window, then shown: back at once, without waiting for a poll.
+        view->setVisible (false);
+        EXPECT_TRUE (waitFor (false));
+        view->setVisible (true);
+        EXPECT_TRUE (timer.isTimerRunning());
+        window.removeFromDesktop();
     }
 }
 
