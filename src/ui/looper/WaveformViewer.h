@@ -154,12 +154,11 @@ private:
         something else, so that the next frame is whole. */
     std::optional<Picture> paintedPicture;
     /** The still picture, without the line and with the line in every column; what they were
-        drawn from (the picture and the palette's background and text), the outline they show
-        and that outline stroked. */
+        drawn from (the picture and the palette's background and text) and the outline they show. */
     using StillKey = std::tuple<Picture, juce::uint32, juce::uint32>;
     juce::Image still, stillLined;
     StillKey stillKey {};
-    juce::Path stillPath, waveStroke;
+    juce::Path stillPath;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformViewer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformViewer)

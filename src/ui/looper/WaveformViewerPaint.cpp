@@ -147,7 +147,6 @@ void WaveformViewer::refreshStillImages()
         return;
     stillKey = key;
     stillPath = wavePath;
-    waveStroke.clear();
     for (auto* image : { &still, &stillLined })
     {
         if (image->getWidth() != getWidth() || image->getHeight() != getHeight())
@@ -288,17 +287,7 @@ void WaveformViewer::paintWave (juce::Graphics& g)
     const auto o = waveColour.withBrightness (0.7f).withSaturation (0.4f);
     g.setGradientFill (juce::ColourGradient (o, (float) w / 2.0f, (float) h / 2.0f,
                                              o.withRotatedHue (0.1f).withMultipliedBrightness (0.4f), (float) w / 4.0f, (float) h, true));
-    // Stroked as Graphics strokes, once for each outline: every column of the line fills it again.
-    const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (scale != 1.0f)
-    {
-        g.strokePath (wavePath, stroke);
-        return;
-    }
-    if (waveStroke.isEmpty() && ! wavePath.isEmpty())
-        stroke.createStrokedPath (waveStroke, wavePath, {}, scale);
-    g.fillPath (waveStroke);
+    g.strokePath (wavePath, juce::PathStrokeType (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 juce::String WaveformViewer::getTitleText() const
