@@ -105,11 +105,35 @@ void SamplerPad::followPointer (bool inLaunchArea)
     }
 }
 
+namespace
+{
+bool anyPixelInsideParents (const juce::Component& c)
+{
+    auto area = c.getLocalBounds();
+    for (const auto* child = &c; const auto* parent = child->getParentComponent(); child = parent)
+    {
+        area = parent->getLocalArea (child, area).getIntersection (parent->getLocalBounds());
+        if (area.isEmpty())
+            return false;
+    }
+    return ! area.isEmpty();
+}
+}   // namespace
+
 bool SamplerPad::frameChanged()
 {
     auto* p = player.get();
     if (p == nullptr)
         return keyChanged (stillFrame, {});
+
+    // With many loops the row runs past the editor's edge: a pad cut off entirely paints no
+    // pixel, so it works out no frame until it shows again, and then paints its state anew.
+    if (! anyPixelInsideParents (*this))
+    {
+        shownStale = true;
+        stillFrame = {};
+        return false;
+    }
 
     // The level and the state colour are read once a frame: each read folds in what the audio
     // thread queued, and the state colour reads the level again.

@@ -229,6 +229,27 @@ TEST (SamplerPad, EachFrameShowsWhatANewPadDrawsAndAMovingEnvelopeRepaintsLess)
     pad.setCachedComponentImage (nullptr);
 }
 
+// A pad the editor's edge cuts off works out no frames; back inside, it draws the present state.
+TEST (SamplerPad, APadCutOffByItsParentSkipsFramesAndShowsThePresentStateWhenBack)
+{
+    PadRig r;
+    r.loadTone();
+    juce::Component parent;
+    parent.setSize (100, 100);
+    parent.addAndMakeVisible (r.pad);
+    r.pad.setTopLeftPosition (120, 0);
+    r.pad.frameChanged();
+    r.player->focus();
+    EXPECT_FALSE (r.pad.frameChanged());
+
+    r.pad.setTopLeftPosition (70, 0);
+    EXPECT_TRUE (r.pad.frameChanged());
+    SamplerPad fresh (r.player.get());
+    fresh.setBounds (r.pad.getBounds());
+    parent.addAndMakeVisible (fresh);
+    EXPECT_TRUE (style_testing::samePixels (style_testing::paintedOnClear (r.pad), style_testing::paintedOnClear (fresh)));
+}
+
 TEST (SamplerPad, TheEnvelopeSpansAQuarterBar)
 {
     juce::AudioPlayHead::PositionInfo info;
