@@ -36,11 +36,13 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override {}
-    /** While the player plays, records or downloads, every frame; otherwise only when its
-        state, level, focus or hover changed. */
+    /** Works out what a paint would draw now and keeps it for the paints to come; true when that
+        differs from the frame on the screen. A still player is judged from its flags alone. */
     bool frameChanged() override;
+    /** Where only the envelope moved, the area it moved in; otherwise the whole pad. */
+    void repaintFrame() override;
     /** Any change of the player repaints the pad. */
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaintNow(); }
 
     bool isInterestedInDragSource (const SourceDetails&) override { return true; }
     void itemDragEnter (const SourceDetails&) override;
@@ -80,8 +82,36 @@ private:
     void followPointer (bool inLaunchArea);
     /** Whether the pad shows the administrator the mark of a loaded clip without an asset id. */
     bool showsUnlistedMark (SamplePlayer& p, bool loaded) const;
-    void rebuildEnvelope (SamplePlayer& p, int w, int h);
+    void rebuildEnvelope (SamplePlayer& p, int w, int h, juce::Path& into);
     const juce::DrawablePath* chooseIcon (SamplePlayer& p, bool loaded) const;
+
+    /** What one paint draws, in the form it reaches the pixels: colours as ARGB words (the
+        gradients hold them so), the envelope's points on juce's 1/256 px grid. Two equal frames
+        paint the same pixels. */
+    struct Frame
+    {
+        juce::Point<int> size, screenPosition;
+        juce::ColourGradient body, border;
+        /** The download ring's turn, 0 for none, and its colour. */
+        float ring = 0.0f;
+        juce::uint32 ringColour = 0;
+        bool envelope = false;
+        juce::ColourGradient envelopeFill, envelopeStroke;
+        const juce::DrawablePath* icon = nullptr;
+        juce::uint32 iconStroke = 0, iconFill = 0;
+        bool unlistedMark = false;
+        /** The palette colour the sheen is drawn in. */
+        juce::uint32 shine = 0;
+
+        bool operator== (const Frame&) const;
+        bool operator!= (const Frame& other) const { return ! operator== (other); }
+    };
+    /** The frame of the player's present state into next, its envelope into nextEnvelope. */
+    void makeFrame (SamplePlayer& p, juce::Colour state, float level, Frame& next);
+    /** The area holding every pixel that drawing the envelope after instead of before changes. */
+    juce::Rectangle<int> envelopeChange (const juce::Path& before, const juce::Path& after) const;
+    /** Paints once from the player's present state: for changes that do not wait for the display. */
+    void repaintNow();
 
     juce::WeakReference<MidiParam> launchParam;
     juce::WeakReference<SamplePlayer> player;
@@ -95,6 +125,14 @@ private:
     float shapedScale = 0.0f;
     /** The state icon as last drawn. */
     juce::DrawablePath iconShape;
+    /** The frame on the screen, drawn by every paint, with waveformPath; made anew by the next
+        paint once stale. */
+    Frame shown;
+    bool shownStale = true;
+    Frame next;
+    juce::Path nextEnvelope;
+    /** What the next repaintFrame repaints; empty for the whole pad. */
+    juce::Rectangle<int> changedArea;
     /** What a paint of a still player draws from: state colour, focus, loaded, arming, a busy
         clip, play mode, drop hover, mouse hover, level, the administrator's mark, the player. */
     std::tuple<juce::uint32, bool, bool, bool, bool, int, bool, bool, float, bool, const void*> stillFrame {};

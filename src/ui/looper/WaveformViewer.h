@@ -120,8 +120,13 @@ private:
     void buildPath();
     void paintNotLoaded (juce::Graphics&);
     void paintBars (juce::Graphics&);
-    void paintPositionLine (juce::Graphics&, float x);
+    void paintPositionLine (juce::Graphics&, juce::Rectangle<int> area);
     void paintWave (juce::Graphics&);
+    /** Everything that does not move with the line, and the line's colour under the outline
+        over lineArea. */
+    void paintStill (juce::Graphics&, juce::Rectangle<int> lineArea);
+    /** Draws the still pictures again when anything in them changed. */
+    void refreshStillImages();
     void paintTitle (juce::Graphics&);
     void paintGlow (juce::Graphics&, const PlayLine&);
     void showAdminMenu();
@@ -148,6 +153,12 @@ private:
     /** What the last whole frame asked to be drawn but for the line; empty once a paint drew
         something else, so that the next frame is whole. */
     std::optional<Picture> paintedPicture;
+    /** The still picture, without the line and with the line in every column; what they were
+        drawn from (the picture and the palette's background and text) and the outline they show. */
+    using StillKey = std::tuple<Picture, juce::uint32, juce::uint32>;
+    juce::Image still, stillLined;
+    StillKey stillKey {};
+    juce::Path stillPath;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformViewer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformViewer)

@@ -93,10 +93,10 @@ void WaveformViewer::paint (juce::Graphics& g)
     // Only a whole frame says what the screen shows: a whole paint may be a snapshot.
     if (paintedPicture != picture())
         paintedPicture.reset();
-    g.fillAll (findColour (StyleSheet::shadowColourId));
 
     if (clipLength() <= 0)
     {
+        g.fillAll (findColour (StyleSheet::shadowColourId));
         paintNotLoaded (g);
         paintEdges (g);
         return;
@@ -105,15 +105,57 @@ void WaveformViewer::paint (juce::Graphics& g)
     if (! shownLine)
         shownLine = readPlayLine();
     const auto line = *shownLine;
-    if (! isLongClip())
-        paintBars (g);
-    if (line.x >= 0.0f)
-        paintPositionLine (g, line.x);
-    paintWave (g);
-    paintTitle (g);
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        // What does not move with the line comes from images. The line lies under the outline:
+        // its column comes from a picture drawn with the line in every column, as each pixel is
+        // drawn from what lies under it alone.
+        refreshStillImages();
+        g.drawImageAt (still, 0, 0);
+        if (line.x >= 0.0f)
+        {
+            juce::Graphics::ScopedSaveState column (g);
+            g.reduceClipRegion ((int) line.x, 0, 1, h);
+            g.drawImageAt (stillLined, 0, 0);
+        }
+    }
+    else
+    {
+        // Resampling an image would blur it.
+        paintStill (g, line.x >= 0.0f ? juce::Rectangle<int> ((int) line.x, 0, 1, h) : juce::Rectangle<int>());
+    }
     if (line.x >= 0.0f)
         paintGlow (g, line);
     paintEdges (g);
+}
+
+void WaveformViewer::paintStill (juce::Graphics& g, juce::Rectangle<int> lineArea)
+{
+    g.fillAll (findColour (StyleSheet::shadowColourId));
+    if (! isLongClip())
+        paintBars (g);
+    if (! lineArea.isEmpty())
+        paintPositionLine (g, lineArea);
+    paintWave (g);
+    paintTitle (g);
+}
+
+void WaveformViewer::refreshStillImages()
+{
+    const StillKey key { picture(), findColour (StyleSheet::shadowColourId).getARGB(), findColour (StyleSheet::textColourId).getARGB() };
+    if (still.isValid() && key == stillKey && wavePath == stillPath)
+        return;
+    stillKey = key;
+    stillPath = wavePath;
+    for (auto* image : { &still, &stillLined })
+    {
+        if (image->getWidth() != getWidth() || image->getHeight() != getHeight())
+            *image = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+        else
+            image->clear (image->getBounds());
+        juce::Graphics g (*image);
+        paintStill (g, image == &stillLined ? getLocalBounds() : juce::Rectangle<int>());
+    }
 }
 
 WaveformViewer::PlayLine WaveformViewer::readPlayLine()
@@ -228,10 +270,10 @@ void WaveformViewer::paintBars (juce::Graphics& g)
     g.fillAll();
 }
 
-void WaveformViewer::paintPositionLine (juce::Graphics& g, float x)
+void WaveformViewer::paintPositionLine (juce::Graphics& g, juce::Rectangle<int> area)
 {
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xa8));
-    g.fillRect ((int) x, 0, 1, getHeight());
+    g.fillRect (area);
 }
 
 void WaveformViewer::paintWave (juce::Graphics& g)

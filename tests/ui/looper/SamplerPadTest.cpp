@@ -1,4 +1,5 @@
 #include "LooperViewRig.h"
+#include "PlayerControlsRig.h"
 #include "effectshost/EffectsHost.h"
 #include "effectshost/PluginReferencer.h"
 #include "online/DownloadPaths.h"
@@ -151,6 +152,7 @@ TEST (SamplerPad, APadThatDrewOtherStatesDrawsEachAsANewPadDoes)
     {
         SCOPED_TRACE (c.what);
         c.change();
+        r.pad.frameChanged();
         SamplerPad fresh (r.player.get());
         fresh.setSize (r.pad.getWidth(), r.pad.getHeight());
         EXPECT_TRUE (style_testing::samePixels (style_testing::snapshot (r.pad), style_testing::snapshot (fresh)));
@@ -165,6 +167,87 @@ TEST (SamplerPad, TheLaunchAreaLightsWhenThePointerEntersIt)
     const auto away = style_testing::snapshot (r.pad);
     r.pad.mouseEnter (control_testing::mouseEvent (r.pad, { 10.0f, 10.0f }, { 10.0f, 10.0f }, {}));
     EXPECT_FALSE (style_testing::samePixels (style_testing::snapshot (r.pad), away));
+}
+
+// A pad draws only what changed: after every frame, skipped or not, the screen shows what a pad
+// made for the player's present state draws, and a frame in which only the envelope moved
+// repaints less than the pad.
+TEST (SamplerPad, EachFrameShowsWhatANewPadDrawsAndAMovingEnvelopeRepaintsLess)
+{
+    player_controls_testing::PlayerControls rig;
+    rig.loadClip (player_controls_testing::bar);
+    auto& player = rig.player();
+    StyleSheet::installIfMissing();
+    SamplerPad pad (&player);
+    pad.setSize (40, 40);
+    // Only a visible component takes repaints.
+    pad.setVisible (true);
+    auto& recorder = testing_helpers::RepaintRecorder::on (pad);
+    juce::Image screen (juce::Image::ARGB, 40, 40, true);
+    // The pad is see-through: what it repaints is cleared first, as its parent paints under it.
+    const auto paintInto = [&] (const juce::RectangleList<int>& area) {
+        for (const auto& r : area)
+            screen.clear (r);
+        juce::Graphics g (screen);
+        g.reduceClipRegion (area);
+        pad.paintEntireComponent (g, true);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int frames;
+    };
+    const Step steps[] = {
+        { "still", [] {}, 2 },
+        { "playing", [&] { rig.playFrom (0); }, 40 },
+        { "focused", [&] { player.focus(); }, 3 },
+        { "stopped", [&] { player.stop(); }, 3 },
+    };
+    paintInto (pad.getLocalBounds());
+    int partial = 0;
+    for (const auto& step : steps)
+    {
+        step.change();
+        for (int i = 0; i < step.frames; ++i)
+        {
+            rig.h.processBlocks (1);
+            recorder.marked.clear();
+            if (pad.frameChanged())
+            {
+                pad.repaintFrame();
+                paintInto (recorder.marked);
+                partial += recorder.marked.getBounds() != pad.getLocalBounds() ? 1 : 0;
+            }
+            SamplerPad fresh (&player);
+            fresh.setSize (40, 40);
+            EXPECT_TRUE (style_testing::samePixels (screen, style_testing::paintedOnClear (fresh)))
+                << step.what << ", frame " << i << ", repainted " << recorder.marked.getBounds().toString();
+        }
+    }
+    EXPECT_GT (partial, 0);
+    pad.setCachedComponentImage (nullptr);
+}
+
+// A pad the editor's edge cuts off works out no frames; back inside, it draws the present state.
+TEST (SamplerPad, APadCutOffByItsParentSkipsFramesAndShowsThePresentStateWhenBack)
+{
+    PadRig r;
+    r.loadTone();
+    juce::Component parent;
+    parent.setSize (100, 100);
+    parent.addAndMakeVisible (r.pad);
+    r.pad.setTopLeftPosition (120, 0);
+    r.pad.frameChanged();
+    r.player->focus();
+    EXPECT_FALSE (r.pad.frameChanged());
+
+    r.pad.setTopLeftPosition (70, 0);
+    EXPECT_TRUE (r.pad.frameChanged());
+    SamplerPad fresh (r.player.get());
+    fresh.setBounds (r.pad.getBounds());
+    parent.addAndMakeVisible (fresh);
+    EXPECT_TRUE (style_testing::samePixels (style_testing::paintedOnClear (r.pad), style_testing::paintedOnClear (fresh)));
 }
 
 TEST (SamplerPad, TheEnvelopeSpansAQuarterBar)

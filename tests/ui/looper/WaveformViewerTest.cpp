@@ -22,6 +22,15 @@ struct ViewerRig : PlayerControls
     std::unique_ptr<OnScreen<WaveformViewer>> viewer;
 };
 
+/** The viewer's own paint, without its children, on a clear image. */
+juce::Image ownPaint (WaveformViewer& view)
+{
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    juce::Graphics g (image);
+    view.paint (g);
+    return image;
+}
+
 juce::Colour pixelAt (juce::Component& c, int x, int y) { return c.createComponentSnapshot (c.getLocalBounds()).getPixelAt (x, y); }
 
 TEST (WaveformViewer, DrawsAWaveOnlyFromAHundredSamplesInTheWindow)
@@ -272,6 +281,43 @@ TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
     }
     view.dragHover = false;
     view.setCachedComponentImage (nullptr);
+}
+
+// What does not move with the line is drawn from pictures the viewer keeps: after each change
+// of what they show, the viewer draws what a viewer made for the new state draws.
+TEST (WaveformViewer, ItsKeptPicturesFollowEachChangeOfWhatTheyShow)
+{
+    ViewerRig rig (bar, 300, 100);
+    auto& view = rig.view();
+    auto& player = rig.player();
+    rig.playFrom (bar / 4);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "playing on", [&] { rig.h.processBlocks (6); } },
+        { "titled", [&] { player.metaTree.setProperty ("title", "one", nullptr); } },
+        { "three bars", [&] {
+             auto& m = player.param (SamplePlayer::measureLengthParam);
+             m.updateValue (m.convertTo0to1 (3.0f), true, 0.0);
+         } },
+        { "moved on the screen", [&] { view.setTopLeftPosition (340, 240); } },
+        { "stopped", [&] { player.stop(); rig.h.processBlocks (6); } },
+    };
+    ownPaint (view);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        view.repaintFrame();
+        OnScreen<WaveformViewer> fresh (300, 100, &player);
+        fresh->setBounds (view.getBounds());
+        fresh->refreshUI();
+        EXPECT_EQ (style_testing::largestChannelDifference (ownPaint (view), ownPaint (fresh.c)), 0);
+    }
+    player.metaTree.removeProperty ("title", nullptr);
 }
 
 /** A short silent WAV file at `file`. */
