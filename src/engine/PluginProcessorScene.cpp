@@ -62,6 +62,12 @@ void VarnockProcessor::saveScene (juce::ValueTree scene)
     auto root = scene.getOrCreateChildWithName ("Varnock", nullptr);
     const auto looperName = metaTree.getProperty ("name", "untitled").toString();
 
+    // A host saves on a thread of its own. The players and the chains' slots change, and a
+    // dropped player is deleted, on the message thread, or under its lock: held here, none goes
+    // while it is written. A thread that cannot get the lock (it was asked to stop) leaves the
+    // chains' settings as they were.
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+
     for (int i = 0; i < players.size(); ++i)
     {
         auto* player = players[i];
@@ -77,10 +83,6 @@ void VarnockProcessor::saveScene (juce::ValueTree scene)
         {
             settings.setProperty ("numOfEffects", chain->getNumSlots(), nullptr);
             addChainSlots (*chain, settings, nullptr);
-
-            // The chain's slots change on the message thread; a thread that cannot get that
-            // lock (the message thread waits for it) leaves their settings as they were.
-            const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
             if (mml.lockWasGained())
                 forEachChainSetting (*chain, settings, [] (MidiParam& p, juce::ValueTree node) { p.saveSettings (node); });
         }

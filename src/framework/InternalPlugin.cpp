@@ -30,6 +30,12 @@ InternalPlugin::InternalPlugin (const juce::AudioProcessor::BusesProperties& lay
     inNode.setName (InternalPlugin::getName());
     outNode.setName (InternalPlugin::getName());
 
+    // An instance a plug-in host holds tells it nothing until the host puts it in play. Till
+    // then the host may still be building the controller that would hear it, or be taking it
+    // down unprepared, on a thread of its own while ours sends.
+    if (wrapperType != wrapperType_Undefined && wrapperType != wrapperType_Standalone)
+        hostLink->close();
+
     lastStateLoadTime = 0;
 
     gainParam.setName ("Gain");

@@ -10,7 +10,8 @@
     opens). The host first takes the processor out of play (releaseResources), then terminates
     its controller, which may no longer be called. close() waits for a send in flight and lets
     none through afterwards, so nothing reaches a controller being terminated. prepareToPlay
-    opens the link again.
+    opens the link again. A plug-in host's instance starts with it closed: a host may build an
+    instance and remove it without ever putting it in play.
 
     Shared by the processor and its registered parameters, whose work for the host may still
     be waiting in the shared timer while the processor goes. */

@@ -1,6 +1,8 @@
 #include "Vst3Looper.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 // A host that removes instances while their parameters move. The built VST3 through JUCE's
@@ -117,5 +119,92 @@ TEST (LooperVst3Teardown, InstancesGoWhileTheirParametersMoveFromEveryThread)
         toldInAll += ear.told.load();
     }
     EXPECT_GT (toldInAll, 0) << "the plug-in told the host of changes from its own thread while it played";
+}
+TEST (LooperVst3Teardown, AnInstanceNotYetInPlayTellsItsHostNothing)
+{
+    if (! Vst3Looper::isBuilt())
+        GTEST_SKIP() << "no VST3 built at " << Vst3Looper::bundle().getFullPathName();
+
+    // A session's state, with values away from the defaults.
+    juce::MemoryBlock session;
+    {
+        Vst3Looper saved;
+        ASSERT_NE (saved.instance, nullptr);
+        for (const auto& name : { "Speed", "Stack Decay", "Tempo" })
+            saved.automate (name, 0.9f);
+        saved.runUntil (0.2, [] (juce::int64) { return 0.0f; });
+        saved.instance->getStateInformation (session);
+    }
+
+    // A host restoring a session builds the instance and gives it its state; restoring moves
+    // parameters whose changes wait in the plug-in's shared timer. The host may still be setting
+    // the instance up on its own thread then, or remove it without ever putting it in play.
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto instance = Vst3Looper::createInstance();
+        ASSERT_NE (instance, nullptr);
+        HostEar ear;
+        for (auto* p : instance->getParameters())
+            p->addListener (&ear);
+        instance->setStateInformation (session.getData(), (int) session.getSize());
+        juce::Thread::sleep (round % 2 == 0 ? 300 : 0);
+        for (auto* p : instance->getParameters())
+            p->removeListener (&ear);
+        EXPECT_EQ (ear.told.load(), 0);
+
+        // Once in play, what waited reaches the host.
+        if (round == 3)
+        {
+            for (auto* p : instance->getParameters())
+                p->addListener (&ear);
+            instance->prepareToPlay (Vst3Looper::rate, Vst3Looper::block);
+            for (int waited = 0; waited < 2000 && ear.told.load() == 0; waited += 10)
+                juce::Thread::sleep (10);
+            EXPECT_GT (ear.told.load(), 0) << "the restored values";
+            instance->releaseResources();
+            for (auto* p : instance->getParameters())
+                p->removeListener (&ear);
+        }
+    }
+}
+TEST (LooperVst3Teardown, AHostSavesWhileLoopsComeAndGo)
+{
+    if (! Vst3Looper::isBuilt())
+        GTEST_SKIP() << "no VST3 built at " << Vst3Looper::bundle().getFullPathName();
+
+    Vst3Looper host;
+    ASSERT_NE (host.instance, nullptr);
+    auto* add = host.parameter ("Add New Loop");
+    auto* clear = host.parameter ("Clear Current Loop");
+    ASSERT_NE (add, nullptr);
+    ASSERT_NE (clear, nullptr);
+
+    // Automation adds empty loops and clears them again, which removes them: the plug-in's
+    // message thread makes and deletes the loops. The host saves its session meanwhile (an
+    // autosave), on its own thread, which walks the loops and writes each one's bar.
+    std::atomic<bool> playing { true };
+    std::thread audio ([&] {
+        const auto silence = [] (juce::int64) { return 0.0f; };
+        for (int k = 0; playing.load(); ++k)
+        {
+            auto* pressed = (k / 2) % 3 == 2 ? clear : add;
+            pressed->setValue (k % 2 == 0 ? 1.0f : 0.0f);
+            host.processBlock (silence);
+        }
+    });
+
+    juce::Random random (11);
+    int saves = 0;
+    for (const auto until = juce::Time::getMillisecondCounter() + 3000; juce::Time::getMillisecondCounter() < until; ++saves)
+    {
+        juce::MemoryBlock saved;
+        host.instance->getStateInformation (saved);
+        EXPECT_GT (saved.getSize(), 0u);
+        juce::Thread::sleep (random.nextInt (3));
+    }
+    playing = false;
+    audio.join();
+    EXPECT_GT (saves, 10);
 }
 }   // namespace looper_vst3_test

@@ -23,15 +23,21 @@ struct Vst3Looper
     static juce::File bundle() { return juce::File (VARNOCK_VST3_BUNDLE); }
     static bool isBuilt() { return ! bundle().getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so").isEmpty(); }
 
-    Vst3Looper()
+    /** An instance as a host first holds it: built, never put in play. */
+    static std::unique_ptr<juce::AudioPluginInstance> createInstance()
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, bundle().getFullPathName());
         if (found.isEmpty())
-            return;
+            return {};
         juce::String error;
-        instance = format.createInstanceFromDescription (*found[0], rate, block, error);
+        return format.createInstanceFromDescription (*found[0], rate, block, error);
+    }
+
+    Vst3Looper()
+    {
+        instance = createInstance();
         if (instance == nullptr)
             return;
         instance->setPlayHead (&head);

@@ -129,7 +129,9 @@ void present (const juce::String& text)
 
 void MessageWindows::setPresenter (Presenter presenter)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // A host may build the first instance on a thread of its own, holding the message thread's
+    // lock, so that nothing on the message thread reads the slot meanwhile.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     presenterSlot() = std::move (presenter);
     // Both made here, so that no real-time thread is the first to reach either.
     ring();

@@ -22,7 +22,7 @@ public:
     static constexpr int maxTextBytes = 160;
 
     /** Installs the function that puts a message window on screen (null: log only).
-        Message thread. */
+        Message thread, or a thread holding its lock. */
     static void setPresenter (Presenter presenter);
 
     /** Shows a message window with the text. Any thread; off the message thread it neither
