@@ -2,6 +2,7 @@
 #include "effectshost/EffectsHost.h"
 #include "engine/PluginProcessor.h"
 #include "engine/SamplePlayer.h"
+#include <limits>
 
 LoopSpaceDisplay::LoopSpaceDisplay (VarnockProcessor* p)
     : processor (p)
@@ -46,23 +47,45 @@ SamplePlayer* LoopSpaceDisplay::fetchPlayer (int index) const
 void LoopSpaceDisplay::addPad (int index)
 {
     auto* pad = pads.add (new LooperSpacePad (fetchPlayer (index)));
-    pad->repaintThrough = [this] (LooperSpacePad& changed) { repaintPads (changed); };
+    pad->repaintThrough = [this] (const LooperSpacePad& changed, const juce::RectangleList<int>& area) { repaintPadArea (changed, area); };
     addAndMakeVisible (pad);
     if (padPositions.size() < pads.size())
         padPositions.add ({});
 }
 
-void LoopSpaceDisplay::repaintPads (const LooperSpacePad& changed)
+void LoopSpaceDisplay::repaintPadArea (const LooperSpacePad& pad, const juce::RectangleList<int>& area)
 {
-    auto area = changed.getBounds();
-    for (auto* pad : pads)
-        if (pad->drawsEveryFrame())
-            area = area.getUnion (pad->getBounds());
-    repaint (area);
+    const auto areaOf = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+    const auto at = pad.getPosition();
+    for (auto r : area)
+    {
+        r = r.translated (at.x, at.y).getIntersection (getLocalBounds());
+        if (r.isEmpty())
+            continue;
+        size_t nearest = 0;
+        auto leastWaste = std::numeric_limits<juce::int64>::max();
+        for (size_t k = 0; k < unpainted.size(); ++k)
+            if (const auto waste = areaOf (unpainted[k].getUnion (r)) - areaOf (unpainted[k]) - areaOf (r); waste < leastWaste)
+            {
+                leastWaste = waste;
+                nearest = k;
+            }
+        if (unpainted.size() < maxRepaintAreas && leastWaste > mergeAllowance)
+        {
+            unpainted.push_back (r);
+            repaint (r);
+        }
+        else if (! unpainted[nearest].contains (r))
+        {
+            unpainted[nearest] = unpainted[nearest].getUnion (r);
+            repaint (unpainted[nearest]);
+        }
+    }
 }
 
 void LoopSpaceDisplay::paint (juce::Graphics& g)
 {
+    unpainted.clear();
     refreshColors();
     g.fillAll (findColour (10034));
 }

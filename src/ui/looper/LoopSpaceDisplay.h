@@ -3,6 +3,7 @@
 #include "ui/looper/LooperSpacePad.h"
 #include "ui/style/ColorShiftingComponent.h"
 #include "ui/style/TW_Button.h"
+#include <vector>
 
 class VarnockProcessor;
 
@@ -28,11 +29,10 @@ public:
     /** Adds, re-points or deletes pads by player index; the next tick lays them out. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    /** Repaints the changed pad together with every pad that draws each frame, as one
-        rectangle: the pads overlap, and a frame clipped to the ragged union of their squares
-        costs more than one clipped to a single rectangle. Each moving pad asks for the same
-        rectangle, so a frame holds it once. */
-    void repaintPads (const LooperSpacePad& changed);
+    /** Repaints a pad's changed area (pad-local) within a few rectangles for the whole
+        carousel: every rectangle of a frame's clip costs each drawing under it a pass, and the
+        window a blit of its own. */
+    void repaintPadArea (const LooperSpacePad& pad, const juce::RectangleList<int>& area);
 
     int getNumPads() const noexcept { return pads.size(); }
     LooperSpacePad* getPad (int index) const noexcept { return pads[index]; }
@@ -47,6 +47,12 @@ public:
 private:
     SamplePlayer* fetchPlayer (int index) const;
     void addPad (int index);
+
+    /** The rectangles repainted since the last paint, a few at most. */
+    std::vector<juce::Rectangle<int>> unpainted;
+    static constexpr size_t maxRepaintAreas = 4;
+    /** The pixels two rectangles may add by being repainted as their union. */
+    static constexpr juce::int64 mergeAllowance = 3000;
 
     juce::OwnedArray<LooperSpacePad> pads;
     juce::Array<juce::Point<float>> padPositions;

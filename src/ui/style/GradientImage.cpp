@@ -25,13 +25,38 @@ void GradientImage::drawImage (juce::Graphics& g, const juce::ColourGradient& gr
         drawn = gradient;
         drawnSize = size;
     }
-    // Only the part under the clip: juce clips an image by an edge table as tall as the image,
-    // which for a small clip costs far more than the pixels drawn.
+    // Only the part under the clip: juce clips an image by an edge table the size of the image,
+    // intersected with the clip, which for a small clip costs far more than the pixels drawn.
     const auto part = g.getClipBounds().getIntersection (image.getBounds());
-    if (part == image.getBounds())
-        g.drawImageAt (image, 0, 0);
-    else if (! part.isEmpty())
-        g.drawImageAt (image.getClippedImage (part), part.getX(), part.getY());
+    if (part.isEmpty())
+        return;
+    if (part.getWidth() * part.getHeight() <= runHeight * runHeight * 4)
+    {
+        g.drawImageAt (part == image.getBounds() ? image : image.getClippedImage (part), part.getX(), part.getY());
+        return;
+    }
+    // A frame's clip is often a few small areas far apart (a meter, a play line, a pad's edge):
+    // their bounds would cost the whole window. So the part goes in rows, each drawn as the
+    // runs of its cells that the clip reaches.
+    for (int y = part.getY(); y < part.getBottom(); y += runHeight)
+    {
+        const int h = juce::jmin (runHeight, part.getBottom() - y);
+        for (int x = part.getX(); x < part.getRight();)
+        {
+            const auto cell = [&] (int left) { return juce::Rectangle<int> (left, y, juce::jmin (runHeight, part.getRight() - left), h); };
+            if (! g.clipRegionIntersects (cell (x)))
+            {
+                x += runHeight;
+                continue;
+            }
+            int end = x + cell (x).getWidth();
+            while (end < part.getRight() && g.clipRegionIntersects (cell (end)))
+                end += cell (end).getWidth();
+            const juce::Rectangle<int> run (x, y, end - x, h);
+            g.drawImageAt (image.getClippedImage (run), run.getX(), run.getY());
+            x = end;
+        }
+    }
 }
 
 void GradientImage::fill (juce::Graphics& g, const juce::ColourGradient& gradient, int width, int height)

@@ -21,6 +21,8 @@ public:
     void fillPath (juce::Graphics&, const juce::Path&, const juce::ColourGradient&, int width, int height);
 
 private:
+    /** The height of the rows, and the width of the cells, a large clip is drawn in. */
+    static constexpr int runHeight = 32;
     void drawImage (juce::Graphics&, const juce::ColourGradient&, int width, int height);
 
     juce::Image image;

@@ -350,10 +350,96 @@ TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
     {
         SCOPED_TRACE (step.what);
         step.change();
+        // As a display refresh does: the frame is shaped, then painted.
+        pad.frameChanged();
         const auto fromImages = paint (true);
         EXPECT_LE (largestStep (fromImages, paint (false)), 1);
         EXPECT_FALSE (style_testing::isBlank (fromImages));
     }
+}
+
+// A playing ring repaints only the areas where its picture moved. Painted only there, frame
+// after frame, over what the screen held, it must show what painting the whole pad shows,
+// and stay within the still tolerance's shade of what a new pad draws for the same moment.
+TEST (LoopSpaceDisplay, APlayingRingRepaintsOnlyWhereItsPictureMoved)
+{
+    auto player = std::make_unique<SamplePlayer>();
+    auto& clip = *player->clip;
+    // A steady tone with a louder stretch, which goes round the ring as the loop plays.
+    juce::AudioBuffer<float> audio (2, 192000);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            audio.setSample (c, i, (i > 60000 && i < 70000 ? 0.9f : 0.3f) * (float) std::sin (0.0573 * i));
+    clip.replaceAudio (audio);
+    clip.buildCachedArray (clip.cacheResolution > 0.0f ? clip.cacheResolution : 256.0f);
+    player->playState = SamplePlayer::Playing;
+    player->playPosition = 1000.0f;
+    ASSERT_TRUE (player->isPlaying());
+
+    LooperSpacePad pad (player.get());
+    pad.colour = juce::Colour (0xff3a9be0);
+    pad.rotation = -juce::MathConstants<float>::halfPi;
+    pad.setSize (201, 201);
+
+    juce::Image background (juce::Image::RGB, 201, 201, false);
+    juce::Random noise (3);
+    for (int y = 0; y < 201; ++y)
+        for (int x = 0; x < 201; ++x)
+            background.setPixelAt (x, y, juce::Colour ((juce::uint32) noise.nextInt()).withAlpha ((juce::uint8) 0xff));
+    const auto paintWhole = [&background] (LooperSpacePad& which) {
+        auto picture = background.createCopy();
+        juce::Graphics g (picture);
+        which.paintRing (g, true);
+        return picture;
+    };
+    const auto largestStep = [] (const juce::Image& a, const juce::Image& b) {
+        int most = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                most = juce::jmax (most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                   std::abs (p.getBlue() - q.getBlue()));
+            }
+        return most;
+    };
+
+    ASSERT_TRUE (pad.frameChanged());
+    auto screen = paintWhole (pad);
+    juce::int64 repainted = 0;
+    int frames = 0, partial = 0;
+    for (int frame = 1; frame <= 90; ++frame, ++frames)
+    {
+        SCOPED_TRACE ("frame " + std::to_string (frame));
+        // A display refresh's worth of play at 48 kHz, and now and then the focus changing.
+        player->playPosition = player->playPosition.load() + 800.0f;
+        if (frame == 40 || frame == 41)
+            player->focus();
+        if (! pad.frameChanged())
+            continue;
+        const auto& area = pad.getChangedArea();
+        partial += area.getBounds() != pad.getLocalBounds();
+        for (const auto& r : area)
+        {
+            repainted += (juce::int64) r.getWidth() * r.getHeight();
+            juce::Graphics g (screen);
+            g.reduceClipRegion (r);
+            g.drawImageAt (background, 0, 0);
+            pad.paintRing (g, true);
+        }
+        // Rasterised under a smaller clip, a shape's smoothed pixels may round a step or two
+        // the other way; a part left unpainted would differ by a whole shade.
+        ASSERT_LE (largestStep (screen, paintWhole (pad)), 2);
+
+        LooperSpacePad fresh (player.get());
+        fresh.colour = pad.colour;
+        fresh.rotation = pad.rotation;
+        fresh.setSize (201, 201);
+        EXPECT_LE (largestStep (screen, paintWhole (fresh)), 24);
+    }
+    EXPECT_GT (partial, 40);
+    // The louder stretch and the marker move; the rest of the ring stands still.
+    EXPECT_LT (repainted, (juce::int64) frames * 201 * 201 / 5);
 }
 
 //==============================================================================

@@ -30,6 +30,16 @@ TEST (GradientImage, UnderAClipItDrawsExactlyWhatTheWholeImageDrawsThere)
               g.reduceClipRegion (list);
           },
           false },
+        { "scattered areas across its cells",
+          [] (juce::Graphics& g) {
+              juce::RectangleList<int> list;
+              list.add ({ 31, 0, 3, 200 });
+              list.add ({ 64, 95, 70, 11 });
+              list.add ({ 250, 33, 1, 1 });
+              list.add ({ 0, 199, 300, 1 });
+              g.reduceClipRegion (list);
+          },
+          false },
         { "a rectangle, filling a shape", [] (juce::Graphics& g) { g.reduceClipRegion (100, 40, 150, 100); }, true },
         { "past the edge", [] (juce::Graphics& g) { g.reduceClipRegion (250, 150, 100, 100); }, false },
     };
