@@ -319,17 +319,7 @@ TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
         pad.paintRing (g, fromImages);
         return picture;
     };
-    const auto largestStep = [] (const juce::Image& a, const juce::Image& b) {
-        int most = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                most = juce::jmax (most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                   std::abs (p.getBlue() - q.getBlue()));
-            }
-        return most;
-    };
+    const auto largestStep = style_testing::largestChannelDifference;
 
     struct Step
     {
@@ -392,17 +382,7 @@ TEST (LoopSpaceDisplay, APlayingRingRepaintsOnlyWhereItsPictureMoved)
         which.paintRing (g, true);
         return picture;
     };
-    const auto largestStep = [] (const juce::Image& a, const juce::Image& b) {
-        int most = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                most = juce::jmax (most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                   std::abs (p.getBlue() - q.getBlue()));
-            }
-        return most;
-    };
+    const auto largestStep = style_testing::largestChannelDifference;
 
     ASSERT_TRUE (pad.frameChanged());
     auto screen = paintWhole (pad);
