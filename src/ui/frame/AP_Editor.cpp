@@ -5,6 +5,7 @@
 
 AP_Editor::AP_Editor (juce::Component* nativeEditor, juce::AudioPluginInstance* owner)
     : AudioProcessorEditor (owner),
+      DisplayTimer (static_cast<juce::Component&> (*this)),
       header (nativeEditor, owner),
       processor (dynamic_cast<InternalPlugin*> (owner))
 {

@@ -2,6 +2,7 @@
 
 #include "framework/MySharedData.h"
 #include "ui/frame/AP_Layout.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/GradientImage.h"
 #include "ui/style/ShowingWatcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +15,7 @@ class InternalPlugin;
     enabling while Live is on and, once debugging is on, the product's "D2D" toggle.
     The host owns it. Message thread only. */
 class AP_Editor : public juce::AudioProcessorEditor,
-                  public juce::Timer
+                  public DisplayTimer
 {
 public:
     /** Builds the frame around the native editor, taking ownership of it; the processor is an

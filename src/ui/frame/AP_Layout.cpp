@@ -22,7 +22,8 @@ StyleSheet& style() { return StyleSheet::installIfMissing(); }
 }   // namespace
 
 AP_Layout::AP_Layout (juce::Component* nativeEditor, juce::AudioPluginInstance* p)
-    : processor (p), plugin (dynamic_cast<InternalPlugin*> (p))
+    : DisplayTimer (static_cast<juce::Component&> (*this)),
+      processor (p), plugin (dynamic_cast<InternalPlugin*> (p))
 {
     jassert (plugin != nullptr);
     auto& icons = style();

@@ -3,6 +3,7 @@
 #include "framework/MySharedData.h"
 #include "ui/frame/MetronomeWidget.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/HoverTooltip.h"
 #include "ui/style/ShowingWatcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,7 @@ class AP_Layout : public ColorShiftingComponent,
                   public juce::Button::Listener,
                   public juce::ComboBox::Listener,
                   public juce::AudioProcessorListener,
-                  public juce::Timer
+                  public DisplayTimer
 {
 public:
     /** Takes ownership of the native editor; the processor is an InternalPlugin. */

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-CPU_Monitor::CPU_Monitor (InternalPlugin* p) : processor (p)
+CPU_Monitor::CPU_Monitor (InternalPlugin* p) : DisplayTimer (static_cast<juce::Component&> (*this)), processor (p)
 {
     startTimer (100);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/ShowingWatcher.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +10,7 @@ class InternalPlugin;
     plug-in needed, rising at once and falling slowly. Message thread only; it reads the
     plug-in's cpuLoad, which the audio thread stores atomically. */
 class CPU_Monitor : public juce::Component,
-                    public juce::Timer
+                    public DisplayTimer
 {
 public:
     /** Shows the load of the plug-in (not owned; may be null, which shows nothing). */

@@ -1,7 +1,7 @@
 #include "ui/frame/MetronomeDisplay.h"
 #include "ui/style/KeyChanged.h"
 
-MetronomeDisplay::MetronomeDisplay() = default;
+MetronomeDisplay::MetronomeDisplay() : DisplayTimer (static_cast<juce::Component&> (*this)) {}
 MetronomeDisplay::~MetronomeDisplay() = default;
 
 int MetronomeDisplay::lastFilledCell (const juce::AudioPlayHead::PositionInfo& position) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/MySharedData.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/ShowingWatcher.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,7 +9,7 @@
     current beat of the shared play head. Looks every 50 ms and repaints when the cells
     change. Message thread only. */
 class MetronomeDisplay : public juce::Component,
-                         public juce::Timer
+                         public DisplayTimer
 {
 public:
     MetronomeDisplay();

@@ -1,6 +1,7 @@
 #include "ui/frame/MetronomeWidget.h"
 
 MetronomeWidget::MetronomeWidget()
+    : DisplayTimer (static_cast<juce::Component&> (*this))
 {
     addAndMakeVisible (tapButton);
     tapButton.setButtonText ("Tap");

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "ui/frame/MetronomeDisplay.h"
+#include "ui/style/DisplayTimer.h"
 
 /** The looper frame's tempo widget: a "BPM" caption, a "Tap" button for two-tap tempo, an
     editable tempo number and the beat cells. It asks the shared play head for a tempo, which
     the audio thread applies at its next block, and shows the tempo each block publishes.
     Message thread only. */
 class MetronomeWidget : public juce::Component,
-                        public juce::Timer,
+                        public DisplayTimer,
                         public juce::Button::Listener,
                         public juce::Label::Listener
 {

@@ -4,7 +4,8 @@
 #include "ui/style/StyleSheet.h"
 
 PadDetailsRow::PadDetailsRow()
-    : DynamicControl ("details row")
+    : DynamicControl ("details row"),
+      DisplayTimer (static_cast<juce::Component&> (*this))
 {
     lastFocusedHost = sharedData->focusedEffectsHost.get();
 

@@ -3,6 +3,7 @@
 #include "framework/MySharedData.h"
 #include "ui/frame/CollapsingRowUI.h"
 #include "ui/frame/DynamicControl.h"
+#include "ui/style/DisplayTimer.h"
 
 /** The details strip under the looper's pads: a horizontally scrolling row of the tiles of the
     focused loop player's effects chain. Every 100 ms it switches to the chain focused now,
@@ -14,7 +15,7 @@ class PadDetailsRow : public DynamicControl,
                       public juce::DragAndDropContainer,
                       public juce::Button::Listener,
                       public juce::DragAndDropTarget,
-                      public juce::Timer
+                      public DisplayTimer
 {
 public:
     /** A strip on the chain focused now (none allowed). */

@@ -3,7 +3,7 @@
 #include <cmath>
 
 AudioNodeUI::AudioNodeUI (AudioNode* strip, const juce::String& name)
-    : node (strip)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), node (strip)
 {
     pan = std::make_unique<TW_Slider> (&strip->pan);
     mute = std::make_unique<TW_Button> (&strip->mute);

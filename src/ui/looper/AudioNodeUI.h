@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/ShowingWatcher.h"
 #include "ui/style/TW_Button.h"
 #include "ui/style/TW_Slider.h"
@@ -11,7 +12,7 @@ class AudioNode;
     pan knob and a mute button under a header with the strip's name. It holds the strip weakly:
     once the strip has gone it draws nothing, and its controls are let go. Message thread only. */
 class AudioNodeUI : public juce::Component,
-                    public juce::Timer,
+                    public DisplayTimer,
                     public juce::TooltipClient
 {
 public:

@@ -2,6 +2,7 @@
 #include "engine/SamplePlayer.h"
 
 CueControl::CueControl (SamplePlayer* p)
+    : DisplayTimer (static_cast<juce::Component&> (*this))
 {
     setName ("Sampler Cues");
     cueStrip = std::make_unique<CueWaveform> (nullptr);

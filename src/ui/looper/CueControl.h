@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/looper/CueWaveform.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/TW_Button.h"
 
 /** The "Cues" panel of a player: the cue strip above eight pairs of buttons, each a cue and its
@@ -9,7 +10,7 @@
 class CueControl : public ColorShiftingComponent,
                    public juce::TooltipClient,
                    public juce::ChangeListener,
-                   public juce::Timer
+                   public DisplayTimer
 {
 public:
     explicit CueControl (SamplePlayer* player);

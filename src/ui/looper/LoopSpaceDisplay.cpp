@@ -5,7 +5,7 @@
 #include <limits>
 
 LoopSpaceDisplay::LoopSpaceDisplay (VarnockProcessor* p)
-    : processor (p)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), processor (p)
 {
     if (processor->getNumParams() > VarnockProcessor::previousLoopParam)
     {

@@ -2,6 +2,7 @@
 
 #include "ui/looper/LooperSpacePad.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/TW_Button.h"
 #include <vector>
 
@@ -13,7 +14,7 @@ class VarnockProcessor;
     thread only. */
 class LoopSpaceDisplay : public ColorShiftingComponent,
                          public juce::Button::Listener,
-                         public juce::Timer,
+                         public DisplayTimer,
                          public juce::ChangeListener
 {
 public:

@@ -2,7 +2,7 @@
 #include "engine/PluginProcessor.h"
 
 VarnControlPanel::VarnControlPanel (VarnockProcessor* p)
-    : processor (p)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), processor (p)
 {
     using P = VarnockProcessor;
     recNewButton = makeButton (P::recNewLoopParam, 6, "Record\nRecord to a new loop");

@@ -3,6 +3,7 @@
 #include "framework/MySharedData.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/ShowingWatcher.h"
 #include "ui/style/TW_Button.h"
 #include "ui/style/TW_Slider.h"
@@ -14,7 +15,7 @@ class VarnockProcessor;
     section headings and a "bpm" readout. Controls bind to the processor's parameters by
     index. Message thread only. */
 class VarnControlPanel : public ColorShiftingComponent,
-                         public juce::Timer
+                         public DisplayTimer
 {
 public:
     /** The processor outlives the panel. */

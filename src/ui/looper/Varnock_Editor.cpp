@@ -136,7 +136,7 @@ void Varnock_Editor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 //==============================================================================
 Varnock_Editor::HeaderDisplay::HeaderDisplay (VarnockProcessor& p)
-    : processor (p)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), processor (p)
 {
     setInterceptsMouseClicks (false, false);
     startTimer (200);

@@ -7,6 +7,7 @@
 #include "ui/looper/VarnControlPanel.h"
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/ShowingWatcher.h"
 
 class VarnockProcessor;
@@ -54,7 +55,7 @@ public:
 private:
     /** The header row's readout: which loop has the focus, out of how many. */
     class HeaderDisplay : public juce::Component,
-                          private juce::Timer
+                          private DisplayTimer
     {
     public:
         explicit HeaderDisplay (VarnockProcessor& p);

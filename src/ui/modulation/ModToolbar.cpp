@@ -24,7 +24,7 @@ void styleIcon (juce::DrawablePath& icon, const juce::Path& shape, juce::Colour 
 }
 }   // namespace
 
-ModToolbar::ModToolbar (InternalPlugin* p) : recorder (p), plugin (p)
+ModToolbar::ModToolbar (InternalPlugin* p) : DisplayTimer (static_cast<juce::Component&> (*this)), recorder (p), plugin (p)
 {
     recorder.setAlwaysOnTop (true);
     addAndMakeVisible (recorder);

@@ -4,6 +4,7 @@
 #include "parameters/ParameterAutomator.h"
 #include "ui/modulation/AutomationRecorder.h"
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/SyncRepaintProxy.h"
 #include "ui/style/TW_Slider.h"
 
@@ -22,7 +23,7 @@ class InternalPlugin;
     Message thread only. */
 class ModToolbar : public ColorShiftingComponent,
                    public juce::ChangeListener,
-                   public juce::Timer
+                   public DisplayTimer
 {
 public:
     explicit ModToolbar (InternalPlugin* plugin);

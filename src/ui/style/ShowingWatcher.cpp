@@ -12,18 +12,11 @@ ShowingWatcher::~ShowingWatcher()
         WindowMapWatcher::removeListener (this);
 }
 
-void ShowingWatcher::pauseWhileHidden (juce::Timer& timer)
+void ShowingWatcher::resumeOnceShown (std::function<void()> restart)
 {
-    if (isShowing())
-        return;
-    const int interval = timer.getTimerInterval();
-    timer.stopTimer();
     if (onShown == nullptr)
         WindowMapWatcher::addListener (this);
-    onShown = [&timer, interval] {
-        timer.startTimer (interval);
-        timer.timerCallback();
-    };
+    onShown = std::move (restart);
 }
 
 void ShowingWatcher::resumeIfShowing()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WindowMapWatcher.h"
+#include "ui/style/DisplayTimer.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Knows whether a component is showing (it and every parent visible, on a window that can be
@@ -40,11 +41,25 @@ public:
         the component does not show, stops the timer, so nothing wakes for it, and starts it
         again at its interval, with a tick at once, when the component may show again. That tick
         compares with the state the last one saw, as if the timer had never stopped. */
-    void pauseWhileHidden (juce::Timer& timer);
+    void pauseWhileHidden (juce::Timer& timer) { pause (timer); }
+    void pauseWhileHidden (DisplayTimer& timer) { pause (timer); }
 
 private:
     void windowsPolled() override { resumeIfShowing(); }
     void resumeIfShowing();
+    template <typename TimerType>
+    void pause (TimerType& timer)
+    {
+        if (isShowing())
+            return;
+        const int interval = timer.getTimerInterval();
+        timer.stopTimer();
+        resumeOnceShown ([&timer, interval] {
+            timer.startTimer (interval);
+            timer.timerCallback();
+        });
+    }
+    void resumeOnceShown (std::function<void()> restart);
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     void componentMovedOrResized (bool, bool) override {}
     void componentPeerChanged() override

@@ -3,6 +3,7 @@
 #include "ui/frame/CPU_Monitor.h"
 #include "ui/frame/MetronomeDisplay.h"
 #include "ui/style/AudioLevelIndicator.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/ShowingWatcher.h"
 #include "ui/style/StyleSheet.h"
 #include "ui/style/SyncRepaintComponent.h"
@@ -515,7 +516,7 @@ TEST (SyncRepaintFrames, TimersThatOnlyRepaintRestWhileTheirWindowCannotBeSeen)
         SCOPED_TRACE (c.name);
         juce::Component window;
         auto view = c.make();
-        auto& timer = dynamic_cast<juce::Timer&> (*view);
+        auto& timer = dynamic_cast<DisplayTimer&> (*view);
         showInWindow (window, *view, 20);
         const auto waitFor = [&] (bool running) {
             return testing_helpers::runMessageLoopUntil ([&] { return timer.isTimerRunning() == running; }, 3000);
@@ -538,6 +539,81 @@ TEST (SyncRepaintFrames, TimersThatOnlyRepaintRestWhileTheirWindowCannotBeSeen)
         EXPECT_TRUE (timer.isTimerRunning());
         window.removeFromDesktop();
     }
+}
+
+/** A view that counts its ticks. */
+struct TickCounter : juce::Component, DisplayTimer
+{
+    TickCounter() : DisplayTimer (static_cast<juce::Component&> (*this)) {}
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
+
+// On a window the ticks ride its display refresh, so a view's poll adds no wake of its own;
+// off a window a timer keeps them coming.
+TEST (DisplayTimer, TicksWithTheDisplayOnAWindowAndByATimerOffOne)
+{
+    TickCounter view;
+    HandWindow hand;
+    hand.setBounds (0, 0, 200, 100);
+    view.setBounds (10, 10, 50, 50);
+    const auto run = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    const auto refreshAfter = [&] (int ms) {
+        juce::Thread::sleep (ms);
+        hand.peer->refreshDisplay();
+    };
+
+    view.startTimer (30);
+    run (200);
+    EXPECT_GE (view.ticks, 3) << "off a window the timer ticks";
+
+    hand.addAndMakeVisible (view);
+    hand.addToDesktop (0);
+    ASSERT_NE (hand.peer, nullptr);
+    view.ticks = 0;
+    run (200);
+    EXPECT_EQ (view.ticks, 0) << "on a window nothing but its refresh ticks";
+    view.startTimer (200);
+
+    struct Step
+    {
+        const char* what;
+        int waitMs;
+        int ticks;
+    };
+    const Step steps[] = {
+        { "a refresh after the interval", 220, 1 },
+        { "a refresh within the interval", 20, 0 },
+        { "the refresh that completes it", 190, 1 },
+        { "a refresh a hair early counts", 199, 1 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        view.ticks = 0;
+        refreshAfter (step.waitMs);
+        EXPECT_EQ (view.ticks, step.ticks);
+    }
+
+    view.ticks = 0;
+    view.startTimer (200);   // a restart counts from now
+    refreshAfter (20);
+    EXPECT_EQ (view.ticks, 0);
+    view.stopTimer();
+    refreshAfter (220);
+    EXPECT_EQ (view.ticks, 0) << "stopped";
+    EXPECT_FALSE (view.isTimerRunning());
+
+    view.startTimer (30);
+    hand.removeFromDesktop();   // juce tells the view nothing of this: the windows' poll does
+    WindowMapWatcher::pollNow();
+    view.ticks = 0;
+    run (200);
+    EXPECT_GE (view.ticks, 3) << "its window gone, the timer ticks again";
+    view.stopTimer();
+    view.ticks = 0;
+    run (100);
+    EXPECT_EQ (view.ticks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (OwnAndProxy, SyncRepaint, ::testing::Bool(),
