@@ -49,6 +49,7 @@ void AudioLevelIndicator::addSliderParam (MidiParam* param, bool adoptRange)
 
 void AudioLevelIndicator::resized()
 {
+    shaped = false;
     const int w = getWidth(), h = getHeight();
     if (slider != nullptr)
     {
@@ -99,35 +100,85 @@ juce::Colour AudioLevelIndicator::peakColourAt (float p) const
     return c.withMultipliedBrightness (1.25f);
 }
 
-AudioLevelIndicator::Drawn AudioLevelIndicator::drawnFrom (float top, float p) const
+AudioLevelIndicator::Drawn AudioLevelIndicator::drawnFrom (const Channel& c) const
 {
     // The renderer places edges in 256ths of a device pixel: a top that moved less than that
     // lands on the same coverage.
-    const float steps = 256.0f * juce::Component::getApproximateScaleFactorForComponent (this);
-    return { juce::roundToInt (top * (float) getHeight() * steps), peakColourAt (p).getARGB(), redTintAlpha (p) };
+    const float steps = 256.0f * juce::Component::getApproximateScaleFactorForComponent (this) * (float) getHeight();
+    return { juce::roundToInt (c.top * steps), juce::roundToInt (c.held * steps), c.peakColour.getARGB(), c.tintAlpha };
 }
 
 bool AudioLevelIndicator::frameChanged()
 {
     // Asked at the display's frame, before any paint: a mixing tile drops the meter of a gone
     // strip only when it paints itself, so the strip must be checked here, not assumed.
+    changedArea.clear();
     auto* strip = node.get();
     if (strip == nullptr)
         return false;
 
-    // A held peak closer to the peak than a 256th of a pixel draws the same pixels: at rest.
-    const float restingStep = 1.0f / (256.0f * (float) juce::jmax (1, getHeight()));
-    bool changed = false;
+    Channel next[2];
     int channel = 0;
     for (auto* meter : { &strip->rmsLeft, &strip->rmsRight })
     {
         const int c = channel++;
         meter->update();
         const float p = peakPosition (*meter);
-        if (! (drawnFrom (barTop (*meter), p) == painted[c]) || std::abs (heldPeak[c] - p) >= restingStep)
-            changed = true;
+        // The held peak decays every frame, drawn or not: a fall too small to draw this frame
+        // adds up until it is.
+        heldPeak[c] = nextHeldPeak (heldPeak[c], p);
+        next[c] = { barTop (*meter), heldPeak[c], peakColourAt (p), redTintAlpha (p) };
+        if (shaped)
+            addChanges (c, shown[c], next[c]);
     }
-    return changed;
+    if (! shaped)
+        changedArea.add (getLocalBounds());
+    if (changedArea.isEmpty())
+        return false;
+    shown[0] = next[0];
+    shown[1] = next[1];
+    shaped = true;
+    return true;
+}
+
+void AudioLevelIndicator::addChanges (int channel, const Channel& was, const Channel& is)
+{
+    const auto before = drawnFrom (was), after = drawnFrom (is);
+    if (before == after)
+        return;
+
+    const int w = getWidth(), h = getHeight();
+    // A channel's lines are half the width, centred in its half; the smoothing of an edge
+    // reaches a pixel beyond it, and rounding to whole pixels one more.
+    constexpr int margin = 2;
+    const int left = channel == 0 ? 0 : w / 2 - margin;
+    const int right = channel == 0 ? (w + 1) / 2 + margin : w;
+    const auto rows = [&] (float from, float to) {
+        const int top = (int) std::floor (juce::jmin (from, to)) - margin;
+        const int bottom = (int) std::ceil (juce::jmax (from, to)) + margin;
+        changedArea.add (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom).getIntersection (getLocalBounds()));
+    };
+
+    const float fh = (float) h;
+    if (before.tintAlpha != after.tintAlpha)
+        rows (juce::jmin (was.top, is.top) * fh, fh);   // the tint lies over the whole bar
+    else if (before.barTop != after.barTop)
+        rows (was.top * fh, is.top * fh);
+    if (before.heldAt != after.heldAt || before.peakColour != after.peakColour)
+    {
+        // The mark is 2 pixels high, from its place down.
+        const float wasAt = (1.0f - was.held) * fh, isAt = (1.0f - is.held) * fh;
+        rows (wasAt, wasAt + 2.0f);
+        rows (isAt, isAt + 2.0f);
+    }
+}
+
+void AudioLevelIndicator::repaintFrame()
+{
+    // A frame judged unchanged that is repainted anyway moved on the screen: all of it. Else one
+    // rectangle around what changed: the two bars' tops and marks lie close together, and every
+    // rectangle costs the window a blit of its own and each drawing under it a pass.
+    repaint (changedArea.isEmpty() ? getLocalBounds() : changedArea.getBounds());
 }
 
 void AudioLevelIndicator::paint (juce::Graphics& g)
@@ -137,32 +188,23 @@ void AudioLevelIndicator::paint (juce::Graphics& g)
         return;
 
     const float w = (float) getWidth(), h = (float) getHeight();
-    paintChannel (g, strip->rmsLeft, 0, w / 4.0f, w, h);
-    paintChannel (g, strip->rmsRight, 1, 3.0f * w / 4.0f, w, h);
+    paintChannel (g, shown[0], w / 4.0f, w, h);
+    paintChannel (g, shown[1], 3.0f * w / 4.0f, w, h);
 }
 
-void AudioLevelIndicator::paintChannel (juce::Graphics& g, RunningRMS& meter, int channel, float x, float w, float h)
+void AudioLevelIndicator::paintChannel (juce::Graphics& g, const Channel& c, float x, float w, float h)
 {
     g.setGradientFill (gradient);
-    meter.update();
-    const float top = barTop (meter);
-    const juce::Line<float> bar (x, h, x, top * h);
+    const juce::Line<float> bar (x, h, x, c.top * h);
     g.drawLine (bar, w / 2.0f - 1.0f);
 
-    // The peak is read after a second update, so it includes what arrived while the bar was drawn.
-    meter.update();
-    const float p = peakPosition (meter);
-    painted[channel] = drawnFrom (top, p);
-    const auto peakColour = peakColourAt (p);
-
-    heldPeak[channel] = nextHeldPeak (heldPeak[channel], p);
-    const float y = (1.0f - heldPeak[channel]) * h;
-    g.setColour (peakColour);
+    const float y = (1.0f - c.held) * h;
+    g.setColour (c.peakColour);
     g.drawLine (x, y, x, y + 2.0f, w / 2.0f);
 
-    if (const int alpha = redTintAlpha (p); alpha > 0)
+    if (c.tintAlpha > 0)
     {
-        g.setColour (juce::Colours::red.withAlpha ((juce::uint8) alpha));
+        g.setColour (juce::Colours::red.withAlpha ((juce::uint8) c.tintAlpha));
         g.drawLine (bar, w / 2.0f - 1.0f);
     }
 }

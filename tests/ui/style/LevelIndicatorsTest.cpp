@@ -3,6 +3,7 @@
 #include "ui/style/AudioLevelIndicator.h"
 #include "ui/style/MidiLevelIndicator.h"
 #include "ui/style/StyleSheet.h"
+#include "HandWindow.h"
 #include "StyleTestHelpers.h"
 #include <gtest/gtest.h>
 
@@ -31,12 +32,19 @@ struct MeterRig : ::testing::Test
     }
     void TearDown() override { meter.reset(); }
 
+    /** The meter's picture as it stands. */
     juce::Image paint()
     {
         juce::Image image (juce::Image::ARGB, meter->getWidth(), meter->getHeight(), true);
         juce::Graphics g (image);
         meter->paint (g);
         return image;
+    }
+    /** One display frame, as the display gives it: the levels brought in, then the picture. */
+    juce::Image frame()
+    {
+        meter->frameChanged();
+        return paint();
     }
 
     AudioNode strip { "out" };
@@ -103,7 +111,7 @@ TEST_F (MeterRig, PaintsLevelsAndHoldsThePeak)
     // +6 dB, the top of the Volume scale.
     feed (strip.rmsLeft, 2.0f);
     feed (strip.rmsRight, 0.0f);
-    const auto loud = paint();
+    const auto loud = frame();
     EXPECT_EQ (meter->heldPeak[0], 1.0f);
     EXPECT_EQ (meter->heldPeak[1], 0.0f);
     EXPECT_FALSE (style_testing::samePixels (silent, loud));
@@ -113,9 +121,9 @@ TEST_F (MeterRig, PaintsLevelsAndHoldsThePeak)
     EXPECT_EQ (loud.getPixelAt (15, 50).getAlpha(), 0);
 
     feed (strip.rmsLeft, 0.0f);
-    paint();
+    frame();
     EXPECT_NEAR (meter->heldPeak[0], 0.95f, 1e-6);
-    paint();
+    frame();
     EXPECT_NEAR (meter->heldPeak[0], 0.9025f, 1e-6);
 }
 
@@ -132,15 +140,18 @@ TEST_F (MeterRig, AsksForRepaintsOnlyWhileItsDrawingMoves)
     paint();
     EXPECT_FALSE (meter->frameChanged());
 
+    // The held peak falls a little every frame; frames whose fall draws nothing new are left
+    // out, and the fall goes on until the mark rests at the bottom.
     feed (strip.rmsLeft, 0.0f, 4096);
-    int paints = 0;
-    while (meter->frameChanged() && paints < 1000)
-    {
-        paint();
-        ++paints;
-    }
-    EXPECT_GT (paints, 20);
-    EXPECT_LT (paints, 400);
+    int changedFrames = 0, lastChanged = -1;
+    for (int f = 0; f < 1000; ++f)
+        if (meter->frameChanged())
+        {
+            ++changedFrames;
+            lastChanged = f;
+        }
+    EXPECT_GT (changedFrames, 20);
+    EXPECT_LT (lastChanged, 400);
     EXPECT_LT (meter->heldPeak[0] * (float) meter->getHeight(), 1.0f / 256.0f);
 
     // A meter without a strip has nothing to show.
@@ -187,6 +198,92 @@ TEST_F (MeterRig, SkipsOnlyFramesThatWouldDrawTheSamePixels)
         EXPECT_EQ (changed, step.repaints);
         last = now;
     }
+}
+
+// A frame repaints only where its picture changed, and what it repaints there, over what the
+// screen held, is exactly the picture a whole paint draws: for a steady level that trembles, a
+// rise, a held peak falling, a red tint coming and going, and silence.
+TEST (AudioLevelIndicator, AFrameRepaintsOnlyWhereItsPictureChanged)
+{
+    StyleSheet::installIfMissing();
+    AudioNode strip { "out" };
+    HandWindow hand;
+    hand.setBounds (0, 0, 100, 200);
+    AudioLevelIndicator meter (&strip, "");
+    hand.addAndMakeVisible (meter);
+    meter.setBounds (10, 20, 20, 100);
+    meter.slider->setVisible (false);   // the fader is another component's paint
+    hand.addToDesktop (0);
+    hand.setVisible (true);
+    ASSERT_NE (hand.peer, nullptr);
+
+    const auto whole = [&] {
+        juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+        juce::Graphics g (image);
+        meter.paint (g);
+        return image;
+    };
+    meter.frameChanged();
+    juce::Image screen = whole();
+
+    struct Step
+    {
+        const char* what;
+        std::vector<float> levels;   // one frame each
+        float mostArea;              // of the meter's, per frame
+    };
+    std::vector<float> trembling, falling;
+    for (int i = 0; i < 30; ++i)
+        trembling.push_back (0.5f * (1.0f + 0.004f * std::sin ((float) i * 2.1f)));
+    for (int i = 0; i < 40; ++i)
+        falling.push_back (0.05f);
+    const Step steps[] = {
+        { "a level comes", { 0.5f }, 1.0f },
+        { "a steady level trembles", trembling, 0.25f },
+        { "a rise", { 0.9f }, 1.0f },
+        { "a fall to a low level", { 0.05f }, 1.0f },
+        { "the held peaks fall", falling, 0.3f },
+        { "full scale tints the bars", { 2.0f, 2.0f }, 1.0f },
+        { "the tint goes", { 0.3f }, 1.0f },
+        { "silence", { 0.0f, 0.0f }, 1.0f },
+    };
+    const float meterArea = (float) (meter.getWidth() * meter.getHeight());
+    int partialFrames = 0;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        for (const float level : step.levels)
+        {
+            feed (strip.rmsLeft, level);
+            feed (strip.rmsRight, level * 0.7f);
+            hand.peer->repainted.clear();
+            if (meter.frameChanged())
+                meter.repaintFrame();
+
+            juce::RectangleList<int> areas;
+            for (auto r : hand.peer->repainted)
+                areas.add (r - meter.getPosition());
+            float area = 0.0f;
+            for (const auto& r : areas)
+                area += (float) (r.getWidth() * r.getHeight());
+            EXPECT_LE (area, step.mostArea * meterArea + 0.5f);
+            if (area < meterArea)
+                ++partialFrames;
+
+            // What the screen shows after the repaint: its old picture, with the areas cleared
+            // and painted again.
+            {
+                juce::Graphics g (screen);
+                g.reduceClipRegion (areas);
+                g.setColour (juce::Colours::transparentBlack);
+                g.getInternalContext().fillRect (meter.getLocalBounds(), true);
+                meter.paint (g);
+            }
+            ASSERT_TRUE (style_testing::samePixels (screen, whole())) << "level " << level;
+        }
+    }
+    EXPECT_GT (partialFrames, 40);
+    hand.removeFromDesktop();
 }
 
 // The display asks a meter before anything paints, so before a mixing tile has dropped the

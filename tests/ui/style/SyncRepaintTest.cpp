@@ -9,6 +9,7 @@
 #include "ui/style/SyncRepaintComponent.h"
 #include "ui/style/SyncRepaintProxy.h"
 #include "DisplayPointer.h"
+#include "HandWindow.h"
 #include "TestHelpers.h"
 #include <gtest/gtest.h>
 
@@ -129,51 +130,6 @@ TEST_P (SyncRepaint, TheDisplayDrivesRepaintsOnceOnScreen)
     EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return repainter->lastRepaint() > 0.0; }, 3000));
     target.removeFromDesktop();
 }
-
-/** A window whose minimised state is what the test sets and whose display refreshes arrive
-    when the test sends them: no window system or window manager takes part. */
-struct HandWindow : juce::Component
-{
-    struct Peer : juce::ComponentPeer
-    {
-        Peer (HandWindow& owner, int styleWanted) : juce::ComponentPeer (owner, styleWanted), window (owner) {}
-        ~Peer() override { window.peer = nullptr; }
-        void refreshDisplay() { vBlankListeners.call ([] (VBlankListener& l) { l.onVBlank(); }); }
-        bool minimised = false;
-
-        void* getNativeHandle() const override { return nullptr; }
-        void setVisible (bool) override {}
-        void setTitle (const juce::String&) override {}
-        void setBounds (const juce::Rectangle<int>&, bool) override {}
-        juce::Rectangle<int> getBounds() const override { return component.getBounds(); }
-        juce::Point<float> localToGlobal (juce::Point<float> p) override { return p; }
-        juce::Point<float> globalToLocal (juce::Point<float> p) override { return p; }
-        void setMinimised (bool m) override { minimised = m; }
-        bool isMinimised() const override { return minimised; }
-        void setFullScreen (bool) override {}
-        bool isFullScreen() const override { return false; }
-        void setIcon (const juce::Image&) override {}
-        bool contains (juce::Point<int>, bool) const override { return false; }
-        OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
-        juce::BorderSize<int> getFrameSize() const override { return {}; }
-        bool setAlwaysOnTop (bool) override { return false; }
-        void toFront (bool) override {}
-        void toBehind (juce::ComponentPeer*) override {}
-        bool isFocused() const override { return false; }
-        void grabFocus() override {}
-        void repaint (const juce::Rectangle<int>&) override {}
-        void performAnyPendingRepaintsNow() override {}
-        void setAlpha (float) override {}
-        juce::StringArray getAvailableRenderingEngines() override { return {}; }
-
-    private:
-        void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-        HandWindow& window;
-    };
-
-    juce::ComponentPeer* createNewPeer (int styleWanted, void*) override { return peer = new Peer (*this, styleWanted); }
-    Peer* peer = nullptr;
-};
 
 // A view must come back with its window however the window went. On Linux juce hears of a
 // restore from the minimised state only when the window also moves or resizes, so a restore
