@@ -70,6 +70,8 @@ static void BM_AudioLevelIndicator_Paint (benchmark::State& state)
         strip.rmsLeft.push (block.data(), (int) block.size());
         strip.rmsRight.push (block.data(), (int) block.size());
         state.ResumeTiming();
+        // One display frame: the levels brought in and shaped, then painted.
+        meter.frameChanged();
         juce::Graphics g (image);
         meter.paint (g);
     }
