@@ -112,7 +112,7 @@ bool AudioLevelIndicator::frameChanged()
 {
     // Asked at the display's frame, before any paint: a mixing tile drops the meter of a gone
     // strip only when it paints itself, so the strip must be checked here, not assumed.
-    changedArea.clear();
+    changedArea = {};
     auto* strip = node.get();
     if (strip == nullptr)
         return false;
@@ -132,7 +132,7 @@ bool AudioLevelIndicator::frameChanged()
             addChanges (c, shown[c], next[c]);
     }
     if (! shaped)
-        changedArea.add (getLocalBounds());
+        changedArea = getLocalBounds();
     if (changedArea.isEmpty())
         return false;
     shown[0] = next[0];
@@ -156,7 +156,7 @@ void AudioLevelIndicator::addChanges (int channel, const Channel& was, const Cha
     const auto rows = [&] (float from, float to) {
         const int top = (int) std::floor (juce::jmin (from, to)) - margin;
         const int bottom = (int) std::ceil (juce::jmax (from, to)) + margin;
-        changedArea.add (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom).getIntersection (getLocalBounds()));
+        changedArea = changedArea.getUnion (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom).getIntersection (getLocalBounds()));
     };
 
     const float fh = (float) h;
@@ -178,7 +178,7 @@ void AudioLevelIndicator::repaintFrame()
     // A frame judged unchanged that is repainted anyway moved on the screen: all of it. Else one
     // rectangle around what changed: the two bars' tops and marks lie close together, and every
     // rectangle costs the window a blit of its own and each drawing under it a pass.
-    repaint (changedArea.isEmpty() ? getLocalBounds() : changedArea.getBounds());
+    repaint (changedArea.isEmpty() ? getLocalBounds() : changedArea);
 }
 
 void AudioLevelIndicator::paint (juce::Graphics& g)

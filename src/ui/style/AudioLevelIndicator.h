@@ -84,14 +84,15 @@ private:
         }
     };
     Drawn drawnFrom (const Channel&) const;
-    /** Adds to changedArea where a channel's paint differs between the two frames. */
+    /** Widens changedArea over where a channel's paint differs between the two frames. */
     void addChanges (int channel, const Channel& was, const Channel& is);
 
     /** The frame on the screen, per channel. */
     Channel shown[2];
     /** Whether a frame was shaped at the meter's present size; until then a frame repaints it all. */
     bool shaped = false;
-    juce::RectangleList<int> changedArea;
+    /** Around everything the last frame changed; empty when it changed nothing. */
+    juce::Rectangle<int> changedArea;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
 
