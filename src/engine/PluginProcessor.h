@@ -97,7 +97,8 @@ public:
     /** Follows the focus: the current-loop parameters move to the focused player. Message thread. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     /** A host's restore: what the host set before it and still waits for the message thread
-        is superseded by it. Any thread the host calls from. */
+        is superseded by it. Any thread the host calls from; from another thread than the
+        message thread, it waits for the message thread's turn to bring the values in. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Writes every player's scene and MIDI settings under "Varnock". */
@@ -118,6 +119,9 @@ public:
     static constexpr INTERNAL_PLUGIN_TYPE looperType = 30;
 
 private:
+    /** Brings the restored values in on the message thread, after what it heard before, and
+        waits for the loops' answers to them. Any thread the host restores on. */
+    void restoreHostValues (juce::ValueTree restored) override;
     void buildParameters();
     /** A command that acts on a press, a step up from 0, not on the value it is left at. */
     static bool isPressButton (const MidiParam* p) noexcept;

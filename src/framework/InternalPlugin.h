@@ -504,6 +504,10 @@ protected:
         std::unique_ptr<juce::ScopedLock> waitGuard;
     };
 
+    /** A host's restore brings the values the host can read in at once, from the thread the
+        host restores on; the worker applies the rest of the state later. */
+    virtual void restoreHostValues (juce::ValueTree restored);
+
     /** The lock a destructor cannot do without: it can neither stay listed nor unlist while a
         delivery may run. A thread told to stop, which the thread-aware lock refuses, unlists
         under the wait guard while the message thread waits for a worker (it delivers nothing

@@ -132,6 +132,11 @@ void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
     // running for an older state would write its values over them, so it ends first.
     if (plugLoadSave != nullptr)
         plugLoadSave->stopJob (stopJobMs);
+    restoreHostValues (restored);
+}
+
+void InternalPlugin::restoreHostValues (juce::ValueTree restored)
+{
     loadParameterScenes (restored, StateOrigin::hostRestore);
 }
 

@@ -206,6 +206,47 @@ TEST_F (LooperVst3, TwoHundredLoadsWhileTheEditorIsOpen)
     editor.reset();
 }
 
+// A host that sets a value and restores its project over it, reading the value back as soon
+// as the restore returns, for every parameter in turn and again and again, as pluginval does.
+// The plug-in's messages run on a thread of their own, where the loops answer a change of their
+// switches by writing them back, and where a "Resync" let go under "Sync Lock" resyncs the loop
+// and marks "Resync" again. The host reads back what it read before it set the value, and what
+// it reads stays once the plug-in's message thread has had its turn.
+TEST_F (LooperVst3, AHostReadsBackAtOnceWhatItRestoredOverItsChanges)
+{
+    auto& host = *loaded;
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    for (auto* p : host.instance->getParameters())
+        if (p != host.instance->getBypassParameter() && p->isAutomatable())
+            parameters.push_back (p);
+    ASSERT_GE (parameters.size(), 19u);
+
+    juce::MemoryBlock state;
+    host.instance->getStateInformation (state);
+    juce::Random random (96);
+    int misses = 0;
+    for (int round = 0; round < 20 && misses < 5; ++round)
+        for (auto* p : parameters)
+        {
+            const float before = p->getValue();
+            p->setValue (random.nextFloat());
+            host.instance->setStateInformation (state.getData(), (int) state.getSize());
+            const float after = p->getValue();
+            if (std::abs (after - before) > 0.1f)
+            {
+                ++misses;
+                ADD_FAILURE() << p->getName (64) << " read " << after << " after the restore, " << before << " before, round " << round;
+            }
+        }
+
+    std::vector<float> read;
+    for (auto* p : parameters)
+        read.push_back (p->getValue());
+    runMessageLoopFor (500);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR (parameters[i]->getValue(), read[i], 0.1f) << parameters[i]->getName (64) << " once the messages ran";
+}
+
 /** Counts the change messages of a broadcaster. */
 struct Heard : juce::ChangeListener
 {
@@ -475,11 +516,19 @@ TEST (LooperStateLoad, WhatAHostSetBeforeItRestoresAStateIsSupersededByIt)
         };
 
         const int applied = l.looper.getNumStatesApplied();
+        const auto treeBefore = l.looper.getStateTree();
+        std::atomic<bool> restored { false };
         std::thread host ([&] {
             l.press (c.command);
             l.hostParam (c.valueIndex).setValueNotifyingHost (c.value);
             l.looper.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            restored = true;
         });
+        // The message thread holds still until the restore has begun, so what the host set
+        // still waits for it; then it runs, as a host's does, while the restore waits for its turn.
+        while (l.looper.getStateTree() == treeBefore && ! restored.load())
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return restored.load(); }, 20000));
         host.join();
 
         // The host reads its values back at once; the message thread then hands on what waited.
