@@ -8,25 +8,62 @@ ShowingWatcher::ShowingWatcher (juce::Component& componentToWatch)
 
 ShowingWatcher::~ShowingWatcher()
 {
-    if (onShown != nullptr)
+    listen (false);
+}
+
+void ShowingWatcher::listen (bool on)
+{
+    if (on == listening)
+        return;
+    listening = on;
+    if (on)
+        WindowMapWatcher::addListener (this);
+    else
         WindowMapWatcher::removeListener (this);
 }
 
 void ShowingWatcher::resumeOnceShown (std::function<void()> restart)
 {
-    if (onShown == nullptr)
-        WindowMapWatcher::addListener (this);
     onShown = std::move (restart);
+    listen (true);
 }
 
 void ShowingWatcher::resumeIfShowing()
 {
     if (onShown == nullptr || ! isShowing())
         return;
-    WindowMapWatcher::removeListener (this);
     const auto resume = std::move (onShown);
     onShown = nullptr;
+    listen (idleRefresh != nullptr);
     resume();
+}
+
+void ShowingWatcher::detachWhileHidden (juce::VBlankAttachment& refresh, std::function<juce::VBlankAttachment()> attach)
+{
+    if (idleRefresh != nullptr || isShowing())
+        return;
+    idleRefresh = &refresh;
+    remakeRefresh = std::move (attach);
+    listen (true);
+}
+
+void ShowingWatcher::reattachIfShowing()
+{
+    if (idleRefresh == nullptr || ! isShowing())
+        return;
+    if (idleRefresh->isEmpty())
+        *idleRefresh = remakeRefresh();
+    idleRefresh = nullptr;
+    remakeRefresh = nullptr;
+    listen (onShown != nullptr);
+}
+
+void ShowingWatcher::windowsPolled()
+{
+    if (idleRefresh != nullptr && ! isShowing() && ! idleRefresh->isEmpty())
+        *idleRefresh = {};
+    reattachIfShowing();
+    resumeIfShowing();
 }
 
 void ShowingWatcher::componentVisibilityChanged (juce::Component& changed)
@@ -37,6 +74,11 @@ void ShowingWatcher::componentVisibilityChanged (juce::Component& changed)
     if (changed.isOnDesktop())
         WindowMapWatcher::askAgain (changed.getPeer());
     resumeIfShowing();
+    // Looked up now only for a view inside its window: a window is mapped after juce tells of
+    // its visibility, and asking the window system before would keep the wrong answer until
+    // the next poll, which takes the refresh back anyway.
+    if (! changed.isOnDesktop())
+        reattachIfShowing();
 }
 
 void ShowingWatcher::componentBroughtToFront (juce::Component& front)

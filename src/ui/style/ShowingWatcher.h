@@ -44,9 +44,19 @@ public:
     void pauseWhileHidden (juce::Timer& timer) { pause (timer); }
     void pauseWhileHidden (DisplayTimer& timer) { pause (timer); }
 
+    /** For a display refresh that only serves the component's drawing, from the refresh itself
+        when it finds the component not showing: the windows' next poll lets the refresh go, so
+        the display calls nothing of the component while it cannot be seen, and `attach` makes
+        it again once the component may show. Let go from the poll, never from inside the
+        refresh, which the display is calling. */
+    void detachWhileHidden (juce::VBlankAttachment& refresh, std::function<juce::VBlankAttachment()> attach);
+
 private:
-    void windowsPolled() override { resumeIfShowing(); }
+    void windowsPolled() override;
     void resumeIfShowing();
+    /** Makes a let-go refresh again once the component may show. */
+    void reattachIfShowing();
+    void listen (bool on);
     template <typename TimerType>
     void pause (TimerType& timer)
     {
@@ -79,6 +89,10 @@ private:
     bool repaintPending = false;
     /** A paused timer's restart, waiting for the component to show. */
     std::function<void()> onShown;
+    /** A refresh found idle, let go at the next poll, and what makes it again. */
+    juce::VBlankAttachment* idleRefresh = nullptr;
+    std::function<juce::VBlankAttachment()> remakeRefresh;
+    bool listening = false;
 
     JUCE_DECLARE_NON_COPYABLE (ShowingWatcher)
 };

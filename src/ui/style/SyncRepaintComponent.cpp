@@ -1,13 +1,19 @@
 #include "ui/style/SyncRepaintComponent.h"
 #include "ui/style/SyncRepaintProxy.h"
 
-SyncRepaintComponent::SyncRepaintComponent()
-    // juce 7 hands the callback no time stamp.
-    : vblankAttachment (this, [this] {
-          if (isShownOnScreen())
-              onDisplayRefresh (juce::Time::getMillisecondCounterHiRes() / 1000.0);
-      })
+SyncRepaintComponent::SyncRepaintComponent() : vblankAttachment (makeRefresh()) {}
+
+juce::VBlankAttachment SyncRepaintComponent::makeRefresh()
 {
+    // juce 7 hands the callback no time stamp.
+    return { this, [this] {
+                if (isShownOnScreen())
+                    onDisplayRefresh (juce::Time::getMillisecondCounterHiRes() / 1000.0);
+                else
+                    // Every view of a window takes the display's every refresh, seen or not:
+                    // a hidden one lets its own go until it may show again.
+                    showingWatcher.detachWhileHidden (vblankAttachment, [this] { return makeRefresh(); });
+            } };
 }
 
 SyncRepaintComponent::~SyncRepaintComponent() = default;

@@ -51,6 +51,8 @@ public:
     void enablementChanged() override;
 
 private:
+    juce::VBlankAttachment makeRefresh();
+
     juce::SharedResourcePointer<MySharedData> sharedData;
     ShowingWatcher showingWatcher { *this };
     /** The last refresh that asked frameChanged, for the rate limit. */

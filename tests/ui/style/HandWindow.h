@@ -12,6 +12,8 @@ struct HandWindow : juce::Component
         Peer (HandWindow& owner, int styleWanted) : juce::ComponentPeer (owner, styleWanted), window (owner) {}
         ~Peer() override { window.peer = nullptr; }
         void refreshDisplay() { vBlankListeners.call ([] (VBlankListener& l) { l.onVBlank(); }); }
+        /** How many take the display's refreshes. */
+        int refreshListeners() const { return vBlankListeners.size(); }
         bool minimised = false;
         /** Every area asked to be repainted, in the window's coordinates. */
         std::vector<juce::Rectangle<int>> repainted;

@@ -325,6 +325,56 @@ struct CountingView : SyncRepaintComponent
     int asked = 0, painted = 0;
 };
 
+// The display calls every view of its window at each refresh, seen or not: a view that cannot be
+// seen lets its refresh go at the windows' next poll, and takes it again once it may show, at the
+// poll after its window comes back, or at once when it is itself shown again.
+TEST (SyncRepaintFrames, AViewThatCannotBeSeenLetsTheDisplayRefreshGo)
+{
+    StyleSheet::installIfMissing();
+    HandWindow hand;
+    CountingView view;
+    hand.setBounds (0, 0, 200, 100);
+    hand.addAndMakeVisible (view);
+    view.setBounds (10, 10, 50, 50);
+    hand.addToDesktop (0);
+    hand.setVisible (true);
+    ASSERT_NE (hand.peer, nullptr);
+    const int listening = hand.peer->refreshListeners();
+    const auto refresh = [&] {
+        juce::Thread::sleep (30);   // past the view's rate limit
+        hand.peer->refreshDisplay();
+    };
+    refresh();
+    ASSERT_TRUE (view.isShownOnScreen());
+    ASSERT_GT (view.asked, 0);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool listens, asked;
+    };
+    const Step steps[] = {
+        { "the window minimised, before the poll", [&] { hand.peer->minimised = true; WindowMapWatcher::askAgain (hand.peer); }, true, false },
+        { "at the poll", [] { WindowMapWatcher::pollNow(); }, false, false },
+        { "the window back, before the poll", [&] { hand.peer->minimised = false; }, false, false },
+        { "at the poll", [] { WindowMapWatcher::pollNow(); }, true, true },
+        { "the view hidden, at the poll", [&] { view.setVisible (false); hand.peer->refreshDisplay(); WindowMapWatcher::pollNow(); }, false, false },
+        { "the view shown again", [&] { view.setVisible (true); }, true, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        const int asked = view.asked;
+        refresh();
+        refresh();
+        EXPECT_EQ (hand.peer->refreshListeners(), step.listens ? listening : listening - 1);
+        EXPECT_EQ (view.asked > asked, step.asked);
+    }
+    hand.removeFromDesktop();
+}
+
 // A window nobody can see draws nothing and measures nothing, however it went out of sight:
 // where no window manager runs, juce hears of none of these.
 TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
