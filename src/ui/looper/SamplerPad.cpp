@@ -567,8 +567,18 @@ void SamplerPad::paint (juce::Graphics& g)
         {
             g.setGradientFill (shown.envelopeFill);
             g.fillPath (waveformPath);
+            // Stroked as Graphics::strokePath strokes, and only when the envelope changes: a pad
+            // repainted for its level or a neighbour draws the same outline again.
+            if (envelopeStrokedFrom != waveformPath || envelopeStrokeScale != pixelScale)
+            {
+                envelopeOutline.clear();
+                juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt)
+                    .createStrokedPath (envelopeOutline, waveformPath, {}, pixelScale);
+                envelopeStrokedFrom = waveformPath;
+                envelopeStrokeScale = pixelScale;
+            }
             g.setGradientFill (shown.envelopeStroke);
-            g.strokePath (waveformPath, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+            g.fillPath (envelopeOutline);
         }
 
         if (shown.icon != nullptr)

@@ -123,6 +123,9 @@ private:
     juce::Path body, border;
     juce::Point<int> shapedSize;
     float shapedScale = 0.0f;
+    /** The envelope's stroke, made from envelopeStrokedFrom at envelopeStrokeScale. */
+    juce::Path envelopeOutline, envelopeStrokedFrom;
+    float envelopeStrokeScale = 0.0f;
     /** The state icon as last drawn. */
     juce::DrawablePath iconShape;
     /** The frame on the screen, drawn by every paint, with waveformPath; made anew by the next
