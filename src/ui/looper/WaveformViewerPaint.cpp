@@ -183,10 +183,13 @@ WaveformViewer::PlayLine WaveformViewer::readPlayLine()
 
 juce::Rectangle<int> WaveformViewer::lineArea (const PlayLine& line) const
 {
-    // The shine reaches four trails behind the line, the trail two; a short trail draws a
-    // two-pixel line. One pixel more on each side for antialiased edges.
-    const float reach = 4.0f * std::abs (line.trail) + 2.0f;
-    const int left = (int) std::floor (line.x - reach) - 1, right = (int) std::ceil (line.x + reach) + 1;
+    // The shine reaches four trails behind the line, the trail two, and both end at the line,
+    // behind it as the playback runs; a short trail draws a two-pixel line. One pixel more on
+    // each side for antialiased edges.
+    const float behind = 4.0f * std::abs (line.trail) + 2.0f, ahead = 2.0f;
+    const bool forwards = line.trail >= 0.0f;
+    const int left = (int) std::floor (line.x - (forwards ? behind : ahead)) - 1;
+    const int right = (int) std::ceil (line.x + (forwards ? ahead : behind)) + 1;
     return { left, 0, right - left, getHeight() };
 }
 

@@ -226,8 +226,8 @@ TEST (WaveformViewer, ANotRecordingViewerNeverRebuildsItsPathBetweenFrames)
     rig.player().isRecording = false;
 }
 
-// A frame in which only the play line moved repaints the strips the line left and entered:
-// painted over the last frame, they must give what a whole paint gives. A frame in which
+// A frame in which only the play line moved repaints the strips the line left and entered,
+// either way it plays: painted over the last frame, they must give what a whole paint gives. A frame in which
 // anything else changed, or the line stopped, is whole.
 TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
 {
@@ -259,6 +259,21 @@ TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
     };
     const std::vector<Step> steps {
         { "playing", [&] { rig.h.processBlocks (6); }, true, true },
+        // The glow trails the line on the side it came from: the strips follow it round.
+        { "playing backwards",
+          [&] {
+              auto& freq = rig.player().param (SamplePlayer::freqParam);
+              freq.updateValue (freq.convertTo0to1 (-1.0f), true, 0.0);
+              rig.h.processBlocks (6);
+          },
+          true, true },
+        { "forwards again",
+          [&] {
+              auto& freq = rig.player().param (SamplePlayer::freqParam);
+              freq.updateValue (freq.convertTo0to1 (1.0f), true, 0.0);
+              rig.h.processBlocks (6);
+          },
+          true, true },
         { "drop hover", [&] { view.dragHover = true; rig.h.processBlocks (6); }, false, true },
         { "stopped", [&] { rig.player().stop(); rig.h.processBlocks (6); }, false, false },
     };
