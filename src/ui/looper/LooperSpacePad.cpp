@@ -60,7 +60,7 @@ bool LooperSpacePad::frameChanged()
         const bool still = ! keyChanged (stillFrame, { ringWindow (sharedData->playHead.getPositionInfo(), sharedData->currentSampleRate.load()),
                                                        p->getClipLength(), p->playPosition.load(), p->playMode.load() == 0, p->isFocused(),
                                                        (const void*) clip, clip != nullptr ? clip->cacheRevision.load() : 0, rotation,
-                                                       (const void*) p });
+                                                       colour.getARGB(), (const void*) p });
         if (still && sized)
             return false;
     }
@@ -187,6 +187,19 @@ void LooperSpacePad::shape (Frame& f) const
     const int resolution = juce::jmax (1, (int) (window / wf));
     const juce::Point<float> centre ((float) (w / 2), (float) (h / 2));
 
+    // The directions of the ring's points depend on its size and turn alone.
+    if (directionsWidth != w || directionsRotation != rotation)
+    {
+        directions.clear();
+        directions.reserve ((size_t) w);
+        for (int x = w - 1; x >= 0; --x)
+        {
+            const float theta = (float) x / wf * juce::MathConstants<float>::twoPi + rotation;
+            directions.emplace_back (std::cos (theta), std::sin (theta));
+        }
+        directionsWidth = w;
+        directionsRotation = rotation;
+    }
     f.outer.reserve ((size_t) w);
     f.inner.reserve ((size_t) w);
     for (int x = w - 1; x >= 0; --x)
@@ -199,8 +212,7 @@ void LooperSpacePad::shape (Frame& f) const
                 index = ((index % length) + length) % length;
             t = ViewTransport::levelToHeight (p->getCachedRMS (index, resolution, -1));
         }
-        const float theta = (float) x / wf * juce::MathConstants<float>::twoPi + rotation;
-        const juce::Point<float> direction (std::cos (theta), std::sin (theta));
+        const auto direction = directions[(size_t) (w - 1 - x)];
         f.outer.push_back (toFixed (direction * (-(0.15f + 0.35f * t) * wf) + centre));
         f.inner.push_back (toFixed (direction * (-(0.15f - 0.1f * t) * wf) + centre));
     }

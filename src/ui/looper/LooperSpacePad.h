@@ -89,11 +89,15 @@ private:
     bool shaped = false, pathsBuilt = false;
     float pathsScale = 0.0f;
     juce::RectangleList<int> changedArea;
+    /** The unit directions of the ring's points, for directionsWidth and directionsRotation. */
+    mutable std::vector<juce::Point<float>> directions;
+    mutable int directionsWidth = 0;
+    mutable float directionsRotation = 0.0f;
     juce::Path outer, inner, outline;
     GradientImage bodyShade;
     /** What a paint of a still player draws from: ring window, clip length, position, looping,
-        focus, the clip and its level cache's revision, rotation, the player. */
-    std::tuple<double, int, float, bool, bool, const void*, int, float, const void*> stillFrame {};
+        focus, the clip and its level cache's revision, rotation, colour, the player. */
+    std::tuple<double, int, float, bool, bool, const void*, int, float, juce::uint32, const void*> stillFrame {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LooperSpacePad)
 };

@@ -290,7 +290,8 @@ TEST (LoopSpaceDisplay, AStillPadAsksForAFrameWhenTheClipsLevelsChange)
 
 // The ring's body shade comes from an image made once per size, colour, focus and rotation; each
 // frame must show what filling with the gradients themselves shows, over any background, to a
-// step of a colour channel, and a change of any of those must draw the image again.
+// step of a colour channel, and a change of any of those must draw the image again. What the
+// pad keeps between frames must follow too: it draws what a new pad draws for the same state.
 TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
 {
     auto player = std::make_unique<SamplePlayer>();
@@ -305,9 +306,9 @@ TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
     pad.colour = juce::Colour (0xff3a9be0);
     float scale = 1.0f;
 
-    const auto paint = [&pad, &scale] (bool fromImages) {
-        juce::Image picture (juce::Image::ARGB, (int) std::ceil ((float) pad.getWidth() * scale) + 3,
-                             (int) std::ceil ((float) pad.getHeight() * scale) + 3, true);
+    const auto paintPad = [&scale] (LooperSpacePad& which, bool fromImages) {
+        juce::Image picture (juce::Image::ARGB, (int) std::ceil ((float) which.getWidth() * scale) + 3,
+                             (int) std::ceil ((float) which.getHeight() * scale) + 3, true);
         juce::Random noise (11);
         for (int y = 0; y < picture.getHeight(); ++y)
             for (int x = 0; x < picture.getWidth(); ++x)
@@ -316,9 +317,10 @@ TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
         // A scaled window, where it is one, draws the pad at a place that is no whole pixel.
         if (scale != 1.0f)
             g.addTransform (juce::AffineTransform::scale (scale).translated (1.3f, 0.6f));
-        pad.paintRing (g, fromImages);
+        which.paintRing (g, fromImages);
         return picture;
     };
+    const auto paint = [&] (bool fromImages) { return paintPad (pad, fromImages); };
     const auto largestStep = style_testing::largestChannelDifference;
 
     struct Step
@@ -345,6 +347,13 @@ TEST (LoopSpaceDisplay, ARingShadedFromImagesMatchesItsGradients)
         const auto fromImages = paint (true);
         EXPECT_LE (largestStep (fromImages, paint (false)), 1);
         EXPECT_FALSE (style_testing::isBlank (fromImages));
+
+        LooperSpacePad fresh (player.get());
+        fresh.colour = pad.colour;
+        fresh.rotation = pad.rotation;
+        fresh.setSize (pad.getWidth(), pad.getHeight());
+        fresh.frameChanged();
+        EXPECT_TRUE (style_testing::samePixels (fromImages, paintPad (fresh, true)));
     }
 }
 
