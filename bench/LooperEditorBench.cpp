@@ -188,6 +188,10 @@ static void BM_LooperEditor_PaintRings (benchmark::State& state)
             display.getPad (i)->paintRing (g, fromImages);
         }
         benchmark::DoNotOptimize (images[0].getPixelAt (10, 10));
+    }, [&] {
+        // The next frame is shaped, as the display shapes it before the paint.
+        for (int i = 0; i < display.getNumPads(); ++i)
+            display.getPad (i)->frameChanged();
     });
     int pixels = 0;
     for (auto& image : images)
@@ -195,6 +199,43 @@ static void BM_LooperEditor_PaintRings (benchmark::State& state)
     state.counters["pixels"] = pixels;
 }
 BENCHMARK (BM_LooperEditor_PaintRings)->ArgName ("shade")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+// One frame of the carousel as the window paints it while eight loops play: every pad shapes its
+// frame, and the display with its pads is painted under the areas they changed, merged into one
+// rectangle per pad. "core_at_40fps" is the share of one core 40 such frames a second take,
+// "repainted" the pixels a frame repaints on average.
+static void BM_LooperEditor_CarouselFrames (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    EightLoops loops;
+    auto& display = loops.editor->getLoopSpaceDisplay();
+    for (int i = 0; i < 200; ++i)
+        display.timerCallback();
+    juce::Image screen (juce::Image::RGB, display.getWidth(), display.getHeight(), true);
+    {
+        juce::Graphics g (screen);
+        display.paintEntireComponent (g, true);
+    }
+    juce::int64 repainted = 0;
+    state.counters["core_at_40fps"] = loops.paintAt40fps (state, [&] {
+        juce::RectangleList<int> area;
+        for (int i = 0; i < display.getNumPads(); ++i)
+            if (auto* pad = display.getPad (i); pad->frameChanged())
+                area.add (pad->getChangedArea().getBounds() + pad->getPosition());
+        repainted += [&] {
+            juce::int64 n = 0;
+            for (const auto& r : area)
+                n += (juce::int64) r.getWidth() * r.getHeight();
+            return n;
+        }();
+        juce::Graphics g (screen);
+        g.reduceClipRegion (area);
+        display.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (screen.getPixelAt (10, 10));
+    });
+    state.counters["repainted"] = (double) repainted / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations());
+}
+BENCHMARK (BM_LooperEditor_CarouselFrames)->Unit (benchmark::kMillisecond);
 
 // The product's window on the display for 10 s while eight loops play and the first loop's
 // details row is open, the audio running in real time on a thread of its own: "load" is the
