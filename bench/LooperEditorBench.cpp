@@ -108,6 +108,15 @@ struct EightLoops
         return paintSeconds / (double) juce::jmax ((benchmark::IterationCount) 1, state.iterations()) * 40.0;
     }
 
+    /** The editor's carousel with its pads glided to their places. */
+    LoopSpaceDisplay& settledCarousel()
+    {
+        auto& display = editor->getLoopSpaceDisplay();
+        for (int i = 0; i < 200; ++i)
+            display.timerCallback();
+        return display;
+    }
+
     int cacheBuilds()
     {
         int changed = 0;
@@ -173,9 +182,7 @@ static void BM_LooperEditor_PaintRings (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     EightLoops loops;
-    auto& display = loops.editor->getLoopSpaceDisplay();
-    for (int i = 0; i < 200; ++i)
-        display.timerCallback();
+    auto& display = loops.settledCarousel();
     const bool fromImages = state.range (0) != 0;
     std::vector<juce::Image> images;
     for (int i = 0; i < display.getNumPads(); ++i)
@@ -208,9 +215,7 @@ static void BM_LooperEditor_CarouselFrames (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     EightLoops loops;
-    auto& display = loops.editor->getLoopSpaceDisplay();
-    for (int i = 0; i < 200; ++i)
-        display.timerCallback();
+    auto& display = loops.settledCarousel();
     juce::Image screen (juce::Image::RGB, display.getWidth(), display.getHeight(), true);
     {
         juce::Graphics g (screen);
