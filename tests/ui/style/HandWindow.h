@@ -48,6 +48,17 @@ struct HandWindow : juce::Component
         HandWindow& window;
     };
 
+    /** Puts the view on the window at 10, 10, 50 x 50, and the window, 200 x 100, on the
+        desktop, shown. */
+    void show (juce::Component& view)
+    {
+        setBounds (0, 0, 200, 100);
+        addAndMakeVisible (view);
+        view.setBounds (10, 10, 50, 50);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
     juce::ComponentPeer* createNewPeer (int styleWanted, void*) override { return peer = new Peer (*this, styleWanted); }
     Peer* peer = nullptr;
 };

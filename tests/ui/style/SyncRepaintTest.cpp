@@ -140,11 +140,7 @@ TEST_P (SyncRepaint, RepaintsAgainOnceItsWindowComesBack)
     repainter->setLimit (1.0e4f);   // every refresh is due
     auto& view = repainter->component();
     HandWindow hand;
-    hand.setBounds (0, 0, 200, 100);
-    hand.addAndMakeVisible (view);
-    view.setBounds (10, 10, 50, 50);
-    hand.addToDesktop (0);
-    hand.setVisible (true);
+    hand.show (view);
     ASSERT_NE (hand.peer, nullptr);
 
     const auto repaintsNow = [&] {
@@ -333,11 +329,7 @@ TEST (SyncRepaintFrames, AViewThatCannotBeSeenLetsTheDisplayRefreshGo)
     StyleSheet::installIfMissing();
     HandWindow hand;
     CountingView view;
-    hand.setBounds (0, 0, 200, 100);
-    hand.addAndMakeVisible (view);
-    view.setBounds (10, 10, 50, 50);
-    hand.addToDesktop (0);
-    hand.setVisible (true);
+    hand.show (view);
     ASSERT_NE (hand.peer, nullptr);
     const int listening = hand.peer->refreshListeners();
     const auto refresh = [&] {
