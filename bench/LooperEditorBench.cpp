@@ -227,12 +227,8 @@ static void BM_LooperEditor_CarouselFrames (benchmark::State& state)
         for (int i = 0; i < display.getNumPads(); ++i)
             if (auto* pad = display.getPad (i); pad->frameChanged())
                 area.add (pad->getChangedArea().getBounds() + pad->getPosition());
-        repainted += [&] {
-            juce::int64 n = 0;
-            for (const auto& r : area)
-                n += (juce::int64) r.getWidth() * r.getHeight();
-            return n;
-        }();
+        for (const auto& r : area)
+            repainted += (juce::int64) r.getWidth() * r.getHeight();
         juce::Graphics g (screen);
         g.reduceClipRegion (area);
         display.paintEntireComponent (g, true);

@@ -233,33 +233,29 @@ void VarnockProcessor::restoreHostValues (juce::ValueTree restored)
     // A loop answers a change of its switches on the message thread, and the answer writes
     // them back: "Stack" on sets "Record" and "Stack" on, and a "Resync" let go resyncs a
     // loop under "Sync Lock", which marks "Resync" again. Restored from another thread, the
-    // values would meet answers still on their way: one to a change the host made just before
-    // it restored, written over the restored values, and the restore's own, come after the
-    // host has read them back. So the message thread restores them, between its callbacks:
-    // it first answers what it heard before, then the restore, and the host reads what stays.
-    struct Restore
-    {
-        VarnockProcessor& processor;
-        juce::ValueTree tree;
-
-        static void* run (void* context)
-        {
-            auto& r = *static_cast<Restore*> (context);
-            const bool messageThread = juce::MessageManager::getInstanceWithoutCreating() != nullptr;
-            if (messageThread)
-                DeferredNotifier::flushPending();
-            r.processor.InternalPlugin::restoreHostValues (r.tree);
-            // An answer can ask for one more (a resync tells its mark's listeners): a few
-            // rounds, since blocks that run meanwhile ask for work all the time.
-            for (int round = 0; messageThread && round < 4 && DeferredNotifier::flushPending(); ++round) {}
-            return nullptr;
-        }
-    } restore { *this, restored };
+    // values would meet answers still on their way: one to what the host set just before,
+    // written over them, and the restore's own, come after the host has read them back. So
+    // the message thread brings them in between two of its callbacks, after answering what
+    // it heard before, and answers the restore before the host reads.
+    const auto restore = [this, &restored] {
+        const bool hasMessageThread = juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+        if (hasMessageThread)
+            DeferredNotifier::flushPending();
+        InternalPlugin::restoreHostValues (restored);
+        // An answer can ask for one more (a resync tells its mark's listeners): a few rounds,
+        // since blocks that run meanwhile ask for work all the time.
+        for (int round = 0; hasMessageThread && round < 4 && DeferredNotifier::flushPending(); ++round) {}
+    };
 
     if (DeferredNotifier::isOnMessageThreadOrHasNone())
-        Restore::run (&restore);
+        restore();
     else
-        juce::MessageManager::getInstance()->callFunctionOnMessageThread (&Restore::run, &restore);
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+            [] (void* call) -> void* {
+                (*static_cast<decltype (restore)*> (call))();
+                return nullptr;
+            },
+            (void*) &restore);
 }
 
 void VarnockProcessor::makeSpare()

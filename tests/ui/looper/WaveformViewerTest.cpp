@@ -227,8 +227,8 @@ TEST (WaveformViewer, ANotRecordingViewerNeverRebuildsItsPathBetweenFrames)
 }
 
 // A frame in which only the play line moved repaints the strips the line left and entered,
-// either way it plays: painted over the last frame, they must give what a whole paint gives. A frame in which
-// anything else changed, or the line stopped, is whole.
+// either way it plays: painted over the last frame, they must give what a whole paint gives.
+// A frame in which anything else changed, or the line stopped, is whole.
 TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
 {
     ViewerRig rig (bar, 400, 120);
@@ -257,23 +257,16 @@ TEST (WaveformViewer, AMovingLineRepaintsItsStripsAndTheyMatchAWholePaint)
         std::function<void()> change;
         bool strips, thenStrips;
     };
+    const auto playAt = [&] (float rate) {
+        auto& freq = rig.player().param (SamplePlayer::freqParam);
+        freq.updateValue (freq.convertTo0to1 (rate), true, 0.0);
+        rig.h.processBlocks (6);
+    };
     const std::vector<Step> steps {
         { "playing", [&] { rig.h.processBlocks (6); }, true, true },
         // The glow trails the line on the side it came from: the strips follow it round.
-        { "playing backwards",
-          [&] {
-              auto& freq = rig.player().param (SamplePlayer::freqParam);
-              freq.updateValue (freq.convertTo0to1 (-1.0f), true, 0.0);
-              rig.h.processBlocks (6);
-          },
-          true, true },
-        { "forwards again",
-          [&] {
-              auto& freq = rig.player().param (SamplePlayer::freqParam);
-              freq.updateValue (freq.convertTo0to1 (1.0f), true, 0.0);
-              rig.h.processBlocks (6);
-          },
-          true, true },
+        { "playing backwards", [&] { playAt (-1.0f); }, true, true },
+        { "forwards again", [&] { playAt (1.0f); }, true, true },
         { "drop hover", [&] { view.dragHover = true; rig.h.processBlocks (6); }, false, true },
         { "stopped", [&] { rig.player().stop(); rig.h.processBlocks (6); }, false, false },
     };
