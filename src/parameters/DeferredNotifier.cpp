@@ -1,10 +1,12 @@
 #include "parameters/DeferredNotifier.h"
+#include "platform/WindowMapWatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class DeferredNotifier::Hub : private juce::Timer,
                               private juce::AsyncUpdater,
                               private juce::ComponentPeer::VBlankListener,
+                              private WindowMapWatcher::Listener,
                               public juce::DeletedAtShutdown
 {
 public:
@@ -12,6 +14,7 @@ public:
     {
         stopTimer();
         cancelPendingUpdate();
+        WindowMapWatcher::removeListener (this);
         if (juce::ComponentPeer::isValidPeer (display))
             display->removeVBlankListener (this);
         clearSingletonInstance();
@@ -23,8 +26,13 @@ public:
         client->hubIndex = clients.size();
         clients.add (client);
 
-        if (! isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        // Started once; from then on only the message thread starts and stops it (a client may
+        // join from any thread, while the display refresh does the looking and the timer rests).
+        if (! started && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            started = true;
             startTimer (DeferredNotifier::intervalMs);
+        }
     }
 
     void remove (DeferredNotifier::Client* client)
@@ -61,6 +69,8 @@ public:
         }
     }
 
+    bool ticksOnItsOwn() const { return isTimerRunning(); }
+
     // Re-creatable: a host that scans a plug-in shuts JUCE down inside it and starts it again
     // for the real instance, whose parameters still need their notifications.
     JUCE_DECLARE_SINGLETON (Hub, false)
@@ -74,18 +84,36 @@ private:
         else if (quietMs < DeferredNotifier::idleAfterMs)
             quietMs += getTimerInterval();
 
-        int interval = quietMs >= DeferredNotifier::idleAfterMs ? DeferredNotifier::idleIntervalMs : DeferredNotifier::intervalMs;
         if (followsDisplay())
-            interval = DeferredNotifier::displayCheckMs;
+        {
+            // Each timer of its own costs the process wakes of juce's timer thread and of the
+            // message thread; the windows' poll, which runs anyway, checks the refresh instead.
+            stopTimer();
+            WindowMapWatcher::addListener (this);
+            WindowMapWatcher::isOnScreen (display);   // so the poll looks at its window
+            return;
+        }
+        const int interval = quietMs >= DeferredNotifier::idleAfterMs ? DeferredNotifier::idleIntervalMs : DeferredNotifier::intervalMs;
         if (getTimerInterval() != interval)
             startTimer (interval);
+    }
+
+    /** A window closed takes its refresh with it, and the poll forgets it: the timer looks again. */
+    void windowsPolled() override
+    {
+        if (isTimerRunning() || followsDisplay())
+            return;
+        WindowMapWatcher::removeListener (this);
+        quietMs = 0;
+        startTimer (DeferredNotifier::intervalMs);
     }
 
     /** Whether a window's display refresh looks for work now; if none has come lately (its window
         closed, or none was there), listens to the refresh of a window on the screen now, if any. */
     bool followsDisplay()
     {
-        if (juce::Time::getApproximateMillisecondCounter() - lastRefreshMs < (juce::uint32) DeferredNotifier::displayCheckMs / 2)
+        if (juce::ComponentPeer::isValidPeer (display)
+            && juce::Time::getApproximateMillisecondCounter() - lastRefreshMs < (juce::uint32) DeferredNotifier::displayCheckMs / 2)
             return true;
         if (juce::ComponentPeer::isValidPeer (display))
             display->removeVBlankListener (this);
@@ -119,6 +147,8 @@ private:
     juce::CriticalSection lock;
     juce::Array<DeferredNotifier::Client*> clients;
     bool scanning = false;
+    /** Guarded by the lock. */
+    bool started = false;
 };
 
 JUCE_IMPLEMENT_SINGLETON (DeferredNotifier::Hub)
@@ -138,6 +168,12 @@ void DeferredNotifier::Client::stopDeferredWork()
 {
     if (auto* hub = Hub::getInstanceWithoutCreating())
         hub->remove (this);
+}
+
+bool DeferredNotifier::looksByItsOwnTimer()
+{
+    auto* hub = Hub::getInstanceWithoutCreating();
+    return hub != nullptr && hub->ticksOnItsOwn();
 }
 
 bool DeferredNotifier::flushPending()

@@ -9,8 +9,8 @@
     A client raises its flag with requestDeferredWork(), which is a lock-free atomic store;
     one process-wide message-thread timer looks at every client's flag a few times per frame
     and calls handleDeferredWork() for those that raised it. Many requests between two ticks
-    give one call. While a window is on the screen, its display refresh looks instead, and the
-    timer only checks now and then that the refreshes still come.
+    give one call. While a window is on the screen, its display refresh looks instead, the timer
+    stops, and the windows' poll (WindowMapWatcher) checks now and then that the refreshes still come.
 */
 class DeferredNotifier
 {
@@ -61,13 +61,18 @@ public:
     /** Runs every pending client's work now; message thread only. True when any was pending. */
     static bool flushPending();
 
+    /** Whether the message thread's timer of the notifier looks for work now, rather than a
+        window's display refresh; message thread only. */
+    static bool looksByItsOwnTimer();
+
     /** How often the message thread looks for work while work comes. */
     static constexpr int intervalMs = 10;
     /** How often it looks once none has come for idleAfterMs: a process at rest then wakes a
         third as often, and the first request after the rest waits at most this long. */
     static constexpr int idleIntervalMs = 30;
     static constexpr int idleAfterMs = 2000;
-    /** How often the timer checks that a window's display refresh still looks for work. */
+    /** How recent a window's display refresh must be for the hub to leave the looking to it;
+        the windows' poll checks that the refreshes still come. */
     static constexpr int displayCheckMs = 100;
 
 private:

@@ -62,8 +62,9 @@ TEST (DeferredNotifier, ARequestAfterALongRestIsStillServed)
     }
 }
 
-// While a window is on the screen its display refresh serves the requests; once it has gone,
-// the hub's own timer serves them again.
+// While a window is on the screen its display refresh serves the requests, and the hub's own
+// timer, a wake of two threads at every tick, rests; once the window has gone, the timer serves
+// them again.
 TEST (DeferredNotifier, RequestsAreServedWhileAWindowShowsAndAfterItHasGone)
 {
     CountingClient client;
@@ -71,7 +72,7 @@ TEST (DeferredNotifier, RequestsAreServedWhileAWindowShowsAndAfterItHasGone)
     window.setSize (100, 60);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
-    testing_helpers::runMessageLoopFor (4 * DeferredNotifier::displayCheckMs);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([] { return ! DeferredNotifier::looksByItsOwnTimer(); }, 2000));
 
     const auto requestFromAnotherThread = [&] {
         std::thread audio ([&] { client.requestDeferredWork(); });
@@ -79,6 +80,7 @@ TEST (DeferredNotifier, RequestsAreServedWhileAWindowShowsAndAfterItHasGone)
     };
     requestFromAnotherThread();
     ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return client.calls == 1; }, 1000));
+    EXPECT_FALSE (DeferredNotifier::looksByItsOwnTimer());
 
     window.removeFromDesktop();
     for (int round = 2; round <= 3; ++round)
@@ -86,6 +88,7 @@ TEST (DeferredNotifier, RequestsAreServedWhileAWindowShowsAndAfterItHasGone)
         requestFromAnotherThread();
         ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return client.calls == round; }, 1000)) << round;
     }
+    EXPECT_TRUE (DeferredNotifier::looksByItsOwnTimer());
 }
 
 TEST (DeferredNotifier, WorksAgainAfterJuceShutsDownAndRestarts)

@@ -3,7 +3,7 @@
 #include "ui/style/PanelPainting.h"
 
 NotificationScreen::NotificationScreen (InternalPlugin* p)
-    : processor (p)
+    : DisplayTimer (static_cast<juce::Component&> (*this)), processor (p)
 {
     startTimer (100);
     toFront (false);

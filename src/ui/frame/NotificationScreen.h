@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 
 class InternalPlugin;
 
@@ -8,7 +9,7 @@ class InternalPlugin;
     (uploading, saving or a status text, with animated dots and an optional progress bar).
     It never takes mouse clicks and polls its plug-in every 100 ms. Message thread only. */
 class NotificationScreen : public ColorShiftingComponent,
-                           public juce::Timer
+                           public DisplayTimer
 {
 public:
     /** Follows the plug-in through a weak reference (none for null). */

@@ -13,7 +13,7 @@ void myMenuCallback (int result, WaveformViewer* viewer)
 }
 }   // namespace
 
-WaveformViewer::WaveformViewer (SamplePlayer* p)
+WaveformViewer::WaveformViewer (SamplePlayer* p) : DisplayTimer (static_cast<juce::Component&> (*this))
 {
     setName ("WaveformViewer");
     setSamplePlayer (p);

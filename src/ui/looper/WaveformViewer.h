@@ -22,7 +22,7 @@ class WaveformViewer : public SyncRepaintComponent,
                        public juce::FileDragAndDropTarget,
                        public juce::ChangeListener,
                        public juce::Button::Listener,
-                       public juce::Timer
+                       public DisplayTimer
 {
 public:
     /** A viewer for the player; null leaves it empty until setSamplePlayer. */

@@ -100,7 +100,9 @@ void AutomationRecorder::resized()
 
 //==============================================================================
 AutomationRecorder::RecButton::RecButton (InternalPlugin* p)
-    : juce::DrawableButton ("Rec", juce::DrawableButton::ImageOnButtonBackground), plugin (p)
+    : juce::DrawableButton ("Rec", juce::DrawableButton::ImageOnButtonBackground),
+      DisplayTimer (static_cast<juce::Component&> (*this)),
+      plugin (p)
 {
     setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);

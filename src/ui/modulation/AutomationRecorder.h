@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/style/ColorShiftingComponent.h"
+#include "ui/style/DisplayTimer.h"
 #include "ui/style/TW_Slider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,7 @@ public:
     /** The record toggle, with a ring that turns once per four quarter notes of the first step
         sequencer's transport: grey while idle, orange while recording. */
     class RecButton : public juce::DrawableButton,
-                      public juce::Timer
+                      public DisplayTimer
     {
     public:
         explicit RecButton (InternalPlugin* plugin);

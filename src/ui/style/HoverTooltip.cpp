@@ -16,6 +16,14 @@ juce::TooltipWindow* HoverTooltip::getWindow() const noexcept { return shared->w
 
 void HoverTooltip::mouseEnter (const juce::MouseEvent&) { setUnderPointer (true); }
 
+void HoverTooltip::mouseMove (const juce::MouseEvent&) { setUnderPointer (true); }
+
+void HoverTooltip::windowsPolled()
+{
+    if (! WindowMapWatcher::isOnScreen (watched.getPeer()))
+        setUnderPointer (false);
+}
+
 void HoverTooltip::mouseExit (const juce::MouseEvent&)
 {
     if (! watched.isMouseOver (true))
@@ -27,6 +35,13 @@ void HoverTooltip::setUnderPointer (bool under)
     if (under == underPointer)
         return;
     underPointer = under;
+    if (under)
+    {
+        WindowMapWatcher::addListener (this);
+        WindowMapWatcher::isOnScreen (watched.getPeer());   // so the poll looks at the window
+    }
+    else
+        WindowMapWatcher::removeListener (this);
     auto& s = *shared;
     s.windowsUnderPointer += under ? 1 : -1;
     if (s.windowsUnderPointer > 0 && s.window == nullptr)

@@ -241,6 +241,35 @@ TEST_F (FrameWidgets, ATooltipWindowOnlyWhileThePointerIsOverOneOfOurWindows)
     EXPECT_EQ (hover.getWindow(), nullptr);
 }
 
+// A window minimised or unmapped under the pointer may hear of no leave: the windows' poll lets
+// the tooltip window go, and the next move over the window, once it is back, makes it again.
+TEST (TooltipOnDisplay, AWindowThatCannotBeSeenGivesUpTheTooltipWindow)
+{
+    juce::Component frame;
+    frame.setBounds (0, 0, 200, 100);
+    HoverTooltip hover (frame);
+    frame.addToDesktop (0);
+    frame.setVisible (true);
+    testing_helpers::mapWindowOnDisplay (frame, true);
+    WindowMapWatcher::pollNow();
+    const auto over = mouseEvent (frame, { 50.0f, 50.0f }, { 50.0f, 50.0f }, {});
+    hover.mouseEnter (over);
+    ASSERT_NE (hover.getWindow(), nullptr);
+
+    testing_helpers::mapWindowOnDisplay (frame, false);
+    EXPECT_NE (hover.getWindow(), nullptr) << "until the poll";
+    WindowMapWatcher::pollNow();
+    EXPECT_EQ (hover.getWindow(), nullptr);
+
+    testing_helpers::mapWindowOnDisplay (frame, true);
+    WindowMapWatcher::pollNow();
+    hover.mouseMove (over);
+    EXPECT_NE (hover.getWindow(), nullptr);
+    frame.removeFromDesktop();
+    WindowMapWatcher::pollNow();
+    EXPECT_EQ (hover.getWindow(), nullptr) << "its window gone";
+}
+
 // The same on the display, where the window system says where the pointer went: a window
 // entered makes the tooltip window, crossing from a child to its parent keeps it, leaving the
 // window lets it go. Alone: beside other test processes' windows on the same display, the

@@ -331,6 +331,8 @@ TEST (SyncRepaintFrames, AViewThatCannotBeSeenLetsTheDisplayRefreshGo)
     CountingView view;
     hand.show (view);
     ASSERT_NE (hand.peer, nullptr);
+    // The window's other listeners (the parameters' hub takes a refresh that comes) settle at a poll.
+    WindowMapWatcher::pollNow();
     const int listening = hand.peer->refreshListeners();
     const auto refresh = [&] {
         juce::Thread::sleep (30);   // past the view's rate limit
@@ -404,7 +406,10 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
             strip.rmsLeft.push (block.data(), (int) block.size());
         };
         feedMeter();
-        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > 0 && strip.rmsLeft.getNumPending() == 0; }, 3000));
+        // The meter's caption shows the strip's new value for a second, then its name again: a
+        // change its own timer makes, which would otherwise repaint the window after it went.
+        const auto captionAtRest = [&] { return meter.slider == nullptr || ! meter.slider->label.isTimerRunning(); };
+        ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return view.painted > 0 && strip.rmsLeft.getNumPending() == 0 && captionAtRest(); }, 3000));
 
         testing_helpers::mapWindowOnDisplay (hidden, false);
         WindowMapWatcher::pollNow();
