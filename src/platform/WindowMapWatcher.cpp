@@ -66,11 +66,21 @@ void WindowMapWatcher::timerCallback()
     known.erase (std::remove_if (known.begin(), known.end(),
                                  [] (const Known& k) { return ! juce::ComponentPeer::isValidPeer (k.peer); }),
                  known.end());
+    // Every window, asked about or not, so the refresh is slowed only when none can be seen.
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+    {
+        auto* peer = juce::ComponentPeer::getPeer (i);
+        if (std::none_of (known.begin(), known.end(), [peer] (const Known& k) { return k.peer == peer; }))
+            known.push_back ({ peer, false, true });
+    }
+    bool anySeen = known.empty();
     for (auto& k : known)
     {
         k.onScreen = askWindowSystem (*k.peer);
         k.stale = false;
+        anySeen = anySeen || k.onScreen;
     }
+    refresh.follow (anySeen);
     if (known.empty())
         stopTimer();
     listeners.call ([] (Listener& l) { l.windowsPolled(); });

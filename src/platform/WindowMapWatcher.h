@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DisplayRefreshThrottle.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <vector>
 
@@ -9,7 +10,8 @@
     trip each time. So each window known here is asked once every pollIntervalMs whether it is
     viewable (mapped, and every X11 parent mapped: a host that hides a plug-in's editor unmaps
     the window our editor lives in) and not minimised; views read the cached answer for free.
-    Message thread only. */
+    Every window of the process is asked, and while none can be seen the display refresh is
+    slowed (DisplayRefreshThrottle). Message thread only. */
 class WindowMapWatcher : private juce::Timer,
                          private juce::DeletedAtShutdown
 {
@@ -47,6 +49,7 @@ private:
     /** Whether the window system would show the peer's window now: a round trip. */
     static bool askWindowSystem (const juce::ComponentPeer& peer);
 
+
     struct Known
     {
         const juce::ComponentPeer* peer;
@@ -55,4 +58,5 @@ private:
     };
     std::vector<Known> known;
     juce::ListenerList<Listener> listeners;
+    DisplayRefreshThrottle refresh;
 };

@@ -437,6 +437,68 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
     }
 }
 
+// juce refreshes a window's display at full rate whether it can be seen or not, and each refresh
+// wakes two threads: while no window of the process can be seen the refresh slows, and it is back
+// at full rate once one can be seen again.
+TEST (SyncRepaintFrames, TheDisplayRefreshSlowsWhileNoWindowCanBeSeen)
+{
+    struct Counter : juce::ComponentPeer::VBlankListener
+    {
+        void onVBlank() override { ++refreshes; }
+        int refreshes = 0;
+    };
+    // At most this many refreshes in a window of 300 ms at the slow rate, with some slack.
+    const int slowMost = (int) (0.3 * DisplayRefreshThrottle::unseenRefreshHz) + 3;
+    for (const bool insideHostFrame : { false, true })
+    {
+        SCOPED_TRACE (insideHostFrame ? "its host's frame unmapped" : "its window unmapped");
+        juce::Component hostFrame, window;
+        hostFrame.setBounds (0, 0, 300, 200);
+        window.setBounds (0, 0, 300, 200);
+        if (insideHostFrame)
+        {
+            hostFrame.addToDesktop (0);
+            hostFrame.setVisible (true);
+        }
+        window.addToDesktop (0, insideHostFrame ? hostFrame.getPeer()->getNativeHandle() : nullptr);
+        window.setVisible (true);
+        auto& hidden = insideHostFrame ? hostFrame : window;
+        Counter counter;
+        window.getPeer()->addVBlankListener (&counter);
+        // juce hears of the new rate through its X11 connection, which a test process at times
+        // leaves unread for seconds: the window is woken until the rate is the one looked for.
+        const auto rateBecomes = [&] (const std::function<bool (int)>& wanted) {
+            for (int attempt = 0; attempt < 10; ++attempt)
+            {
+                testing_helpers::wakeWindowOnDisplay (window);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+                counter.refreshes = 0;
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+                if (wanted (counter.refreshes))
+                    return true;
+            }
+            ADD_FAILURE() << counter.refreshes << " refreshes in 300 ms";
+            return false;
+        };
+        const auto fast = [slowMost] (int refreshes) { return refreshes > 2 * slowMost; };
+        const auto slow = [slowMost] (int refreshes) { return refreshes <= slowMost; };
+
+        WindowMapWatcher::isOnScreen (window.getPeer());   // as the views in it ask
+        WindowMapWatcher::pollNow();
+        EXPECT_TRUE (rateBecomes (fast)) << "seen";
+        testing_helpers::mapWindowOnDisplay (hidden, false);
+        WindowMapWatcher::pollNow();
+        EXPECT_TRUE (rateBecomes (slow)) << "unseen";
+        testing_helpers::mapWindowOnDisplay (hidden, true);
+        WindowMapWatcher::pollNow();
+        EXPECT_TRUE (rateBecomes (fast)) << "seen again";
+
+        window.getPeer()->removeVBlankListener (&counter);
+        window.removeFromDesktop();
+        hostFrame.removeFromDesktop();
+    }
+}
+
 /** A view repainted by its own timer's ticks, which the test calls. */
 struct TickedView : juce::Component
 {
