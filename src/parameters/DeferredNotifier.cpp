@@ -1,4 +1,5 @@
 #include "parameters/DeferredNotifier.h"
+#include "platform/DisplayRefreshThrottle.h"
 #include "platform/WindowMapWatcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -90,7 +91,7 @@ private:
             // message thread; the windows' poll, which runs anyway, checks the refresh instead.
             stopTimer();
             WindowMapWatcher::addListener (this);
-            WindowMapWatcher::isOnScreen (display);   // so the poll looks at its window
+            WindowMapWatcher::isOnScreen (display);   // so the poll runs
             return;
         }
         const int interval = quietMs >= DeferredNotifier::idleAfterMs ? DeferredNotifier::idleIntervalMs : DeferredNotifier::intervalMs;
@@ -117,10 +118,24 @@ private:
             return true;
         if (juce::ComponentPeer::isValidPeer (display))
             display->removeVBlankListener (this);
-        display = juce::ComponentPeer::getNumPeers() > 0 ? juce::ComponentPeer::getPeer (0) : nullptr;
+        display = lastingPeer();
         if (display != nullptr)
             display->addVBlankListener (this);
         return false;
+    }
+
+    /** A window that stays, where there is one: a menu's or a tooltip's comes and goes. */
+    static juce::ComponentPeer* lastingPeer()
+    {
+        juce::ComponentPeer* any = nullptr;
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        {
+            auto* peer = juce::ComponentPeer::getPeer (i);
+            if ((peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+                return peer;
+            any = any != nullptr ? any : peer;
+        }
+        return any;
     }
 
     // The display refreshes anyway while a window is on the screen: looking then costs no wake
@@ -152,6 +167,10 @@ private:
 };
 
 JUCE_IMPLEMENT_SINGLETON (DeferredNotifier::Hub)
+
+// The hub leaves the looking to a refresh it heard within half the check: a window nobody sees
+// refreshes slower, and still often enough for that.
+static_assert (1000.0 / DisplayRefreshThrottle::unseenRefreshHz < DeferredNotifier::displayCheckMs / 2.0);
 
 DeferredNotifier::Client::Client()
 {

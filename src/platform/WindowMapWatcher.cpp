@@ -1,5 +1,9 @@
 #include "platform/WindowMapWatcher.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 JUCE_IMPLEMENT_SINGLETON (WindowMapWatcher)
 
 WindowMapWatcher::~WindowMapWatcher()
@@ -73,6 +77,7 @@ void WindowMapWatcher::timerCallback()
         if (std::none_of (known.begin(), known.end(), [peer] (const Known& k) { return k.peer == peer; }))
             known.push_back ({ peer, false, true });
     }
+    // With no window left there is nothing to slow: the rates go back.
     bool anySeen = known.empty();
     for (auto& k : known)
     {
@@ -84,6 +89,26 @@ void WindowMapWatcher::timerCallback()
     if (known.empty())
         stopTimer();
     listeners.call ([] (Listener& l) { l.windowsPolled(); });
+    dispatchQueuedEvents();
+}
+
+void WindowMapWatcher::dispatchQueuedEvents()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (system == nullptr || system->getDisplay() == nullptr)
+        return;
+    auto* x11 = juce::X11Symbols::getInstance();
+    int connection = -1;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        if (x11->xEventsQueued (system->getDisplay(), QueuedAlready) == 0)
+            return;
+        connection = x11->xConnectionNumber (system->getDisplay());
+    }
+    // What juce runs when its connection has data; last, as the events may close any window.
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+   #endif
 }
 
 bool WindowMapWatcher::askWindowSystem (const juce::ComponentPeer& peer)

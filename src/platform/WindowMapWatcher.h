@@ -48,7 +48,11 @@ private:
     void timerCallback() override;
     /** Whether the window system would show the peer's window now: a round trip. */
     static bool askWindowSystem (const juce::ComponentPeer& peer);
-
+    /** juce reads the window system's events when its connection has data, but a round trip on
+        that connection (the poll's own, or juce's) reads every event that came before its reply
+        into Xlib's queue, where nothing looks for them until more data comes: a press, or the
+        refresh throttle's news of a rate, could wait there for seconds. The poll hands them on. */
+    static void dispatchQueuedEvents();
 
     struct Known
     {

@@ -16,7 +16,12 @@ juce::TooltipWindow* HoverTooltip::getWindow() const noexcept { return shared->w
 
 void HoverTooltip::mouseEnter (const juce::MouseEvent&) { setUnderPointer (true); }
 
-void HoverTooltip::mouseMove (const juce::MouseEvent&) { setUnderPointer (true); }
+void HoverTooltip::mouseMove (const juce::MouseEvent&)
+{
+    // Only where the poll agrees the window shows, or the two would make and drop it by turns.
+    if (! underPointer && WindowMapWatcher::isOnScreen (watched.getPeer()))
+        setUnderPointer (true);
+}
 
 void HoverTooltip::windowsPolled()
 {
@@ -38,7 +43,7 @@ void HoverTooltip::setUnderPointer (bool under)
     if (under)
     {
         WindowMapWatcher::addListener (this);
-        WindowMapWatcher::isOnScreen (watched.getPeer());   // so the poll looks at the window
+        WindowMapWatcher::isOnScreen (watched.getPeer());   // so the poll runs
     }
     else
         WindowMapWatcher::removeListener (this);

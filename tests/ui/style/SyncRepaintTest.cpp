@@ -447,8 +447,9 @@ TEST (SyncRepaintFrames, TheDisplayRefreshSlowsWhileNoWindowCanBeSeen)
         void onVBlank() override { ++refreshes; }
         int refreshes = 0;
     };
-    // At most this many refreshes in a window of 300 ms at the slow rate, with some slack.
-    const int slowMost = (int) (0.3 * DisplayRefreshThrottle::unseenRefreshHz) + 3;
+    // At most this many refreshes in half a second at the slow rate, with some slack; a display
+    // of 60 Hz or more gives at least 30 at full rate.
+    const int slowMost = (int) (0.5 * DisplayRefreshThrottle::unseenRefreshHz) + 3;
     for (const bool insideHostFrame : { false, true })
     {
         SCOPED_TRACE (insideHostFrame ? "its host's frame unmapped" : "its window unmapped");
@@ -465,22 +466,20 @@ TEST (SyncRepaintFrames, TheDisplayRefreshSlowsWhileNoWindowCanBeSeen)
         auto& hidden = insideHostFrame ? hostFrame : window;
         Counter counter;
         window.getPeer()->addVBlankListener (&counter);
-        // juce hears of the new rate through its X11 connection, which a test process at times
-        // leaves unread for seconds: the window is woken until the rate is the one looked for.
+        // juce hears of the new rate through an X11 event, which may wait in Xlib's queue: the
+        // polls tell a window again until its rate is the one asked for.
         const auto rateBecomes = [&] (const std::function<bool (int)>& wanted) {
-            for (int attempt = 0; attempt < 10; ++attempt)
+            for (int attempt = 0; attempt < 6; ++attempt)
             {
-                testing_helpers::wakeWindowOnDisplay (window);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
                 counter.refreshes = 0;
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
                 if (wanted (counter.refreshes))
                     return true;
             }
-            ADD_FAILURE() << counter.refreshes << " refreshes in 300 ms";
+            ADD_FAILURE() << counter.refreshes << " refreshes in 500 ms";
             return false;
         };
-        const auto fast = [slowMost] (int refreshes) { return refreshes > 2 * slowMost; };
+        const auto fast = [slowMost] (int refreshes) { return refreshes > slowMost + 6; };
         const auto slow = [slowMost] (int refreshes) { return refreshes <= slowMost; };
 
         WindowMapWatcher::isOnScreen (window.getPeer());   // as the views in it ask
