@@ -91,7 +91,6 @@ private:
             // message thread; the windows' poll, which runs anyway, checks the refresh instead.
             stopTimer();
             WindowMapWatcher::addListener (this);
-            WindowMapWatcher::isOnScreen (display);   // so the poll runs
             return;
         }
         const int interval = quietMs >= DeferredNotifier::idleAfterMs ? DeferredNotifier::idleIntervalMs : DeferredNotifier::intervalMs;

@@ -55,7 +55,11 @@ void WindowMapWatcher::askAgain (const juce::ComponentPeer* peer)
 
 void WindowMapWatcher::addListener (Listener* listener)
 {
-    getInstance()->listeners.add (listener);
+    auto& self = *getInstance();
+    self.listeners.add (listener);
+    // The poll asks about every window, so a listener starts it wherever there is one.
+    if (! self.isTimerRunning() && juce::ComponentPeer::getNumPeers() > 0)
+        self.startTimer (pollIntervalMs);
 }
 
 void WindowMapWatcher::removeListener (Listener* listener)

@@ -30,7 +30,8 @@ public:
         window was shown or hidden: juce's own showing and hiding must not wait for the next poll. */
     static void askAgain (const juce::ComponentPeer* peer);
 
-    /** Told after every poll, for whoever waits for a window to be seen again. */
+    /** Told after every poll, for whoever waits for a window to be seen again; a listener
+        starts the poll while the process has a window. */
     struct Listener
     {
         virtual ~Listener() = default;

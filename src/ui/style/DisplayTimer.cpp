@@ -46,7 +46,6 @@ void DisplayTimer::follow()
         // Again each time: a window put back on the desktop may be a new one at the old address.
         display->addVBlankListener (this);
         WindowMapWatcher::addListener (this);
-        WindowMapWatcher::isOnScreen (display);   // so the poll looks at it
         juce::Timer::stopTimer();
         return;
     }

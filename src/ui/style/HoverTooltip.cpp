@@ -41,10 +41,7 @@ void HoverTooltip::setUnderPointer (bool under)
         return;
     underPointer = under;
     if (under)
-    {
         WindowMapWatcher::addListener (this);
-        WindowMapWatcher::isOnScreen (watched.getPeer());   // so the poll runs
-    }
     else
         WindowMapWatcher::removeListener (this);
     auto& s = *shared;
