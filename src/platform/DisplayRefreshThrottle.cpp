@@ -13,35 +13,35 @@ juce::Displays& displayList()
 void DisplayRefreshThrottle::follow (bool anyWindowSeen)
 {
     auto& displays = displayList().displays;
-    if (! anyWindowSeen && ! (slowed && listIsSlowed()))
-    {
-        saved.clear();
-        for (auto& d : displays)
-        {
-            saved.push_back (d.verticalFrequencyHz);
-            d.verticalFrequencyHz = unseenRefreshHz;
-        }
-        slowed = true;
-        tellWindows();
-    }
-    else if (anyWindowSeen && slowed)
-    {
-        // A list juce rebuilt since holds its own rates: those stay.
-        if (listIsSlowed() && (size_t) displays.size() == saved.size())
-            for (int i = 0; i < displays.size(); ++i)
-                displays.getReference (i).verticalFrequencyHz = saved[(size_t) i];
-        saved.clear();
-        slowed = false;
-        tellWindows();
-    }
-}
-
-bool DisplayRefreshThrottle::listIsSlowed()
-{
-    for (const auto& d : displayList().displays)
-        if (d.verticalFrequencyHz != unseenRefreshHz)
+    const auto listHolds = [&displays] (const std::vector<std::optional<double>>& rates) {
+        if ((size_t) displays.size() != rates.size())
             return false;
-    return true;
+        for (int i = 0; i < displays.size(); ++i)
+            if (displays.getReference (i).verticalFrequencyHz != rates[(size_t) i])
+                return false;
+        return true;
+    };
+    // A list juce rebuilt holds what its displays name again.
+    if (! listHolds (written))
+    {
+        named.clear();
+        for (const auto& d : displays)
+            named.push_back (d.verticalFrequencyHz);
+    }
+
+    const auto seenRate = [] (std::optional<double> rate) { return rate.value_or (0.0) > 0.0 ? *rate : unnamedRefreshHz; };
+    std::vector<std::optional<double>> wanted;
+    for (const auto& rate : named)
+        wanted.push_back (anyWindowSeen ? seenRate (rate) : unseenRefreshHz);
+    if (listHolds (wanted))
+    {
+        written = std::move (wanted);
+        return;
+    }
+    for (int i = 0; i < displays.size(); ++i)
+        displays.getReference (i).verticalFrequencyHz = wanted[(size_t) i];
+    written = std::move (wanted);
+    tellWindows();
 }
 
 void DisplayRefreshThrottle::tellWindows()

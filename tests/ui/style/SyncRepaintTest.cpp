@@ -439,7 +439,8 @@ TEST (SyncRepaintFrames, AWindowNobodyCanSeeDrawsAndMeasuresNothing)
 
 // juce refreshes a window's display at full rate whether it can be seen or not, and each refresh
 // wakes two threads: while no window of the process can be seen the refresh slows, and it is back
-// at full rate once one can be seen again.
+// at full rate once one can be seen again. Full rate is the rate the display names, or that of
+// the common display where it names none (as this test's virtual display does), not juce's 100.
 TEST (SyncRepaintFrames, TheDisplayRefreshSlowsWhileNoWindowCanBeSeen)
 {
     struct Counter : juce::ComponentPeer::VBlankListener
@@ -479,7 +480,14 @@ TEST (SyncRepaintFrames, TheDisplayRefreshSlowsWhileNoWindowCanBeSeen)
             ADD_FAILURE() << counter.refreshes << " refreshes in 500 ms";
             return false;
         };
-        const auto fast = [slowMost] (int refreshes) { return refreshes > slowMost + 6; };
+        // The window's display names its rate in juce's list while the window is seen, and the
+        // window refreshes at it.
+        const auto fast = [&] (int refreshes) {
+            const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+            const double rate = display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0;
+            EXPECT_GT (rate, 0.0);
+            return refreshes > slowMost + 3 && refreshes <= (int) (0.55 * rate) + 4;
+        };
         const auto slow = [slowMost] (int refreshes) { return refreshes <= slowMost; };
 
         WindowMapWatcher::isOnScreen (window.getPeer());   // as the views in it ask
