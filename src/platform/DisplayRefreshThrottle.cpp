@@ -33,15 +33,13 @@ void DisplayRefreshThrottle::follow (bool anyWindowSeen)
     std::vector<std::optional<double>> wanted;
     for (const auto& rate : named)
         wanted.push_back (anyWindowSeen ? seenRate (rate) : unseenRefreshHz);
-    if (listHolds (wanted))
-    {
-        written = std::move (wanted);
-        return;
-    }
-    for (int i = 0; i < displays.size(); ++i)
-        displays.getReference (i).verticalFrequencyHz = wanted[(size_t) i];
+    const bool changed = ! listHolds (wanted);
+    if (changed)
+        for (int i = 0; i < displays.size(); ++i)
+            displays.getReference (i).verticalFrequencyHz = wanted[(size_t) i];
     written = std::move (wanted);
-    tellWindows();
+    if (changed)
+        tellWindows();
 }
 
 void DisplayRefreshThrottle::tellWindows()

@@ -74,14 +74,14 @@ void WindowMapWatcher::timerCallback()
     known.erase (std::remove_if (known.begin(), known.end(),
                                  [] (const Known& k) { return ! juce::ComponentPeer::isValidPeer (k.peer); }),
                  known.end());
-    // Every window, asked about or not, so the refresh is slowed only when none can be seen.
+    // Every window, asked about or not, so the refresh slows only when none can be seen.
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
     {
         auto* peer = juce::ComponentPeer::getPeer (i);
         if (std::none_of (known.begin(), known.end(), [peer] (const Known& k) { return k.peer == peer; }))
             known.push_back ({ peer, false, true });
     }
-    // With no window left there is nothing to slow: the rates go back.
+    // With no window left there is nothing to slow: the rates are those of a window seen.
     bool anySeen = known.empty();
     for (auto& k : known)
     {

@@ -10,8 +10,8 @@
     trip each time. So each window known here is asked once every pollIntervalMs whether it is
     viewable (mapped, and every X11 parent mapped: a host that hides a plug-in's editor unmaps
     the window our editor lives in) and not minimised; views read the cached answer for free.
-    Every window of the process is asked, and while none can be seen the display refresh is
-    slowed (DisplayRefreshThrottle). Message thread only. */
+    Every window of the process is asked, and the display refresh follows whether any can be
+    seen (DisplayRefreshThrottle). Message thread only. */
 class WindowMapWatcher : private juce::Timer,
                          private juce::DeletedAtShutdown
 {
